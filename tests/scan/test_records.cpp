@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include "scan/UntCore.h"
+#include "scan/UntScanThread.h"
+#include "support/TestSupport.h"
+
+using namespace norvik;
+
+TEST(EscapeField, TableOfCases) {
+  struct Case {
+    QString in, out;
+  } cases[] = {
+      {"", ""},
+      {"plain", "plain"},
+      {"News; sport", "News\\comma\\ sport"},
+      {";;", "\\comma\\\\comma\\"},
+      {"already \\comma\\ here", "already \\comma\\ here"},  // unchanged, cannot be told apart
+      {"back\\slash", "back\\slash"},
+      {"cr\rlf\n", "cr\rlf\n"},  // the escape itself changes nothing else
+  };
+  for (const auto& c : cases) EXPECT_EQ(escapeField(c.in), c.out) << c.in.toStdString();
+}
+
+TEST(RecordLine, FieldsEscapedAndJoined) {
+  EXPECT_EQ(recordLine("tv", "News; sport", "a;b", groupChrome), "tv;News\\comma\\ sport;a\\comma\\b;0\r\n");
+  EXPECT_EQ(recordLine("a;b", "t", "u", groupFirefox), "a\\comma\\b;t;u;1\r\n");
+  EXPECT_EQ(recordLine("kw", "", "http://x", groupOpera), "kw;;http://x;2\r\n");
+  EXPECT_EQ(recordLine("kw", ieTitle, "Visited: a;b", groupInternetExplorer),
+            "kw;--;Visited: a\\comma\\b;3\r\n");
+}
+
+TEST(RecordLine, LineBreaksInsideFieldsBecomeSpaces) {
+  // One odd title must never split its record across two lines.
+  EXPECT_EQ(recordLine("k\nw", "two\r\nlines", "u\r", groupDragon), "k w;two  lines;u ;5\r\n");
+  QString text;
+  appendRecord(text, "a", "t", "u", groupChrome);
+  appendRecord(text, "b", "t", "u", groupRockMelt);
+  EXPECT_EQ(text, "a;t;u;0\r\nb;t;u;4\r\n");
+}
+
+TEST(BrowserGroups, CodesHeadersAndLabels) {
+  const char* headers[] = {"Google chrome", "FireFox", "Opera", "Internet Explorer (bugplorer)",
+                           "RockMelt", "Comodo Dragon"};
+  const char* labels[] = {"Chrome", "FireFox", "Opera", "IExplorer", "RockMelt", "Dragon"};
+  const int images[] = {5, 6, 7, 8, 25, 26};
+  for (int code = 0; code < browserGroupCount; ++code) {
+    EXPECT_EQ(browserGroup(code).code, code);
+    EXPECT_STREQ(browserGroup(code).header, headers[code]);
+    EXPECT_STREQ(browserGroup(code).chartLabel, labels[code]);
+    EXPECT_EQ(browserGroup(code).imageIndex, images[code]);
+  }
+  EXPECT_FALSE(isBrowserGroup(-1));
+  EXPECT_FALSE(isBrowserGroup(6));
+}
+
+TEST(IsUrlLine, TableOfCases) {
+  struct Case {
+    QString line;
+    bool url;
+  } cases[] = {
+      {"http://example.com", true}, {"HTTP://EXAMPLE.COM", true}, {"hTtP://x", true},
+      {"http://", true},           {"www.example.com", true},    {"WwW.", true},
+      {"", false},                 {"www", false},               {"WWW", false},
+      {"https://example.com", false}, {"ftp://x", false},        {" http://x", false},
+      {"http:/", false},           {"wwwexample", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(isUrlLine(c.line), c.url) << c.line.toStdString();
+}
+
+TEST(DataPaths, LinuxLocationsFollowHomeAndXdg) {
+  test::FakeHome home;
+  EXPECT_EQ(chromeDataPath(), home.configPath() + "/google-chrome/");
+  EXPECT_EQ(rockMeltDataPath(), home.configPath() + "/rockmelt/");
+  EXPECT_EQ(dragonDataPath(), home.configPath() + "/comodo-dragon/");
+  EXPECT_EQ(firefoxDataPath(), home.path() + "/.mozilla/firefox/");
+  EXPECT_EQ(operaDataPath(), home.path() + "/.opera/");
+  EXPECT_EQ(firefoxDataPaths(),
+            QStringList({home.path() + "/.mozilla/firefox/", home.configPath() + "/mozilla/firefox/"}));
+
+  // Asked anew on every call: nothing is cached.
+  test::ScopedEnv xdg("XDG_CONFIG_HOME", "/elsewhere");
+  EXPECT_EQ(chromeDataPath(), "/elsewhere/google-chrome/");
+}
+
+TEST(DataPaths, NoSpecialFolderGivesTheBareSubPath) {
+  test::ScopedEnv noHome("HOME", "");
+  test::ScopedEnv noXdg("XDG_CONFIG_HOME", nullptr);
+  // With HOME empty the password database still answers; only check the sub-path shape.
+  EXPECT_TRUE(chromeDataPath().endsWith("/google-chrome/"));
+  EXPECT_TRUE(firefoxDataPath().endsWith("/.mozilla/firefox/"));
+}
+
+TEST(ContainsText, TableOfCases) {
+  struct Case {
+    QString pattern, text;
+    bool found;
+  } cases[] = {
+      {"Index", "History Index 2013-05", true},
+      {"Index", "history index", true},
+      {"Index", "INDEX-journal", true},
+      {"Index", "History", false},
+      {"", "anything", false},       // an empty keyword matches nothing
+      {"", "", false},
+      {"a", "", false},               // nothing matches in the empty text
+      {"tv", "Watch TV now", true},
+      {"TV", "watch tv now", true},
+      {QString::fromUtf8("été"), QString::fromUtf8("L'ÉTÉ INDIEN"), true},
+      {QString::fromUtf8("ИСТОРИЯ"), QString::fromUtf8("история браузера"), true},
+      {QString::fromUtf8("ΣΟΦΙΑ"), QString::fromUtf8("σοφια"), true},
+      {QString::fromUtf8("straße"), QString::fromUtf8("STRASSE"), false},  // length kept: ß stays one letter
+      {QString::fromUtf8("straße"), QString::fromUtf8("Straße"), true},
+      {QString::fromUtf8("\U00010428"), QString::fromUtf8("x\U00010400y"), true},  // Deseret, outside the BMP
+      {"longer pattern", "short", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(containsText(c.pattern, c.text), c.found)
+        << c.pattern.toStdString() << " in " << c.text.toStdString();
+}
+
+TEST(UpperText, NeverChangesTheLength) {
+  const QString samples[] = {QString::fromUtf8("ßﬁŉǰ"), QString::fromUtf8("ǅǈ ΐ"),
+                             QString(QChar(0xD800)) + "a", QString::fromUtf8("\U0001F600")};
+  for (const auto& s : samples) EXPECT_EQ(upperText(s).size(), s.size());
+  EXPECT_EQ(upperText("abc xyz"), "ABC XYZ");
+}

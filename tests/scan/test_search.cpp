@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+#include "scan/UntScanThread.h"
+#include "support/TestSupport.h"
+
+using namespace norvik;
+using test::writeFile;
+
+namespace {
+
+class SearchFileTest : public ::testing::Test {
+ protected:
+  QString root() const { return dir.path(); }
+  void file(const QString& rel) { writeFile(root() + "/" + rel, "x"); }
+  void link(const QString& target, const QString& rel) {
+    ASSERT_EQ(::symlink(target.toUtf8().constData(), (root() + "/" + rel).toUtf8().constData()), 0);
+  }
+  // Paths found below root, relative to it.
+  QStringList search(const QString& mask, const QString& start = {}) {
+    QStringList found;
+    SearchFile(start.isNull() ? root() : start, mask, found);
+    QStringList rel;
+    for (const QString& p : found) rel << (p.startsWith(root() + "/") ? p.mid(root().size() + 1) : p);
+    return rel;
+  }
+  QTemporaryDir dir;
+};
+
+}  // namespace
+
+TEST_F(SearchFileTest, OwnFilesFirstThenSubfoldersDepthFirst) {
+  file("Default/History");
+  file("Default/Sub/History");
+  file("Profile 1/History");
+  file("History");
+  file("zHistory");
+  file("Local State");
+  EXPECT_EQ(search("*history*"),
+            QStringList({"History", "zHistory", "Default/History", "Default/Sub/History",
+                         "Profile 1/History"}));
+}
+
+TEST_F(SearchFileTest, EveryNameHoldingTheMaskIsListed) {
+  for (const char* n : {"History", "History-journal", "Archived History", "History Index 2013-05",
+                        "Cookies", "history"})
+    file(QString("Default/") + n);
+  EXPECT_EQ(search("*history*"),
+            QStringList({"Default/Archived History", "Default/History", "Default/History Index 2013-05",
+                         "Default/History-journal", "Default/history"}));
+}
+
+TEST_F(SearchFileTest, HiddenFoldersAreNotEnteredHiddenFilesAreFound) {
+  file(".hidden/History");
+  file("normal/.History");
+  file("normal/History");
+  EXPECT_EQ(search("*history*"), QStringList({"normal/.History", "normal/History"}));
+  // The folder given is always searched, whatever its attributes.
+  EXPECT_EQ(search("*history*", root() + "/.hidden"), QStringList({".hidden/History"}));
+}
+
+TEST_F(SearchFileTest, AFolderNamedLikeTheMaskIsEnteredNotListed) {
+  file("History/inner history.db");
+  file("History/other");
+  EXPECT_EQ(search("*history*"), QStringList({"History/inner history.db"}));
+}
+
+TEST_F(SearchFileTest, TrailingSeparatorAndFullPaths) {
+  file("a/places.sqlite");
+  QStringList found;
+  SearchFile(root() + "/", "*places*", found);
+  SearchFile(root(), "*PLACES*", found);
+  EXPECT_EQ(found, QStringList({root() + "/a/places.sqlite", root() + "/a/places.sqlite"}));
+  EXPECT_EQ(fileNamePart(found[0]), "places.sqlite");
+  EXPECT_EQ(fileNamePart("noseparator"), "noseparator");
+}
+
+TEST_F(SearchFileTest, AppendsToWhatTheListHolds) {
+  file("x.nvk");
+  QStringList found{"earlier"};
+  SearchFile(root(), "*.nvk", found);
+  EXPECT_EQ(found, QStringList({"earlier", root() + "/x.nvk"}));
+}
+
+TEST_F(SearchFileTest, BadStartFoldersAddNothing) {
+  file("plain-file");
+  const QString starts[] = {"", root() + "/missing", root() + "/plain-file",
+                            QString(100000, 'a'), QString("/tmp") + QChar(0) + "x"};
+  for (const QString& s : starts) {
+    QStringList found{"kept"};
+    SearchFile(s, "*", found);
+    EXPECT_EQ(found, QStringList({"kept"})) << s.left(40).toStdString();
+  }
+}
+
+TEST_F(SearchFileTest, LinkLoopsEndAndEachFolderIsEnteredOnce) {
+  file("a/History");
+  link("..", "a/up");        // a/up -> root: a loop
+  link("../a", "a/self");    // a/self -> a
+  link("a", "b");            // a second way into a
+  file("c/History");
+  EXPECT_EQ(search("*history*"), QStringList({"a/History", "c/History"}));
+}
+
+TEST_F(SearchFileTest, ALinkToAFolderIsFollowed) {
+  QTemporaryDir other;
+  writeFile(other.path() + "/History", "x");
+  link(other.path(), "linked");
+  EXPECT_EQ(search("*history*"), QStringList({"linked/History"}));
+}
+
+TEST_F(SearchFileTest, SharedVisitedSetListsAFolderOnlyOnce) {
+  file("real/places.sqlite");
+  link("real", "alias");
+  VisitedFolders visited;
+  QStringList found;
+  SearchFile(root() + "/real", "*places*", found, &visited);
+  SearchFile(root() + "/alias", "*places*", found, &visited);
+  EXPECT_EQ(found, QStringList({root() + "/real/places.sqlite"}));
+}
+
+TEST_F(SearchFileTest, NamesThatAreNotUtf8AreLeftOut) {
+  const QByteArray badDir = root().toUtf8() + "/bad\xfe";
+  ASSERT_EQ(::mkdir(badDir.constData(), 0700), 0);
+  FILE* f = std::fopen((badDir + "/History").constData(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  file("ok/History");
+  EXPECT_EQ(search("*history*"), QStringList({"ok/History"}));
+}
+
+TEST_F(SearchFileTest, UnreadableFolderIsPassedOver) {
+  if (::geteuid() == 0) GTEST_SKIP() << "root reads every folder";
+  file("locked/History");
+  file("open/History");
+  ASSERT_EQ(::chmod((root() + "/locked").toUtf8().constData(), 0), 0);
+  EXPECT_EQ(search("*history*"), QStringList({"open/History"}));
+  ::chmod((root() + "/locked").toUtf8().constData(), 0700);
+}
