@@ -1,0 +1,35 @@
+// The text files that Norvik writes and reads itself: profile files and result dump files.
+//
+// Read form: a UTF-8, UTF-16 LE or UTF-16 BE byte-order mark is honoured and dropped; without
+// one the bytes are in the ANSI code page. The text ends at the first NUL. Lines end at CR LF,
+// lone CR or lone LF; a final line break adds no empty line.
+// Written form: every line followed by CR LF, ANSI code page, no mark, written atomically.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace norvik {
+
+// A file that could not be read or written: its name and the system's reason.
+struct TextFileError {
+  QString fileName;
+  QString reason;
+  QString message() const;  // "Cannot open file \"<name>\". <reason>"
+};
+
+QString decodeText(const QByteArray& bytes);           // mark or ANSI; cut at the first NUL
+QStringList splitLines(const QString& text);           // CR LF, CR, LF; no final empty line
+QByteArray encodeLines(const QStringList& lines);      // ANSI, CR LF after every line
+
+// Reads the whole file; nullopt (and the error, when asked for) if it cannot be read.
+std::optional<QString> readTextFile(const QString& path, TextFileError* error = nullptr);
+std::optional<QStringList> readTextLines(const QString& path, TextFileError* error = nullptr);
+
+// Writes the lines through a save file: on failure the old file, if any, is left untouched.
+bool writeTextLines(const QString& path, const QStringList& lines, TextFileError* error = nullptr);
+
+}  // namespace norvik

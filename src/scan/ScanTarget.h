@@ -1,0 +1,45 @@
+// What a scan or load job needs from the window that shows its results.
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+namespace norvik {
+
+// One row of the result list: the four fields of a match record.
+struct ResultRow {
+  QString keyword;  // "Type" column
+  QString title;    // "Title" column
+  QString url;      // "URL" column
+  int group = 0;    // browser group code (any 32-bit value; 0..5 are the six browsers)
+  bool operator==(const ResultRow&) const = default;
+};
+
+// The job never includes a window header: the main window implements this interface and
+// tests fake it. Every method runs on the thread of targetContext() (the main thread); the
+// job makes each call synchronously and waits for it.
+class TScanTarget {
+ public:
+  virtual ~TScanTarget() = default;
+
+  virtual void progressSetMax(int max) = 0;  // the progress bar's maximum
+  virtual void progressStep(int count) = 0;  // position += count (rows are coalesced)
+  virtual void progressReset() = 0;          // position := 0
+  virtual void scanDone() = 0;               // position := 0, "Stop" hidden, "Scan" shown
+
+  // Whether "Remove duplicates entries" is checked.
+  virtual bool duplicatesChecked() = 0;
+
+  // Appends the rows to the result list in order, then position += rows.size().
+  virtual void appendRows(const QList<ResultRow>& rows) = 0;
+
+  // Refills the statistics window with the six counts and shows it.
+  virtual void showStats(int chromec, int ffc, int opc, int iec, int rmc, int cdc) = 0;
+
+  // The object on whose thread the calls above must run; null means "call directly", as
+  // tests do when they run a job body without a thread.
+  virtual QObject* targetContext() { return nullptr; }
+};
+
+}  // namespace norvik
