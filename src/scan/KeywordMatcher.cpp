@@ -4,6 +4,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cstring>
 
 #include "scan/UntScanThread.h"
 
@@ -254,6 +255,9 @@ const std::vector<int>& KeywordMatcher::hits() {
 }
 
 QString KeywordMatcher::decodeUtf8(const char* bytes, qsizetype size) {
+  // A value is not a file: a leading byte-order mark is a character of it, kept as such.
+  if (size >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0)
+    return QChar(0xFEFF) + QString::fromUtf8(bytes + 3, size - 3);
   return QString::fromUtf8(bytes, size);
 }
 

@@ -38,7 +38,7 @@ class KeywordMatcher {
   // Indices into the keyword list of every keyword found since beginRow, ascending.
   const std::vector<int>& hits();
 
-  // The decoding feedUtf8 uses: invalid bytes become U+FFFD.
+  // The decoding feedUtf8 uses: invalid bytes become U+FFFD; a leading U+FEFF is kept.
   static QString decodeUtf8(const char* bytes, qsizetype size);
 
  private:

@@ -30,8 +30,7 @@ void searchFolder(const QString& PathName, const QString& mask, QStringList& str
 
   // A folder reached a second time through a link is not entered again.
   pf::FolderId id;
-  if (pf::folderIdentity(folderText, id) && !visited.insert({id.device, id.index}).second)
-    return;
+  if (pf::folderIdentity(folderText, id) && !visited.insert({id.device, id.index}).second) return;
 
   std::vector<pf::DirEntry> entries;
   if (pf::listFolder(folderText, mask.toStdU16String(), entries)) {
