@@ -85,15 +85,28 @@ TEST(KeywordMatcher, Utf8TextEqualsContainsTextOnItsDecodedForm) {
       QStringList keys;
       for (int i = 0; i < 6; ++i) keys << randomText(rng, 3);
       KeywordMatcher m(keys, layout);
-      for (int t = 0; t < 20; ++t) {
-        QByteArray bytes = randomText(rng, 20).toUtf8();
-        // Now and then bytes that are not UTF-8 at all.
+      auto randomBytes = [&] {
+        // Mostly ASCII, as most addresses and titles are; now and then other letters, and
+        // bytes that are not UTF-8 at all.
+        QByteArray bytes = rng.bounded(2) ? randomText(rng, 20).toUtf8() : QByteArray();
+        // Long runs too: a long ASCII text is walked in two halves.
+        const int run = int(rng.bounded(4) == 0 ? rng.bounded(400) : rng.bounded(20));
+        for (int i = run; i > 0; --i) bytes += "aAbBx "[rng.bounded(6)];
         if (rng.bounded(3) == 0)
           bytes.insert(int(rng.bounded(int(bytes.size()) + 1)), char(0x80 + rng.bounded(0x80)));
+        return bytes;
+      };
+      for (int t = 0; t < 20; ++t) {
+        const QByteArray a = randomBytes(), b = randomBytes();
+        const QString da = KeywordMatcher::decodeUtf8(a.constData(), a.size());
+        const QString db = KeywordMatcher::decodeUtf8(b.constData(), b.size());
         m.beginRow();
-        m.feedUtf8(bytes.constData(), bytes.size());
-        const QString decoded = KeywordMatcher::decodeUtf8(bytes.constData(), bytes.size());
-        ASSERT_EQ(m.hits(), expectedHits(keys, {decoded})) << bytes.toHex().toStdString();
+        m.feedUtf8(a.constData(), a.size());
+        ASSERT_EQ(m.hits(), expectedHits(keys, {da})) << a.toHex().toStdString();
+        m.beginRow();
+        m.feedUtf8Pair(a.constData(), a.size(), b.constData(), b.size());
+        ASSERT_EQ(m.hits(), expectedHits(keys, {da, db}))
+            << a.toHex().toStdString() << " / " << b.toHex().toStdString();
       }
     }
   }
@@ -113,4 +126,24 @@ TEST(KeywordMatcher, ManyKeywordsStillMatchExactly) {
   m.feed(text);
   EXPECT_EQ(m.hits(), expectedHits(keys, {text}));
   EXPECT_FALSE(m.hits().empty());
+}
+
+TEST(KeywordMatcher, AKeywordAnywhereInALongTextIsFound) {
+  // A long text is walked in two halves; a keyword across the cut must not be missed.
+  KeywordMatcher m({"AbCdEfG", "zz"});
+  for (int n : {80, 81, 200, 201}) {
+    for (int at = 0; at + 7 <= n; ++at) {
+      QByteArray text(n, 'x');
+      text.replace(at, 7, "aBcDeFg");
+      for (const QByteArray& tail : {QByteArray(), QByteArray("\xC3\xA9z")}) {
+        const QByteArray bytes = text + tail;
+        m.beginRow();
+        m.feedUtf8(bytes.constData(), bytes.size());
+        ASSERT_EQ(m.hits(), std::vector<int>({0})) << n << " " << at;
+        m.beginRow();
+        m.feedUtf8Pair("zz", 2, bytes.constData(), bytes.size());
+        ASSERT_EQ(m.hits(), std::vector<int>({0, 1})) << n << " " << at;
+      }
+    }
+  }
 }
