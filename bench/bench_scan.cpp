@@ -123,6 +123,7 @@ class Words {
       keys << QString::fromStdString(w);
     }
     if (n == 1) keys = {QString::fromStdString(rareWord())};
+    if (n == 0) keys.clear();
     return keys;
   }
 
@@ -229,7 +230,7 @@ void pointHomeAt(const QString& home) {
 qsizetype scanOnce(const QStringList& keys) {
   NullTarget target;
   TScanThread job(&target);
-  job.setStrKey(keys.join("\r\n") + "\r\n");
+  job.setStrKey(keys.isEmpty() ? QString() : keys.join("\r\n") + "\r\n");
   job.Execute();
   return target.rows;
 }
@@ -285,9 +286,9 @@ int main(int argc, char* argv[]) {
   QCoreApplication app(argc, argv);
   const QStringList args = app.arguments();
   if (args.size() == 3 && args[1] == "--memory-child") return memoryChild(args[2]);
-  if (args.size() == 4 && args[1] == "--scan-home") {  // for profiling: scans HOME N times
+  if (args.size() >= 4 && args[1] == "--scan-home") {  // profiling: scans HOME N times [K words]
     pointHomeAt(args[2]);
-    const QStringList keys = Words(99).keywords(100);
+    const QStringList keys = Words(99).keywords(args.size() > 4 ? args[4].toInt() : 100);
     for (int i = 0; i < args[3].toInt(); ++i) scanOnce(keys);
     return 0;
   }
@@ -309,7 +310,9 @@ int main(int argc, char* argv[]) {
 
   // 1. Scan time over the floor. Floor and scans take turns, and each keeps its best time,
   //    so that other work on the machine disturbs the ratios as little as possible.
-  const int counts[] = {1, 10, 100, 1000};
+  // No keywords at all: the store is still copied, counted and read, which shows what every
+  // scan costs before any matching.
+  const int counts[] = {0, 1, 10, 100, 1000};
   std::vector<QStringList> keys;
   for (int n : counts) keys.push_back(Words(99).keywords(n));
   std::vector<double> scanTime(std::size(counts), 1e100);

@@ -274,11 +274,65 @@ bool KeywordMatcher::walkAscii(const unsigned char* p, qsizetype from, qsizetype
   return true;
 }
 
+bool KeywordMatcher::walkUtf8(const unsigned char* p, qsizetype i, qsizetype n, uint32_t s) {
+  const uint32_t* delta = delta_.data();
+  const uint16_t* classOf = classOf_.data();
+  const uint32_t C = uint32_t(classCount_), outputFrom = outputFrom_;
+  auto step = [&](char16_t u) {
+    s = delta[s + (u < 0x80 ? asciiClass_[u] : classOf[u])];
+    if (s >= outputFrom) markOutputs(int(s / C));
+  };
+  auto continuation = [&](qsizetype at) { return at < n && (p[at] & 0xC0) == 0x80; };
+  while (i < n) {
+    const unsigned c = p[i];
+    if (c < 0x80) {
+      step(char16_t(c));
+      ++i;
+      continue;
+    }
+    char32_t cp;
+    if (c >= 0xC2 && c <= 0xDF) {
+      if (!continuation(i + 1)) return false;
+      cp = char32_t((c & 0x1F) << 6 | (p[i + 1] & 0x3F));
+      i += 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      if (!continuation(i + 1) || !continuation(i + 2)) return false;
+      const unsigned c1 = p[i + 1];
+      if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 > 0x9F))
+        return false;  // overlong; surrogate
+      cp = char32_t((c & 0x0F) << 12 | (c1 & 0x3F) << 6 | (p[i + 2] & 0x3F));
+      i += 3;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      if (!continuation(i + 1) || !continuation(i + 2) || !continuation(i + 3)) return false;
+      const unsigned c1 = p[i + 1];
+      if ((c == 0xF0 && c1 < 0x90) || (c == 0xF4 && c1 > 0x8F))
+        return false;  // overlong; too large
+      cp = char32_t((c & 0x07) << 18 | (c1 & 0x3F) << 12 | (p[i + 2] & 0x3F) << 6 |
+                    (p[i + 3] & 0x3F));
+      i += 4;
+    } else {
+      return false;
+    }
+    // The units that upperText gives for this character.
+    const char32_t up = QChar::toUpper(cp);
+    if (cp < 0x10000) {
+      step(QChar::requiresSurrogates(up) ? char16_t(cp) : char16_t(up));
+    } else {
+      const char32_t u = QChar::requiresSurrogates(up) ? up : cp;
+      step(QChar::highSurrogate(u));
+      step(QChar::lowSurrogate(u));
+    }
+  }
+  return true;
+}
+
 void KeywordMatcher::finishUtf8(const char* bytes, qsizetype size, qsizetype from, uint32_t s) {
-  if (walkAscii(reinterpret_cast<const unsigned char*>(bytes), from, size, s)) return;
-  // Not ASCII after `from`: decode the rest and walk it on from the state at `from`. What
-  // lies before is ASCII, so the rest decodes as it would within the whole text, and hits
-  // already marked beyond `from` are hits of the decoded text too.
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+  if (walkAscii(p, from, size, s)) return;
+  // Not ASCII after `from`. What lies before is ASCII, so the rest decodes as it would within
+  // the whole text, and hits already marked beyond `from` are hits of the decoded text too.
+  // Valid UTF-8 is decoded on the way; anything else is decoded as decodeUtf8 does.
+  if (walkUtf8(p, from, size, s)) return;
   const QString rest = decodeUtf8(bytes + from, size - from);
   walkUnits(reinterpret_cast<const char16_t*>(rest.utf16()), rest.size(), s);
 }

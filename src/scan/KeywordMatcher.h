@@ -49,6 +49,7 @@ class KeywordMatcher {
   void feedUnits(const char16_t* units, qsizetype n);
   uint32_t walkUnits(const char16_t* units, qsizetype n, uint32_t state);
   bool walkAscii(const unsigned char* p, qsizetype from, qsizetype n, uint32_t state);
+  bool walkUtf8(const unsigned char* p, qsizetype from, qsizetype n, uint32_t state);
   void finishUtf8(const char* bytes, qsizetype size, qsizetype from, uint32_t state);
   int stepSparse(int state, int cls) const;
 

@@ -20,6 +20,7 @@ std::vector<int> expectedHits(const QStringList& keywords, const QStringList& te
 }
 
 // Letters whose case mappings are odd: sharp s, dotless and dotted i, a title-case digraph,
+// capital sharp s, a letter whose upper case is longer in UTF-8, noncharacters, the mark,
 // and the halves of letters outside the basic plane (U+10428 and its upper case U+10400), so
 // that random texts hold both surrogate pairs and lone surrogates.
 const char16_t alphabetUnits[] = {u'a',   u'A',   u'b',   u'B',   u' ',   0x00DF, 0x00E9,
