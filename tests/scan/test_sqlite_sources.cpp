@@ -333,3 +333,28 @@ TEST_F(SqliteSources, AKilledBrowsersWriteAheadLogIsReadInFull) {
                               "two;http://new2/kw;1\r\n"));
   EXPECT_EQ(snapshot(home.path()), before);
 }
+
+TEST_F(SqliteSources, AStoreHeldInExclusiveLockingModeIsReadWithItsLog) {
+  // A browser that keeps its store in exclusive locking mode holds it locked for as long as
+  // it runs, and its write-ahead log has no -shm file beside it.
+  const QString path = chrome() + "Default/History";
+  makeChromiumHistory(path, {{"http://old/kw", "old"}});
+  Child browser(
+      [&] {
+        sqlite3* db = nullptr;
+        if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK) return false;
+        return run(
+            db,
+            "PRAGMA locking_mode=EXCLUSIVE; PRAGMA journal_mode=WAL;"
+            "PRAGMA wal_autocheckpoint=0;"
+            "INSERT INTO urls(url, title, last_visit_time) VALUES('http://new/kw', 'new', 0);");
+      },
+      true);
+  ASSERT_GT(QFileInfo(path + "-wal").size(), 0);
+  ASSERT_FALSE(QFileInfo::exists(path + "-shm"));
+  const auto before = snapshot(home.path());
+  const Scan s = scan("kw\r\n");
+  EXPECT_EQ(u8(s.records), u8("kw;old;http://old/kw;0\r\nkw;new;http://new/kw;0\r\n"));
+  EXPECT_EQ(snapshot(home.path()), before);
+  browser.release();
+}
