@@ -96,8 +96,9 @@ class TScanThread : public QThread {
   // Turns a record text into result rows on the target, then shows the statistics.
   virtual void DisplayResult(const QString& text);
 
-  // Rows and progress steps are handed over in batches of at most this many, and at least
-  // every batchInterval milliseconds.
+  // Rows and progress steps are handed over in batches of at most this many; what is pending
+  // goes over once batchInterval milliseconds have passed (the clock is read every 64 items),
+  // and always before any other call onto the target.
   static constexpr int rowBatch = 1024;
   static constexpr int stepBatch = 8192;
   static constexpr int batchInterval = 30;
