@@ -1,0 +1,29 @@
+#include "app/Application.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/UntAbout.h"
+#include "app/UntMain.h"
+#include "profiles/UntKeywords.h"
+#include "results/UntStats.h"
+
+namespace norvik {
+
+std::unique_ptr<TFrmMain> createWindows() {
+  auto FrmMain = std::make_unique<TFrmMain>();
+  auto* FrmKey = new TFrmKey(FrmMain.get());
+  auto* FrmAbout = new TFrmAbout(FrmMain.get());
+  auto* FrmStats = new TFrmStats(FrmMain.get());
+  FrmMain->setWindows(FrmKey, FrmAbout, FrmStats);
+  return FrmMain;
+}
+
+int runApplication(QApplication& app, TFrmMain& FrmMain) {
+  FrmMain.show();
+  return app.exec();
+}
+
+}  // namespace norvik
