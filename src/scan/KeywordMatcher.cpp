@@ -1,0 +1,260 @@
+#include "scan/KeywordMatcher.h"
+
+#include <QChar>
+#include <QHash>
+
+#include <algorithm>
+
+#include "scan/UntScanThread.h"
+
+namespace norvik {
+
+namespace {
+
+// Above this many table entries (16 MiB) the automaton keeps sparse transitions instead.
+constexpr size_t denseLimit = size_t(1) << 22;
+
+// Calls out(unit) for every code unit of upperText(text), in order, without building it.
+template <class Emit>
+inline void forEachUpperUnit(const char16_t* p, qsizetype n, Emit&& out) {
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t c = p[i];
+    if (c < 0x80) {
+      out(c >= u'a' && c <= u'z' ? char16_t(c - 32) : c);
+      continue;
+    }
+    if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
+      const char16_t low = p[i + 1];
+      const char32_t up = QChar::toUpper(QChar::surrogateToUcs4(c, low));
+      if (QChar::requiresSurrogates(up)) {
+        out(QChar::highSurrogate(up));
+        out(QChar::lowSurrogate(up));
+      } else {
+        out(c);
+        out(low);
+      }
+      ++i;
+      continue;
+    }
+    const char32_t up = QChar::toUpper(char32_t(c));
+    out(QChar::requiresSurrogates(up) ? c : char16_t(up));
+  }
+}
+
+}  // namespace
+
+KeywordMatcher::KeywordMatcher(const QStringList& keywords, Layout layout) {
+  // Each distinct upper-cased keyword is searched once; a keyword listed twice gives a hit
+  // for each of its places in the list.
+  std::vector<QString> patterns;
+  QHash<QString, int> ids;
+  for (int k = 0; k < keywords.size(); ++k) {
+    if (keywords[k].isEmpty()) continue;  // the empty keyword matches nothing
+    const QString up = upperText(keywords[k]);
+    auto it = ids.find(up);
+    if (it == ids.end()) {
+      it = ids.insert(up, int(patterns.size()));
+      patterns.push_back(up);
+      patternKeywords_.emplace_back();
+    }
+    patternKeywords_[size_t(*it)].push_back(k);
+  }
+  patternCount_ = int(patterns.size());
+  seenStamp_.assign(patterns.size(), 0);
+  build(patterns, layout);
+}
+
+void KeywordMatcher::build(const std::vector<QString>& patterns, Layout layout) {
+  // Alphabet: every code unit that occurs in a keyword gets a class; all others are class 0,
+  // which always leads back to the root.
+  classOf_.assign(0x10000, 0);
+  for (const QString& p : patterns)
+    for (QChar ch : p) {
+      uint16_t& cls = classOf_[ch.unicode()];
+      if (cls == 0) cls = uint16_t(classCount_++);
+    }
+  for (int c = 0; c < 128; ++c) {
+    const char16_t up = (c >= 'a' && c <= 'z') ? char16_t(c - 32) : char16_t(c);
+    asciiClass_[c] = classOf_[up];
+  }
+
+  // The trie.
+  edges_.assign(1, {});
+  patternAt_.assign(1, -1);
+  for (size_t pi = 0; pi < patterns.size(); ++pi) {
+    int s = 0;
+    for (QChar ch : patterns[pi]) {
+      const int cls = classOf_[ch.unicode()];
+      int next = -1;
+      for (const Edge& e : edges_[size_t(s)])
+        if (e.cls == cls) next = e.next;
+      if (next < 0) {
+        next = int(edges_.size());
+        edges_[size_t(s)].push_back({cls, next});
+        edges_.emplace_back();
+        patternAt_.push_back(-1);
+      }
+      s = next;
+    }
+    patternAt_[size_t(s)] = int(pi);
+  }
+  const size_t states = edges_.size();
+  for (auto& list : edges_)
+    std::sort(list.begin(), list.end(), [](const Edge& a, const Edge& b) { return a.cls < b.cls; });
+
+  dense_ = layout == Layout::dense ||
+           (layout == Layout::automatic && states * size_t(classCount_) <= denseLimit);
+
+  // Failure and dictionary links, breadth first.
+  fail_.assign(states, 0);
+  dictLink_.assign(states, -1);
+  hasOutput_.assign(states, 0);
+  std::vector<int> order;
+  order.reserve(states);
+  order.push_back(0);
+  for (size_t at = 0; at < order.size(); ++at) {
+    const int u = order[at];
+    for (const Edge& e : edges_[size_t(u)]) {
+      const int v = e.next;
+      if (u == 0) {
+        fail_[size_t(v)] = 0;
+      } else {
+        int f = fail_[size_t(u)];
+        fail_[size_t(v)] = stepSparse(f, e.cls);
+      }
+      const int f = fail_[size_t(v)];
+      dictLink_[size_t(v)] = patternAt_[size_t(f)] >= 0 ? f : dictLink_[size_t(f)];
+      hasOutput_[size_t(v)] = patternAt_[size_t(v)] >= 0 || dictLink_[size_t(v)] >= 0;
+      order.push_back(v);
+    }
+  }
+
+  if (!dense_) return;
+  const size_t C = size_t(classCount_);
+  delta_.assign(states * C, 0);
+  auto encode = [&](int next) {
+    return uint32_t(size_t(next) * C) | (hasOutput_[size_t(next)] ? outputFlag : 0u);
+  };
+  for (int s : order) {
+    uint32_t* row = &delta_[size_t(s) * C];
+    if (s != 0) {
+      const uint32_t* fallback = &delta_[size_t(fail_[size_t(s)]) * C];
+      std::copy(fallback, fallback + C, row);
+    }
+    row[0] = 0;
+    for (const Edge& e : edges_[size_t(s)]) row[e.cls] = encode(e.next);
+  }
+  edges_.clear();
+  edges_.shrink_to_fit();
+  fail_.clear();
+  fail_.shrink_to_fit();
+}
+
+int KeywordMatcher::stepSparse(int state, int cls) const {
+  if (cls == 0) return 0;
+  for (;;) {
+    const auto& list = edges_[size_t(state)];
+    auto it = std::lower_bound(list.begin(), list.end(), cls,
+                               [](const Edge& e, int c) { return e.cls < c; });
+    if (it != list.end() && it->cls == cls) return it->next;
+    if (state == 0) return 0;
+    state = fail_[size_t(state)];
+  }
+}
+
+void KeywordMatcher::beginRow() {
+  hitPatterns_.clear();
+  hits_.clear();
+  hitsSorted_ = true;
+  if (++stamp_ == 0) {
+    std::fill(seenStamp_.begin(), seenStamp_.end(), 0);
+    stamp_ = 1;
+  }
+}
+
+void KeywordMatcher::markOutputs(int state) {
+  int s = patternAt_[size_t(state)] >= 0 ? state : dictLink_[size_t(state)];
+  for (; s >= 0; s = dictLink_[size_t(s)]) {
+    const int p = patternAt_[size_t(s)];
+    if (seenStamp_[size_t(p)] == stamp_) continue;
+    seenStamp_[size_t(p)] = stamp_;
+    hitPatterns_.push_back(p);
+    hitsSorted_ = false;
+  }
+}
+
+void KeywordMatcher::feedUnits(const char16_t* units, qsizetype n) {
+  if (dense_) {
+    const uint32_t* delta = delta_.data();
+    const uint16_t* classOf = classOf_.data();
+    const uint32_t C = uint32_t(classCount_);
+    uint32_t s = 0;
+    forEachUpperUnit(units, n, [&](char16_t u) {
+      s = delta[(s & ~outputFlag) + classOf[u]];
+      if (s & outputFlag) markOutputs(int((s & ~outputFlag) / C));
+    });
+    return;
+  }
+  int s = 0;
+  forEachUpperUnit(units, n, [&](char16_t u) {
+    s = stepSparse(s, classOf_[u]);
+    if (hasOutput_[size_t(s)]) markOutputs(s);
+  });
+}
+
+void KeywordMatcher::feed(QStringView text) {
+  if (patternCount_ == 0 || text.isEmpty()) return;
+  feedUnits(reinterpret_cast<const char16_t*>(text.utf16()), text.size());
+}
+
+void KeywordMatcher::feedUtf8(const char* bytes, qsizetype size) {
+  if (patternCount_ == 0 || size <= 0) return;
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+  if (dense_) {
+    // ASCII text is its own UTF-16 form: search the bytes without decoding them.
+    const uint32_t* delta = delta_.data();
+    const uint32_t C = uint32_t(classCount_);
+    uint32_t s = 0;
+    qsizetype i = 0;
+    for (; i < size; ++i) {
+      const unsigned char c = b[i];
+      if (c >= 0x80) break;
+      s = delta[(s & ~outputFlag) + asciiClass_[c]];
+      if (s & outputFlag) markOutputs(int((s & ~outputFlag) / C));
+    }
+    if (i == size) return;
+  } else {
+    qsizetype i = 0;
+    while (i < size && b[i] < 0x80) ++i;
+    if (i == size) {
+      int s = 0;
+      for (i = 0; i < size; ++i) {
+        s = stepSparse(s, asciiClass_[b[i]]);
+        if (hasOutput_[size_t(s)]) markOutputs(s);
+      }
+      return;
+    }
+  }
+  // Not ASCII: decode the whole text and search it again from its start. Hits found in the
+  // ASCII part before are hits of the decoded text too.
+  const QString text = decodeUtf8(bytes, size);
+  feed(text);
+}
+
+const std::vector<int>& KeywordMatcher::hits() {
+  if (!hitsSorted_) {
+    hits_.clear();
+    for (int p : hitPatterns_)
+      hits_.insert(hits_.end(), patternKeywords_[size_t(p)].begin(),
+                   patternKeywords_[size_t(p)].end());
+    std::sort(hits_.begin(), hits_.end());
+    hitsSorted_ = true;
+  }
+  return hits_;
+}
+
+QString KeywordMatcher::decodeUtf8(const char* bytes, qsizetype size) {
+  return QString::fromUtf8(bytes, size);
+}
+
+}  // namespace norvik

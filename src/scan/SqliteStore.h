@@ -1,0 +1,79 @@
+// A small RAII layer over the SQLite C API for reading history stores, and the private copy
+// that every store is read from.
+//
+// A browser's own files are never opened by SQLite: opening them in place could checkpoint a
+// write-ahead log or roll back a journal inside the user's profile. The store is copied with
+// its -wal, -shm and -journal files into a private temporary folder, and the copy is opened;
+// SQLite then brings the copy to its last committed state. The copy goes with the object.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace norvik {
+
+class StoreCopy {
+ public:
+  // Copies `original` and whichever of its companion files exist. False when the store or
+  // one of its companions cannot be read, or the copy cannot be written.
+  bool make(const QString& original);
+  QString path() const { return path_; }
+
+ private:
+  std::unique_ptr<QTemporaryDir> dir_;
+  QString path_;
+};
+
+class SqliteDb {
+ public:
+  SqliteDb() = default;
+  ~SqliteDb();
+  SqliteDb(const SqliteDb&) = delete;
+  SqliteDb& operator=(const SqliteDb&) = delete;
+
+  // Opens an existing database file read-write (it is always our private copy), with no
+  // busy timeout. False on failure; the connection is closed in every case by the destructor.
+  bool open(const QString& path);
+  sqlite3* handle() const { return db_; }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+class SqliteStatement {
+ public:
+  SqliteStatement() = default;
+  ~SqliteStatement();
+  SqliteStatement(const SqliteStatement&) = delete;
+  SqliteStatement& operator=(const SqliteStatement&) = delete;
+
+  bool prepare(const SqliteDb& db, const QByteArray& sql);
+
+  enum class Step { row, done, error };
+  Step step();
+
+  int columnCount() const;
+  // The column whose name equals `name`, ASCII letter case ignored; -1 when there is none.
+  int columnIndex(const char* name) const;
+
+  // The value of a column of the current row as text bytes: UTF-8 for text, the decimal
+  // text of a number, empty for NULL. The bytes end at the first NUL, as a C string does.
+  // Valid until the next step.
+  const char* text(int column, qsizetype* size) const;
+  qint64 int64(int column) const;
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+// The number of rows of a table, or nothing when it cannot be counted.
+std::optional<qint64> countRows(const SqliteDb& db, const char* table);
+
+}  // namespace norvik

@@ -1,0 +1,176 @@
+#include "scan/ScanTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+#include "support/TestSupport.h"
+
+namespace norvik::test {
+
+void FakeTarget::note(const QString& entry) {
+  ++calls;
+  threads.append(QThread::currentThread());
+  log.append(entry);
+}
+
+void FakeTarget::merge(const QString& kind, int n) {
+  ++calls;
+  threads.append(QThread::currentThread());
+  if (!log.isEmpty() && log.back().startsWith(kind + ' ')) {
+    const int before = log.back().mid(kind.size() + 1).toInt();
+    log.back() = kind + ' ' + QString::number(before + n);
+  } else {
+    log.append(kind + ' ' + QString::number(n));
+  }
+}
+
+void FakeTarget::progressSetMax(int m) {
+  max = m;
+  note("max " + QString::number(m));
+  if (onSetMax) onSetMax();
+}
+
+void FakeTarget::progressStep(int count) {
+  EXPECT_GT(count, 0);
+  position += count;
+  merge("step", count);
+  if (onStep) onStep();
+}
+
+void FakeTarget::progressReset() {
+  position = 0;
+  note("reset");
+}
+
+void FakeTarget::scanDone() {
+  position = 0;
+  note("done");
+}
+
+bool FakeTarget::duplicatesChecked() {
+  note("dup");
+  return duplicates;
+}
+
+void FakeTarget::appendRows(const QList<ResultRow>& r) {
+  EXPECT_FALSE(r.isEmpty());
+  rows += r;
+  position += int(r.size());
+  merge("rows", int(r.size()));
+  if (onRows) onRows();
+}
+
+void FakeTarget::showStats(int chromec, int ffc, int opc, int iec, int rmc, int cdc) {
+  note(
+      QString("stats %1 %2 %3 %4 %5 %6").arg(chromec).arg(ffc).arg(opc).arg(iec).arg(rmc).arg(cdc));
+}
+
+void TestJob::DisplayResult(const QString& text) {
+  displayed.append(text);
+  TScanThread::DisplayResult(text);
+}
+
+QStringList TestJob::ieHistoryNames() {
+  ++ieCalls;
+  return ieNames;
+}
+
+Db::Db(const QString& path) {
+  QDir().mkpath(QFileInfo(path).absolutePath());
+  const int rc = sqlite3_open(path.toUtf8().constData(), &db_);
+  EXPECT_EQ(rc, SQLITE_OK) << path.toStdString();
+}
+
+Db::~Db() {
+  if (db_) sqlite3_close(db_);
+}
+
+void Db::exec(const char* sql) {
+  char* err = nullptr;
+  const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &err);
+  EXPECT_EQ(rc, SQLITE_OK) << sql << ": " << (err ? err : "");
+  sqlite3_free(err);
+}
+
+void Db::insert(const char* sql, const QByteArray& a, const QByteArray& b) {
+  sqlite3_stmt* st = nullptr;
+  ASSERT_EQ(sqlite3_prepare_v2(db_, sql, -1, &st, nullptr), SQLITE_OK) << sql;
+  sqlite3_bind_text(st, 1, a.constData(), int(a.size()), SQLITE_TRANSIENT);
+  sqlite3_bind_text(st, 2, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+  EXPECT_EQ(sqlite3_step(st), SQLITE_DONE) << sql;
+  sqlite3_finalize(st);
+}
+
+void addChromiumEntries(Db& db, const QList<Entry>& entries) {
+  db.exec("BEGIN");
+  for (const Entry& e : entries) {
+    db.insert(
+        "INSERT INTO urls(url, title, visit_count, last_visit_time) VALUES(?, ?, 1, "
+        "13300000000000000)",
+        e.url, e.title);
+    db.exec("INSERT INTO visits(url, visit_time) VALUES(last_insert_rowid(), 13300000000000000)");
+  }
+  db.exec("COMMIT");
+}
+
+void makeChromiumHistory(const QString& path, const QList<Entry>& entries) {
+  Db db(path);
+  db.exec(
+      "CREATE TABLE meta(key LONGVARCHAR NOT NULL UNIQUE PRIMARY KEY, value LONGVARCHAR);"
+      "CREATE TABLE urls(id INTEGER PRIMARY KEY AUTOINCREMENT, url LONGVARCHAR, title LONGVARCHAR,"
+      " visit_count INTEGER DEFAULT 0 NOT NULL, typed_count INTEGER DEFAULT 0 NOT NULL,"
+      " last_visit_time INTEGER NOT NULL, hidden INTEGER DEFAULT 0 NOT NULL);"
+      "CREATE TABLE visits(id INTEGER PRIMARY KEY AUTOINCREMENT, url INTEGER NOT NULL,"
+      " visit_time INTEGER NOT NULL, from_visit INTEGER, transition INTEGER DEFAULT 0 NOT NULL,"
+      " segment_id INTEGER, visit_duration INTEGER DEFAULT 0 NOT NULL);"
+      "CREATE INDEX visits_url_index ON visits (url);");
+  addChromiumEntries(db, entries);
+}
+
+void makeHistoryIndex(const QString& path, const QList<Entry>& entries) {
+  Db db(path);
+  db.exec("CREATE VIRTUAL TABLE pages USING fts3(url, title, body);");
+  db.exec("BEGIN");
+  for (const Entry& e : entries)
+    db.insert("INSERT INTO pages(url, title, body) VALUES(?, ?, 'page text')", e.url, e.title);
+  db.exec("COMMIT");
+}
+
+void makeFirefoxPlaces(const QString& path, const QList<Entry>& entries) {
+  Db db(path);
+  db.exec("PRAGMA journal_mode=WAL;");
+  db.exec(
+      "CREATE TABLE moz_places (id INTEGER PRIMARY KEY, url LONGVARCHAR, title LONGVARCHAR,"
+      " rev_host LONGVARCHAR, visit_count INTEGER DEFAULT 0, hidden INTEGER DEFAULT 0 NOT NULL,"
+      " typed INTEGER DEFAULT 0 NOT NULL, frecency INTEGER DEFAULT -1 NOT NULL,"
+      " last_visit_date INTEGER, guid TEXT, foreign_count INTEGER DEFAULT 0 NOT NULL,"
+      " url_hash INTEGER DEFAULT 0 NOT NULL, description TEXT, preview_image_url TEXT,"
+      " origin_id INTEGER);"
+      "CREATE TABLE moz_historyvisits (id INTEGER PRIMARY KEY, from_visit INTEGER,"
+      " place_id INTEGER, visit_date INTEGER, visit_type INTEGER, session INTEGER);");
+  db.exec("BEGIN");
+  for (const Entry& e : entries)
+    db.insert("INSERT INTO moz_places(url, title, visit_count) VALUES(?, ?, 1)", e.url, e.title);
+  db.exec("COMMIT");
+}
+
+QList<std::pair<QString, QByteArray>> snapshot(const QString& folder) {
+  QList<std::pair<QString, QByteArray>> files;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString path = it.next();
+    files.append({path, readFile(path)});
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+}  // namespace norvik::test

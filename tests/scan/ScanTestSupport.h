@@ -1,0 +1,102 @@
+// Fakes and fixtures for the scan job's tests: a target that models the main window and
+// records every call, a job whose Internet Explorer names the test gives, and small SQLite
+// history files with the browsers' own table layouts.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QThread>
+
+#include <functional>
+#include <utility>
+
+#include "scan/ScanTarget.h"
+#include "scan/UntScanThread.h"
+
+struct sqlite3;
+
+namespace norvik::test {
+
+// Models what a window shows (maximum, position, rows) and logs every call. Runs of rows and
+// of steps are merged in the log, so it reads the same whatever the batch sizes were.
+class FakeTarget : public TScanTarget {
+ public:
+  void progressSetMax(int m) override;
+  void progressStep(int count) override;
+  void progressReset() override;
+  void scanDone() override;
+  bool duplicatesChecked() override;
+  void appendRows(const QList<ResultRow>& r) override;
+  void showStats(int chromec, int ffc, int opc, int iec, int rmc, int cdc) override;
+  QObject* targetContext() override { return context; }
+
+  bool duplicates = false;
+  int max = -1;
+  int position = 0;
+  QList<ResultRow> rows;
+  QStringList log;  // "dup", "max N", "step N", "rows N", "reset", "done", "stats a b c d e f"
+  int calls = 0;    // every call, unmerged
+  QList<QThread*> threads;  // the thread of every call
+  std::function<void()> onSetMax, onStep, onRows;
+  QObject* context = nullptr;
+
+ private:
+  void note(const QString& entry);
+  void merge(const QString& kind, int n);
+};
+
+// A job with a given Internet Explorer history; it remembers each text it displayed.
+class TestJob : public TScanThread {
+ public:
+  using TScanThread::data;
+  using TScanThread::loadonly;
+  using TScanThread::strkey;
+  using TScanThread::strList;
+  using TScanThread::TScanThread;
+
+  QStringList ieNames;
+  int ieCalls = 0;
+  QStringList displayed;
+
+  void DisplayResult(const QString& text) override;
+
+ protected:
+  QStringList ieHistoryNames() override;
+};
+
+// One history entry: raw bytes, so tests can store NUL, invalid UTF-8 or a megabyte.
+struct Entry {
+  QByteArray url;
+  QByteArray title;
+};
+
+// A connection for building fixtures; fails the test on any error.
+class Db {
+ public:
+  explicit Db(const QString& path);
+  ~Db();
+  Db(const Db&) = delete;
+  Db& operator=(const Db&) = delete;
+  void exec(const char* sql);
+  // INSERT with the two values bound as text of exactly these bytes.
+  void insert(const char* sql, const QByteArray& a, const QByteArray& b);
+  sqlite3* handle() const { return db_; }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+// Chromium History: tables urls and visits.
+void makeChromiumHistory(const QString& path, const QList<Entry>& entries);
+// An old Chromium "History Index": the full-text table pages, whose content is pages_content.
+void makeHistoryIndex(const QString& path, const QList<Entry>& entries);
+// Firefox places.sqlite: moz_places (write-ahead log mode, as Firefox keeps it).
+void makeFirefoxPlaces(const QString& path, const QList<Entry>& entries);
+void addChromiumEntries(Db& db, const QList<Entry>& entries);
+
+// Every file of a folder (recursively) with its bytes, to compare before and after a scan.
+QList<std::pair<QString, QByteArray>> snapshot(const QString& folder);
+
+}  // namespace norvik::test

@@ -1,0 +1,110 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QPointer>
+
+#include "scan/ScanTestSupport.h"
+#include "scan/UntScanThread.h"
+#include "support/TestSupport.h"
+
+using namespace norvik;
+using test::FakeHome;
+using test::FakeTarget;
+using test::TestJob;
+
+TEST(ScanJob, SetStrKeySplitsLines) {
+  struct Case {
+    QString text;
+    QStringList keys;
+  } cases[] = {
+      {"", {}},
+      {"a", {"a"}},
+      {"a\r\n", {"a"}},
+      {"a\r\nb\rc\nd", {"a", "b", "c", "d"}},
+      {"a\r\n\r\nb\r\n", {"a", "", "b"}},
+      {"\r\n", {""}},
+  };
+  FakeTarget target;
+  TestJob job(&target);
+  job.setStrKey("old\r\n");
+  for (const Case& c : cases) {
+    job.setStrKey(c.text);
+    EXPECT_EQ(job.strkey, c.keys) << c.text.toStdString();
+  }
+  job.setLoadOnly(true);
+  job.setData("d");
+  EXPECT_TRUE(job.loadonly);
+  EXPECT_EQ(job.data, "d");
+}
+
+TEST(ScanJob, TerminateSetsTheStopFlag) {
+  TestJob job(nullptr);
+  EXPECT_FALSE(job.Terminated());
+  job.Terminate();
+  EXPECT_TRUE(job.Terminated());
+}
+
+TEST(ScanJob, LoadOnlyDisplaysTheDataAndNothingElse) {
+  FakeHome home;  // a scan would find nothing here either; the point is what is called
+  for (const QString& data : {QString(), QString("k;t;u;2\r\n")}) {
+    FakeTarget target;
+    TestJob job(&target);
+    job.setStrKey("");
+    job.setLoadOnly(true);
+    job.setData(data);
+    job.Execute();
+    EXPECT_EQ(job.displayed, QStringList({data}));
+    EXPECT_EQ(job.ieCalls, 0);
+    EXPECT_FALSE(target.log.contains("done"));  // the buttons are left alone
+    EXPECT_EQ(target.log.first(), "dup");
+    EXPECT_EQ(target.rows.size(), data.isEmpty() ? 0 : 1);
+  }
+}
+
+TEST(ScanJob, AScanWithNoStoresDisplaysNothingThenSaysDone) {
+  FakeHome home;
+  FakeTarget target;
+  TestJob job(&target);
+  job.setStrKey("kw\r\n");
+  job.ieNames = {"http://example.com/kw"};
+  job.Execute();
+  EXPECT_EQ(job.ieCalls, 1);
+  EXPECT_EQ(job.displayed, QStringList({"kw;--;http://example.com/kw;3\r\n"}));
+  EXPECT_EQ(target.log,
+            QStringList({"dup", "max 1", "rows 1", "reset", "stats 0 0 0 1 0 0", "done"}));
+  EXPECT_TRUE(job.strkey.isEmpty());  // released at the end
+}
+
+TEST(ScanJob, OnItsOwnThreadEveryCallRunsOnTheTargetThread) {
+  FakeHome home;
+  int argc = 1;
+  char name[] = "test";
+  char* argv[] = {name, nullptr};
+  QCoreApplication app(argc, argv);
+  QObject context;
+  FakeTarget target;
+  target.context = &context;
+
+  for (bool loadOnly : {false, true}) {
+    target.log.clear();
+    target.threads.clear();
+    QPointer<TestJob> job = new TestJob(&target);
+    QObject::connect(job, &QThread::finished, job, &QObject::deleteLater);
+    job->setStrKey(loadOnly ? "" : "kw\r\n");
+    job->setLoadOnly(loadOnly);
+    job->setData(loadOnly ? "a;b;c;1\r\n" : "");
+    job->ieNames = {"kw one", "other", "KW two"};
+    job->start(QThread::HighestPriority);
+    QDeadlineTimer deadline(20000);
+    while (job && !deadline.hasExpired())
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(job.isNull()) << "the job did not end and free itself";
+    for (QThread* t : target.threads) EXPECT_EQ(t, app.thread());
+    if (loadOnly)
+      EXPECT_EQ(target.log, QStringList({"dup", "max 1", "rows 1", "reset", "stats 0 1 0 0 0 0"}));
+    else
+      EXPECT_EQ(target.log,
+                QStringList({"dup", "max 2", "rows 2", "reset", "stats 0 0 0 2 0 0", "done"}));
+  }
+}
