@@ -23,7 +23,14 @@ std::unique_ptr<TFrmMain> createWindows() {
 
 int runApplication(QApplication& app, TFrmMain& FrmMain) {
   FrmMain.show();
-  return app.exec();
+  const int code = app.exec();
+  if (FrmMain.jobRunning()) {
+    // A worker may be waiting for the main thread, which will never answer again: end
+    // the process here rather than destroy the windows under it.
+    std::fflush(nullptr);
+    std::_Exit(code);
+  }
+  return code;
 }
 
 }  // namespace norvik

@@ -1,32 +1,13 @@
 // Web addresses supplied with the build (CMake cache variables NORVIK_URL_*).
 #pragma once
 
-#ifndef NORVIK_URL_FACEBOOK
-#define NORVIK_URL_FACEBOOK ""
-#endif
-#ifndef NORVIK_URL_TWITTER
-#define NORVIK_URL_TWITTER ""
-#endif
-#ifndef NORVIK_URL_YOUTUBE
-#define NORVIK_URL_YOUTUBE ""
-#endif
-#ifndef NORVIK_URL_LINKEDIN
-#define NORVIK_URL_LINKEDIN ""
-#endif
-#ifndef NORVIK_URL_GOOGLE
-#define NORVIK_URL_GOOGLE ""
-#endif
-#ifndef NORVIK_URL_WEBSITE
-#define NORVIK_URL_WEBSITE ""
-#endif
-
 namespace norvik::settings {
 
-inline constexpr const char* facebookUrl = NORVIK_URL_FACEBOOK;  // the maker's page
-inline constexpr const char* twitterUrl = NORVIK_URL_TWITTER;    // the maker's page
-inline constexpr const char* youtubeUrl = NORVIK_URL_YOUTUBE;    // the maker's channel
-inline constexpr const char* linkedinUrl = NORVIK_URL_LINKEDIN;  // the maker's profile
-inline constexpr const char* googleUrl = NORVIK_URL_GOOGLE;      // the maker's page
-inline constexpr const char* websiteUrl = NORVIK_URL_WEBSITE;    // the product web site
+extern const char* const facebookUrl;  // the maker's page on Facebook
+extern const char* const twitterUrl;   // the maker's page on Twitter
+extern const char* const youtubeUrl;   // the maker's channel on YouTube
+extern const char* const linkedinUrl;  // the maker's profile on LinkedIn
+extern const char* const googleUrl;    // the maker's page on Google+
+extern const char* const websiteUrl;   // the product web site
 
 }  // namespace norvik::settings

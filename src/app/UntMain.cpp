@@ -11,6 +11,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 #include "app/BuildSettings.h"
 #include "app/MainLayout.h"
 #include "app/OpenPage.h"
@@ -20,6 +22,7 @@
 #include "results/ResultModel.h"
 #include "results/ResultView.h"
 #include "results/UntStats.h"
+#include "scan/UntScanThread.h"
 
 namespace norvik {
 
@@ -244,6 +247,28 @@ void TFrmMain::btnaboutClick() {
 }
 
 void TFrmMain::openPage(const QString& url) { norvik::openPage(url); }
+
+void TFrmMain::startJob(TScanThread* job) {
+  jobs_.removeAll(QPointer<TScanThread>());
+  jobs_.append(job);
+  connect(job, &QThread::finished, job, &QObject::deleteLater);
+  job->start(QThread::HighestPriority);
+}
+
+TScanThread* TFrmMain::startLoadJob(const QString& text) {
+  auto* job = new TScanThread(this);
+  loadThread = job;
+  job->setStrKey(QString());
+  job->setLoadOnly(true);
+  job->setData(text);
+  startJob(job);
+  return job;
+}
+
+bool TFrmMain::jobRunning() const {
+  return std::any_of(jobs_.begin(), jobs_.end(),
+                     [](const QPointer<TScanThread>& job) { return job && job->isRunning(); });
+}
 
 void TFrmMain::Facebook1Click() { openPage(QString::fromUtf8(settings::facebookUrl)); }
 void TFrmMain::witter1Click() { openPage(QString::fromUtf8(settings::twitterUrl)); }

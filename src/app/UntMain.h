@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 #include <QWidget>
 
@@ -27,6 +28,7 @@ class TGradientImage;
 class TPanel;
 class TResultModel;
 class TResultView;
+class TScanThread;
 class TSplitter;
 class TVistaProBar;
 
@@ -45,6 +47,14 @@ class TFrmMain : public QWidget, public TScanTarget {
 
   // Hands an address to the system's default browser; only web addresses are opened.
   void openPage(const QString& url);
+
+  // Starts a job that has been set up, at the highest priority; it frees itself when it
+  // ends. Every job started here counts for jobRunning().
+  void startJob(TScanThread* job);
+  // A load-only job that displays the record text, kept in loadThread, started.
+  TScanThread* startLoadJob(const QString& text);
+  // Whether any job started here is still running.
+  bool jobRunning() const;
 
   // TScanTarget: what a job sees of this window. Runs on the main thread.
   void progressSetMax(int max) override;
@@ -111,6 +121,9 @@ class TFrmMain : public QWidget, public TScanTarget {
 
   // The found-paths list of one profile listing.
   QStringList strList;
+  // The scan job and the load job started last; they read null once the job is gone.
+  QPointer<TScanThread> scanThread;
+  QPointer<TScanThread> loadThread;
 
  protected:
   void resizeEvent(QResizeEvent* event) override;
@@ -134,6 +147,7 @@ class TFrmMain : public QWidget, public TScanTarget {
   void createMenus();
   void alignControls();  // docking
 
+  QList<QPointer<TScanThread>> jobs_;  // every job started, until it is gone
   int keywordsHeight_;
   int profilesWidth_;
   int dragStartSize_ = 0;

@@ -1,7 +1,6 @@
 #include "results/ResultModel.h"
 
 #include <QFont>
-#include <QIcon>
 
 #include <algorithm>
 
@@ -16,7 +15,11 @@ constexpr quintptr groupId = 0;
 }  // namespace
 
 TResultModel::TResultModel(const TImageList* images, QObject* parent)
-    : QAbstractItemModel(parent), images_(images) {}
+    : QAbstractItemModel(parent) {
+  if (!images) return;
+  for (int slot = 0; slot < slotCount; ++slot) groupIcons_[slot] = images->icon(groupImage(slot));
+  recordIcon_ = images->icon(recordImage);
+}
 
 int TResultModel::slotOf(int groupId) { return isBrowserGroup(groupId) ? groupId : otherSlot; }
 
@@ -128,7 +131,7 @@ QVariant TResultModel::data(const QModelIndex& index, int role) const {
       case Qt::ToolTipRole:
         return groupSubtitle(slot);
       case Qt::DecorationRole:
-        return images_ ? images_->icon(groupImage(slot)) : QVariant();
+        return groupIcons_[slot];
       case Qt::FontRole: {
         QFont bold;
         bold.setBold(true);
@@ -157,7 +160,7 @@ QVariant TResultModel::data(const QModelIndex& index, int role) const {
           return row.url;
       }
     case Qt::DecorationRole:
-      return index.column() == 0 && images_ ? images_->icon(recordImage) : QVariant();
+      return index.column() == 0 && !recordIcon_.isNull() ? QVariant(recordIcon_) : QVariant();
     case GroupIdRole:
       return row.group;
     case OrdinalRole:

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QAbstractItemModel>
+#include <QIcon>
 #include <QList>
 
 #include "scan/ScanTarget.h"
@@ -67,7 +68,8 @@ class TResultModel : public QAbstractItemModel {
   bool hasChildren(const QModelIndex& parent = {}) const override;
 
  private:
-  const TImageList* images_;
+  QIcon groupIcons_[slotCount];  // copies: the model may outlive the image list
+  QIcon recordIcon_;
   QList<ResultRow> records_;              // append order
   QList<int> members_[slotCount];         // per group: ordinals, ascending
 };
