@@ -6,6 +6,7 @@
 #include <QSaveFile>
 
 #include "platform/platform.h"
+#include "scan/UntCore.h"
 
 namespace norvik {
 
@@ -20,12 +21,6 @@ QString fromUtf16(const QByteArray& bytes, qsizetype start, bool bigEndian) {
     out[i] = bigEndian ? char16_t((p[2 * i] << 8) | p[2 * i + 1])
                        : char16_t(p[2 * i] | (p[2 * i + 1] << 8));
   return text;
-}
-
-// QString::fromStdU16String takes a leading U+FEFF for a byte-order mark and drops it; here it
-// is a character of the text (the mark, if any, was in the bytes and is already gone).
-QString toQString(const std::u16string& text) {
-  return QString(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size()));
 }
 
 QString cutAtNul(QString text) {
