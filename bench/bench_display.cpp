@@ -77,12 +77,21 @@ int main(int argc, char* argv[]) {
   const double longest = gaps.empty() ? 0 : gaps.back();
   const double p99 = gaps.empty() ? 0 : gaps[size_t(double(gaps.size() - 1) * 0.99)];
   const int rows = FrmMain->resultModel->recordCount();
-  const int gapsOver50 = int(std::count_if(gaps.begin(), gaps.end(), [](double g) { return g > 50; }));
+  const int gapsOver50 =
+      int(std::count_if(gaps.begin(), gaps.end(), [](double g) { return g > 50; }));
   std::printf("records loaded: %d of %d\n", rows, recordCount);
   std::printf("display time: %.0f ms (%.1f rows per ms)\n", totalMs, rows / totalMs);
   std::printf("timer ticks: %zu, gaps over 50 ms: %d\n", gaps.size(), gapsOver50);
   std::printf("99th percentile gap: %.1f ms\n", p99);
   std::printf("longest gap between two processed events: %.1f ms (target %.0f ms, ratio %.2f)\n",
               longest, targetMs, longest / targetMs);
+
+  // Emptying the full list, as a new scan or "Clean list" does, and painting the result.
+  QElapsedTimer clearing;
+  clearing.start();
+  FrmMain->resultModel->clear();
+  QCoreApplication::processEvents();
+  FrmMain->lstresult->viewport()->repaint();
+  std::printf("emptying the list of %d rows: %.1f ms\n", rows, clearing.nsecsElapsed() / 1e6);
   return rows == recordCount ? 0 : 1;
 }

@@ -5,7 +5,9 @@
 
 // The resources live in a static library: register them explicitly, since nothing else
 // refers to the object file that rcc made.
-static void initNorvikResources() { Q_INIT_RESOURCE(norvik); }
+static void initNorvikResources() {
+  Q_INIT_RESOURCE(norvik);
+}
 
 namespace norvik {
 
@@ -51,6 +53,8 @@ QIcon TImageList::icon(int index) const {
   return index >= 0 && index < icons_.size() ? icons_.at(index) : QIcon();
 }
 
-QPixmap TImageList::pixmap(int index) const { return icon(index).pixmap(16, 16); }
+QPixmap TImageList::pixmap(int index) const {
+  return icon(index).pixmap(16, 16);
+}
 
 }  // namespace norvik

@@ -142,9 +142,11 @@ void TFrmMain::createBottomBar() {
   p->setGeometry(4, 6, 0, 27);
   Panel3 = named(new TPanel(pbottom), "Panel3");
   Image1 = named(bottomBarImage(Panel3), "Image1");
-  btnabout = named(makeFlatButton(QStringLiteral("About"), buttonIcon("about"), Panel3), "btnabout");
+  btnabout =
+      named(makeFlatButton(QStringLiteral("About"), buttonIcon("about"), Panel3), "btnabout");
   btnabout->setGeometry(8, 7, 87, 26);
-  btnscan = named(makeFlatButton(QStringLiteral("Scan"), img.icon(imgMagnifier), Panel3), "btnscan");
+  btnscan =
+      named(makeFlatButton(QStringLiteral("Scan"), img.icon(imgMagnifier), Panel3), "btnscan");
   btnscan->setGeometry(101, 7, 87, 26);
   btnstop = named(makeFlatButton(QStringLiteral("Stop"), buttonIcon("stop"), Panel3), "btnstop");
   btnstop->setGeometry(101, 7, 87, 26);
@@ -154,13 +156,13 @@ void TFrmMain::createBottomBar() {
 
 void TFrmMain::createMenus() {
   popprof = named(new QMenu(this), "popprof");
-  Editprofile1 = menuItem(popprof, "Editprofile1", QStringLiteral("Edit profile"), img.icon(imgPen));
+  Editprofile1 =
+      menuItem(popprof, "Editprofile1", QStringLiteral("Edit profile"), img.icon(imgPen));
   Deleteprofile1 =
       menuItem(popprof, "Deleteprofile1", QStringLiteral("Delete profile"), img.icon(imgCross));
   lstprof->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(lstprof, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-    popprof->popup(lstprof->viewport()->mapToGlobal(pos));
-  });
+  connect(lstprof, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& pos) { popprof->popup(lstprof->viewport()->mapToGlobal(pos)); });
 
   popnet = named(new QMenu(this), "popnet");
   Facebook1 = menuItem(popnet, "Facebook1", QStringLiteral("Facebook"), img.icon(imgFacebook));
@@ -192,9 +194,8 @@ void TFrmMain::createMenus() {
   popresult->addSeparator();
   Cleanlist1 = menuItem(popresult, "Cleanlist1", QStringLiteral("Clean list"), img.icon(imgEraser));
   lstresult->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(lstresult, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-    popresult->popup(lstresult->viewport()->mapToGlobal(pos));
-  });
+  connect(lstresult, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& pos) { popresult->popup(lstresult->viewport()->mapToGlobal(pos)); });
 
   SD = named(new QFileDialog(this), "SD");
   SD->setAcceptMode(QFileDialog::AcceptSave);
@@ -237,7 +238,9 @@ void TFrmMain::FormResize() {
   btnnet->move(rule.btnnetLeft, btnnet->y());
 }
 
-void TFrmMain::btnnetClick() { popnet->popup(QCursor::pos()); }
+void TFrmMain::btnnetClick() {
+  popnet->popup(QCursor::pos());
+}
 
 void TFrmMain::btnaboutClick() {
   if (!FrmAbout) return;
@@ -246,7 +249,9 @@ void TFrmMain::btnaboutClick() {
   FrmAbout->activateWindow();
 }
 
-void TFrmMain::openPage(const QString& url) { norvik::openPage(url); }
+void TFrmMain::openPage(const QString& url) {
+  norvik::openPage(url);
+}
 
 void TFrmMain::startJob(TScanThread* job) {
   jobs_.removeAll(QPointer<TScanThread>());
@@ -270,20 +275,38 @@ bool TFrmMain::jobRunning() const {
                      [](const QPointer<TScanThread>& job) { return job && job->isRunning(); });
 }
 
-void TFrmMain::Facebook1Click() { openPage(QString::fromUtf8(settings::facebookUrl)); }
-void TFrmMain::witter1Click() { openPage(QString::fromUtf8(settings::twitterUrl)); }
-void TFrmMain::Youtube1Click() { openPage(QString::fromUtf8(settings::youtubeUrl)); }
-void TFrmMain::Linkedin1Click() { openPage(QString::fromUtf8(settings::linkedinUrl)); }
-void TFrmMain::Google1Click() { openPage(QString::fromUtf8(settings::googleUrl)); }
-void TFrmMain::Officialwebsite1Click() { openPage(QString::fromUtf8(settings::websiteUrl)); }
+void TFrmMain::Facebook1Click() {
+  openPage(QString::fromUtf8(settings::facebookUrl));
+}
+void TFrmMain::witter1Click() {
+  openPage(QString::fromUtf8(settings::twitterUrl));
+}
+void TFrmMain::Youtube1Click() {
+  openPage(QString::fromUtf8(settings::youtubeUrl));
+}
+void TFrmMain::Linkedin1Click() {
+  openPage(QString::fromUtf8(settings::linkedinUrl));
+}
+void TFrmMain::Google1Click() {
+  openPage(QString::fromUtf8(settings::googleUrl));
+}
+void TFrmMain::Officialwebsite1Click() {
+  openPage(QString::fromUtf8(settings::websiteUrl));
+}
 
 // --- TScanTarget ----------------------------------------------------------------------
 
-void TFrmMain::progressSetMax(int max) { p->setMax(max); }
+void TFrmMain::progressSetMax(int max) {
+  p->setMax(max);
+}
 
-void TFrmMain::progressStep(int count) { p->setPosition(p->position() + count); }
+void TFrmMain::progressStep(int count) {
+  p->setPosition(p->position() + count);
+}
 
-void TFrmMain::progressReset() { p->setPosition(0); }
+void TFrmMain::progressReset() {
+  p->setPosition(0);
+}
 
 void TFrmMain::scanDone() {
   p->setPosition(0);
@@ -291,7 +314,9 @@ void TFrmMain::scanDone() {
   btnscan->show();
 }
 
-bool TFrmMain::duplicatesChecked() { return checkdoublons->isChecked(); }
+bool TFrmMain::duplicatesChecked() {
+  return checkdoublons->isChecked();
+}
 
 void TFrmMain::appendRows(const QList<ResultRow>& rows) {
   resultModel->appendRows(rows);

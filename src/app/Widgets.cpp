@@ -132,14 +132,18 @@ TGradientImage* headerBarImage(QWidget* parent) {
 
 // --- TPanel ---------------------------------------------------------------------------
 
-TPanel::TPanel(QWidget* parent) : QWidget(parent) { setAutoFillBackground(true); }
+TPanel::TPanel(QWidget* parent) : QWidget(parent) {
+  setAutoFillBackground(true);
+}
 
 void TPanel::setFlatBevel(bool on) {
   bevel_ = on;
   update();
 }
 
-QRect TPanel::clientRect() const { return bevel_ ? rect().adjusted(0, 1, 0, -1) : rect(); }
+QRect TPanel::clientRect() const {
+  return bevel_ ? rect().adjusted(0, 1, 0, -1) : rect();
+}
 
 void TPanel::paintEvent(QPaintEvent*) {
   if (!bevel_) return;
@@ -205,13 +209,14 @@ void TSpeedButton::paintEvent(QPaintEvent*) {
   int x = (width() - (iconSz.width() + gap + textWidth)) / 2 + shift;
   if (!iconSz.isEmpty()) {
     const QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
-    icon().paint(&painter, QRect(x, (height() - iconSz.height()) / 2 + shift, iconSz.width(),
-                                 iconSz.height()),
-                 Qt::AlignCenter, mode);
+    icon().paint(
+        &painter,
+        QRect(x, (height() - iconSz.height()) / 2 + shift, iconSz.width(), iconSz.height()),
+        Qt::AlignCenter, mode);
     x += iconSz.width() + gap;
   }
-  painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
-                                 QPalette::ButtonText));
+  painter.setPen(
+      palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
   painter.drawText(QRect(x, shift, std::max(0, textWidth), height()),
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, caption);
 }

@@ -87,7 +87,7 @@ class TPanel : public QWidget {
   explicit TPanel(QWidget* parent = nullptr);
   void setFlatBevel(bool on);  // one line at the top and one at the bottom edge
   bool flatBevel() const { return bevel_; }
-  QRect clientRect() const;    // inside the bevel lines
+  QRect clientRect() const;  // inside the bevel lines
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -14,14 +14,15 @@ namespace {
 constexpr quintptr groupId = 0;
 }  // namespace
 
-TResultModel::TResultModel(const TImageList* images, QObject* parent)
-    : QAbstractItemModel(parent) {
+TResultModel::TResultModel(const TImageList* images, QObject* parent) : QAbstractItemModel(parent) {
   if (!images) return;
   for (int slot = 0; slot < slotCount; ++slot) groupIcons_[slot] = images->icon(groupImage(slot));
   recordIcon_ = images->icon(recordImage);
 }
 
-int TResultModel::slotOf(int groupId) { return isBrowserGroup(groupId) ? groupId : otherSlot; }
+int TResultModel::slotOf(int groupId) {
+  return isBrowserGroup(groupId) ? groupId : otherSlot;
+}
 
 QString TResultModel::groupHeader(int slot) {
   if (slot == otherSlot) return QStringLiteral("Other");
@@ -87,8 +88,7 @@ int TResultModel::ordinalOf(const QModelIndex& index) const {
 }
 
 QModelIndex TResultModel::indexOfRecord(int ordinal, int column) const {
-  if (ordinal < 0 || ordinal >= records_.size() || column < 0 || column >= columnCount_)
-    return {};
+  if (ordinal < 0 || ordinal >= records_.size() || column < 0 || column >= columnCount_) return {};
   const int slot = slotOf(records_[ordinal].group);
   const QList<int>& members = members_[slot];
   const auto it = std::lower_bound(members.begin(), members.end(), ordinal);
@@ -113,7 +113,9 @@ int TResultModel::rowCount(const QModelIndex& parent) const {
   return isGroup(parent) && parent.column() == 0 ? int(members_[parent.row()].size()) : 0;
 }
 
-int TResultModel::columnCount(const QModelIndex&) const { return columnCount_; }
+int TResultModel::columnCount(const QModelIndex&) const {
+  return columnCount_;
+}
 
 bool TResultModel::hasChildren(const QModelIndex& parent) const {
   return rowCount(parent) > 0;

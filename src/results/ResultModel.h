@@ -43,12 +43,12 @@ class TResultModel : public QAbstractItemModel {
   const QList<ResultRow>& records() const { return records_; }
   int recordCount() const { return int(records_.size()); }
 
-  static int slotOf(int groupId);           // 0..5 for a browser code, otherSlot otherwise
-  static QString groupHeader(int slot);     // "Google chrome", ..., "Other"
+  static int slotOf(int groupId);        // 0..5 for a browser code, otherSlot otherwise
+  static QString groupHeader(int slot);  // "Google chrome", ..., "Other"
   static QString groupSubtitle(int slot);
-  static int groupImage(int slot);          // index in the image list
+  static int groupImage(int slot);  // index in the image list
 
-  QModelIndex groupIndex(int slot) const;   // the top-level row of a group
+  QModelIndex groupIndex(int slot) const;  // the top-level row of a group
   bool isGroup(const QModelIndex& index) const;
   int slotOfIndex(const QModelIndex& index) const;  // the group an index shows or belongs to
   int groupRowCount(int slot) const;
@@ -70,8 +70,8 @@ class TResultModel : public QAbstractItemModel {
  private:
   QIcon groupIcons_[slotCount];  // copies: the model may outlive the image list
   QIcon recordIcon_;
-  QList<ResultRow> records_;              // append order
-  QList<int> members_[slotCount];         // per group: ordinals, ascending
+  QList<ResultRow> records_;       // append order
+  QList<int> members_[slotCount];  // per group: ordinals, ascending
 };
 
 }  // namespace norvik

@@ -57,7 +57,9 @@ TResultView::TResultView(TResultModel* model, QWidget* parent) : QTreeView(paren
   });
 }
 
-bool TResultView::isGroupShown(int slot) const { return !isRowHidden(slot, QModelIndex()); }
+bool TResultView::isGroupShown(int slot) const {
+  return !isRowHidden(slot, QModelIndex());
+}
 
 void TResultView::updateGroup(const QModelIndex& parent) {
   if (!model_->isGroup(parent)) return;

@@ -2,6 +2,7 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QGraphicsLayout>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QPieLegendMarker>
@@ -24,12 +25,12 @@ constexpr int bottomHeight = 37;
 
 QColor TFrmStats::sliceColor(int order) {
   static const QColor colors[browserGroupCount] = {
-      QColor(240, 240, 0),   // Chrome: yellow
-      QColor(255, 128, 64),  // FireFox: orange
-      QColor(255, 51, 51),   // Opera: red
-      QColor(0, 128, 255),   // IExplorer: azure blue
-      QColor(53, 53, 255),   // RockMelt: blue
-      QColor(255, 128, 128), // Dragon: light red
+      QColor(240, 240, 0),    // Chrome: yellow
+      QColor(255, 128, 64),   // FireFox: orange
+      QColor(255, 51, 51),    // Opera: red
+      QColor(0, 128, 255),    // IExplorer: azure blue
+      QColor(53, 53, 255),    // RockMelt: blue
+      QColor(255, 128, 128),  // Dragon: light red
   };
   return order >= 0 && order < browserGroupCount ? colors[order] : QColor();
 }
@@ -54,6 +55,7 @@ TFrmStats::TFrmStats(QWidget* parent)
   pie->setAnimationOptions(QChart::NoAnimation);
   pie->setDropShadowEnabled(false);
   pie->setBackgroundRoundness(0);
+  pie->layout()->setContentsMargins(0, 0, 0, 0);  // the chart fills its area, no border
   pie->addSeries(Series1);
   pie->legend()->setAlignment(Qt::AlignRight);
   pie->legend()->setFont(norvikFont());
@@ -101,18 +103,25 @@ void TFrmStats::showStats(int chromec, int ffc, int opc, int iec, int rmc, int c
   activateWindow();
 }
 
-void TFrmStats::setVisible(bool visible) {
-  // Centred over the main window each time it opens.
-  if (visible && !isVisible()) {
-    if (const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr) {
-      QRect frame = frameGeometry();
-      frame.moveCenter(owner->frameGeometry().center());
-      move(frame.topLeft());
-    }
-  }
-  QDialog::setVisible(visible);
+void TFrmStats::centreOverOwner() {
+  const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+  if (!owner) return;
+  QRect frame = frameGeometry();
+  frame.moveCenter(owner->frameGeometry().center());
+  move(frame.topLeft());
 }
 
-void TFrmStats::spbtnClick() { hide(); }
+void TFrmStats::setVisible(bool visible) {
+  // Centred over the main window each time it opens; once more after showing, when the
+  // frame around it is known.
+  const bool opening = visible && !isVisible();
+  if (opening) centreOverOwner();
+  QDialog::setVisible(visible);
+  if (opening) centreOverOwner();
+}
+
+void TFrmStats::spbtnClick() {
+  hide();
+}
 
 }  // namespace norvik

@@ -35,6 +35,9 @@ class TFrmStats : public QDialog {
 
  private slots:
   void spbtnClick();
+
+ private:
+  void centreOverOwner();
 };
 
 }  // namespace norvik

@@ -1,10 +1,12 @@
-// Builds Norvik's windows, displays a few records into them and saves pictures of the main
-// window, the statistics window and the image list. Used by scripts/screenshot.
+// Builds Norvik's windows, loads a few records into them through a load-only job and saves
+// pictures of the main window, the statistics window and the image list. Used by
+// scripts/screenshot.
 // Usage: norvik_screenshot OUTPUT-FOLDER
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
 #include <QPainter>
+#include <QPointer>
 #include <QTimer>
 
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include "app/UntMain.h"
 #include "results/UntStats.h"
 #include "scan/UntCore.h"
+#include "scan/UntScanThread.h"
 
 namespace {
 
@@ -23,8 +26,7 @@ QList<norvik::ResultRow> sampleRows() {
       {"recipe", "Apple pie recipe", "https://cooking.example.org/apple-pie", 1},
       {"news", "Local news and weather", "http://www.townpaper.example/local", 0},
       {"travel", "Cheap flights to Lisbon", "https://flights.example.com/lisbon", 3},
-      {"recipe", "Ten soups for winter\\comma\\ quick and easy", "https://soups.example/ten",
-       2},
+      {"recipe", "Ten soups for winter\\comma\\ quick and easy", "https://soups.example/ten", 2},
       {"news", "Tech news roundup", "https://tech.example.net/roundup", 1},
       {"travel", "Hotel booking", "https://hotels.example.com/", 5},
       {"news", "Morning briefing", "https://briefing.example/today", 0},
@@ -55,15 +57,14 @@ int main(int argc, char* argv[]) {
   QCursor::setPos(4000, 4000);
   auto FrmMain = norvik::createWindows();
   FrmMain->show();
-  const QList<norvik::ResultRow> rows = sampleRows();
-  int counts[norvik::browserGroupCount] = {};
-  for (const auto& row : rows) ++counts[row.group];
-  FrmMain->progressSetMax(int(rows.size()) * 2);
-  FrmMain->appendRows(rows);
-  FrmMain->showStats(counts[0], counts[1], counts[2], counts[3], counts[4], counts[5]);
+  // A small load, as "Load data from file" does it: a load-only job displays the records.
+  QString text;
+  for (const auto& row : sampleRows())
+    norvik::appendRecord(text, row.keyword, row.title, row.url, row.group);
+  QPointer<norvik::TScanThread> job = FrmMain->startLoadJob(text);
 
   bool ok = true;
-  QTimer::singleShot(800, &app, [&] {
+  auto grabAll = [&] {
     ok = save(FrmMain->grab(), out + "/main.png") && ok;
     ok = save(FrmMain->FrmStats->grab(), out + "/stats.png") && ok;
     // The image list, enlarged, with each picture's index.
@@ -78,6 +79,13 @@ int main(int argc, char* argv[]) {
     }
     painter.end();
     ok = save(sheet, out + "/images.png") && ok;
+    app.quit();
+  };
+  // Once the job is gone, give the windows a moment to paint, then take the pictures.
+  QObject::connect(job, &QObject::destroyed, &app, [&] { QTimer::singleShot(500, &app, grabAll); });
+  QTimer::singleShot(20000, &app, [&] {
+    std::fprintf(stderr, "the load did not end\n");
+    ok = false;
     app.quit();
   });
   app.exec();

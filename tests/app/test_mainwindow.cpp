@@ -47,8 +47,8 @@ class UrlCatcher : public QObject {
   void open(const QUrl& url) { opened.append(url); }
 
  private:
-  static constexpr const char* schemes[] = {"http", "https", "ftp", "file", "mailto",
-                                            "javascript", "calc"};
+  static constexpr const char* schemes[] = {"http",   "https",      "ftp", "file",
+                                            "mailto", "javascript", "calc"};
 };
 
 void dragSplitter(TSplitter* splitter, QPoint from, QPoint to) {
@@ -68,7 +68,9 @@ void dragSplitter(TSplitter* splitter, QPoint from, QPoint to) {
 struct Rows {
   int top, bottom;
 };
-Rows rowsOf(const QWidget* w) { return {w->geometry().top(), w->geometry().bottom()}; }
+Rows rowsOf(const QWidget* w) {
+  return {w->geometry().top(), w->geometry().bottom()};
+}
 
 }  // namespace
 
@@ -77,12 +79,10 @@ TEST(ResizeRule, EdgeWidths) {
     int width, pWidth, lblkeyLeft, btnnetLeft;
   };
   const Case cases[] = {
-      {623, 418, 247, 535},  // the start size
-      {624, 419, 248, 536},  // odd centring truncates
-      {625, 420, 248, 537},
-      {205, 0, 38, 117},     // no room left for the progress bar
-      {200, -5, 36, 112},
-      {1, -204, -64, -87},   // division truncates toward zero
+      {623, 418, 247, 535},                       // the start size
+      {624, 419, 248, 536},                       // odd centring truncates
+      {625, 420, 248, 537}, {205, 0, 38, 117},    // no room left for the progress bar
+      {200, -5, 36, 112},   {1, -204, -64, -87},  // division truncates toward zero
   };
   for (const Case& c : cases) {
     const ResizeRule rule = resizeRule(c.width);
@@ -96,14 +96,49 @@ TEST_F(WindowsTest, StartsWithTheTextsSizesAndStates) {
   EXPECT_EQ(main->size(), QSize(623, 587));
   EXPECT_EQ(main->windowTitle(), QStringLiteral("Norvik v2.0 - Kestrune Tools"));
   // Every control, menu item and dialog is found by its name.
-  for (const char* name :
-       {"ptop", "Image4", "SpeedButton2", "Label1", "checkdoublons", "btnnet", "lstresult",
-        "Panel5", "Image3", "lblkey", "Splitter1", "pkeywords", "lstprof", "Splitter2", "lstkeys",
-        "pbottom", "Image2", "p", "Panel3", "Image1", "btnabout", "btnscan", "btnstop", "popprof",
-        "Editprofile1", "Deleteprofile1", "popnet", "Facebook1", "witter1", "Youtube1",
-        "Linkedin1", "Google1", "N1", "Officialwebsite1", "popresult", "Openinbrowser1",
-        "CopyTitle1", "CopyURL1", "Exportdatatofile1", "Loaddatafromfile1", "Cleanlist1", "SD",
-        "OD"})
+  for (const char* name : {"ptop",
+                           "Image4",
+                           "SpeedButton2",
+                           "Label1",
+                           "checkdoublons",
+                           "btnnet",
+                           "lstresult",
+                           "Panel5",
+                           "Image3",
+                           "lblkey",
+                           "Splitter1",
+                           "pkeywords",
+                           "lstprof",
+                           "Splitter2",
+                           "lstkeys",
+                           "pbottom",
+                           "Image2",
+                           "p",
+                           "Panel3",
+                           "Image1",
+                           "btnabout",
+                           "btnscan",
+                           "btnstop",
+                           "popprof",
+                           "Editprofile1",
+                           "Deleteprofile1",
+                           "popnet",
+                           "Facebook1",
+                           "witter1",
+                           "Youtube1",
+                           "Linkedin1",
+                           "Google1",
+                           "N1",
+                           "Officialwebsite1",
+                           "popresult",
+                           "Openinbrowser1",
+                           "CopyTitle1",
+                           "CopyURL1",
+                           "Exportdatatofile1",
+                           "Loaddatafromfile1",
+                           "Cleanlist1",
+                           "SD",
+                           "OD"})
     EXPECT_NE(main->findChild<QObject*>(QLatin1String(name)), nullptr) << name;
 
   EXPECT_TRUE(main->btnscan->isVisible());
@@ -146,7 +181,7 @@ TEST_F(WindowsTest, DockingAtTheStartSize) {
     QWidget* control;
     int top, bottom;
   } rows[] = {
-      {main->ptop, 0, 30},        {main->lstresult, 31, 332}, {main->Panel5, 333, 351},
+      {main->ptop, 0, 30},         {main->lstresult, 31, 332},  {main->Panel5, 333, 351},
       {main->Splitter1, 352, 354}, {main->pkeywords, 355, 549}, {main->pbottom, 550, 586},
   };
   for (const auto& r : rows) {
@@ -194,7 +229,7 @@ TEST_F(WindowsTest, ResizeMovesTheThreeControlsAndGivesExtraHeightToTheList) {
 TEST(ProgressBar, PercentOfTheRange) {
   struct Case {
     int min, max, position, percent;
-  } const cases[] = {{0, 100, 0, 0}, {0, 100, 42, 42}, {0, 0, 0, 0}, {5, 5, 5, 0},
+  } const cases[] = {{0, 100, 0, 0}, {0, 100, 42, 42}, {0, 0, 0, 0},           {5, 5, 5, 0},
                      {0, 3, 1, 33},  {0, 3, 2, 67},    {0, 100000, 99999, 100}};
   for (const Case& c : cases)
     EXPECT_EQ(progressPercent(c.min, c.max, c.position), c.percent) << c.max << " " << c.position;

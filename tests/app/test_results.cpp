@@ -71,8 +71,9 @@ TEST_F(WindowsTest, RowsGoToTheirGroupsInAppendOrder) {
   }
 
   // Headers, subtitles and title images of the six groups; rows with image 3.
-  const char* const headers[] = {"Google chrome", "FireFox", "Opera",
-                                 "Internet Explorer (bugplorer)", "RockMelt", "Comodo Dragon"};
+  const char* const headers[] = {"Google chrome", "FireFox",
+                                 "Opera",         "Internet Explorer (bugplorer)",
+                                 "RockMelt",      "Comodo Dragon"};
   const int images[] = {5, 6, 7, 8, 25, 26};
   for (int slot = 0; slot < 6; ++slot) {
     const QModelIndex group = model.groupIndex(slot);
@@ -180,6 +181,8 @@ TEST_F(WindowsTest, StatisticsShowSixSlicesInOrder) {
   EXPECT_EQ(stats.spbtn->geometry(), QRect(383, 8, 89, 22));
   EXPECT_TRUE(stats.isVisible());
   EXPECT_FALSE(stats.isModal());
+  // Centred over the main window.
+  EXPECT_LE((stats.frameGeometry().center() - main->frameGeometry().center()).manhattanLength(), 2);
 
   // "Fine" hides it; the next display shows it again with its own counts, never a sum.
   QTest::mouseClick(stats.spbtn, Qt::LeftButton);
@@ -207,7 +210,8 @@ TEST_F(WindowsTest, ALoadJobDisplaysIntoTheWindow) {
   const TResultModel& model = *main->resultModel;
   EXPECT_EQ(model.recordCount(), 5);  // the duplicate removed
   EXPECT_EQ(groupRows(model, 0), QStringList({"news|Daily news|http://news.example/"}));
-  EXPECT_EQ(groupRows(model, 1), QStringList({"news|Title with\\comma\\ escape|http://b.example/"}));
+  EXPECT_EQ(groupRows(model, 1),
+            QStringList({"news|Title with\\comma\\ escape|http://b.example/"}));
   EXPECT_EQ(groupRows(model, TResultModel::otherSlot),
             QStringList({"odd|Unknown|http://c.example/"}));
   EXPECT_TRUE(main->FrmStats->isVisible());
