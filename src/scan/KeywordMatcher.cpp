@@ -4,6 +4,7 @@
 #include <QHash>
 
 #include <algorithm>
+#include <cstring>
 
 #include "scan/UntScanThread.h"
 
@@ -60,6 +61,7 @@ KeywordMatcher::KeywordMatcher(const QStringList& keywords, Layout layout) {
     patternKeywords_[size_t(*it)].push_back(k);
   }
   patternCount_ = int(patterns.size());
+  for (const QString& p : patterns) maxLength_ = std::max(maxLength_, int(p.size()));
   seenStamp_.assign(patterns.size(), 0);
   build(patterns, layout);
 }
@@ -130,20 +132,43 @@ void KeywordMatcher::build(const std::vector<QString>& patterns, Layout layout) 
   }
 
   if (!dense_) return;
+  // States that end a keyword get the highest numbers, so one comparison with outputFrom_
+  // tells whether a step has reached one; the table holds each next state's row offset.
   const size_t C = size_t(classCount_);
-  delta_.assign(states * C, 0);
-  auto encode = [&](int next) {
-    return uint32_t(size_t(next) * C) | (hasOutput_[size_t(next)] ? outputFlag : 0u);
-  };
+  std::vector<int> renumber(states);
+  int next = 0;
+  for (int pass = 0; pass < 2; ++pass)
+    for (int s : order)
+      if (bool(hasOutput_[size_t(s)]) == bool(pass)) renumber[size_t(s)] = next++;
+  int firstOutput = int(states);
+  for (size_t s = 0; s < states; ++s)
+    if (hasOutput_[s]) firstOutput = std::min(firstOutput, renumber[s]);
+  outputFrom_ = uint32_t(size_t(firstOutput) * C);
+
+  std::vector<uint32_t> table(states * C, 0);
   for (int s : order) {
-    uint32_t* row = &delta_[size_t(s) * C];
+    uint32_t* row = &table[size_t(renumber[size_t(s)]) * C];
     if (s != 0) {
-      const uint32_t* fallback = &delta_[size_t(fail_[size_t(s)]) * C];
+      const uint32_t* fallback = &table[size_t(renumber[size_t(fail_[size_t(s)])]) * C];
       std::copy(fallback, fallback + C, row);
     }
     row[0] = 0;
-    for (const Edge& e : edges_[size_t(s)]) row[e.cls] = encode(e.next);
+    for (const Edge& e : edges_[size_t(s)])
+      row[e.cls] = uint32_t(size_t(renumber[size_t(e.next)]) * C);
   }
+  delta_ = std::move(table);
+
+  std::vector<int> patternAt(states), dictLink(states);
+  std::vector<uint8_t> hasOutput(states);
+  for (size_t s = 0; s < states; ++s) {
+    const size_t n = size_t(renumber[s]);
+    patternAt[n] = patternAt_[s];
+    dictLink[n] = dictLink_[s] >= 0 ? renumber[size_t(dictLink_[s])] : -1;
+    hasOutput[n] = hasOutput_[s];
+  }
+  patternAt_ = std::move(patternAt);
+  dictLink_ = std::move(dictLink);
+  hasOutput_ = std::move(hasOutput);
   edges_.clear();
   edges_.shrink_to_fit();
   fail_.clear();
@@ -183,16 +208,20 @@ void KeywordMatcher::markOutputs(int state) {
   }
 }
 
+uint32_t KeywordMatcher::walkUnits(const char16_t* units, qsizetype n, uint32_t s) {
+  const uint32_t* delta = delta_.data();
+  const uint16_t* classOf = classOf_.data();
+  const uint32_t C = uint32_t(classCount_), outputFrom = outputFrom_;
+  forEachUpperUnit(units, n, [&](char16_t u) {
+    s = delta[s + (u < 0x80 ? asciiClass_[u] : classOf[u])];
+    if (s >= outputFrom) markOutputs(int(s / C));
+  });
+  return s;
+}
+
 void KeywordMatcher::feedUnits(const char16_t* units, qsizetype n) {
   if (dense_) {
-    const uint32_t* delta = delta_.data();
-    const uint16_t* classOf = classOf_.data();
-    const uint32_t C = uint32_t(classCount_);
-    uint32_t s = 0;
-    forEachUpperUnit(units, n, [&](char16_t u) {
-      s = delta[(s & ~outputFlag) + classOf[u]];
-      if (s & outputFlag) markOutputs(int((s & ~outputFlag) / C));
-    });
+    walkUnits(units, n, 0);
     return;
   }
   int s = 0;
@@ -207,38 +236,99 @@ void KeywordMatcher::feed(QStringView text) {
   feedUnits(reinterpret_cast<const char16_t*>(text.utf16()), text.size());
 }
 
+// Each step of a walk waits for its table lookup. Two walks side by side overlap those waits,
+// so a long text is cut in two halves that are walked together; the first half runs on for
+// the length of the longest keyword, so that no occurrence across the cut is missed.
+bool KeywordMatcher::walkAscii(const unsigned char* p, qsizetype from, qsizetype n, uint32_t s) {
+  const uint32_t* delta = delta_.data();
+  const uint32_t C = uint32_t(classCount_), outputFrom = outputFrom_;
+  qsizetype i = from;
+  const qsizetype rest = n - from;
+  if (rest >= 2 * qsizetype(maxLength_) + 32) {
+    const qsizetype mid = from + rest / 2;
+    const qsizetype endA = mid + maxLength_ - 1;
+    uint32_t t = 0;
+    qsizetype j = mid;
+    for (; i < endA && j < n; ++i, ++j) {
+      const unsigned char a = p[i], b = p[j];
+      if ((a | b) >= 0x80) return false;
+      s = delta[s + asciiClass_[a]];
+      t = delta[t + asciiClass_[b]];
+      if (s >= outputFrom) markOutputs(int(s / C));
+      if (t >= outputFrom) markOutputs(int(t / C));
+    }
+    for (; j < n; ++j) {
+      const unsigned char b = p[j];
+      if (b >= 0x80) return false;
+      t = delta[t + asciiClass_[b]];
+      if (t >= outputFrom) markOutputs(int(t / C));
+    }
+    n = endA;
+  }
+  for (; i < n; ++i) {
+    const unsigned char c = p[i];
+    if (c >= 0x80) return false;
+    s = delta[s + asciiClass_[c]];
+    if (s >= outputFrom) markOutputs(int(s / C));
+  }
+  return true;
+}
+
+void KeywordMatcher::finishUtf8(const char* bytes, qsizetype size, qsizetype from, uint32_t s) {
+  if (walkAscii(reinterpret_cast<const unsigned char*>(bytes), from, size, s)) return;
+  // Not ASCII after `from`: decode the rest and walk it on from the state at `from`. What
+  // lies before is ASCII, so the rest decodes as it would within the whole text, and hits
+  // already marked beyond `from` are hits of the decoded text too.
+  const QString rest = decodeUtf8(bytes + from, size - from);
+  walkUnits(reinterpret_cast<const char16_t*>(rest.utf16()), rest.size(), s);
+}
+
 void KeywordMatcher::feedUtf8(const char* bytes, qsizetype size) {
   if (patternCount_ == 0 || size <= 0) return;
-  const auto* b = reinterpret_cast<const unsigned char*>(bytes);
   if (dense_) {
-    // ASCII text is its own UTF-16 form: search the bytes without decoding them.
-    const uint32_t* delta = delta_.data();
-    const uint32_t C = uint32_t(classCount_);
-    uint32_t s = 0;
-    qsizetype i = 0;
-    for (; i < size; ++i) {
-      const unsigned char c = b[i];
-      if (c >= 0x80) break;
-      s = delta[(s & ~outputFlag) + asciiClass_[c]];
-      if (s & outputFlag) markOutputs(int((s & ~outputFlag) / C));
-    }
-    if (i == size) return;
-  } else {
-    qsizetype i = 0;
-    while (i < size && b[i] < 0x80) ++i;
-    if (i == size) {
-      int s = 0;
-      for (i = 0; i < size; ++i) {
-        s = stepSparse(s, asciiClass_[b[i]]);
-        if (hasOutput_[size_t(s)]) markOutputs(s);
-      }
-      return;
-    }
+    // ASCII text is its own UTF-16 form: it is searched as bytes, without decoding.
+    finishUtf8(bytes, size, 0, 0);
+    return;
   }
-  // Not ASCII: decode the whole text and search it again from its start. Hits found in the
-  // ASCII part before are hits of the decoded text too.
-  const QString text = decodeUtf8(bytes, size);
-  feed(text);
+  const auto* b = reinterpret_cast<const unsigned char*>(bytes);
+  qsizetype i = 0;
+  while (i < size && b[i] < 0x80) ++i;
+  if (i < size) {
+    feed(decodeUtf8(bytes, size));
+    return;
+  }
+  int s = 0;
+  for (i = 0; i < size; ++i) {
+    s = stepSparse(s, asciiClass_[b[i]]);
+    if (hasOutput_[size_t(s)]) markOutputs(s);
+  }
+}
+
+void KeywordMatcher::feedUtf8Pair(const char* a, qsizetype sizeA, const char* b, qsizetype sizeB) {
+  if (patternCount_ == 0) return;
+  if (!dense_) {
+    feedUtf8(a, sizeA);
+    feedUtf8(b, sizeB);
+    return;
+  }
+  // The two texts are walked side by side while both last.
+  const auto* pa = reinterpret_cast<const unsigned char*>(a);
+  const auto* pb = reinterpret_cast<const unsigned char*>(b);
+  const uint32_t* delta = delta_.data();
+  const uint32_t C = uint32_t(classCount_), outputFrom = outputFrom_;
+  uint32_t sa = 0, sb = 0;
+  const qsizetype n = std::max<qsizetype>(0, std::min(sizeA, sizeB));
+  qsizetype i = 0;
+  for (; i < n; ++i) {
+    const unsigned char ca = pa[i], cb = pb[i];
+    if ((ca | cb) >= 0x80) break;
+    sa = delta[sa + asciiClass_[ca]];
+    sb = delta[sb + asciiClass_[cb]];
+    if (sa >= outputFrom) markOutputs(int(sa / C));
+    if (sb >= outputFrom) markOutputs(int(sb / C));
+  }
+  if (sizeA > 0) finishUtf8(a, sizeA, i, sa);
+  if (sizeB > 0) finishUtf8(b, sizeB, i, sb);
 }
 
 const std::vector<int>& KeywordMatcher::hits() {
@@ -254,6 +344,9 @@ const std::vector<int>& KeywordMatcher::hits() {
 }
 
 QString KeywordMatcher::decodeUtf8(const char* bytes, qsizetype size) {
+  // A value is not a file: a leading byte-order mark is a character of it, kept as such.
+  if (size >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0)
+    return QChar(0xFEFF) + QString::fromUtf8(bytes + 3, size - 3);
   return QString::fromUtf8(bytes, size);
 }
 

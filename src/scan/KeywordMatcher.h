@@ -33,30 +33,37 @@ class KeywordMatcher {
   void feed(QStringView text);
   // The same for text in UTF-8 as SQLite gives it, decoded as decodeUtf8 does.
   void feedUtf8(const char* bytes, qsizetype size);
+  // feedUtf8(a) then feedUtf8(b), in one pass over both.
+  void feedUtf8Pair(const char* a, qsizetype sizeA, const char* b, qsizetype sizeB);
 
   bool hasHits() const { return !hitPatterns_.empty(); }
   // Indices into the keyword list of every keyword found since beginRow, ascending.
   const std::vector<int>& hits();
 
-  // The decoding feedUtf8 uses: invalid bytes become U+FFFD.
+  // The decoding feedUtf8 uses: invalid bytes become U+FFFD; a leading U+FEFF is kept.
   static QString decodeUtf8(const char* bytes, qsizetype size);
 
  private:
   void build(const std::vector<QString>& patterns, Layout layout);
   void markOutputs(int state);
   void feedUnits(const char16_t* units, qsizetype n);
+  uint32_t walkUnits(const char16_t* units, qsizetype n, uint32_t state);
+  bool walkAscii(const unsigned char* p, qsizetype from, qsizetype n, uint32_t state);
+  void finishUtf8(const char* bytes, qsizetype size, qsizetype from, uint32_t state);
   int stepSparse(int state, int cls) const;
 
   int patternCount_ = 0;
+  int maxLength_ = 0;  // of the upper-cased keywords, in code units
   bool dense_ = true;
   int classCount_ = 1;
   std::vector<uint16_t> classOf_;  // code unit -> alphabet class (0: in no keyword)
   uint16_t asciiClass_[128] = {};  // ASCII byte -> class of its upper-case form
 
-  // Dense: delta_[state * classCount_ + cls] = next * classCount_, with outputFlag set when
-  // the next state ends a keyword (itself or through its dictionary links).
-  static constexpr uint32_t outputFlag = 0x80000000u;
+  // Dense: delta_[state * classCount_ + cls] = next * classCount_. The states that end a
+  // keyword (themselves or through their dictionary links) are numbered last: a row offset
+  // from outputFrom_ on is one of them.
   std::vector<uint32_t> delta_;
+  uint32_t outputFrom_ = 0;
   // Sparse: each state's own transitions (sorted by class) and its failure link.
   struct Edge {
     int cls;

@@ -7,6 +7,13 @@
 
 #include <cstring>
 
+#ifdef __linux__
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+#endif
+
 namespace norvik {
 
 namespace {
@@ -14,11 +21,30 @@ namespace {
 // Companion files that hold a store's latest state, copied beside it.
 constexpr const char* companions[] = {"-wal", "-shm", "-journal"};
 
+#ifdef __linux__
+// Lets the kernel copy: a clone where the file system shares blocks, else an in-kernel copy.
+// False when neither works here; the caller then copies by reading and writing.
+bool copyInKernel(int src, int dst) {
+  if (::ioctl(dst, FICLONE, src) == 0) return true;
+  for (;;) {
+    const ssize_t n = ::copy_file_range(src, nullptr, dst, nullptr, size_t(1) << 30, 0);
+    if (n == 0) return true;
+    if (n < 0) return false;
+  }
+}
+#endif
+
 bool copyFile(const QString& from, const QString& to) {
   QFile in(from);
-  if (!in.open(QIODevice::ReadOnly)) return false;
+  if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
   QFile out(to);
-  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) return false;
+#ifdef __linux__
+  if (copyInKernel(in.handle(), out.handle())) return true;
+  if (::ftruncate(out.handle(), 0) != 0 || ::lseek(out.handle(), 0, SEEK_SET) != 0 ||
+      ::lseek(in.handle(), 0, SEEK_SET) != 0)
+    return false;
+#endif
   QByteArray buffer(1 << 20, Qt::Uninitialized);
   for (;;) {
     const qint64 n = in.read(buffer.data(), buffer.size());
@@ -26,7 +52,7 @@ bool copyFile(const QString& from, const QString& to) {
     if (n == 0) break;
     if (out.write(buffer.constData(), n) != n) return false;
   }
-  return out.flush();
+  return true;
 }
 
 }  // namespace
@@ -60,7 +86,9 @@ SqliteDb::~SqliteDb() {
 bool SqliteDb::open(const QString& path) {
   if (db_) return false;
   const QByteArray utf8 = path.toUtf8();
-  const int rc = sqlite3_open_v2(utf8.constData(), &db_, SQLITE_OPEN_READWRITE, nullptr);
+  // One thread uses the connection: SQLite's own locking of it is not needed.
+  const int rc =
+      sqlite3_open_v2(utf8.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   return rc == SQLITE_OK && db_;
 }
 

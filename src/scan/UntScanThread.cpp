@@ -30,8 +30,7 @@ void searchFolder(const QString& PathName, const QString& mask, QStringList& str
 
   // A folder reached a second time through a link is not entered again.
   pf::FolderId id;
-  if (pf::folderIdentity(folderText, id) && !visited.insert({id.device, id.index}).second)
-    return;
+  if (pf::folderIdentity(folderText, id) && !visited.insert({id.device, id.index}).second) return;
 
   std::vector<pf::DirEntry> entries;
   if (pf::listFolder(folderText, mask.toStdU16String(), entries)) {
@@ -368,10 +367,24 @@ TScanThread::Flow TScanThread::readSqliteStore(const QString& path, const StoreT
   if (!db.open(copy.path())) return Flow::go;
   const auto rows = countRows(db, table.table);
   if (!rows) return Flow::go;
-  SqliteStatement st;
-  if (!st.prepare(db, QByteArray("SELECT * FROM ") + table.table)) return Flow::go;
-  const int urlColumn = st.columnIndex(table.urlColumn);
-  const int titleColumn = st.columnIndex(table.titleColumn);
+  // The store's query is every column of every row: it fails, and finds its columns by name,
+  // as that query does. When both columns are there, the rows are stepped through a query
+  // of those two columns alone, which gives the same rows in the same order without making
+  // SQLite extract every other column of every row.
+  SqliteStatement all;
+  if (!all.prepare(db, QByteArray("SELECT * FROM ") + table.table)) return Flow::go;
+  int urlColumn = all.columnIndex(table.urlColumn);
+  int titleColumn = all.columnIndex(table.titleColumn);
+  SqliteStatement two;
+  SqliteStatement* rowsQuery = &all;
+  if (urlColumn >= 0 && titleColumn >= 0 &&
+      two.prepare(db, QByteArray("SELECT ") + table.urlColumn + ", " + table.titleColumn +
+                          " FROM " + table.table)) {
+    rowsQuery = &two;
+    urlColumn = 0;
+    titleColumn = 1;
+  }
+  SqliteStatement& st = *rowsQuery;
 
   if (*rows >= 1) {
     const int max = clampToInt(*rows);
@@ -389,8 +402,7 @@ TScanThread::Flow TScanThread::readSqliteStore(const QString& path, const StoreT
     const char* title = st.text(titleColumn, &titleSize);
     if (!matcher.empty()) {
       matcher.beginRow();
-      matcher.feedUtf8(url, urlSize);
-      matcher.feedUtf8(title, titleSize);
+      matcher.feedUtf8Pair(url, urlSize, title, titleSize);
       if (matcher.hasHits()) {
         const QString urlText = KeywordMatcher::decodeUtf8(url, urlSize);
         const QString titleText = KeywordMatcher::decodeUtf8(title, titleSize);

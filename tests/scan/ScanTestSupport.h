@@ -15,6 +15,8 @@
 #include "scan/ScanTarget.h"
 #include "scan/UntScanThread.h"
 
+#include <string>
+
 struct sqlite3;
 
 namespace norvik::test {
@@ -95,6 +97,11 @@ void makeHistoryIndex(const QString& path, const QList<Entry>& entries);
 // Firefox places.sqlite: moz_places (write-ahead log mode, as Firefox keeps it).
 void makeFirefoxPlaces(const QString& path, const QList<Entry>& entries);
 void addChromiumEntries(Db& db, const QList<Entry>& entries);
+
+// A text as UTF-8, so that a failed comparison prints readably.
+inline std::string u8(const QString& s) {
+  return s.toStdString();
+}
 
 // Every file of a folder (recursively) with its bytes, to compare before and after a scan.
 QList<std::pair<QString, QByteArray>> snapshot(const QString& folder);

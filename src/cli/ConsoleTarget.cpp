@@ -1,0 +1,78 @@
+#include "cli/ConsoleTarget.h"
+
+#include "platform/platform.h"
+
+namespace norvik {
+
+ConsoleTarget::ConsoleTarget(std::FILE* out, bool removeDuplicates, std::FILE* progress)
+    : out_(out), removeDuplicates_(removeDuplicates), progress_(progress) {}
+
+std::string ConsoleTarget::dumpLine(const ResultRow& row) {
+  QString line;
+  line.reserve(row.keyword.size() + row.title.size() + row.url.size() + 16);
+  line += row.keyword;
+  line += u';';
+  line += row.title;
+  line += u';';
+  line += row.url;
+  line += u';';
+  line += QString::number(row.group);
+  line += QLatin1String("\r\n");
+  return platform::toAnsi(line.toStdU16String());
+}
+
+void ConsoleTarget::drawProgress() {
+  if (!progress_ || displaying_) return;
+  const int percent = max_ > 0 ? int(qint64(position_) * 100 / max_) : 0;
+  if (percent == shownPercent_) return;
+  shownPercent_ = percent;
+  std::fprintf(progress_, "\rProgress : %d%%", percent);
+  std::fflush(progress_);
+}
+
+void ConsoleTarget::clearProgress() {
+  if (!progress_ || shownPercent_ < 0) return;
+  std::fputs("\r                 \r", progress_);
+  std::fflush(progress_);
+  shownPercent_ = -1;
+}
+
+void ConsoleTarget::progressSetMax(int max) {
+  max_ = max;
+  drawProgress();
+}
+
+void ConsoleTarget::progressStep(int count) {
+  position_ += count;
+  drawProgress();
+}
+
+void ConsoleTarget::progressReset() {
+  position_ = 0;
+  drawProgress();
+}
+
+void ConsoleTarget::scanDone() {
+  clearProgress();
+}
+
+bool ConsoleTarget::duplicatesChecked() {
+  // The display writes the records now: the progress line must not run into them.
+  clearProgress();
+  displaying_ = true;
+  return removeDuplicates_;
+}
+
+void ConsoleTarget::appendRows(const QList<ResultRow>& rows) {
+  std::string bytes;
+  for (const ResultRow& row : rows) bytes += dumpLine(row);
+  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), out_) != bytes.size())
+    writeFailed_ = true;
+  rowCount_ += int(rows.size());
+}
+
+void ConsoleTarget::showStats(int, int, int, int, int, int) {
+  if (std::fflush(out_) != 0) writeFailed_ = true;
+}
+
+}  // namespace norvik

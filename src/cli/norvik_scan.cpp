@@ -1,0 +1,119 @@
+// norvik-scan: searches the current user's browsing histories for keywords and writes the
+// matches to standard output, exactly as a result dump file holds them.
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <cstdio>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "cli/ConsoleTarget.h"
+#include "profiles/TextFile.h"
+#include "scan/UntScanThread.h"
+
+namespace {
+
+constexpr int exitBadArguments = 2;
+
+const char* const helpText =
+    "Usage: norvik-scan [--remove-duplicates] (--profile FILE | KEYWORD...)\n"
+    "\n"
+    "Searches the browsing history that Chrome, RockMelt, Comodo Dragon, Firefox, Opera and\n"
+    "Internet Explorer keep for the current user, and writes one line per match to standard\n"
+    "output, as a result dump file holds it: keyword;title;address;browser code, each line\n"
+    "ended by CR LF. Letter case is ignored. The browser codes are 0 Google Chrome,\n"
+    "1 Firefox, 2 Opera, 3 Internet Explorer, 4 RockMelt, 5 Comodo Dragon.\n"
+    "\n"
+    "The browsers' files are only read, from private copies, so browsers may stay open;\n"
+    "no process is ended.\n"
+    "\n"
+    "Options:\n"
+    "  --profile FILE        take the keywords from a profile file, one keyword per line\n"
+    "  --remove-duplicates   write each line once, where it first occurs\n"
+    "  -h, --help            show this help\n"
+    "  --                    what follows is keywords, even if it begins with \"-\"\n"
+    "\n"
+    "Progress is shown on standard error when it is a terminal.\n"
+    "Exit status: 0 done, 1 the output could not be written, 2 bad arguments or a profile\n"
+    "file that cannot be read.\n";
+
+int badArguments(const QString& message) {
+  std::fprintf(stderr, "norvik-scan: %s\nTry 'norvik-scan --help' for more information.\n",
+               qPrintable(message));
+  return exitBadArguments;
+}
+
+bool isTerminal(std::FILE* f) {
+#ifdef _WIN32
+  return _isatty(_fileno(f));
+#else
+  return ::isatty(::fileno(f));
+#endif
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("norvik-scan"));
+
+  QCommandLineParser parser;
+  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+  const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
+  const QCommandLineOption profile(QStringLiteral("profile"), QString(), QStringLiteral("FILE"));
+  const QCommandLineOption duplicates(QStringLiteral("remove-duplicates"), QString());
+  parser.addOption(help);
+  parser.addOption(profile);
+  parser.addOption(duplicates);
+  parser.addPositionalArgument(QStringLiteral("keyword"), QString());
+
+  if (!parser.parse(QCoreApplication::arguments())) return badArguments(parser.errorText());
+  if (parser.isSet(help)) {
+    std::fputs(helpText, stdout);
+    return 0;
+  }
+
+  QStringList keywords = parser.positionalArguments();
+  if (parser.isSet(profile)) {
+    const QStringList files = parser.values(profile);
+    if (files.size() > 1) return badArguments(QStringLiteral("--profile may be given once only"));
+    if (!keywords.isEmpty())
+      return badArguments(QStringLiteral("give either --profile or keywords, not both"));
+    norvik::TextFileError error;
+    const auto lines = norvik::readTextLines(files.first(), &error);
+    if (!lines) return badArguments(error.message());
+    if (lines->isEmpty())
+      return badArguments(
+          QStringLiteral("the profile \"%1\" holds no keywords").arg(files.first()));
+    keywords = *lines;
+  } else if (keywords.isEmpty()) {
+    return badArguments(QStringLiteral("no keywords given"));
+  }
+
+#ifdef _WIN32
+  _setmode(_fileno(stdout), _O_BINARY);  // the lines end with CR LF already
+#endif
+
+  norvik::ConsoleTarget target(stdout, parser.isSet(duplicates),
+                               isTerminal(stderr) ? stderr : nullptr);
+  norvik::TScanThread job(&target);
+  QString keywordText;
+  for (const QString& k : keywords) keywordText += k + QLatin1String("\r\n");
+  job.setStrKey(keywordText);
+  job.setLoadOnly(false);
+  job.setData(QString());
+  job.Execute();  // on this thread: the target is called directly
+
+  if (target.writeFailed() || std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "norvik-scan: the results could not be written\n");
+    return 1;
+  }
+  return 0;
+}

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+#include <cstdio>
+
+#include "cli/ConsoleTarget.h"
+#include "scan/ScanTestSupport.h"
+#include "support/TestSupport.h"
+
+using namespace norvik;
+using namespace norvik::test;
+
+namespace {
+
+struct Result {
+  int exitCode = -1;
+  QByteArray out, err;
+};
+
+Result runScanner(const QStringList& args) {
+  QProcess p;
+  p.start(QStringLiteral(NORVIK_SCAN_EXE), args);
+  EXPECT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
+}
+
+class ConsoleScanner : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const QString chrome = home.configPath() + "/google-chrome/";
+    makeChromiumHistory(chrome + "Default/History", {{"http://news.example/tv", "TV news; today"},
+                                                     {"http://shop/", "nothing"}});
+    makeChromiumHistory(
+        chrome + "Profile 1/History",
+        {{"http://radio.example/", "Radio and TV"}, {"http://news.example/tv", "TV news; today"}});
+    makeFirefoxPlaces(
+        home.path() + "/.mozilla/firefox/abcd.default-release/places.sqlite",
+        {{"http://ff.example/radio", QString::fromUtf16(u"Caf\u00E9 radio").toUtf8()}});
+    writeFile(home.path() + "/.opera/global_history.dat",
+              "Opera radio page\nhttp://opera.example/\n1370000000\n-1\n");
+  }
+  FakeHome home;
+};
+
+}  // namespace
+
+TEST_F(ConsoleScanner, PrintsTheRecordsInTheOrderOfSourcesStoresRowsAndKeywords) {
+  const Result r = runScanner({"radio", "tv"});
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_EQ(r.out.toStdString(),
+            "tv;TV news\\comma\\ today;http://news.example/tv;0\r\n"
+            "radio;Radio and TV;http://radio.example/;0\r\n"
+            "tv;Radio and TV;http://radio.example/;0\r\n"
+            "tv;TV news\\comma\\ today;http://news.example/tv;0\r\n"
+            "radio;Caf\xC3\xA9 radio;http://ff.example/radio;1\r\n"
+            "radio;Opera radio page;http://opera.example/;2\r\n");
+  EXPECT_TRUE(r.err.isEmpty());  // not a terminal: no progress
+}
+
+TEST_F(ConsoleScanner, RemoveDuplicatesAndAProfileFile) {
+  // A profile file in UTF-16 with its mark, as the profile store may read it.
+  QByteArray profile("\xFF\xFE", 2);
+  for (char c : QByteArray("TV\r\n")) profile += QByteArray(1, c) + QByteArray(1, '\0');
+  writeFile(home.path() + "/tv.nvk", profile);
+  const Result r = runScanner({"--remove-duplicates", "--profile", home.path() + "/tv.nvk"});
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_EQ(r.out.toStdString(),
+            "TV;TV news\\comma\\ today;http://news.example/tv;0\r\n"
+            "TV;Radio and TV;http://radio.example/;0\r\n");
+}
+
+TEST_F(ConsoleScanner, BadArgumentsGiveExitCodeTwo) {
+  writeFile(home.path() + "/empty.nvk", "");
+  const struct {
+    QStringList args;
+    const char* message;
+  } cases[] = {
+      {{}, "no keywords given"},
+      {{"--profile"}, "Missing value after '--profile'"},
+      {{"--profile", home.path() + "/missing.nvk"}, "Cannot open file"},
+      {{"--profile", home.path()}, "Cannot open file"},
+      {{"--profile", home.path() + "/empty.nvk"}, "holds no keywords"},
+      {{"--profile", home.path() + "/empty.nvk", "tv"}, "not both"},
+      {{"--unknown", "tv"}, "Unknown option"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    const Result r = runScanner(c.args);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_TRUE(r.out.isEmpty());
+    EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+  }
+  const Result help = runScanner({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_TRUE(help.out.startsWith(
+      "Usage: norvik-scan [--remove-duplicates] (--profile FILE | KEYWORD...)"));
+  // "--" ends the options: what follows is a keyword.
+  EXPECT_EQ(runScanner({"--", "--radio"}).exitCode, 0);
+}
+
+TEST(ConsoleTarget, ProgressIsClearedBeforeTheRecords) {
+  std::FILE* out = std::tmpfile();
+  std::FILE* progress = std::tmpfile();
+  ASSERT_TRUE(out && progress);
+  {
+    ConsoleTarget target(out, true, progress);
+    target.progressSetMax(4);
+    target.progressStep(2);
+    target.progressStep(2);
+    target.progressReset();
+    EXPECT_TRUE(target.duplicatesChecked());
+    target.progressSetMax(1);  // the display's own progress is not drawn
+    target.appendRows({{"k", "t;", "u", -3}});
+    target.showStats(0, 0, 0, 0, 0, 0);
+    target.scanDone();
+    EXPECT_FALSE(target.writeFailed());
+  }
+  auto contents = [](std::FILE* f) {
+    std::rewind(f);
+    std::string s;
+    for (int c; (c = std::fgetc(f)) != EOF;) s += char(c);
+    std::fclose(f);
+    return s;
+  };
+  EXPECT_EQ(contents(out), "k;t;;u;-3\r\n");  // written as the row holds it
+  EXPECT_EQ(contents(progress),
+            "\rProgress : 0%\rProgress : 50%\rProgress : 100%\rProgress : 0%\r                 \r");
+}

@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <QRandomGenerator>
+
+#include "scan/KeywordMatcher.h"
+#include "scan/UntScanThread.h"
+
+using namespace norvik;
+
+namespace {
+
+std::vector<int> expectedHits(const QStringList& keywords, const QStringList& texts) {
+  std::vector<int> hits;
+  for (int k = 0; k < keywords.size(); ++k) {
+    bool found = false;
+    for (const QString& t : texts) found = found || containsText(keywords[k], t);
+    if (found) hits.push_back(k);
+  }
+  return hits;
+}
+
+// Letters whose case mappings are odd: sharp s, dotless and dotted i, a title-case digraph,
+// and the halves of letters outside the basic plane (U+10428 and its upper case U+10400), so
+// that random texts hold both surrogate pairs and lone surrogates.
+const char16_t alphabetUnits[] = {u'a',   u'A',   u'b',   u'B',   u' ',   0x00DF, 0x00E9,
+                                  0x00C9, 0x0131, 0x0130, u'i',   0x01C5, 0x01C6, 0xD801,
+                                  0xDC28, 0xD801, 0xDC00, 0xDC28, u'x'};
+const QString alphabet = QString::fromUtf16(alphabetUnits, std::size(alphabetUnits));
+
+QString randomText(QRandomGenerator& rng, int maxLen) {
+  QString s;
+  const int n = int(rng.bounded(maxLen + 1));
+  for (int i = 0; i < n; ++i) s += alphabet[int(rng.bounded(int(alphabet.size())))];
+  return s;
+}
+
+}  // namespace
+
+TEST(KeywordMatcher, OverlappingKeywordsDuplicatesAndEmptyOnes) {
+  const QStringList keys = {"he", "she", "", "his", "HERS", "He", "she"};
+  KeywordMatcher m(keys);
+  m.beginRow();
+  m.feed(u"uSHers");
+  EXPECT_EQ(m.hits(), std::vector<int>({0, 1, 4, 5, 6}));
+  m.beginRow();
+  m.feed(u"nothing");
+  EXPECT_FALSE(m.hasHits());
+  EXPECT_TRUE(m.hits().empty());
+  EXPECT_TRUE(KeywordMatcher(QStringList{"", ""}).empty());
+}
+
+TEST(KeywordMatcher, TwoTextsOfOneRowGiveOneHitPerKeyword) {
+  KeywordMatcher m({"tv", "news", "zz"});
+  m.beginRow();
+  m.feedUtf8("http://tv.example/news", 22);
+  m.feed(u"TV News");
+  EXPECT_EQ(m.hits(), std::vector<int>({0, 1}));
+}
+
+TEST(KeywordMatcher, EqualsContainsTextOnRandomTexts) {
+  QRandomGenerator rng(42);
+  for (auto layout : {KeywordMatcher::Layout::dense, KeywordMatcher::Layout::sparse}) {
+    for (int round = 0; round < 300; ++round) {
+      QStringList keys;
+      const int nk = 1 + int(rng.bounded(12));
+      for (int i = 0; i < nk; ++i) keys << randomText(rng, 4);
+      KeywordMatcher m(keys, layout);
+      EXPECT_EQ(m.isDense(), layout == KeywordMatcher::Layout::dense);
+      for (int t = 0; t < 20; ++t) {
+        const QString a = randomText(rng, 30), b = randomText(rng, 30);
+        m.beginRow();
+        m.feed(a);
+        m.feed(b);
+        ASSERT_EQ(m.hits(), expectedHits(keys, {a, b}))
+            << keys.join('|').toStdString() << " / " << a.toStdString() << " / " << b.toStdString();
+      }
+    }
+  }
+}
+
+TEST(KeywordMatcher, Utf8TextEqualsContainsTextOnItsDecodedForm) {
+  QRandomGenerator rng(5);
+  for (auto layout : {KeywordMatcher::Layout::dense, KeywordMatcher::Layout::sparse}) {
+    for (int round = 0; round < 200; ++round) {
+      QStringList keys;
+      for (int i = 0; i < 6; ++i) keys << randomText(rng, 3);
+      KeywordMatcher m(keys, layout);
+      auto randomBytes = [&] {
+        // Mostly ASCII, as most addresses and titles are; now and then other letters, and
+        // bytes that are not UTF-8 at all.
+        QByteArray bytes = rng.bounded(2) ? randomText(rng, 20).toUtf8() : QByteArray();
+        // Long runs too: a long ASCII text is walked in two halves.
+        const int run = int(rng.bounded(4) == 0 ? rng.bounded(400) : rng.bounded(20));
+        for (int i = run; i > 0; --i) bytes += "aAbBx "[rng.bounded(6)];
+        if (rng.bounded(3) == 0)
+          bytes.insert(int(rng.bounded(int(bytes.size()) + 1)), char(0x80 + rng.bounded(0x80)));
+        return bytes;
+      };
+      for (int t = 0; t < 20; ++t) {
+        const QByteArray a = randomBytes(), b = randomBytes();
+        const QString da = KeywordMatcher::decodeUtf8(a.constData(), a.size());
+        const QString db = KeywordMatcher::decodeUtf8(b.constData(), b.size());
+        m.beginRow();
+        m.feedUtf8(a.constData(), a.size());
+        ASSERT_EQ(m.hits(), expectedHits(keys, {da})) << a.toHex().toStdString();
+        m.beginRow();
+        m.feedUtf8Pair(a.constData(), a.size(), b.constData(), b.size());
+        ASSERT_EQ(m.hits(), expectedHits(keys, {da, db}))
+            << a.toHex().toStdString() << " / " << b.toHex().toStdString();
+      }
+    }
+  }
+  EXPECT_EQ(KeywordMatcher::decodeUtf8("a\xFF"
+                                       "b",
+                                       3),
+            QString::fromUtf16(u"a\uFFFDb"));
+}
+
+TEST(KeywordMatcher, ManyKeywordsStillMatchExactly) {
+  QStringList keys;
+  for (int i = 0; i < 1000; ++i) keys << QString("word%1").arg(i * 7919 % 100000);
+  KeywordMatcher m(keys);
+  EXPECT_TRUE(m.isDense());
+  const QString text = "http://example.com/WORD7919/and/word15838x";
+  m.beginRow();
+  m.feed(text);
+  EXPECT_EQ(m.hits(), expectedHits(keys, {text}));
+  EXPECT_FALSE(m.hits().empty());
+}
+
+TEST(KeywordMatcher, AKeywordAnywhereInALongTextIsFound) {
+  // A long text is walked in two halves; a keyword across the cut must not be missed.
+  KeywordMatcher m({"AbCdEfG", "zz"});
+  for (int n : {80, 81, 200, 201}) {
+    for (int at = 0; at + 7 <= n; ++at) {
+      QByteArray text(n, 'x');
+      text.replace(at, 7, "aBcDeFg");
+      for (const QByteArray& tail : {QByteArray(), QByteArray("\xC3\xA9z")}) {
+        const QByteArray bytes = text + tail;
+        m.beginRow();
+        m.feedUtf8(bytes.constData(), bytes.size());
+        ASSERT_EQ(m.hits(), std::vector<int>({0})) << n << " " << at;
+        m.beginRow();
+        m.feedUtf8Pair("zz", 2, bytes.constData(), bytes.size());
+        ASSERT_EQ(m.hits(), std::vector<int>({0, 1})) << n << " " << at;
+      }
+    }
+  }
+}

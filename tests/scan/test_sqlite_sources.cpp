@@ -1,0 +1,335 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "scan/ScanTestSupport.h"
+#include "scan/UntScanThread.h"
+#include "support/TestSupport.h"
+
+using namespace norvik;
+using namespace norvik::test;
+
+namespace {
+
+struct Scan {
+  QString records;
+  QStringList log;
+  int ieCalls = 0;
+};
+
+Scan scan(const QString& keys, const std::function<void(FakeTarget&, TestJob&)>& setup = {}) {
+  FakeTarget target;
+  TestJob job(&target);
+  job.setStrKey(keys);
+  if (setup) setup(target, job);
+  job.Execute();
+  EXPECT_EQ(job.displayed.size(), 1);
+  return {job.displayed.value(0), target.log, job.ieCalls};
+}
+
+// The log of the stores alone: everything before the display's own first call.
+QStringList storeLog(const QStringList& log) {
+  return log.mid(0, log.indexOf("dup"));
+}
+
+class SqliteSources : public ::testing::Test {
+ protected:
+  QString chrome() const { return home.configPath() + "/google-chrome/"; }
+  QString rockMelt() const { return home.configPath() + "/rockmelt/"; }
+  QString dragon() const { return home.configPath() + "/comodo-dragon/"; }
+  QString firefox() const { return home.path() + "/.mozilla/firefox/"; }
+  QString firefoxXdg() const { return home.configPath() + "/mozilla/firefox/"; }
+  QString opera() const { return home.path() + "/.opera/"; }
+  FakeHome home;
+};
+
+// A child process that works on a store and then stays (holding its locks) until released,
+// or ends at once without closing anything, as a killed browser does.
+class Child {
+ public:
+  explicit Child(const std::function<bool()>& work, bool stay) {
+    EXPECT_EQ(::pipe(ready_), 0);
+    EXPECT_EQ(::pipe(release_), 0);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready_[0]);
+      ::close(release_[1]);
+      const char answer = work() ? 'R' : 'E';
+      if (::write(ready_[1], &answer, 1) != 1) ::_exit(3);
+      if (stay) {
+        char c;
+        while (::read(release_[0], &c, 1) > 0) {
+        }
+      }
+      ::_exit(0);  // no sqlite3_close: nothing is committed, checkpointed or cleaned
+    }
+    ::close(ready_[1]);
+    ::close(release_[0]);
+    char answer = 0;
+    EXPECT_EQ(::read(ready_[0], &answer, 1), 1);
+    EXPECT_EQ(answer, 'R') << "the child could not prepare the store";
+  }
+  ~Child() { release(); }
+  void release() {
+    if (pid_ <= 0) return;
+    ::close(release_[1]);
+    ::close(ready_[0]);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int ready_[2] = {-1, -1};
+  int release_[2] = {-1, -1};
+};
+
+bool run(sqlite3* db, const char* sql) {
+  return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+}  // namespace
+
+TEST(StoreRules, TableByFileName) {
+  const StoreTable urls{"urls", "title", "url"};
+  const StoreTable pages{"pages_content", "c1title", "c0url"};
+  const StoreTable places{"moz_places", "title", "url"};
+  struct Case {
+    QString name;
+    std::optional<StoreTable> chromium, firefox;
+  } cases[] = {
+      {"History", urls, {}},
+      {"history", urls, {}},
+      {"HISTORY", urls, {}},
+      {"History Index 2013-05", pages, {}},
+      {"History Index 2013-05-journal", pages, {}},  // tried, and fails as no database
+      {"INDEX", pages, {}},
+      {"Archived History", {}, {}},
+      {"History-journal", {}, {}},
+      {"History Provider Cache", {}, {}},
+      {"places.sqlite", {}, places},
+      {"PLACES.SQLITE", {}, places},
+      {"places.sqlite-journal", {}, {}},
+      {"places.sqlite-wal", {}, {}},
+      {"favicons.sqlite", {}, {}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(chromiumTable(c.name), c.chromium) << c.name.toStdString();
+    EXPECT_EQ(firefoxTable(c.name), c.firefox) << c.name.toStdString();
+  }
+}
+
+TEST_F(SqliteSources, SourcesStoresRowsAndKeywordsInOrder) {
+  makeChromiumHistory(chrome() + "Default/History", {{"http://a.com/alpha", "Zeta page"},
+                                                     {"http://b.com/", "nothing"},
+                                                     {"http://zeta.com/alpha", "t"}});
+  makeHistoryIndex(chrome() + "Default/History Index 2013-05",
+                   {{"http://idx.com/alpha", "Index title"}});
+  makeChromiumHistory(chrome() + "Default/Archived History", {{"http://archived/alpha", ""}});
+  writeFile(chrome() + "Default/History-journal", "junk");
+  writeFile(chrome() + "Default/History Index 2013-05-journal", "not a database");
+  makeChromiumHistory(chrome() + "Profile 1/History", {{"http://p1.com/zeta", "x"}});
+  makeChromiumHistory(rockMelt() + "Default/History", {{"http://rm/alpha", ""}});
+  makeChromiumHistory(dragon() + "Default/History", {{"http://cd/", "zeta; semi"}});
+  makeFirefoxPlaces(firefox() + "abc.default/places.sqlite", {{"http://ff/alpha", "Fire"}});
+  writeFile(firefox() + "abc.default/places.sqlite-journal", "junk");
+  makeFirefoxPlaces(firefoxXdg() + "xyz.default/places.sqlite", {{"http://ffx/zeta", ""}});
+  writeFile(opera() + "global_history.dat", "Opera title\nhttp://op/alpha\n12345\n");
+
+  const Scan s = scan("zeta\r\nalpha\r\n", [](FakeTarget&, TestJob& job) {
+    job.ieNames = {"http://ie/zeta", "other"};
+  });
+  EXPECT_EQ(u8(s.records), u8("zeta;Zeta page;http://a.com/alpha;0\r\n"
+                              "alpha;Zeta page;http://a.com/alpha;0\r\n"
+                              "zeta;t;http://zeta.com/alpha;0\r\n"
+                              "alpha;t;http://zeta.com/alpha;0\r\n"
+                              "alpha;Index title;http://idx.com/alpha;0\r\n"
+                              "zeta;x;http://p1.com/zeta;0\r\n"
+                              "alpha;;http://rm/alpha;4\r\n"
+                              "zeta;zeta\\comma\\ semi;http://cd/;5\r\n"
+                              "alpha;Fire;http://ff/alpha;1\r\n"
+                              "zeta;;http://ffx/zeta;1\r\n"
+                              "alpha;Opera title;http://op/alpha;2\r\n"
+                              "zeta;--;http://ie/zeta;3\r\n"));
+  EXPECT_EQ(storeLog(s.log),
+            QStringList({"max 3",  "step 3", "reset",  "max 1",  "step 1", "reset",  "max 1",
+                         "step 1", "reset",  "max 1",  "step 1", "reset",  "max 1",  "step 1",
+                         "reset",  "max 1",  "step 1", "reset",  "max 1",  "step 1", "reset"}));
+  EXPECT_EQ(s.log.mid(s.log.indexOf("dup")),
+            QStringList({"dup", "max 12", "rows 12", "reset", "stats 6 2 1 1 1 1", "done"}));
+}
+
+TEST_F(SqliteSources, NoKeywordsStillReadsAndShowsEveryStore) {
+  makeChromiumHistory(chrome() + "Default/History", {{"http://a", "a"}, {"http://b", "b"}});
+  makeChromiumHistory(chrome() + "Profile 1/History", {});
+  const Scan s = scan("");
+  EXPECT_EQ(u8(s.records), u8(""));
+  // A store without rows sends no maximum and no step, but its reset.
+  EXPECT_EQ(storeLog(s.log), QStringList({"max 2", "step 2", "reset", "reset"}));
+}
+
+TEST_F(SqliteSources, BadStoresAreSkippedAndTheScanGoesOn) {
+  writeFile(chrome() + "A/History", "this is not a database, only some text that is long enough");
+  writeFile(chrome() + "B/History", "");
+  {
+    Db db(chrome() + "C/History");  // no urls table
+    db.exec("CREATE TABLE other(url, title); INSERT INTO other VALUES('http://c/kw', 'kw');");
+  }
+  {
+    Db db(chrome() + "D/History");  // no title column, one row
+    db.exec(
+        "CREATE TABLE urls(id INTEGER PRIMARY KEY, url); INSERT INTO urls(url) "
+        "VALUES('http://d/kw');");
+  }
+  {
+    Db db(chrome() + "E/History");  // no title column, no rows
+    db.exec("CREATE TABLE urls(id INTEGER PRIMARY KEY, url);");
+  }
+  {
+    Db db(chrome() + "F/History");  // columns found by name, letter case ignored
+    db.exec(
+        "CREATE TABLE urls(ID INTEGER PRIMARY KEY, Title TEXT, URL TEXT);"
+        "INSERT INTO urls(URL, Title) VALUES('http://f/kw', 'F');");
+  }
+  writeFile(firefox() + "p/places.sqlite", QByteArray(4096, '\x55'));
+  makeFirefoxPlaces(firefox() + "q/places.sqlite", {{"http://q/kw", "Q"}});
+
+  const Scan s = scan("kw\r\n");
+  EXPECT_EQ(u8(s.records), u8("kw;F;http://f/kw;0\r\nkw;Q;http://q/kw;1\r\n"));
+  EXPECT_EQ(storeLog(s.log), QStringList({"max 1", "reset", "max 1", "step 1", "reset", "max 1",
+                                          "step 1", "reset"}));
+}
+
+TEST_F(SqliteSources, OddValuesAreReadAsText) {
+  const QByteArray mega = QByteArray(1 << 20, 'm') + "kw";
+  makeChromiumHistory(chrome() + "Default/History",
+                      {{"http://big/", mega},
+                       {"http://nul1/", QByteArray("before\0 kw", 10)},
+                       {"http://nul2/", QByteArray("kw here\0tail", 12)},
+                       {"http://crlf/", "line1\r\nline2 kw\r"},
+                       {"http://bad/", "\xFFkw\xFE"},
+                       {"http://bom/", "\xEF\xBB\xBFkw"}});
+  {
+    Db db(chrome() + "Default/History");
+    db.exec(
+        "INSERT INTO urls(url, title, last_visit_time) VALUES"
+        "('http://null/kw', NULL, 0), ('http://int/kw', 12345, 0), ('http://real/kw', 1.5, 0),"
+        "(NULL, 'kw null url', 0);");
+  }
+  const Scan s = scan("kw\r\n");
+  EXPECT_EQ(u8(s.records), u8("kw;" + QString::fromLatin1(mega) + ";http://big/;0\r\n" +
+                              "kw;kw here;http://nul2/;0\r\n"
+                              "kw;line1  line2 kw ;http://crlf/;0\r\n" +
+                              QString::fromUtf16(u"kw;\uFFFDkw\uFFFD;http://bad/;0\r\n") +
+                              QString::fromUtf16(u"kw;\uFEFFkw;http://bom/;0\r\n") +
+                              "kw;;http://null/kw;0\r\n"
+                              "kw;12345;http://int/kw;0\r\n"
+                              "kw;1.5;http://real/kw;0\r\n"
+                              "kw;kw null url;;0\r\n"));
+  EXPECT_EQ(storeLog(s.log), QStringList({"max 10", "step 10", "reset"}));
+}
+
+TEST_F(SqliteSources, AStopDuringChromeEndsTheScan) {
+  makeChromiumHistory(chrome() + "Default/History", {{"http://a/kw", "A"}});
+  makeHistoryIndex(chrome() + "Default/History Index 2013-05",
+                   {{"http://i/kw", "I"}, {"http://j/kw", "J"}});
+  makeChromiumHistory(chrome() + "Profile 1/History", {{"http://p/kw", "P"}});
+  makeChromiumHistory(rockMelt() + "Default/History", {{"http://rm/kw", ""}});
+  makeFirefoxPlaces(firefox() + "x/places.sqlite", {{"http://ff/kw", ""}});
+  writeFile(opera() + "global_history.dat", "t\nhttp://op/kw\n1\n");
+  int maxCalls = 0;
+  const Scan s = scan("kw\r\n", [&](FakeTarget& target, TestJob& job) {
+    job.ieNames = {"kw"};
+    target.onSetMax = [&] {
+      if (++maxCalls == 2) job.Terminate();  // while the second store is read
+    };
+  });
+  EXPECT_EQ(u8(s.records), u8("kw;A;http://a/kw;0\r\n"));
+  EXPECT_EQ(s.ieCalls, 0);
+  // No reset for the stopped store; the display sees the stop and lists nothing.
+  EXPECT_EQ(s.log, QStringList({"max 1", "step 1", "reset", "max 2", "dup", "max 1", "reset",
+                                "stats 0 0 0 0 0 0", "done"}));
+}
+
+TEST_F(SqliteSources, FirefoxFoldersAreSearchedOnceEach) {
+  makeFirefoxPlaces(firefox() + "a.default/places.sqlite", {{"http://ff/kw", ""}});
+  makeDir(home.configPath() + "/mozilla");
+  // The newer location is a link to the classic one: its profiles are read once.
+  ASSERT_EQ(::symlink(firefox().chopped(1).toUtf8().constData(),
+                      firefoxXdg().chopped(1).toUtf8().constData()),
+            0);
+  const Scan s = scan("kw\r\n");
+  EXPECT_EQ(u8(s.records), u8("kw;;http://ff/kw;1\r\n"));
+}
+
+TEST_F(SqliteSources, TheUsersFilesAreNeverTouchedAndTheCopiesGo) {
+  QTemporaryDir tmp;
+  ScopedEnv tmpdir("TMPDIR", tmp.path().toUtf8().constData());
+  makeChromiumHistory(chrome() + "Default/History", {{"http://a/kw", "A"}});
+  makeFirefoxPlaces(firefox() + "x/places.sqlite", {{"http://ff/kw", ""}});
+  const auto before = snapshot(home.path());
+  const Scan s = scan("kw\r\n");
+  EXPECT_EQ(u8(s.records), u8("kw;A;http://a/kw;0\r\nkw;;http://ff/kw;1\r\n"));
+  EXPECT_EQ(snapshot(home.path()), before);  // no byte changed, no -shm or -journal appeared
+  EXPECT_TRUE(QDir(tmp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+}
+
+TEST_F(SqliteSources, ALockedStoreIsReadAsOfItsLastCommit) {
+  const QString path = chrome() + "Default/History";
+  makeChromiumHistory(path, {{"http://committed/kw", "one"}, {"http://committed2/kw", "two"}});
+  const QByteArray committed = readFile(path);
+  // Another process holds the store locked in the middle of a large write: pages of the
+  // uncommitted rows are already in the file, the old ones in its hot journal.
+  Child browser(
+      [&] {
+        sqlite3* db = nullptr;
+        if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK) return false;
+        if (!run(db, "PRAGMA cache_size=2; BEGIN EXCLUSIVE;")) return false;
+        for (int i = 0; i < 300; ++i)
+          if (!run(db,
+                   "INSERT INTO urls(url, title, last_visit_time)"
+                   " VALUES('http://uncommitted/kw', printf('%.2000c', 'x'), 0);"))
+            return false;
+        return true;
+      },
+      true);
+  ASSERT_TRUE(QFileInfo::exists(path + "-journal"));
+  ASSERT_NE(readFile(path), committed);
+  const auto before = snapshot(home.path());
+  const Scan s = scan("kw\r\n");
+  EXPECT_EQ(u8(s.records), u8("kw;one;http://committed/kw;0\r\nkw;two;http://committed2/kw;0\r\n"));
+  EXPECT_EQ(snapshot(home.path()), before);
+  browser.release();
+}
+
+TEST_F(SqliteSources, AKilledBrowsersWriteAheadLogIsReadInFull) {
+  const QString path = firefox() + "x/places.sqlite";
+  makeFirefoxPlaces(path, {{"http://old/kw", "old"}});
+  {
+    Child browser(
+        [&] {
+          sqlite3* db = nullptr;
+          if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK) return false;
+          return run(db,
+                     "PRAGMA wal_autocheckpoint=0;"
+                     "INSERT INTO moz_places(url, title) VALUES('http://new1/kw', 'new one');"
+                     "INSERT INTO moz_places(url, title) VALUES('http://new2/kw', 'new two');");
+        },
+        false);
+  }
+  ASSERT_GT(QFileInfo(path + "-wal").size(), 0);  // the newest rows are only there
+  ASSERT_TRUE(QFileInfo::exists(path + "-shm"));
+  const auto before = snapshot(home.path());
+  const Scan s = scan("kw\r\n");
+  EXPECT_EQ(u8(s.records), u8("kw;old;http://old/kw;1\r\nkw;new one;http://new1/kw;1\r\nkw;new "
+                              "two;http://new2/kw;1\r\n"));
+  EXPECT_EQ(snapshot(home.path()), before);
+}
