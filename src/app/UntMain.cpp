@@ -1,11 +1,330 @@
 #include "app/UntMain.h"
 
+#include <QAction>
+#include <QCheckBox>
+#include <QCursor>
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QResizeEvent>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <algorithm>
+
+#include "app/BuildSettings.h"
+#include "app/MainLayout.h"
+#include "app/OpenPage.h"
+#include "app/UntAbout.h"
+#include "app/Widgets.h"
+#include "profiles/UntKeywords.h"
+#include "results/ResultModel.h"
+#include "results/ResultView.h"
+#include "results/UntStats.h"
+#include "scan/UntScanThread.h"
+
 namespace norvik {
 
-TFrmMain::TFrmMain(QWidget* parent) : QWidget(parent) {
+namespace {
+
+template <typename T>
+T* named(T* object, const char* name) {
+  object->setObjectName(QLatin1String(name));
+  return object;
+}
+
+QAction* menuItem(QMenu* menu, const char* name, const QString& caption, const QIcon& icon) {
+  QAction* action = menu->addAction(icon, caption);
+  action->setObjectName(QLatin1String(name));
+  return action;
+}
+
+// A report-style list of the keyword panel: one column, whole rows, one row at a time.
+QTreeWidget* makeKeywordList(const char* name, const QString& column, QWidget* parent) {
+  auto* list = named(new QTreeWidget(parent), name);
+  list->setColumnCount(1);
+  list->setHeaderLabels({column});
+  list->header()->setStretchLastSection(true);
+  list->setRootIsDecorated(false);
+  list->setUniformRowHeights(true);
+  list->setSelectionMode(QAbstractItemView::SingleSelection);
+  list->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list->setFrameShape(QFrame::NoFrame);
+  list->setIconSize(QSize(16, 16));
+  return list;
+}
+
+}  // namespace
+
+TFrmMain::TFrmMain(QWidget* parent)
+    : QWidget(parent), keywordsHeight_(keywordsStartHeight), profilesWidth_(profilesStartWidth) {
   setObjectName(QStringLiteral("FrmMain"));
   setWindowTitle(QStringLiteral("Norvik v2.0 - Kestrune Tools"));
-  resize(640, 587);
+  setFont(norvikFont());
+  setWindowIcon(img.icon(imgMagnifier));
+
+  createTopBar();
+  createResultList();
+  createKeywordPanel();
+  createBottomBar();
+  createMenus();
+
+  resize(mainStartClientSize);
+  alignControls();
+  FormResize();
+}
+
+TFrmMain::~TFrmMain() = default;
+
+void TFrmMain::setWindows(TFrmKey* key, TFrmAbout* about, TFrmStats* stats) {
+  FrmKey = key;
+  FrmAbout = about;
+  FrmStats = stats;
+}
+
+void TFrmMain::createTopBar() {
+  ptop = named(new TPanel(this), "ptop");
+  Image4 = named(topBarImage(ptop), "Image4");
+  SpeedButton2 = named(
+      makeFlatButton(QStringLiteral("Create a new keyword category"), buttonIcon("create"), ptop),
+      "SpeedButton2");
+  SpeedButton2->setGeometry(4, 3, 197, 22);
+  Label1 = named(new QLabel(QStringLiteral("|"), ptop), "Label1");
+  Label1->move(200, 8);
+  Label1->adjustSize();
+  checkdoublons =
+      named(new QCheckBox(QStringLiteral("Remove duplicates entries"), ptop), "checkdoublons");
+  checkdoublons->setGeometry(212, 7, 169, 17);
+  checkdoublons->setChecked(true);
+  btnnet = named(makeFlatButton(QStringLiteral("Network"), img.icon(imgGlobe), ptop), "btnnet");
+  btnnet->setGeometry(0, 3, btnnetWidth, 22);
+  connect(btnnet, &QToolButton::clicked, this, &TFrmMain::btnnetClick);
+}
+
+void TFrmMain::createResultList() {
+  resultModel = new TResultModel(&img, this);
+  lstresult = named(new TResultView(resultModel, this), "lstresult");
+}
+
+void TFrmMain::createKeywordPanel() {
+  Panel5 = named(new TPanel(this), "Panel5");
+  Panel5->setFlatBevel(true);
+  Panel5->setAccessibleName(QStringLiteral("Keywords"));  // its caption lies under the picture
+  Image3 = named(headerBarImage(Panel5), "Image3");
+  lblkey = named(new TGlowLabel(QStringLiteral("Keywords categories"), Panel5), "lblkey");
+  lblkey->setGeometry(0, lblkeyTop, lblkeyWidth, lblkeyHeight);
+
+  Splitter1 = named(new TSplitter(Qt::Vertical, this), "Splitter1");
+  connect(Splitter1, &TSplitter::dragStarted, this, [this] { dragStartSize_ = keywordsHeight_; });
+  connect(Splitter1, &TSplitter::dragged, this, [this](int delta) {
+    // Dragging upward (negative delta) enlarges the keyword panel.
+    keywordsHeight_ = clampKeywordsHeight(dragStartSize_ - delta, height());
+    alignControls();
+  });
+
+  pkeywords = named(new TPanel(this), "pkeywords");
+  lstprof = makeKeywordList("lstprof", QStringLiteral("Profiles type"), pkeywords);
+  Splitter2 = named(new TSplitter(Qt::Horizontal, pkeywords), "Splitter2");
+  connect(Splitter2, &TSplitter::dragStarted, this, [this] { dragStartSize_ = profilesWidth_; });
+  connect(Splitter2, &TSplitter::dragged, this, [this](int delta) {
+    profilesWidth_ = clampProfilesWidth(dragStartSize_ + delta, pkeywords->width());
+    alignControls();
+  });
+  lstkeys = makeKeywordList("lstkeys", QStringLiteral("Keywords"), pkeywords);
+}
+
+void TFrmMain::createBottomBar() {
+  pbottom = named(new TPanel(this), "pbottom");
+  Image2 = named(bottomBarImage(pbottom), "Image2");
+  p = named(new TVistaProBar(pbottom), "p");
+  p->setGeometry(4, 6, 0, 27);
+  Panel3 = named(new TPanel(pbottom), "Panel3");
+  Image1 = named(bottomBarImage(Panel3), "Image1");
+  btnabout =
+      named(makeFlatButton(QStringLiteral("About"), buttonIcon("about"), Panel3), "btnabout");
+  btnabout->setGeometry(8, 7, 87, 26);
+  btnscan =
+      named(makeFlatButton(QStringLiteral("Scan"), img.icon(imgMagnifier), Panel3), "btnscan");
+  btnscan->setGeometry(101, 7, 87, 26);
+  btnstop = named(makeFlatButton(QStringLiteral("Stop"), buttonIcon("stop"), Panel3), "btnstop");
+  btnstop->setGeometry(101, 7, 87, 26);
+  btnstop->hide();
+  connect(btnabout, &QToolButton::clicked, this, &TFrmMain::btnaboutClick);
+}
+
+void TFrmMain::createMenus() {
+  popprof = named(new QMenu(this), "popprof");
+  Editprofile1 =
+      menuItem(popprof, "Editprofile1", QStringLiteral("Edit profile"), img.icon(imgPen));
+  Deleteprofile1 =
+      menuItem(popprof, "Deleteprofile1", QStringLiteral("Delete profile"), img.icon(imgCross));
+  lstprof->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(lstprof, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& pos) { popprof->popup(lstprof->viewport()->mapToGlobal(pos)); });
+
+  popnet = named(new QMenu(this), "popnet");
+  Facebook1 = menuItem(popnet, "Facebook1", QStringLiteral("Facebook"), img.icon(imgFacebook));
+  witter1 = menuItem(popnet, "witter1", QStringLiteral("Twitter"), img.icon(imgTwitter));
+  Youtube1 = menuItem(popnet, "Youtube1", QStringLiteral("Youtube"), img.icon(imgYoutube));
+  Linkedin1 = menuItem(popnet, "Linkedin1", QStringLiteral("Linkedin"), img.icon(imgLinkedin));
+  Google1 = menuItem(popnet, "Google1", QStringLiteral("Google+"), img.icon(imgGoogle));
+  N1 = named(popnet->addSeparator(), "N1");
+  Officialwebsite1 = menuItem(popnet, "Officialwebsite1", QStringLiteral("Official website"),
+                              img.icon(imgWebsite));
+  connect(Facebook1, &QAction::triggered, this, &TFrmMain::Facebook1Click);
+  connect(witter1, &QAction::triggered, this, &TFrmMain::witter1Click);
+  connect(Youtube1, &QAction::triggered, this, &TFrmMain::Youtube1Click);
+  connect(Linkedin1, &QAction::triggered, this, &TFrmMain::Linkedin1Click);
+  connect(Google1, &QAction::triggered, this, &TFrmMain::Google1Click);
+  connect(Officialwebsite1, &QAction::triggered, this, &TFrmMain::Officialwebsite1Click);
+
+  popresult = named(new QMenu(this), "popresult");
+  Openinbrowser1 = menuItem(popresult, "Openinbrowser1", QStringLiteral("Open in browser"),
+                            img.icon(imgBrowserWindow));
+  popresult->addSeparator();
+  CopyTitle1 = menuItem(popresult, "CopyTitle1", QStringLiteral("Copy Title"), img.icon(imgCopy));
+  CopyURL1 = menuItem(popresult, "CopyURL1", QStringLiteral("Copy URL"), img.icon(imgCopy));
+  popresult->addSeparator();
+  Exportdatatofile1 = menuItem(popresult, "Exportdatatofile1",
+                               QStringLiteral("Export data to file"), img.icon(imgExport));
+  Loaddatafromfile1 = menuItem(popresult, "Loaddatafromfile1",
+                               QStringLiteral("Load data from file"), img.icon(imgImport));
+  popresult->addSeparator();
+  Cleanlist1 = menuItem(popresult, "Cleanlist1", QStringLiteral("Clean list"), img.icon(imgEraser));
+  lstresult->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(lstresult, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& pos) { popresult->popup(lstresult->viewport()->mapToGlobal(pos)); });
+
+  SD = named(new QFileDialog(this), "SD");
+  SD->setAcceptMode(QFileDialog::AcceptSave);
+  SD->setDefaultSuffix(QStringLiteral("csv"));
+  SD->setOption(QFileDialog::DontConfirmOverwrite);
+  OD = named(new QFileDialog(this), "OD");
+  OD->setAcceptMode(QFileDialog::AcceptOpen);
+  OD->setFileMode(QFileDialog::AnyFile);
+}
+
+void TFrmMain::alignControls() {
+  const MainDock d = dockMain(size(), keywordsHeight_, profilesWidth_);
+  ptop->setGeometry(d.ptop);
+  Image4->setGeometry(ptop->clientRect());
+  lstresult->setGeometry(d.lstresult);
+  Panel5->setGeometry(d.Panel5);
+  Image3->setGeometry(Panel5->clientRect());
+  Splitter1->setGeometry(d.Splitter1);
+  pkeywords->setGeometry(d.pkeywords);
+  lstprof->setGeometry(d.lstprof);
+  Splitter2->setGeometry(d.Splitter2);
+  lstkeys->setGeometry(d.lstkeys);
+  pbottom->setGeometry(d.pbottom);
+  Image2->setGeometry(pbottom->clientRect());
+  Panel3->setGeometry(d.Panel3);
+  Image1->setGeometry(Panel3->clientRect());
+}
+
+void TFrmMain::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  alignControls();
+  FormResize();
+}
+
+void TFrmMain::FormResize() {
+  const ResizeRule rule = resizeRule(width(), Panel3->width(), lblkey->width(), btnnet->width());
+  // A width of zero or less leaves the bar without a width: it then draws nothing.
+  p->setGeometry(p->x(), p->y(), std::max(0, rule.pWidth), p->height());
+  lblkey->move(rule.lblkeyLeft, lblkey->y());
+  btnnet->move(rule.btnnetLeft, btnnet->y());
+}
+
+void TFrmMain::btnnetClick() {
+  popnet->popup(QCursor::pos());
+}
+
+void TFrmMain::btnaboutClick() {
+  if (!FrmAbout) return;
+  FrmAbout->show();
+  FrmAbout->raise();
+  FrmAbout->activateWindow();
+}
+
+void TFrmMain::openPage(const QString& url) {
+  norvik::openPage(url);
+}
+
+void TFrmMain::startJob(TScanThread* job) {
+  jobs_.removeAll(QPointer<TScanThread>());
+  jobs_.append(job);
+  connect(job, &QThread::finished, job, &QObject::deleteLater);
+  job->start(QThread::HighestPriority);
+}
+
+TScanThread* TFrmMain::startLoadJob(const QString& text) {
+  auto* job = new TScanThread(this);
+  loadThread = job;
+  job->setStrKey(QString());
+  job->setLoadOnly(true);
+  job->setData(text);
+  startJob(job);
+  return job;
+}
+
+bool TFrmMain::jobRunning() const {
+  return std::any_of(jobs_.begin(), jobs_.end(),
+                     [](const QPointer<TScanThread>& job) { return job && job->isRunning(); });
+}
+
+void TFrmMain::Facebook1Click() {
+  openPage(QString::fromUtf8(settings::facebookUrl));
+}
+void TFrmMain::witter1Click() {
+  openPage(QString::fromUtf8(settings::twitterUrl));
+}
+void TFrmMain::Youtube1Click() {
+  openPage(QString::fromUtf8(settings::youtubeUrl));
+}
+void TFrmMain::Linkedin1Click() {
+  openPage(QString::fromUtf8(settings::linkedinUrl));
+}
+void TFrmMain::Google1Click() {
+  openPage(QString::fromUtf8(settings::googleUrl));
+}
+void TFrmMain::Officialwebsite1Click() {
+  openPage(QString::fromUtf8(settings::websiteUrl));
+}
+
+// --- TScanTarget ----------------------------------------------------------------------
+
+void TFrmMain::progressSetMax(int max) {
+  p->setMax(max);
+}
+
+void TFrmMain::progressStep(int count) {
+  p->setPosition(p->position() + count);
+}
+
+void TFrmMain::progressReset() {
+  p->setPosition(0);
+}
+
+void TFrmMain::scanDone() {
+  p->setPosition(0);
+  btnstop->hide();
+  btnscan->show();
+}
+
+bool TFrmMain::duplicatesChecked() {
+  return checkdoublons->isChecked();
+}
+
+void TFrmMain::appendRows(const QList<ResultRow>& rows) {
+  resultModel->appendRows(rows);
+  progressStep(int(rows.size()));
+}
+
+void TFrmMain::showStats(int chromec, int ffc, int opc, int iec, int rmc, int cdc) {
+  if (FrmStats) FrmStats->showStats(chromec, ffc, opc, iec, rmc, cdc);
 }
 
 }  // namespace norvik

@@ -1,10 +1,10 @@
 #include <QApplication>
 
+#include "app/Application.h"
 #include "app/UntMain.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
-  norvik::TFrmMain FrmMain;
-  FrmMain.show();
-  return app.exec();
+  auto FrmMain = norvik::createWindows();
+  return norvik::runApplication(app, *FrmMain);
 }

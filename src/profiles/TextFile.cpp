@@ -1,10 +1,12 @@
 #include "profiles/TextFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
 #include "platform/platform.h"
+#include "scan/UntCore.h"
 
 namespace norvik {
 
@@ -27,36 +29,45 @@ QString cutAtNul(QString text) {
   return text;
 }
 
+// True when bytes would be read back as beginning with a byte-order mark.
+bool startsWithMark(const QByteArray& bytes) {
+  return bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") ||
+         bytes.startsWith("\xFE\xFF");
+}
+
 }  // namespace
 
 QString TextFileError::message() const {
-  return QStringLiteral("Cannot open file \"%1\". %2").arg(fileName, reason);
+  const QString format = writing ? QStringLiteral("Cannot create file \"%1\". %2")
+                                 : QStringLiteral("Cannot open file \"%1\". %2");
+  return format.arg(QDir::toNativeSeparators(fileName), reason);
 }
 
 QString decodeText(const QByteArray& bytes) {
   if (bytes.startsWith("\xEF\xBB\xBF"))
-    return cutAtNul(QString::fromStdU16String(
+    return cutAtNul(toQString(
         platform::fromUtf8(std::string(bytes.constData() + 3, size_t(bytes.size() - 3)))));
   if (bytes.startsWith("\xFF\xFE")) return cutAtNul(fromUtf16(bytes, 2, false));
   if (bytes.startsWith("\xFE\xFF")) return cutAtNul(fromUtf16(bytes, 2, true));
   // In the ANSI code page a NUL byte is a NUL character: cut before converting.
   const qsizetype nul = bytes.indexOf('\0');
   const qsizetype n = nul >= 0 ? nul : bytes.size();
-  return QString::fromStdU16String(platform::fromAnsi(std::string(bytes.constData(), size_t(n))));
+  return toQString(platform::fromAnsi(std::string(bytes.constData(), size_t(n))));
 }
 
 QStringList splitLines(const QString& text) {
   QStringList lines;
+  const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
   const qsizetype n = text.size();
   qsizetype start = 0;
   for (qsizetype i = 0; i < n; ++i) {
-    const QChar c = text[i];
+    const char16_t c = p[i];
     if (c != u'\r' && c != u'\n') continue;
-    lines.append(text.mid(start, i - start));
-    if (c == u'\r' && i + 1 < n && text[i + 1] == u'\n') ++i;
+    lines.append(QString(text.constData() + start, i - start));
+    if (c == u'\r' && i + 1 < n && p[i + 1] == u'\n') ++i;
     start = i + 1;
   }
-  if (start < n) lines.append(text.mid(start));
+  if (start < n) lines.append(QString(text.constData() + start, n - start));
   return lines;
 }
 
@@ -66,8 +77,16 @@ QByteArray encodeLines(const QStringList& lines) {
     text += line;
     text += QLatin1String("\r\n");
   }
-  const std::string bytes = platform::toAnsi(text.toStdU16String());
-  return QByteArray(bytes.data(), qsizetype(bytes.size()));
+  const std::string ansi = platform::toAnsi(text.toStdU16String());
+  QByteArray bytes(ansi.data(), qsizetype(ansi.size()));
+  // Text whose code-page bytes happen to begin like a mark (a first keyword that begins with
+  // U+FEFF, or with "\u00FF\u00FE" in Windows-1252) would lose its first characters when read
+  // back. Such a file alone is written as UTF-8 with a mark, which reads back unchanged.
+  if (startsWithMark(bytes)) {
+    const std::string utf8 = platform::toUtf8(text.toStdU16String());
+    bytes = QByteArray("\xEF\xBB\xBF") + QByteArray(utf8.data(), qsizetype(utf8.size()));
+  }
+  return bytes;
 }
 
 std::optional<QString> readTextFile(const QString& path, TextFileError* error) {
@@ -95,19 +114,31 @@ std::optional<QStringList> readTextLines(const QString& path, TextFileError* err
   return splitLines(*text);
 }
 
-bool writeTextLines(const QString& path, const QStringList& lines, TextFileError* error) {
+bool writeTextFile(const QString& path, const QByteArray& bytes, TextFileError* error) {
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) {
-    if (error) *error = {path, file.errorString()};
-    return false;
-  }
-  const QByteArray bytes = encodeLines(lines);
-  if (file.write(bytes) != bytes.size() || !file.commit()) {
-    if (error) *error = {path, file.errorString()};
+  const auto fail = [&] {
+    if (error) *error = {path, file.errorString(), true};
     file.cancelWriting();
+    return false;
+  };
+  // Unbuffered, so that a short write (disk full, file size limit) is seen here: a buffered
+  // save file can lose the tail in its final flush and still commit the truncated file.
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return fail();
+  qsizetype done = 0;
+  while (done < bytes.size()) {
+    const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
+    if (n <= 0) return fail();
+    done += qsizetype(n);
+  }
+  if (!file.commit()) {
+    if (error) *error = {path, file.errorString(), true};
     return false;
   }
   return true;
+}
+
+bool writeTextLines(const QString& path, const QStringList& lines, TextFileError* error) {
+  return writeTextFile(path, encodeLines(lines), error);
 }
 
 }  // namespace norvik

@@ -4,6 +4,8 @@
 // one the bytes are in the ANSI code page. The text ends at the first NUL. Lines end at CR LF,
 // lone CR or lone LF; a final line break adds no empty line.
 // Written form: every line followed by CR LF, ANSI code page, no mark, written atomically.
+// The one exception: text whose code-page bytes would begin like a mark (a first line that
+// begins with U+FEFF) is written as UTF-8 with a mark, so it reads back unchanged.
 #pragma once
 
 #include <QByteArray>
@@ -18,18 +20,24 @@ namespace norvik {
 struct TextFileError {
   QString fileName;
   QString reason;
-  QString message() const;  // "Cannot open file \"<name>\". <reason>"
+  bool writing = false;  // the file was to be created or written, not read
+  // "Cannot open file \"<name>\". <reason>" for a read,
+  // "Cannot create file \"<name>\". <reason>" for a write; the name with native separators.
+  QString message() const;
 };
 
-QString decodeText(const QByteArray& bytes);           // mark or ANSI; cut at the first NUL
-QStringList splitLines(const QString& text);           // CR LF, CR, LF; no final empty line
-QByteArray encodeLines(const QStringList& lines);      // ANSI, CR LF after every line
+QString decodeText(const QByteArray& bytes);       // mark or ANSI; cut at the first NUL
+QStringList splitLines(const QString& text);       // CR LF, CR, LF; no final empty line
+QByteArray encodeLines(const QStringList& lines);  // ANSI, CR LF after every line (see above)
 
 // Reads the whole file; nullopt (and the error, when asked for) if it cannot be read.
 std::optional<QString> readTextFile(const QString& path, TextFileError* error = nullptr);
 std::optional<QStringList> readTextLines(const QString& path, TextFileError* error = nullptr);
 
-// Writes the lines through a save file: on failure the old file, if any, is left untouched.
+// Writes bytes through a save file: on any failure (folder missing or read-only, disk full,
+// name refused) the old file, if any, is left untouched and no partial file remains.
+bool writeTextFile(const QString& path, const QByteArray& bytes, TextFileError* error = nullptr);
+// writeTextFile(path, encodeLines(lines)).
 bool writeTextLines(const QString& path, const QStringList& lines, TextFileError* error = nullptr);
 
 }  // namespace norvik

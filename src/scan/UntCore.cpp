@@ -74,7 +74,7 @@ void appendRecord(QString& recordText, const QString& keyword, const QString& ti
 }
 
 QString specialFolderPath(int csidl) {
-  return QString::fromStdU16String(platform::specialFolderPath(csidl));
+  return toQString(platform::specialFolderPath(csidl));
 }
 
 QString chromeDataPath() {

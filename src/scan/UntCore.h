@@ -4,7 +4,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
+
 namespace norvik {
+
+// A text of the platform layer as a QString, unit for unit. QString::fromStdU16String would
+// take a leading U+FEFF for a byte-order mark and drop it.
+inline QString toQString(const std::u16string& text) {
+  return QString(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size()));
+}
 
 // Browser group codes: the fourth field of a match record, the result list's group ids and
 // the order of the statistics slices. They do not follow the scan order (0, 4, 5, 1, 2, 3).

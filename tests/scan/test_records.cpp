@@ -83,11 +83,17 @@ TEST(DataPaths, LinuxLocationsFollowHomeAndXdg) {
 }
 
 TEST(DataPaths, NoSpecialFolderGivesTheBareSubPath) {
-  test::ScopedEnv noHome("HOME", "");
+  // A home folder whose name is not valid UTF-8 cannot be given as a text.
+  test::ScopedEnv badHome("HOME", "/tmp/\xff\xfe");
   test::ScopedEnv noXdg("XDG_CONFIG_HOME", nullptr);
-  // With HOME empty the password database still answers; only check the sub-path shape.
-  EXPECT_TRUE(chromeDataPath().endsWith("/google-chrome/"));
-  EXPECT_TRUE(firefoxDataPath().endsWith("/.mozilla/firefox/"));
+  EXPECT_EQ(specialFolderPath(26), "");
+  EXPECT_EQ(chromeDataPath(), "/google-chrome/");
+  EXPECT_EQ(firefoxDataPath(), "/.mozilla/firefox/");
+  EXPECT_EQ(operaDataPath(), "/.opera/");
+  // The search runs on that text as on any other: a folder that does not exist adds nothing.
+  QStringList found;
+  SearchFile(chromeDataPath(), "*history*", found);
+  EXPECT_TRUE(found.isEmpty());
 }
 
 TEST(ContainsText, TableOfCases) {

@@ -1,0 +1,22 @@
+// Program start: the four windows, created once in their fixed order, and the message loop.
+#pragma once
+
+#include <memory>
+
+class QApplication;
+
+namespace norvik {
+
+class TFrmMain;
+
+// Creates the main window, the profile editor, the about box and the statistics window, in
+// that order. The secondary windows are hidden, owned by the main window and have no
+// taskbar buttons of their own; the main window knows them all.
+std::unique_ptr<TFrmMain> createWindows();
+
+// Shows the main window and runs the message loop until it is closed. When a job is still
+// running then, the process ends at once with the loop's exit code: a job is never waited
+// for, and nothing is torn down under a worker that may be waiting for the main thread.
+int runApplication(QApplication& app, TFrmMain& FrmMain);
+
+}  // namespace norvik

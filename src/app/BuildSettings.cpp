@@ -1,0 +1,12 @@
+#include "app/BuildSettings.h"
+
+namespace norvik::settings {
+
+const char* const facebookUrl = NORVIK_URL_FACEBOOK;
+const char* const twitterUrl = NORVIK_URL_TWITTER;
+const char* const youtubeUrl = NORVIK_URL_YOUTUBE;
+const char* const linkedinUrl = NORVIK_URL_LINKEDIN;
+const char* const googleUrl = NORVIK_URL_GOOGLE;
+const char* const websiteUrl = NORVIK_URL_WEBSITE;
+
+}  // namespace norvik::settings

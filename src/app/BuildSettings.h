@@ -1,0 +1,13 @@
+// Web addresses supplied with the build (CMake cache variables NORVIK_URL_*).
+#pragma once
+
+namespace norvik::settings {
+
+extern const char* const facebookUrl;  // the maker's page on Facebook
+extern const char* const twitterUrl;   // the maker's page on Twitter
+extern const char* const youtubeUrl;   // the maker's channel on YouTube
+extern const char* const linkedinUrl;  // the maker's profile on LinkedIn
+extern const char* const googleUrl;    // the maker's page on Google+
+extern const char* const websiteUrl;   // the product web site
+
+}  // namespace norvik::settings

@@ -1,0 +1,64 @@
+// The shared image list: 27 pictures of 16 x 16 pixels, drawn from the SVG files of the
+// program's resources, and the pictures of the windows' buttons.
+#pragma once
+
+#include <QIcon>
+#include <QList>
+#include <QPixmap>
+#include <QString>
+
+namespace norvik {
+
+// Indices of the image list that the code uses by name.
+enum ImageIndex : int {
+  imgMagnet = 0,
+  imgGlobe = 1,
+  imgMagnifier = 2,
+  imgCheck = 3,
+  imgArrows = 4,
+  imgChrome = 5,
+  imgFirefox = 6,
+  imgOpera = 7,
+  imgInternetExplorer = 8,
+  imgPersons = 9,
+  imgPen = 10,
+  imgCross = 11,
+  imgShare = 12,
+  imgFacebook = 13,
+  imgSkype = 14,
+  imgYoutube = 15,
+  imgLinkedin = 16,
+  imgTwitter = 17,
+  imgGoogle = 18,
+  imgWebsite = 19,
+  imgBrowserWindow = 20,
+  imgExport = 21,
+  imgImport = 22,
+  imgCopy = 23,
+  imgEraser = 24,
+  imgRockMelt = 25,
+  imgDragon = 26,
+};
+
+class TImageList {
+ public:
+  static constexpr int count = 27;
+
+  TImageList();
+
+  // The picture at that index; a null icon outside 0..26.
+  QIcon icon(int index) const;
+  QPixmap pixmap(int index) const;  // 16 x 16
+
+ private:
+  QList<QIcon> icons_;
+};
+
+// A picture of the program's resources (":/img/.." or ":/buttons/..") as an icon of
+// 16 x 16 pixels, with a sharper copy for high-density screens.
+QIcon svgIcon(const QString& resourcePath);
+
+// The pictures of the windows' buttons.
+QIcon buttonIcon(const char* name);
+
+}  // namespace norvik

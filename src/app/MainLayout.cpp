@@ -1,0 +1,47 @@
+#include "app/MainLayout.h"
+
+#include <algorithm>
+
+namespace norvik {
+
+ResizeRule resizeRule(int clientWidth, int panel3W, int lblkeyW, int btnnetW) {
+  // C++ division truncates toward zero, as the rule asks.
+  return {clientWidth - panel3W - 10, clientWidth / 2 - lblkeyW / 2, clientWidth - btnnetW - 4};
+}
+
+MainDock dockMain(QSize client, int keywordsHeight, int profilesWidth) {
+  const int w = client.width();
+  const int h = client.height();
+  MainDock d;
+  d.ptop = QRect(0, 0, w, ptopHeight);
+  int bottom = h;  // the bottom-docked controls stack upward from here
+  d.pbottom = QRect(0, bottom - pbottomHeight, w, pbottomHeight);
+  bottom -= pbottomHeight;
+  d.pkeywords = QRect(0, bottom - keywordsHeight, w, keywordsHeight);
+  bottom -= keywordsHeight;
+  d.Splitter1 = QRect(0, bottom - splitterSize, w, splitterSize);
+  bottom -= splitterSize;
+  d.Panel5 = QRect(0, bottom - panel5Height, w, panel5Height);
+  bottom -= panel5Height;
+  d.lstresult = QRect(0, ptopHeight, w, std::max(0, bottom - ptopHeight));
+
+  d.Panel3 = QRect(w - panel3Width, 0, panel3Width, pbottomHeight);
+  d.lstprof = QRect(0, 0, profilesWidth, keywordsHeight);
+  d.Splitter2 = QRect(profilesWidth, 0, splitterSize, keywordsHeight);
+  const int keysLeft = profilesWidth + splitterSize;
+  d.lstkeys = QRect(keysLeft, 0, std::max(0, w - keysLeft), keywordsHeight);
+  return d;
+}
+
+int clampKeywordsHeight(int requested, int clientHeight) {
+  const int fixed = ptopHeight + panel5Height + splitterSize + pbottomHeight;
+  const int most = clientHeight - fixed - splitterMinSize;
+  return std::max(splitterMinSize, std::min(requested, most));
+}
+
+int clampProfilesWidth(int requested, int keywordsWidth) {
+  const int most = keywordsWidth - splitterSize - splitterMinSize;
+  return std::max(splitterMinSize, std::min(requested, most));
+}
+
+}  // namespace norvik

@@ -1,0 +1,231 @@
+#include "app/Widgets.h"
+
+#include <QFontDatabase>
+#include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
+
+#include <algorithm>
+
+namespace norvik {
+
+QFont norvikFont() {
+  static const QFont font = [] {
+    const QString tahoma = QStringLiteral("Tahoma");
+    if (QFontDatabase::families().contains(tahoma, Qt::CaseInsensitive)) return QFont(tahoma, 8);
+    QFont sans = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+    sans.setPointSize(8);
+    return sans;
+  }();
+  return font;
+}
+
+int progressPercent(int min, int max, int position) {
+  if (max == min) return 0;
+  const double share = (double(position) - double(min)) / (double(max) - double(min));
+  return qRound(share * 100.0);
+}
+
+// --- TVistaProBar ---------------------------------------------------------------------
+
+TVistaProBar::TVistaProBar(QWidget* parent) : QWidget(parent) {}
+
+void TVistaProBar::setMax(int max) {
+  max_ = std::max(max, min_);
+  position_ = std::clamp(position_, min_, max_);
+  update();
+}
+
+void TVistaProBar::setPosition(int position) {
+  position_ = std::clamp(position, min_, max_);
+  update();
+}
+
+QString TVistaProBar::text() const {
+  return QStringLiteral("Progress : %1%").arg(progressPercent(min_, max_, position_));
+}
+
+void TVistaProBar::paintBar(QPainter& painter, const QRect& rect) const {
+  if (rect.width() <= 0 || rect.height() <= 0) return;
+  painter.save();
+  painter.fillRect(rect, QColor(0xF4, 0xF4, 0xF4));
+  if (max_ > min_ && position_ > min_) {
+    const QRect inner = rect.adjusted(1, 1, -1, -1);
+    const int fill = int(qint64(inner.width()) * (position_ - min_) / (max_ - min_));
+    painter.fillRect(QRect(inner.left(), inner.top(), fill, inner.height()), QColor(128, 255, 0));
+  }
+  painter.setPen(QColor(0x9A, 0x9A, 0x9A));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawRect(rect.adjusted(0, 0, -1, -1));
+  painter.setPen(Qt::black);
+  painter.drawText(rect, Qt::AlignCenter, text());
+  painter.restore();
+}
+
+void TVistaProBar::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  paintBar(painter, rect());
+}
+
+// --- TGlowLabel -----------------------------------------------------------------------
+
+TGlowLabel::TGlowLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+  setAlignment(Qt::AlignCenter);
+  setAttribute(Qt::WA_TranslucentBackground);
+  setAutoFillBackground(false);
+}
+
+void TGlowLabel::paintEvent(QPaintEvent*) {
+  // The halo: the letters' outlines stroked in silver, widest and faintest first, so it
+  // fades out from the letters; then the letters themselves.
+  QPainter painter(this);
+  painter.setRenderHint(QPainter::Antialiasing);
+  const QFontMetricsF metrics(font());
+  const QString caption = text();
+  const QPointF origin((width() - metrics.horizontalAdvance(caption)) / 2.0,
+                       (height() - metrics.height()) / 2.0 + metrics.ascent());
+  QPainterPath letters;
+  letters.addText(origin, font(), caption);
+  static constexpr struct {
+    double width;
+    int alpha;
+  } rings[] = {{7.0, 40}, {5.0, 60}, {3.0, 110}, {1.6, 200}};
+  for (const auto& ring : rings) {
+    painter.strokePath(letters, QPen(QColor(0xC0, 0xC0, 0xC0, ring.alpha), ring.width,
+                                     Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  }
+  painter.setPen(palette().color(QPalette::WindowText));
+  painter.drawText(origin, caption);
+}
+
+// --- TGradientImage -------------------------------------------------------------------
+
+TGradientImage::TGradientImage(QColor top, QColor middle, QColor bottom, QWidget* parent)
+    : QWidget(parent), top_(top), middle_(middle), bottom_(bottom) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void TGradientImage::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  QLinearGradient gradient(0, 0, 0, height());
+  gradient.setColorAt(0.0, top_);
+  gradient.setColorAt(0.5, middle_);
+  gradient.setColorAt(1.0, bottom_);
+  painter.fillRect(rect(), gradient);
+}
+
+TGradientImage* bottomBarImage(QWidget* parent) {
+  return new TGradientImage(QColor(0xB4B4B4), QColor(0xE5E5E5), QColor(0xD8D8D8), parent);
+}
+
+TGradientImage* topBarImage(QWidget* parent) {
+  return new TGradientImage(QColor(0xD8D8D8), QColor(0xE5E5E5), QColor(0xB4B4B4), parent);
+}
+
+TGradientImage* headerBarImage(QWidget* parent) {
+  return new TGradientImage(QColor(0xE1E1E1), QColor(0xEEEEEE), QColor(0xD7D7D7), parent);
+}
+
+// --- TPanel ---------------------------------------------------------------------------
+
+TPanel::TPanel(QWidget* parent) : QWidget(parent) {
+  setAutoFillBackground(true);
+}
+
+void TPanel::setFlatBevel(bool on) {
+  bevel_ = on;
+  update();
+}
+
+QRect TPanel::clientRect() const {
+  return bevel_ ? rect().adjusted(0, 1, 0, -1) : rect();
+}
+
+void TPanel::paintEvent(QPaintEvent*) {
+  if (!bevel_) return;
+  QPainter painter(this);
+  painter.setPen(QColor(0xA0, 0xA0, 0xA0));
+  painter.drawLine(0, 0, width() - 1, 0);
+  painter.drawLine(0, height() - 1, width() - 1, height() - 1);
+}
+
+// --- TSplitter ------------------------------------------------------------------------
+
+TSplitter::TSplitter(Qt::Orientation orientation, QWidget* parent)
+    : QWidget(parent), orientation_(orientation) {
+  setCursor(orientation == Qt::Vertical ? Qt::SplitVCursor : Qt::SplitHCursor);
+}
+
+int TSplitter::along(const QPointF& globalPos) const {
+  return qRound(orientation_ == Qt::Vertical ? globalPos.y() : globalPos.x());
+}
+
+void TSplitter::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  dragging_ = true;
+  start_ = along(event->globalPosition());
+  emit dragStarted();
+}
+
+void TSplitter::mouseMoveEvent(QMouseEvent* event) {
+  if (dragging_) emit dragged(along(event->globalPosition()) - start_);
+}
+
+void TSplitter::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton || !dragging_) return;
+  emit dragged(along(event->globalPosition()) - start_);
+  dragging_ = false;
+}
+
+// --- flat buttons ---------------------------------------------------------------------
+
+TSpeedButton::TSpeedButton(QWidget* parent) : QToolButton(parent) {
+  setIconSize(QSize(16, 16));
+  setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  setAutoRaise(true);
+  setFocusPolicy(Qt::NoFocus);
+}
+
+void TSpeedButton::paintEvent(QPaintEvent*) {
+  // The style draws the button's face (only while the pointer is over it or it is down);
+  // picture and caption are centred together with 4 pixels between them, without the
+  // style's own margins, so a long caption still fits a narrow button.
+  QStylePainter painter(this);
+  QStyleOptionToolButton option;
+  initStyleOption(&option);
+  option.text.clear();
+  option.icon = QIcon();
+  painter.drawComplexControl(QStyle::CC_ToolButton, option);
+
+  const QString caption = text();
+  const QSize iconSz = icon().isNull() ? QSize(0, 0) : iconSize();
+  const int gap = iconSz.isEmpty() || caption.isEmpty() ? 0 : 4;
+  const int textWidth = fontMetrics().horizontalAdvance(caption);
+  const int shift = isDown() ? 1 : 0;
+  int x = (width() - (iconSz.width() + gap + textWidth)) / 2 + shift;
+  if (!iconSz.isEmpty()) {
+    const QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
+    icon().paint(
+        &painter,
+        QRect(x, (height() - iconSz.height()) / 2 + shift, iconSz.width(), iconSz.height()),
+        Qt::AlignCenter, mode);
+    x += iconSz.width() + gap;
+  }
+  painter.setPen(
+      palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
+  painter.drawText(QRect(x, shift, std::max(0, textWidth), height()),
+                   Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, caption);
+}
+
+QToolButton* makeFlatButton(const QString& caption, const QIcon& icon, QWidget* parent) {
+  auto* button = new TSpeedButton(parent);
+  button->setText(caption);
+  button->setIcon(icon);
+  return button;
+}
+
+}  // namespace norvik

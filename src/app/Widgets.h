@@ -1,0 +1,139 @@
+// Small own widgets of the windows: the progress bar, the glow label, the gradient strips,
+// the panels, the docking splitter and the flat buttons.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QLabel>
+#include <QToolButton>
+#include <QWidget>
+
+class QPainter;
+
+namespace norvik {
+
+// Tahoma 8 pt where it is installed, else the system's sans-serif at the same size.
+QFont norvikFont();
+
+// The percentage the progress bar shows: the position within the range, rounded to a whole
+// number; 0 when maximum and minimum are equal.
+int progressPercent(int min, int max, int position);
+
+// The progress bar that writes "Progress : N%" over its light-green fill.
+class TVistaProBar : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TVistaProBar(QWidget* parent = nullptr);
+
+  int min() const { return min_; }
+  int max() const { return max_; }
+  int position() const { return position_; }
+  void setMax(int max);
+  void setPosition(int position);  // kept within the range
+  QString text() const;            // "Progress : N%"
+
+  // Draws the bar into rect; nothing at all when the rect has no width or height.
+  void paintBar(QPainter& painter, const QRect& rect) const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  int min_ = 0;
+  int max_ = 100;
+  int position_ = 0;
+};
+
+// A label with a soft silver halo around its letters and no background of its own.
+class TGlowLabel : public QLabel {
+  Q_OBJECT
+
+ public:
+  explicit TGlowLabel(const QString& text, QWidget* parent = nullptr);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
+// A background picture one pixel wide stretched over its bar: a vertical gradient through
+// three colours (top row, middle row, bottom row).
+class TGradientImage : public QWidget {
+  Q_OBJECT
+
+ public:
+  TGradientImage(QColor top, QColor middle, QColor bottom, QWidget* parent = nullptr);
+  QColor top() const { return top_; }
+  QColor middle() const { return middle_; }
+  QColor bottom() const { return bottom_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QColor top_, middle_, bottom_;
+};
+
+// The two strips of the windows: the bottom bars and the top bar.
+TGradientImage* bottomBarImage(QWidget* parent);  // B4B4B4, E5E5E5, D8D8D8
+TGradientImage* topBarImage(QWidget* parent);     // D8D8D8, E5E5E5, B4B4B4
+TGradientImage* headerBarImage(QWidget* parent);  // E1E1E1, EEEEEE, D7D7D7
+
+// A panel on the button-face colour, optionally with a flat bevel line on its top and bottom.
+class TPanel : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit TPanel(QWidget* parent = nullptr);
+  void setFlatBevel(bool on);  // one line at the top and one at the bottom edge
+  bool flatBevel() const { return bevel_; }
+  QRect clientRect() const;  // inside the bevel lines
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  bool bevel_ = false;
+};
+
+// A splitter between two docked controls: dragging it reports how far the pointer has moved
+// since the button went down, so the owner can clamp the size it derives from it.
+class TSplitter : public QWidget {
+  Q_OBJECT
+
+ public:
+  TSplitter(Qt::Orientation orientation, QWidget* parent = nullptr);
+  Qt::Orientation orientation() const { return orientation_; }
+
+ signals:
+  void dragStarted();
+  // The pointer is delta pixels (down or right positive) away from where the drag began.
+  void dragged(int delta);
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+
+ private:
+  int along(const QPointF& globalPos) const;
+  Qt::Orientation orientation_;
+  bool dragging_ = false;
+  int start_ = 0;
+};
+
+// A flat button: a small picture beside the caption, no border until the pointer is over
+// it, never the keyboard focus; it reacts to a mouse click only.
+class TSpeedButton : public QToolButton {
+  Q_OBJECT
+
+ public:
+  explicit TSpeedButton(QWidget* parent = nullptr);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+};
+
+QToolButton* makeFlatButton(const QString& caption, const QIcon& icon, QWidget* parent);
+
+}  // namespace norvik

@@ -1,0 +1,244 @@
+#include "profiles/ProfileStore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include "platform/platform.h"
+#include "scan/UntScanThread.h"
+
+namespace norvik {
+
+namespace {
+
+const QString extension = QStringLiteral(".nvk");
+
+#ifdef _WIN32
+// A file name holds at most 255 UTF-16 units; a path at most MAX_PATH - 1 = 259.
+constexpr qsizetype maxFileName = 255;
+constexpr qsizetype maxPath = 259;
+qsizetype encodedLength(const QString& text) {
+  return text.size();
+}
+const QString lengthUnit = QStringLiteral("characters");
+#else
+// A file name holds at most NAME_MAX = 255 bytes, a path PATH_MAX - 1 = 4095; the file
+// system's encoding is UTF-8.
+constexpr qsizetype maxFileName = 255;
+constexpr qsizetype maxPath = 4095;
+qsizetype encodedLength(const QString& text) {
+  return text.toUtf8().size();
+}
+const QString lengthUnit = QStringLiteral("bytes of UTF-8");
+#endif
+
+// A name that would make profilePath point outside the profiles folder (or that no file
+// name can hold) addresses no profile.
+bool addressesOutside(const QString& name) {
+  for (const QChar c : name)
+    if (c == u'\0' || platform::isPathSeparator(c.unicode())) return true;
+  return false;
+}
+
+bool isControl(QChar c) {
+  return c.category() == QChar::Other_Control;
+}
+
+#ifdef _WIN32
+bool isDeviceName(const QString& name) {
+  // Windows takes the part before the first dot, trailing blanks removed, as the device.
+  QString base = name.left(name.indexOf(u'.') < 0 ? name.size() : name.indexOf(u'.'));
+  while (!base.isEmpty() && base.back() == u' ') base.chop(1);
+  base = base.toUpper();
+  if (base == u"CON" || base == u"PRN" || base == u"AUX" || base == u"NUL") return true;
+  return base.size() == 4 && (base.startsWith(u"COM") || base.startsWith(u"LPT")) &&
+         base[3] >= u'1' && base[3] <= u'9';
+}
+#endif
+
+ProfileNameCheck refuse(ProfileNameProblem problem, const QString& message) {
+  return {problem, message};
+}
+
+}  // namespace
+
+bool isReservedProfileName(const QString& text) {
+  qsizetype begin = 0, end = text.size();
+  while (begin < end && text[begin].unicode() <= 0x20) ++begin;
+  while (end > begin && text[end - 1].unicode() <= 0x20) --end;
+  static const QString reserved = QStringLiteral("ALL PROFILES");
+  if (end - begin != reserved.size()) return false;
+  for (qsizetype i = 0; i < reserved.size(); ++i) {
+    char16_t c = text[begin + i].unicode();
+    if (c >= u'a' && c <= u'z') c = char16_t(c - 32);
+    if (c != reserved[i].unicode()) return false;
+  }
+  return true;
+}
+
+ProfileStore::ProfileStore() : ProfileStore(QString()) {}
+
+ProfileStore::ProfileStore(const QString& folder) {
+  QString f = folder.isEmpty() ? defaultFolder() : folder;
+  f = QDir::cleanPath(QFileInfo(f).absoluteFilePath());
+  folder_ = QDir::toNativeSeparators(f);
+}
+
+QString ProfileStore::defaultFolder() {
+  QString dir;
+  if (QCoreApplication::instance()) {
+    dir = QCoreApplication::applicationDirPath();
+  } else {
+#ifndef _WIN32
+    const QFileInfo exe(QStringLiteral("/proc/self/exe"));
+    if (exe.isSymLink()) dir = QFileInfo(exe.symLinkTarget()).absolutePath();
+#endif
+    if (dir.isEmpty()) dir = QDir::currentPath();
+  }
+  return dir + QStringLiteral("/Profiles");
+}
+
+QString ProfileStore::profilePath(const QString& name) const {
+  const QString base = folder_ + QChar(platform::pathSeparator()) + name;
+  const QString exact = base + extension;
+  if (addressesOutside(name) || QFileInfo::exists(exact)) return exact;
+  // The seven other spellings of ".nvk" in letter case, in a fixed order.
+  for (int mask = 1; mask < 8; ++mask) {
+    QString ext = extension;
+    for (int i = 0; i < 3; ++i)
+      if (mask & (1 << i)) ext[1 + i] = ext[1 + i].toUpper();
+    const QString candidate = base + ext;
+    if (QFileInfo::exists(candidate)) return candidate;
+  }
+  return exact;
+}
+
+bool ProfileStore::profileExists(const QString& name) const {
+  if (addressesOutside(name)) return false;
+  const QFileInfo info(profilePath(name));
+  return info.exists() && !info.isDir();
+}
+
+ProfileListing ProfileStore::listProfiles() const {
+  ProfileListing listing;
+  if (!QFileInfo(folder_).isDir()) {
+    listing.folderMissing = true;
+    return listing;
+  }
+  QStringList strList;
+  SearchFile(folder_ + QChar(platform::pathSeparator()), QStringLiteral("*.nvk"), strList);
+  for (const QString& path : strList) {
+    QString name = fileNamePart(path);
+    name.chop(4);
+    if (!isReservedProfileName(name)) listing.names.append(name);
+  }
+  return listing;
+}
+
+std::optional<QStringList> ProfileStore::readProfile(const QString& name,
+                                                     TextFileError* error) const {
+  const QString path = profilePath(name);
+  if (addressesOutside(name)) {
+    if (error)
+      *error = {path, QStringLiteral("A profile name cannot hold a path separator or NUL.")};
+    return std::nullopt;
+  }
+  return readTextLines(path, error);
+}
+
+bool ProfileStore::writeProfile(const QString& name, const QStringList& keywords,
+                                TextFileError* error) const {
+  const QString path = profilePath(name);
+  if (addressesOutside(name)) {
+    if (error)
+      *error = {path, QStringLiteral("A profile name cannot hold a path separator or NUL."), true};
+    return false;
+  }
+  return writeTextLines(path, keywords, error);
+}
+
+bool ProfileStore::deleteProfile(const QString& name) const {
+  if (addressesOutside(name)) return false;
+  const QString path = profilePath(name);
+  if (QFileInfo(path).isDir()) return false;
+  return QFile::remove(path);
+}
+
+KeywordSet ProfileStore::keywordSet(const QString& caption, const QStringList& captions) const {
+  KeywordSet set;
+  const auto readInto = [&](const QString& name) {
+    const auto keywords = readProfile(name, &set.error);
+    if (!keywords) {
+      set.status = KeywordSet::Status::ReadError;
+      return false;
+    }
+    set.keywords += *keywords;
+    return true;
+  };
+
+  if (caption == allProfilesCaption) {
+    // Every row, "All profiles" included, is looked up as a file; missing ones pass silently.
+    for (const QString& row : captions)
+      if (profileExists(row) && !readInto(row)) break;
+    return set;
+  }
+  if (!profileExists(caption)) {
+    set.status = KeywordSet::Status::ProfileMissing;
+    return set;
+  }
+  readInto(caption);
+  return set;
+}
+
+ProfileNameCheck ProfileStore::checkProfileName(const QString& name) const {
+  using P = ProfileNameProblem;
+  if (name.isEmpty())
+    return refuse(P::Empty, QStringLiteral("A profile name cannot be empty. Please choose a "
+                                           "profile name."));
+  if (name.contains(u'/') || name.contains(u'\\'))
+    return refuse(P::PathSeparator,
+                  QStringLiteral("A profile name cannot hold \"/\" or \"\\\", because they "
+                                 "separate folders in a path. Please choose another profile "
+                                 "name."));
+  if (name.contains(QStringLiteral("..")))
+    return refuse(P::ParentFolder,
+                  QStringLiteral("A profile name cannot hold \"..\", which names a parent "
+                                 "folder in a path. Please choose another profile name."));
+  for (const QChar c : name)
+    if (isControl(c))
+      return refuse(P::ControlCharacter,
+                    QStringLiteral("A profile name cannot hold control characters such as "
+                                   "tabs, line breaks or NUL. Please choose another profile "
+                                   "name."));
+#ifdef _WIN32
+  for (const QChar c : name)
+    if (QStringView(u"<>:\"|?*").contains(c))
+      return refuse(P::ForbiddenCharacter,
+                    QStringLiteral("A profile name cannot hold any of the characters "
+                                   "< > : \" | ? *, which file names cannot hold. Please "
+                                   "choose another profile name."));
+  if (isDeviceName(name))
+    return refuse(P::DeviceName,
+                  QStringLiteral("\"%1\" is kept by Windows for a device (CON, PRN, AUX, "
+                                 "NUL, COM1 to COM9, LPT1 to LPT9). Please choose another "
+                                 "profile name.")
+                      .arg(name));
+#endif
+  const QString fileName = name + extension;
+  if (encodedLength(fileName) > maxFileName)
+    return refuse(P::TooLong, QStringLiteral("This profile name is too long: its file name "
+                                             "may hold at most %1 %2 here, \".nvk\" "
+                                             "included, and would hold %3. Please choose a "
+                                             "shorter profile name.")
+                                  .arg(QString::number(maxFileName), lengthUnit,
+                                       QString::number(encodedLength(fileName))));
+  const QString path = folder_ + QChar(platform::pathSeparator()) + fileName;
+  if (encodedLength(path) > maxPath)
+    return refuse(P::TooLong, QStringLiteral("This profile name is too long: the path of its "
+                                             "file in the profiles folder would be longer "
+                                             "than this system allows. Please choose a "
+                                             "shorter profile name."));
+  return {};
+}
+
+}  // namespace norvik

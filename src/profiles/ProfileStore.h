@@ -1,0 +1,121 @@
+// The keyword profile store. Every profile is one text file "<name>.nvk" in the profiles
+// folder; the folder's content is the whole state, and every call goes to the file system
+// afresh. The store never creates the folder.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <optional>
+
+#include "profiles/TextFile.h"
+
+namespace norvik {
+
+// Caption of the first row of the profiles list, which stands for every profile.
+inline constexpr QStringView allProfilesCaption = u"All profiles";
+
+// True when the text, with leading and trailing characters up to U+0020 removed and the
+// ASCII letters upper-cased, is "ALL PROFILES". No such profile is listed or created.
+bool isReservedProfileName(const QString& text);
+
+// What listProfiles found.
+struct ProfileListing {
+  bool folderMissing = false;  // the profiles folder does not exist as a folder
+  QStringList names;           // profile names in listing order, reserved names left out
+};
+
+// Why a name typed for a new profile cannot become a file name in the profiles folder.
+enum class ProfileNameProblem {
+  None,
+  Empty,
+  PathSeparator,       // "/" or "\", on every system
+  ParentFolder,        // ".."
+  ControlCharacter,    // NUL, tab, line breaks and the other control characters
+  TooLong,             // longer than a file name or path may be here
+  ForbiddenCharacter,  // Windows only: < > : " | ? *
+  DeviceName,          // Windows only: CON, PRN, AUX, NUL, COM1..COM9, LPT1..LPT9
+};
+
+struct ProfileNameCheck {
+  ProfileNameProblem problem = ProfileNameProblem::None;
+  QString message;  // for the error box; empty when the name is acceptable
+  bool ok() const { return problem == ProfileNameProblem::None; }
+};
+
+// The keywords that a row of the profiles list stands for.
+struct KeywordSet {
+  enum class Status {
+    Ok,
+    ProfileMissing,  // a profile row whose file does not exist
+    ReadError,       // a file exists but cannot be read; see error
+  };
+  Status status = Status::Ok;
+  // Ok: the keywords in order. ReadError on "All profiles": those gathered before the file
+  // that failed (later profiles are not read). Otherwise empty.
+  QStringList keywords;
+  TextFileError error;
+};
+
+class ProfileStore {
+ public:
+  // The folder "Profiles" beside the running executable.
+  ProfileStore();
+  // An explicit profiles folder (tests, tools). An empty text means the default folder.
+  explicit ProfileStore(const QString& folder);
+
+  // "Profiles" in QCoreApplication::applicationDirPath(); without an application object,
+  // beside the executable as the system names it, else in the current folder.
+  static QString defaultFolder();
+
+  // The profiles folder, absolute, with native separators, no trailing separator.
+  QString folder() const { return folder_; }
+
+  // folder + separator + name + ".nvk", the name unchanged. When no such file exists but
+  // one whose extension differs only in letter case does (a hand-placed "Work.NVK" on a
+  // file system that tells case apart), that file's path, so a listed profile is found,
+  // rewritten and deleted in place, as it would be on Windows.
+  QString profilePath(const QString& name) const;
+
+  // Whether the profile's file exists (links followed); a folder is not a profile file.
+  bool profileExists(const QString& name) const;
+
+  // The finding that the folder is missing (a file in its place counts as missing), or the
+  // profile names: every "*.nvk" below the folder (extension case ignored; a folder's own
+  // files before its subfolders'; sorted by name within one folder where the file system
+  // gives no order), the last four characters of the file name removed; reserved names
+  // skipped; duplicates kept.
+  ProfileListing listProfiles() const;
+
+  // The keywords of the profile's file, in order, exactly as written (empty and duplicate
+  // lines included). nullopt and the error (file name and reason) when it cannot be read.
+  std::optional<QStringList> readProfile(const QString& name, TextFileError* error = nullptr) const;
+
+  // Creates or replaces the profile's file with the keywords, CR LF after each. Never asks;
+  // never creates the folder. On failure the old file is untouched and the error names the
+  // file and the system's reason. A name holding a path separator or NUL is refused, so no
+  // write lands outside the folder.
+  bool writeProfile(const QString& name, const QStringList& keywords,
+                    TextFileError* error = nullptr) const;
+
+  // Deletes the profile's file. The callers do not report a failure; the result is there
+  // for tests. A name holding a path separator or NUL deletes nothing.
+  bool deleteProfile(const QString& name) const;
+
+  // The keyword set of the row captioned `caption`, given the captions of every row of the
+  // profiles list. "All profiles" (exact caption) gathers the keywords of every row's file
+  // that exists, itself included, in row order, passing over missing files; any other
+  // caption gives its own file's keywords or ProfileMissing.
+  KeywordSet keywordSet(const QString& caption, const QStringList& captions) const;
+
+  // The check that the editor runs on a name typed for a new profile, after its own blank
+  // and reserved-name checks: refuses path separators, "..", control characters, and names
+  // this file system refuses (empty, too long for a file name or for a path here).
+  ProfileNameCheck checkProfileName(const QString& name) const;
+
+ private:
+  QString folder_;
+};
+
+}  // namespace norvik

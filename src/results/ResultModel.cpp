@@ -1,0 +1,196 @@
+#include "results/ResultModel.h"
+
+#include <QFont>
+
+#include <algorithm>
+
+#include "app/ImageList.h"
+#include "scan/UntCore.h"
+
+namespace norvik {
+
+namespace {
+// internalId of a top-level (group) index; children carry their group slot + 1.
+constexpr quintptr groupId = 0;
+}  // namespace
+
+TResultModel::TResultModel(const TImageList* images, QObject* parent) : QAbstractItemModel(parent) {
+  if (!images) return;
+  for (int slot = 0; slot < slotCount; ++slot) groupIcons_[slot] = images->icon(groupImage(slot));
+  recordIcon_ = images->icon(recordImage);
+}
+
+int TResultModel::slotOf(int groupId) {
+  return isBrowserGroup(groupId) ? groupId : otherSlot;
+}
+
+QString TResultModel::groupHeader(int slot) {
+  if (slot == otherSlot) return QStringLiteral("Other");
+  return QString::fromLatin1(browserGroup(slot).header);
+}
+
+QString TResultModel::groupSubtitle(int slot) {
+  if (slot == otherSlot) return QStringLiteral("Result found with an unknown browser code");
+  return QString::fromLatin1(browserGroup(slot).subtitle);
+}
+
+int TResultModel::groupImage(int slot) {
+  return slot == otherSlot ? otherImage : browserGroup(slot).imageIndex;
+}
+
+void TResultModel::appendRows(const QList<ResultRow>& rows) {
+  if (rows.isEmpty()) return;
+  // One insertion per group and batch: the view then lays out once per group, not per row.
+  QList<int> added[slotCount];
+  const int first = int(records_.size());
+  for (int i = 0; i < rows.size(); ++i) added[slotOf(rows[i].group)].append(first + i);
+  records_.append(rows);
+  for (int slot = 0; slot < slotCount; ++slot) {
+    if (added[slot].isEmpty()) continue;
+    const int start = int(members_[slot].size());
+    beginInsertRows(groupIndex(slot), start, start + int(added[slot].size()) - 1);
+    members_[slot].append(added[slot]);
+    endInsertRows();
+  }
+}
+
+void TResultModel::clear() {
+  for (int slot = 0; slot < slotCount; ++slot) {
+    if (members_[slot].isEmpty()) continue;
+    beginRemoveRows(groupIndex(slot), 0, int(members_[slot].size()) - 1);
+    members_[slot].clear();
+    endRemoveRows();
+  }
+  records_.clear();
+}
+
+QModelIndex TResultModel::groupIndex(int slot) const {
+  return slot >= 0 && slot < slotCount ? createIndex(slot, 0, groupId) : QModelIndex();
+}
+
+bool TResultModel::isGroup(const QModelIndex& index) const {
+  return index.isValid() && index.model() == this && index.internalId() == groupId;
+}
+
+int TResultModel::slotOfIndex(const QModelIndex& index) const {
+  if (!index.isValid() || index.model() != this) return -1;
+  return isGroup(index) ? index.row() : int(index.internalId() - 1);
+}
+
+int TResultModel::groupRowCount(int slot) const {
+  return slot >= 0 && slot < slotCount ? int(members_[slot].size()) : 0;
+}
+
+int TResultModel::ordinalOf(const QModelIndex& index) const {
+  if (!index.isValid() || index.model() != this || isGroup(index)) return -1;
+  const QList<int>& members = members_[index.internalId() - 1];
+  return index.row() < members.size() ? members[index.row()] : -1;
+}
+
+QModelIndex TResultModel::indexOfRecord(int ordinal, int column) const {
+  if (ordinal < 0 || ordinal >= records_.size() || column < 0 || column >= columnCount_) return {};
+  const int slot = slotOf(records_[ordinal].group);
+  const QList<int>& members = members_[slot];
+  const auto it = std::lower_bound(members.begin(), members.end(), ordinal);
+  if (it == members.end() || *it != ordinal) return {};
+  return createIndex(int(it - members.begin()), column, quintptr(slot + 1));
+}
+
+QModelIndex TResultModel::index(int row, int column, const QModelIndex& parent) const {
+  if (row < 0 || column < 0 || column >= columnCount_) return {};
+  if (!parent.isValid()) return row < slotCount ? createIndex(row, column, groupId) : QModelIndex();
+  if (!isGroup(parent) || parent.column() != 0 || row >= members_[parent.row()].size()) return {};
+  return createIndex(row, column, quintptr(parent.row() + 1));
+}
+
+QModelIndex TResultModel::parent(const QModelIndex& child) const {
+  if (!child.isValid() || isGroup(child)) return {};
+  return groupIndex(int(child.internalId() - 1));
+}
+
+int TResultModel::rowCount(const QModelIndex& parent) const {
+  if (!parent.isValid()) return slotCount;
+  return isGroup(parent) && parent.column() == 0 ? int(members_[parent.row()].size()) : 0;
+}
+
+int TResultModel::columnCount(const QModelIndex&) const {
+  return columnCount_;
+}
+
+bool TResultModel::hasChildren(const QModelIndex& parent) const {
+  return rowCount(parent) > 0;
+}
+
+QVariant TResultModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.model() != this) return {};
+  if (isGroup(index)) {
+    const int slot = index.row();
+    if (index.column() != 0) return {};
+    switch (role) {
+      case Qt::DisplayRole:
+        return groupHeader(slot);
+      case SubtitleRole:
+      case Qt::ToolTipRole:
+        return groupSubtitle(slot);
+      case Qt::DecorationRole:
+        return groupIcons_[slot];
+      case Qt::FontRole: {
+        QFont bold;
+        bold.setBold(true);
+        return bold;
+      }
+      case GroupIdRole:
+        return slot == otherSlot ? -1 : slot;
+      case OrdinalRole:
+        return -1;
+      default:
+        return {};
+    }
+  }
+  const int ordinal = ordinalOf(index);
+  if (ordinal < 0) return {};
+  const ResultRow& row = records_[ordinal];
+  switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole:
+      switch (index.column()) {
+        case 0:
+          return row.keyword;
+        case 1:
+          return row.title;
+        default:
+          return row.url;
+      }
+    case Qt::DecorationRole:
+      return index.column() == 0 && !recordIcon_.isNull() ? QVariant(recordIcon_) : QVariant();
+    case GroupIdRole:
+      return row.group;
+    case OrdinalRole:
+      return ordinal;
+    default:
+      return {};
+  }
+}
+
+QVariant TResultModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+  switch (section) {
+    case 0:
+      return QStringLiteral("Type");
+    case 1:
+      return QStringLiteral("Title");
+    case 2:
+      return QStringLiteral("URL");
+    default:
+      return {};
+  }
+}
+
+Qt::ItemFlags TResultModel::flags(const QModelIndex& index) const {
+  if (!index.isValid()) return Qt::NoItemFlags;
+  // Groups are headers: they fold and unfold, but are never part of a selection.
+  if (isGroup(index)) return Qt::ItemIsEnabled;
+  return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
+}
+
+}  // namespace norvik

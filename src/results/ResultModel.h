@@ -1,0 +1,77 @@
+// The result list's model: the browser groups as top-level rows, the result rows as their
+// children. The rows are kept in append order as well, because export and "the selected row"
+// are defined on that order, not on the order on screen.
+#pragma once
+
+#include <QAbstractItemModel>
+#include <QIcon>
+#include <QList>
+
+#include "scan/ScanTarget.h"
+
+namespace norvik {
+
+class TImageList;
+
+class TResultModel : public QAbstractItemModel {
+  Q_OBJECT
+
+ public:
+  // The six browser groups in code order, then one more group for rows whose group id is
+  // none of the six browser codes, so that no appended row is ever out of sight.
+  static constexpr int otherSlot = 6;
+  static constexpr int slotCount = 7;
+  static constexpr int recordImage = 3;  // a green check mark
+  static constexpr int otherImage = 1;   // a blue globe
+
+  enum Role {
+    SubtitleRole = Qt::UserRole + 1,  // a group's subtitle
+    GroupIdRole,                      // a row's group id; a group's browser code (-1: other)
+    OrdinalRole,                      // a row's place in append order; -1 for a group
+  };
+
+  static constexpr int columnCount_ = 3;  // "Type", "Title", "URL"
+
+  explicit TResultModel(const TImageList* images = nullptr, QObject* parent = nullptr);
+
+  // Appends the rows after those already there, in order.
+  void appendRows(const QList<ResultRow>& rows);
+  // Removes every row; the groups stay.
+  void clear();
+
+  // The rows in append order.
+  const QList<ResultRow>& records() const { return records_; }
+  int recordCount() const { return int(records_.size()); }
+
+  static int slotOf(int groupId);        // 0..5 for a browser code, otherSlot otherwise
+  static QString groupHeader(int slot);  // "Google chrome", ..., "Other"
+  static QString groupSubtitle(int slot);
+  static int groupImage(int slot);  // index in the image list
+
+  QModelIndex groupIndex(int slot) const;  // the top-level row of a group
+  bool isGroup(const QModelIndex& index) const;
+  int slotOfIndex(const QModelIndex& index) const;  // the group an index shows or belongs to
+  int groupRowCount(int slot) const;
+  // A row's place in append order; -1 for a group or an invalid index.
+  int ordinalOf(const QModelIndex& index) const;
+  // The index that shows the row appended at that place.
+  QModelIndex indexOfRecord(int ordinal, int column = 0) const;
+
+  QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
+  QModelIndex parent(const QModelIndex& child) const override;
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+  QVariant headerData(int section, Qt::Orientation orientation,
+                      int role = Qt::DisplayRole) const override;
+  Qt::ItemFlags flags(const QModelIndex& index) const override;
+  bool hasChildren(const QModelIndex& parent = {}) const override;
+
+ private:
+  QIcon groupIcons_[slotCount];  // copies: the model may outlive the image list
+  QIcon recordIcon_;
+  QList<ResultRow> records_;       // append order
+  QList<int> members_[slotCount];  // per group: ordinals, ascending
+};
+
+}  // namespace norvik

@@ -1,0 +1,32 @@
+// The result list's view: the browser groups as collapsible headers (icon, bold header, grey
+// subtitle) with their rows below them. A group is shown only while it holds rows, as the
+// system's grouped lists do; every group starts expanded and keeps its state while empty.
+#pragma once
+
+#include <QTreeView>
+
+#include "results/ResultModel.h"
+
+namespace norvik {
+
+class TResultView : public QTreeView {
+  Q_OBJECT
+
+ public:
+  explicit TResultView(TResultModel* model, QWidget* parent = nullptr);
+
+  TResultModel* resultModel() const { return model_; }
+  bool isGroupShown(int slot) const;
+
+ protected:
+  void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+
+ private:
+  void updateGroup(const QModelIndex& parent);
+  void paintGroup(QPainter* painter, const QRect& row, const QModelIndex& index) const;
+
+  TResultModel* model_;
+};
+
+}  // namespace norvik

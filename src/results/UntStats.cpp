@@ -1,0 +1,127 @@
+#include "results/UntStats.h"
+
+#include <QChart>
+#include <QChartView>
+#include <QGraphicsLayout>
+#include <QLegend>
+#include <QLegendMarker>
+#include <QPieLegendMarker>
+#include <QPieSeries>
+#include <QPieSlice>
+#include <QScreen>
+#include <QToolButton>
+
+#include "app/ImageList.h"
+#include "app/Widgets.h"
+#include "scan/UntCore.h"
+
+namespace norvik {
+
+namespace {
+constexpr int clientWidth = 480;
+constexpr int clientHeight = 350;
+constexpr int bottomHeight = 37;
+}  // namespace
+
+QColor TFrmStats::sliceColor(int order) {
+  static const QColor colors[browserGroupCount] = {
+      QColor(240, 240, 0),    // Chrome: yellow
+      QColor(255, 128, 64),   // FireFox: orange
+      QColor(255, 51, 51),    // Opera: red
+      QColor(0, 128, 255),    // IExplorer: azure blue
+      QColor(53, 53, 255),    // RockMelt: blue
+      QColor(255, 128, 128),  // Dragon: light red
+  };
+  return order >= 0 && order < browserGroupCount ? colors[order] : QColor();
+}
+
+TFrmStats::TFrmStats(QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint) {
+  setObjectName(QStringLiteral("FrmStats"));
+  setWindowTitle(QStringLiteral("Browsers Statistics"));
+  setFont(norvikFont());
+  setFixedSize(clientWidth, clientHeight);
+
+  Series1 = new QPieSeries();
+  Series1->setObjectName(QStringLiteral("Series1"));
+  Series1->setPieSize(0.8);
+
+  auto* pie = new QChart();
+  pie->setTitle(QStringLiteral("Browsers Matchs Chart"));
+  QFont titleFont = norvikFont();
+  titleFont.setBold(true);
+  pie->setTitleFont(titleFont);
+  pie->setAnimationOptions(QChart::NoAnimation);
+  pie->setDropShadowEnabled(false);
+  pie->setBackgroundRoundness(0);
+  pie->layout()->setContentsMargins(0, 0, 0, 0);  // the chart fills its area, no border
+  pie->addSeries(Series1);
+  pie->legend()->setAlignment(Qt::AlignRight);
+  pie->legend()->setFont(norvikFont());
+  pie->legend()->setShowToolTips(false);
+
+  chart = new QChartView(pie, this);
+  chart->setObjectName(QStringLiteral("chart"));
+  chart->setFrameShape(QFrame::NoFrame);
+  chart->setRenderHint(QPainter::Antialiasing);
+  chart->setGeometry(0, 0, clientWidth, clientHeight - bottomHeight);
+
+  pbottom = new QWidget(this);
+  pbottom->setObjectName(QStringLiteral("pbottom"));
+  pbottom->setGeometry(0, clientHeight - bottomHeight, clientWidth, bottomHeight);
+  Image2 = bottomBarImage(pbottom);
+  Image2->setObjectName(QStringLiteral("Image2"));
+  Image2->setGeometry(0, 0, clientWidth, bottomHeight);
+  spbtn = makeFlatButton(QStringLiteral("Fine"), buttonIcon("fine"), pbottom);
+  spbtn->setObjectName(QStringLiteral("spbtn"));
+  spbtn->setGeometry(383, 8, 89, 22);
+  connect(spbtn, &QToolButton::clicked, this, &TFrmStats::spbtnClick);
+}
+
+void TFrmStats::showStats(int chromec, int ffc, int opc, int iec, int rmc, int cdc) {
+  const int counts[browserGroupCount] = {chromec, ffc, opc, iec, rmc, cdc};
+  Series1->clear();
+  for (int i = 0; i < browserGroupCount; ++i) {
+    // Every slice is added, also with the value 0, so the legend always lists all six.
+    auto* slice = new QPieSlice(QString::fromLatin1(browserGroup(i).chartLabel), counts[i]);
+    slice->setColor(sliceColor(i));
+    slice->setBorderColor(sliceColor(i));
+    slice->setLabelVisible(false);
+    Series1->append(slice);
+  }
+  // The legend shows the value, then the label.
+  const auto markers = chart->chart()->legend()->markers(Series1);
+  for (QLegendMarker* marker : markers) {
+    auto* pieMarker = qobject_cast<QPieLegendMarker*>(marker);
+    if (!pieMarker) continue;
+    const QPieSlice* slice = pieMarker->slice();
+    pieMarker->setLabel(QStringLiteral("%1 %2").arg(qRound64(slice->value())).arg(slice->label()));
+  }
+  show();
+  raise();
+  activateWindow();
+}
+
+void TFrmStats::centreOverOwner() {
+  const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+  if (!owner) return;
+  QRect frame = frameGeometry();
+  frame.moveCenter(owner->frameGeometry().center());
+  move(frame.topLeft());
+}
+
+void TFrmStats::setVisible(bool visible) {
+  // Centred over the main window each time it opens; once more after showing, when the
+  // frame around it is known.
+  const bool opening = visible && !isVisible();
+  if (opening) centreOverOwner();
+  QDialog::setVisible(visible);
+  if (opening) centreOverOwner();
+}
+
+void TFrmStats::spbtnClick() {
+  hide();
+}
+
+}  // namespace norvik

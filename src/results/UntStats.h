@@ -1,0 +1,43 @@
+// The statistics window: a pie chart of the rows each browser contributed to the last display.
+#pragma once
+
+#include <QColor>
+#include <QDialog>
+
+class QChartView;
+class QPieSeries;
+class QToolButton;
+
+namespace norvik {
+
+class TGradientImage;
+
+class TFrmStats : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit TFrmStats(QWidget* parent = nullptr);
+
+  // Refills the pie with the six counts (Chrome, FireFox, Opera, IExplorer, RockMelt,
+  // Dragon) and shows the window, modeless and in front. An open window stays open.
+  void showStats(int chromec, int ffc, int opc, int iec, int rmc, int cdc);
+
+  // The slices' colours, in slice order.
+  static QColor sliceColor(int order);
+
+  void setVisible(bool visible) override;
+
+  QChartView* chart;
+  QPieSeries* Series1;
+  QWidget* pbottom;
+  TGradientImage* Image2;
+  QToolButton* spbtn;
+
+ private slots:
+  void spbtnClick();
+
+ private:
+  void centreOverOwner();
+};
+
+}  // namespace norvik

@@ -1,0 +1,93 @@
+// Builds Norvik's windows, loads a few records into them through a load-only job and saves
+// pictures of the main window, the statistics window and the image list. Used by
+// scripts/screenshot.
+// Usage: norvik_screenshot OUTPUT-FOLDER
+#include <QApplication>
+#include <QCursor>
+#include <QDir>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+
+#include <cstdio>
+
+#include "app/Application.h"
+#include "app/UntMain.h"
+#include "results/UntStats.h"
+#include "scan/UntCore.h"
+#include "scan/UntScanThread.h"
+
+namespace {
+
+QList<norvik::ResultRow> sampleRows() {
+  using norvik::ResultRow;
+  return {
+      {"news", "World news - Daily Courier", "https://www.dailycourier.example/world", 0},
+      {"recipe", "Apple pie recipe", "https://cooking.example.org/apple-pie", 1},
+      {"news", "Local news and weather", "http://www.townpaper.example/local", 0},
+      {"travel", "Cheap flights to Lisbon", "https://flights.example.com/lisbon", 3},
+      {"recipe", "Ten soups for winter\\comma\\ quick and easy", "https://soups.example/ten", 2},
+      {"news", "Tech news roundup", "https://tech.example.net/roundup", 1},
+      {"travel", "Hotel booking", "https://hotels.example.com/", 5},
+      {"news", "Morning briefing", "https://briefing.example/today", 0},
+  };
+}
+
+bool save(const QPixmap& picture, const QString& path) {
+  if (picture.save(path)) {
+    std::printf("saved %s\n", qPrintable(path));
+    return true;
+  }
+  std::fprintf(stderr, "cannot save %s\n", qPrintable(path));
+  return false;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s OUTPUT-FOLDER\n", argv[0]);
+    return 2;
+  }
+  const QString out = QString::fromLocal8Bit(argv[1]);
+  QDir().mkpath(out);
+
+  // The pointer well away from the windows, so no flat button is drawn raised.
+  QCursor::setPos(4000, 4000);
+  auto FrmMain = norvik::createWindows();
+  FrmMain->show();
+  // A small load, as "Load data from file" does it: a load-only job displays the records.
+  QString text;
+  for (const auto& row : sampleRows())
+    norvik::appendRecord(text, row.keyword, row.title, row.url, row.group);
+  QPointer<norvik::TScanThread> job = FrmMain->startLoadJob(text);
+
+  bool ok = true;
+  auto grabAll = [&] {
+    ok = save(FrmMain->grab(), out + "/main.png") && ok;
+    ok = save(FrmMain->FrmStats->grab(), out + "/stats.png") && ok;
+    // The image list, enlarged, with each picture's index.
+    const int cell = 48;
+    QPixmap sheet(cell * 9, cell * 3);
+    sheet.fill(Qt::white);
+    QPainter painter(&sheet);
+    for (int i = 0; i < norvik::TImageList::count; ++i) {
+      const QRect box((i % 9) * cell, (i / 9) * cell, cell, cell);
+      painter.drawPixmap(box.x() + 8, box.y() + 2, FrmMain->img.icon(i).pixmap(32, 32));
+      painter.drawText(box.adjusted(0, 34, 0, 0), Qt::AlignHCenter, QString::number(i));
+    }
+    painter.end();
+    ok = save(sheet, out + "/images.png") && ok;
+    app.quit();
+  };
+  // Once the job is gone, give the windows a moment to paint, then take the pictures.
+  QObject::connect(job, &QObject::destroyed, &app, [&] { QTimer::singleShot(500, &app, grabAll); });
+  QTimer::singleShot(20000, &app, [&] {
+    std::fprintf(stderr, "the load did not end\n");
+    ok = false;
+    app.quit();
+  });
+  app.exec();
+  return ok ? 0 : 1;
+}

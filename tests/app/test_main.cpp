@@ -1,0 +1,47 @@
+// The window tests' entry point: one QApplication for every test. Started with
+// --close-during-job, the binary instead plays a user who closes the main window while a
+// load job is displaying, and exits as the program does.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/Application.h"
+#include "app/UntMain.h"
+#include "results/ResultModel.h"
+#include "scan/UntCore.h"
+
+namespace {
+
+int closeDuringJob(QApplication& app) {
+  auto FrmMain = norvik::createWindows();
+  QString text;
+  for (int i = 0; i < 300000; ++i)
+    norvik::appendRecord(text, QStringLiteral("kw"), QStringLiteral("title %1").arg(i),
+                         QStringLiteral("http://example.com/%1").arg(i), i % 6);
+  FrmMain->showStats(1, 2, 3, 4, 5, 6);  // a secondary window open as well
+  FrmMain->startLoadJob(text);
+  auto* poll = new QTimer(FrmMain.get());
+  QObject::connect(poll, &QTimer::timeout, FrmMain.get(), [&] {
+    if (FrmMain->resultModel->recordCount() == 0) return;
+    poll->stop();
+    std::printf("closing with a job running: %s\n", FrmMain->jobRunning() ? "yes" : "no");
+    std::fflush(stdout);
+    FrmMain->close();
+  });
+  poll->start(5);
+  return norvik::runApplication(app, *FrmMain);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  if (argc > 1 && std::strcmp(argv[1], "--close-during-job") == 0) return closeDuringJob(app);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

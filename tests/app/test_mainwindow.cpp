@@ -1,0 +1,402 @@
+// The main window's frame: its controls, docking, the resize rule, the splitters, the
+// network menu, the About button and ending the program while a job runs.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QDesktopServices>
+#include <QImage>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProcess>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "AppTest.h"
+#include "app/BuildSettings.h"
+#include "app/MainLayout.h"
+#include "app/OpenPage.h"
+#include "app/UntAbout.h"
+#include "app/Widgets.h"
+#include "profiles/UntKeywords.h"
+#include "results/ResultModel.h"
+#include "results/ResultView.h"
+#include "results/UntStats.h"
+
+namespace norvik::test {
+
+namespace {
+
+// Catches the addresses handed to the system instead of opening a browser.
+class UrlCatcher : public QObject {
+  Q_OBJECT
+
+ public:
+  UrlCatcher() {
+    for (const char* scheme : schemes) QDesktopServices::setUrlHandler(scheme, this, "open");
+  }
+  ~UrlCatcher() override {
+    for (const char* scheme : schemes) QDesktopServices::unsetUrlHandler(scheme);
+  }
+  QList<QUrl> opened;
+
+ public slots:
+  void open(const QUrl& url) { opened.append(url); }
+
+ private:
+  static constexpr const char* schemes[] = {"http",   "https",      "ftp", "file",
+                                            "mailto", "javascript", "calc"};
+};
+
+void dragSplitter(TSplitter* splitter, QPoint from, QPoint to) {
+  const QPointF fromGlobal = splitter->mapToGlobal(QPointF(from));
+  const QPointF toGlobal = splitter->mapToGlobal(QPointF(to));
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(from), fromGlobal, Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(splitter, &press);
+  QMouseEvent move(QEvent::MouseMove, QPointF(to), toGlobal, Qt::NoButton, Qt::LeftButton,
+                   Qt::NoModifier);
+  QCoreApplication::sendEvent(splitter, &move);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(to), toGlobal, Qt::LeftButton,
+                      Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(splitter, &release);
+}
+
+struct Rows {
+  int top, bottom;
+};
+Rows rowsOf(const QWidget* w) {
+  return {w->geometry().top(), w->geometry().bottom()};
+}
+
+}  // namespace
+
+TEST(ResizeRule, EdgeWidths) {
+  struct Case {
+    int width, pWidth, lblkeyLeft, btnnetLeft;
+  };
+  const Case cases[] = {
+      {623, 418, 247, 535},                       // the start size
+      {624, 419, 248, 536},                       // odd centring truncates
+      {625, 420, 248, 537}, {205, 0, 38, 117},    // no room left for the progress bar
+      {200, -5, 36, 112},   {1, -204, -64, -87},  // division truncates toward zero
+  };
+  for (const Case& c : cases) {
+    const ResizeRule rule = resizeRule(c.width);
+    EXPECT_EQ(rule.pWidth, c.pWidth) << c.width;
+    EXPECT_EQ(rule.lblkeyLeft, c.lblkeyLeft) << c.width;
+    EXPECT_EQ(rule.btnnetLeft, c.btnnetLeft) << c.width;
+  }
+}
+
+TEST_F(WindowsTest, StartsWithTheTextsSizesAndStates) {
+  EXPECT_EQ(main->size(), QSize(623, 587));
+  EXPECT_EQ(main->windowTitle(), QStringLiteral("Norvik v2.0 - Kestrune Tools"));
+  // Every control, menu item and dialog is found by its name.
+  for (const char* name : {"ptop",
+                           "Image4",
+                           "SpeedButton2",
+                           "Label1",
+                           "checkdoublons",
+                           "btnnet",
+                           "lstresult",
+                           "Panel5",
+                           "Image3",
+                           "lblkey",
+                           "Splitter1",
+                           "pkeywords",
+                           "lstprof",
+                           "Splitter2",
+                           "lstkeys",
+                           "pbottom",
+                           "Image2",
+                           "p",
+                           "Panel3",
+                           "Image1",
+                           "btnabout",
+                           "btnscan",
+                           "btnstop",
+                           "popprof",
+                           "Editprofile1",
+                           "Deleteprofile1",
+                           "popnet",
+                           "Facebook1",
+                           "witter1",
+                           "Youtube1",
+                           "Linkedin1",
+                           "Google1",
+                           "N1",
+                           "Officialwebsite1",
+                           "popresult",
+                           "Openinbrowser1",
+                           "CopyTitle1",
+                           "CopyURL1",
+                           "Exportdatatofile1",
+                           "Loaddatafromfile1",
+                           "Cleanlist1",
+                           "SD",
+                           "OD"})
+    EXPECT_NE(main->findChild<QObject*>(QLatin1String(name)), nullptr) << name;
+
+  EXPECT_TRUE(main->btnscan->isVisible());
+  EXPECT_FALSE(main->btnstop->isVisible());
+  EXPECT_EQ(main->btnscan->geometry(), main->btnstop->geometry());
+  EXPECT_EQ(main->p->min(), 0);
+  EXPECT_EQ(main->p->max(), 100);
+  EXPECT_EQ(main->p->position(), 0);
+  EXPECT_TRUE(main->checkdoublons->isChecked());
+  EXPECT_EQ(main->resultModel->recordCount(), 0);
+  EXPECT_EQ(main->lstprof->topLevelItemCount(), 0);
+  EXPECT_EQ(main->lstkeys->topLevelItemCount(), 0);
+  EXPECT_EQ(main->checkdoublons->text(), QStringLiteral("Remove duplicates entries"));
+  EXPECT_EQ(main->lblkey->text(), QStringLiteral("Keywords categories"));
+
+  // The flat buttons never take the keyboard focus and show no border at rest.
+  for (QToolButton* b : {main->SpeedButton2, main->btnnet, main->btnabout, main->btnscan}) {
+    EXPECT_EQ(b->focusPolicy(), Qt::NoFocus) << b->objectName().toStdString();
+    EXPECT_TRUE(b->autoRaise());
+    EXPECT_FALSE(b->icon().isNull());
+  }
+
+  // The secondary windows: created once, hidden, owned by the main window as dialogs (no
+  // taskbar buttons of their own), in the same font.
+  const QList<QWidget*> secondary = {main->FrmKey, main->FrmAbout, main->FrmStats};
+  const QStringList captions = {"Create a new profile", "About NVK", "Browsers Statistics"};
+  for (int i = 0; i < secondary.size(); ++i) {
+    ASSERT_NE(secondary[i], nullptr);
+    EXPECT_FALSE(secondary[i]->isVisible());
+    EXPECT_EQ(secondary[i]->parentWidget(), main.get());
+    EXPECT_EQ(secondary[i]->windowType(), Qt::Dialog);
+    EXPECT_EQ(secondary[i]->windowTitle(), captions[i]);
+    EXPECT_EQ(secondary[i]->font().pointSize(), 8);
+  }
+  EXPECT_EQ(main->font().pointSize(), 8);
+}
+
+TEST_F(WindowsTest, DockingAtTheStartSize) {
+  const struct {
+    QWidget* control;
+    int top, bottom;
+  } rows[] = {
+      {main->ptop, 0, 30},         {main->lstresult, 31, 332},  {main->Panel5, 333, 351},
+      {main->Splitter1, 352, 354}, {main->pkeywords, 355, 549}, {main->pbottom, 550, 586},
+  };
+  for (const auto& r : rows) {
+    EXPECT_EQ(rowsOf(r.control).top, r.top) << r.control->objectName().toStdString();
+    EXPECT_EQ(rowsOf(r.control).bottom, r.bottom) << r.control->objectName().toStdString();
+    EXPECT_EQ(r.control->width(), 623);
+  }
+  EXPECT_EQ(main->p->geometry(), QRect(4, 6, 418, 27));
+  EXPECT_EQ(main->lblkey->geometry(), QRect(247, -9, 128, 41));
+  EXPECT_EQ(main->btnnet->geometry(), QRect(535, 3, 84, 22));
+  EXPECT_EQ(main->Panel3->geometry(), QRect(428, 0, 195, 37));
+  EXPECT_EQ(main->btnabout->geometry(), QRect(8, 7, 87, 26));
+  EXPECT_EQ(main->lstprof->geometry(), QRect(0, 0, 177, 195));
+  EXPECT_EQ(main->lstkeys->geometry().left(), 180);
+  // The background pictures fill their bars.
+  EXPECT_EQ(main->Image4->geometry(), main->ptop->rect());
+  EXPECT_EQ(main->Image2->geometry(), main->pbottom->rect());
+  EXPECT_EQ(main->Image1->geometry(), main->Panel3->rect());
+}
+
+TEST_F(WindowsTest, ResizeMovesTheThreeControlsAndGivesExtraHeightToTheList) {
+  main->resize(624, 687);
+  EXPECT_EQ(main->p->width(), 419);
+  EXPECT_EQ(main->lblkey->x(), 248);
+  EXPECT_EQ(main->btnnet->x(), 536);
+  EXPECT_EQ(rowsOf(main->lstresult).bottom, 432);
+  EXPECT_EQ(main->pkeywords->height(), 195);
+  EXPECT_EQ(rowsOf(main->pbottom).bottom, 686);
+  EXPECT_EQ(main->pkeywords->width(), 624);
+
+  main->resize(625, 587);
+  EXPECT_EQ(main->lblkey->x(), 248);
+  EXPECT_EQ(main->p->width(), 420);
+
+  // Narrow: the bar has no width left, "Network" keeps 4 pixels from the right edge even
+  // where it covers the check box.
+  main->resize(205, 587);
+  EXPECT_EQ(main->p->width(), 0);
+  main->resize(180, 587);
+  EXPECT_EQ(main->p->width(), 0);
+  EXPECT_EQ(main->btnnet->geometry().right(), 180 - 4 - 1);
+  EXPECT_TRUE(main->btnnet->isVisible());
+}
+
+TEST(ProgressBar, PercentOfTheRange) {
+  struct Case {
+    int min, max, position, percent;
+  } const cases[] = {{0, 100, 0, 0}, {0, 100, 42, 42}, {0, 0, 0, 0},           {5, 5, 5, 0},
+                     {0, 3, 1, 33},  {0, 3, 2, 67},    {0, 100000, 99999, 100}};
+  for (const Case& c : cases)
+    EXPECT_EQ(progressPercent(c.min, c.max, c.position), c.percent) << c.max << " " << c.position;
+
+  TVistaProBar bar;
+  EXPECT_EQ(bar.text(), QStringLiteral("Progress : 0%"));
+  bar.setMax(8);
+  bar.setPosition(2);
+  EXPECT_EQ(bar.text(), QStringLiteral("Progress : 25%"));
+  bar.setPosition(20);  // kept within the range
+  EXPECT_EQ(bar.position(), 8);
+  bar.setMax(0);
+  EXPECT_EQ(bar.text(), QStringLiteral("Progress : 0%"));
+}
+
+TEST(ProgressBar, DrawsNothingWithoutWidth) {
+  TVistaProBar bar;
+  bar.setMax(10);
+  bar.setPosition(5);
+  auto paintInto = [&](const QRect& rect) {
+    QImage image(40, 27, QImage::Format_ARGB32);
+    image.fill(Qt::magenta);
+    QPainter painter(&image);
+    bar.paintBar(painter, rect);
+    painter.end();
+    return image;
+  };
+  QImage blank(40, 27, QImage::Format_ARGB32);
+  blank.fill(Qt::magenta);
+  EXPECT_EQ(paintInto(QRect(0, 0, 0, 27)), blank);
+  EXPECT_EQ(paintInto(QRect(0, 0, -5, 27)), blank);
+  // With a width it draws its frame and the light-green fill.
+  const QImage drawn = paintInto(QRect(0, 0, 40, 27));
+  EXPECT_NE(drawn, blank);
+  EXPECT_EQ(drawn.pixelColor(5, 3), QColor(128, 255, 0));
+  EXPECT_NE(drawn.pixelColor(0, 13), QColor(Qt::magenta));
+}
+
+TEST_F(WindowsTest, DraggingTheSplitterResizesTheKeywordPanel) {
+  dragSplitter(main->Splitter1, QPoint(50, 1), QPoint(50, -49));
+  EXPECT_EQ(main->pkeywords->height(), 245);
+  EXPECT_EQ(rowsOf(main->lstresult).bottom, 282);
+  EXPECT_EQ(rowsOf(main->Panel5).bottom + 1, rowsOf(main->Splitter1).top);
+  EXPECT_EQ(rowsOf(main->Splitter1).bottom + 1, rowsOf(main->pkeywords).top);
+
+  // Neither side gets smaller than 30 pixels.
+  dragSplitter(main->Splitter1, QPoint(50, 1), QPoint(50, -1000));
+  EXPECT_EQ(main->lstresult->height(), 30);
+  dragSplitter(main->Splitter1, QPoint(50, 1), QPoint(50, 1000));
+  EXPECT_EQ(main->pkeywords->height(), 30);
+
+  dragSplitter(main->Splitter2, QPoint(1, 20), QPoint(41, 20));
+  EXPECT_EQ(main->lstprof->width(), 217);
+  EXPECT_EQ(main->lstkeys->geometry().left(), 220);
+}
+
+TEST(OpenPage, OnlyWebAddressesAreOpened) {
+  UrlCatcher catcher;
+  struct Case {
+    const char* text;
+    const char* opened;  // null: nothing is opened
+  } const cases[] = {
+      {"http://example.com/a?b=1", "http://example.com/a?b=1"},
+      {"HTTPS://Example.com/", "https://example.com/"},
+      {"ftp://files.example.org/f.txt", "ftp://files.example.org/f.txt"},
+      {"www.example.com/page", "http://www.example.com/page"},
+      {"WWW.example.com", "http://WWW.example.com"},
+      {"", nullptr},
+      {"http://", nullptr},
+      {"file:///etc/passwd", nullptr},
+      {"/usr/bin/xterm", nullptr},
+      {"calc.exe", nullptr},
+      {"javascript:alert(1)", nullptr},
+      {"mailto:someone@example.com", nullptr},
+      {" http://example.com", nullptr},
+  };
+  for (const Case& c : cases) {
+    catcher.opened.clear();
+    openPage(QString::fromUtf8(c.text));
+    if (c.opened) {
+      ASSERT_EQ(catcher.opened.size(), 1) << c.text;
+      EXPECT_EQ(catcher.opened[0], QUrl(QString::fromUtf8(c.opened))) << c.text;
+    } else {
+      EXPECT_TRUE(catcher.opened.isEmpty()) << c.text;
+    }
+  }
+}
+
+TEST_F(WindowsTest, NetworkMenuOpensAtThePointerAndOpensTheConfiguredPages) {
+  UrlCatcher catcher;
+  QCursor::setPos(140, 90);
+  QTest::mouseClick(main->btnnet, Qt::LeftButton, {}, QPoint(70, 5));
+  ASSERT_TRUE(waitFor([&] { return main->popnet->isVisible(); }));
+  EXPECT_EQ(main->popnet->pos(), QCursor::pos());
+  main->popnet->hide();
+
+  const struct {
+    QAction* item;
+    const char* caption;
+    int image;
+    const char* url;
+  } items[] = {
+      {main->Facebook1, "Facebook", imgFacebook, settings::facebookUrl},
+      {main->witter1, "Twitter", imgTwitter, settings::twitterUrl},
+      {main->Youtube1, "Youtube", imgYoutube, settings::youtubeUrl},
+      {main->Linkedin1, "Linkedin", imgLinkedin, settings::linkedinUrl},
+      {main->Google1, "Google+", imgGoogle, settings::googleUrl},
+      {main->Officialwebsite1, "Official website", imgWebsite, settings::websiteUrl},
+  };
+  const QList<QAction*> actions = main->popnet->actions();
+  ASSERT_EQ(actions.size(), 7);
+  EXPECT_TRUE(actions[5]->isSeparator());
+  for (const auto& it : items) {
+    EXPECT_EQ(it.item->text(), QString::fromUtf8(it.caption));
+    EXPECT_EQ(it.item->icon().cacheKey(), main->img.icon(it.image).cacheKey());
+    catcher.opened.clear();
+    it.item->trigger();
+    const QUrl expected = pageUrl(QString::fromUtf8(it.url));
+    if (expected.isValid()) {
+      ASSERT_EQ(catcher.opened.size(), 1) << it.caption;
+      EXPECT_EQ(catcher.opened[0], expected);
+    } else {
+      EXPECT_TRUE(catcher.opened.isEmpty()) << it.caption;
+    }
+  }
+}
+
+TEST_F(WindowsTest, AboutShowsTheOneAboutBox) {
+  QTest::mouseClick(main->btnabout, Qt::LeftButton);
+  EXPECT_TRUE(main->FrmAbout->isVisible());
+  QTest::mouseClick(main->btnabout, Qt::LeftButton);
+  EXPECT_TRUE(main->FrmAbout->isVisible());
+  EXPECT_EQ(main->findChildren<TFrmAbout*>().size(), 1);
+  main->FrmAbout->close();
+  EXPECT_FALSE(main->FrmAbout->isVisible());
+  EXPECT_EQ(main->findChildren<TFrmAbout*>().size(), 1);  // hidden, never destroyed
+}
+
+TEST(ImageList, HoldsTwentySevenPictures) {
+  TImageList img;
+  for (int i = 0; i < TImageList::count; ++i) {
+    const QImage picture = img.pixmap(i).toImage();
+    ASSERT_EQ(picture.size(), QSize(16, 16)) << i;
+    // Drawn, and transparent somewhere around the picture.
+    int opaque = 0;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) opaque += qAlpha(picture.pixel(x, y)) > 128;
+    EXPECT_GT(opaque, 20) << i;
+    EXPECT_LT(opaque, 256) << i;
+  }
+  EXPECT_TRUE(img.icon(27).isNull());
+  EXPECT_TRUE(img.icon(-1).isNull());
+}
+
+TEST(Exit, ClosingTheMainWindowDuringAJobEndsTheProgramAtOnce) {
+  QProcess program;
+  program.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--close-during-job")});
+  ASSERT_TRUE(program.waitForStarted());
+  ASSERT_TRUE(program.waitForFinished(60000)) << "the program did not end";
+  const QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
+  const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+  EXPECT_TRUE(out.contains(QStringLiteral("closing with a job running: yes"))) << out.toStdString();
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << err.toStdString();
+  EXPECT_EQ(program.exitCode(), 0) << err.toStdString();
+  EXPECT_FALSE(err.contains(QStringLiteral("Destroyed while thread"))) << err.toStdString();
+}
+
+}  // namespace norvik::test
+
+#include "test_mainwindow.moc"

@@ -1,0 +1,238 @@
+// The result list and the statistics window after displays: through the window's target
+// interface and through real load-only jobs.
+#include <gtest/gtest.h>
+
+#include <QChart>
+#include <QChartView>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLegend>
+#include <QPieLegendMarker>
+#include <QPieSeries>
+#include <QPieSlice>
+#include <QTest>
+#include <QToolButton>
+
+#include "AppTest.h"
+#include "app/Widgets.h"
+#include "results/ResultModel.h"
+#include "results/ResultView.h"
+#include "results/UntStats.h"
+
+namespace norvik::test {
+
+namespace {
+
+const char* const sliceLabels[] = {"Chrome", "FireFox", "Opera", "IExplorer", "RockMelt", "Dragon"};
+
+// The rows a group shows, top to bottom, as "keyword|title|url".
+QStringList groupRows(const TResultModel& model, int slot) {
+  QStringList rows;
+  const QModelIndex group = model.groupIndex(slot);
+  for (int r = 0; r < model.rowCount(group); ++r) {
+    QStringList cells;
+    for (int c = 0; c < 3; ++c) cells << model.index(r, c, group).data().toString();
+    rows << cells.join(u'|');
+  }
+  return rows;
+}
+
+QList<double> sliceValues(const TFrmStats& stats) {
+  QList<double> values;
+  for (const QPieSlice* slice : stats.Series1->slices()) values << slice->value();
+  return values;
+}
+
+}  // namespace
+
+TEST_F(WindowsTest, RowsGoToTheirGroupsInAppendOrder) {
+  const QList<ResultRow> rows = {
+      {"k1", "t1", "u1", 1}, {"k2", "t2", "u2", 0}, {"k3", "t3", "u3", 1},
+      {"k4", "t4", "u4", 5}, {"k5", "t5", "u5", 3},
+  };
+  main->progressSetMax(10);
+  main->appendRows(rows);
+  const TResultModel& model = *main->resultModel;
+
+  EXPECT_EQ(groupRows(model, 0), QStringList({"k2|t2|u2"}));
+  EXPECT_EQ(groupRows(model, 1), QStringList({"k1|t1|u1", "k3|t3|u3"}));
+  EXPECT_EQ(groupRows(model, 3), QStringList({"k5|t5|u5"}));
+  EXPECT_EQ(groupRows(model, 5), QStringList({"k4|t4|u4"}));
+  EXPECT_EQ(model.records(), rows);  // append order is kept
+  EXPECT_EQ(main->p->position(), 5);
+
+  // Groups with rows are shown, expanded; empty groups are not shown.
+  const bool shown[] = {true, true, false, true, false, true, false};
+  for (int slot = 0; slot < TResultModel::slotCount; ++slot) {
+    EXPECT_EQ(main->lstresult->isGroupShown(slot), shown[slot]) << slot;
+    if (shown[slot]) {
+      EXPECT_TRUE(main->lstresult->isExpanded(model.groupIndex(slot)));
+    }
+  }
+
+  // Headers, subtitles and title images of the six groups; rows with image 3.
+  const char* const headers[] = {"Google chrome", "FireFox",
+                                 "Opera",         "Internet Explorer (bugplorer)",
+                                 "RockMelt",      "Comodo Dragon"};
+  const int images[] = {5, 6, 7, 8, 25, 26};
+  for (int slot = 0; slot < 6; ++slot) {
+    const QModelIndex group = model.groupIndex(slot);
+    EXPECT_EQ(group.data().toString(), QString::fromLatin1(headers[slot]));
+    EXPECT_EQ(qvariant_cast<QIcon>(group.data(Qt::DecorationRole)).cacheKey(),
+              main->img.icon(images[slot]).cacheKey());
+    EXPECT_FALSE(model.flags(group) & Qt::ItemIsSelectable);
+  }
+  EXPECT_EQ(model.groupIndex(2).data(TResultModel::SubtitleRole).toString(),
+            QStringLiteral("Result found in opera history files"));
+  const QModelIndex first = model.index(0, 0, model.groupIndex(1));
+  EXPECT_EQ(qvariant_cast<QIcon>(first.data(Qt::DecorationRole)).cacheKey(),
+            main->img.icon(3).cacheKey());
+  EXPECT_FALSE(model.flags(first) & Qt::ItemIsEditable);
+  EXPECT_EQ(model.ordinalOf(model.index(1, 0, model.groupIndex(1))), 2);
+  EXPECT_EQ(model.indexOfRecord(3), model.index(0, 0, model.groupIndex(5)));
+
+  // The list's settings.
+  TResultView& view = *main->lstresult;
+  EXPECT_EQ(view.selectionMode(), QAbstractItemView::ExtendedSelection);
+  EXPECT_EQ(view.selectionBehavior(), QAbstractItemView::SelectRows);
+  EXPECT_EQ(view.editTriggers(), QAbstractItemView::NoEditTriggers);
+  const int widths[] = {100, 200, 300};
+  const char* const titles[] = {"Type", "Title", "URL"};
+  for (int c = 0; c < 3; ++c) {
+    EXPECT_EQ(view.header()->sectionSize(c), widths[c]);
+    EXPECT_EQ(model.headerData(c, Qt::Horizontal).toString(), QString::fromLatin1(titles[c]));
+  }
+}
+
+TEST_F(WindowsTest, GroupsFoldAndKeepTheirStateWhenEmptied) {
+  main->appendRows({{"k", "t", "u", 2}});
+  TResultView& view = *main->lstresult;
+  const QModelIndex opera = main->resultModel->groupIndex(2);
+  const QRect header = view.visualRect(opera);
+  ASSERT_TRUE(header.isValid());
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, header.center());
+  EXPECT_FALSE(view.isExpanded(opera));
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, header.center());
+  EXPECT_TRUE(view.isExpanded(opera));
+  // Clicking a header selects nothing.
+  EXPECT_TRUE(view.selectionModel()->selectedIndexes().isEmpty());
+
+  main->resultModel->clear();
+  EXPECT_EQ(main->resultModel->recordCount(), 0);
+  EXPECT_FALSE(view.isGroupShown(2));
+  main->appendRows({{"k", "t", "u", 2}});
+  EXPECT_TRUE(view.isGroupShown(2));
+  EXPECT_TRUE(view.isExpanded(opera));
+}
+
+TEST_F(WindowsTest, SelectionTakesWholeRowsOfSeveralGroups) {
+  main->appendRows({{"a", "ta", "ua", 0}, {"b", "tb", "ub", 1}, {"c", "tc", "uc", 0}});
+  TResultView& view = *main->lstresult;
+  const TResultModel& model = *main->resultModel;
+  view.selectionModel()->select(model.index(1, 1, model.groupIndex(0)),
+                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  view.selectionModel()->select(model.index(0, 0, model.groupIndex(1)),
+                                QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  QList<int> ordinals;
+  for (const QModelIndex& index : view.selectionModel()->selectedRows())
+    ordinals << model.ordinalOf(index);
+  std::sort(ordinals.begin(), ordinals.end());
+  EXPECT_EQ(ordinals, QList<int>({1, 2}));
+  EXPECT_EQ(view.selectionModel()->selectedIndexes().size(), 6);  // whole rows
+}
+
+TEST_F(WindowsTest, ARowOfAnUnknownGroupIsShownInTheOtherGroup) {
+  main->appendRows({{"kw", "t", "u", 7}, {"kw2", "t2", "u2", -1}, {"kw3", "t3", "u3", 0}});
+  const TResultModel& model = *main->resultModel;
+  EXPECT_TRUE(main->lstresult->isGroupShown(TResultModel::otherSlot));
+  EXPECT_EQ(model.groupIndex(TResultModel::otherSlot).data().toString(), QStringLiteral("Other"));
+  EXPECT_EQ(groupRows(model, TResultModel::otherSlot), QStringList({"kw|t|u", "kw2|t2|u2"}));
+  const QModelIndex row = model.index(0, 0, model.groupIndex(TResultModel::otherSlot));
+  EXPECT_EQ(row.data(TResultModel::GroupIdRole).toInt(), 7);  // the row keeps its own id
+  EXPECT_EQ(model.records()[1].group, -1);
+  EXPECT_EQ(groupRows(model, 0), QStringList({"kw3|t3|u3"}));
+}
+
+TEST_F(WindowsTest, StatisticsShowSixSlicesInOrder) {
+  TFrmStats& stats = *main->FrmStats;
+  EXPECT_EQ(stats.Series1->count(), 0);  // no slices until the first display
+  main->showStats(1, 2, 3, 4, 5, 6);
+  ASSERT_EQ(stats.Series1->count(), 6);
+  const QList<QLegendMarker*> markers = stats.chart->chart()->legend()->markers(stats.Series1);
+  ASSERT_EQ(markers.size(), 6);
+  for (int i = 0; i < 6; ++i) {
+    QPieSlice* slice = stats.Series1->slices()[i];
+    EXPECT_EQ(slice->label(), QString::fromLatin1(sliceLabels[i]));
+    EXPECT_EQ(slice->value(), i + 1);
+    EXPECT_EQ(slice->color(), TFrmStats::sliceColor(i));
+    EXPECT_FALSE(slice->isLabelVisible());
+    EXPECT_EQ(markers[i]->label(), QStringLiteral("%1 %2").arg(i + 1).arg(sliceLabels[i]));
+  }
+  EXPECT_EQ(TFrmStats::sliceColor(0), QColor(240, 240, 0));
+  EXPECT_EQ(TFrmStats::sliceColor(1), QColor(255, 128, 64));
+  EXPECT_EQ(TFrmStats::sliceColor(2), QColor(255, 51, 51));
+  EXPECT_EQ(TFrmStats::sliceColor(3), QColor(0, 128, 255));
+  EXPECT_EQ(TFrmStats::sliceColor(4), QColor(53, 53, 255));
+  EXPECT_EQ(TFrmStats::sliceColor(5), QColor(255, 128, 128));
+  EXPECT_EQ(stats.chart->chart()->title(), QStringLiteral("Browsers Matchs Chart"));
+  EXPECT_EQ(stats.chart->chart()->legend()->alignment(), Qt::AlignRight);
+  EXPECT_EQ(stats.size(), QSize(480, 350));
+  EXPECT_EQ(stats.chart->geometry(), QRect(0, 0, 480, 313));
+  EXPECT_EQ(stats.spbtn->geometry(), QRect(383, 8, 89, 22));
+  EXPECT_TRUE(stats.isVisible());
+  EXPECT_FALSE(stats.isModal());
+  // Centred over the main window.
+  EXPECT_LE((stats.frameGeometry().center() - main->frameGeometry().center()).manhattanLength(), 2);
+
+  // "Fine" hides it; the next display shows it again with its own counts, never a sum.
+  QTest::mouseClick(stats.spbtn, Qt::LeftButton);
+  EXPECT_FALSE(stats.isVisible());
+  main->showStats(0, 0, 7, 0, 0, 0);
+  EXPECT_TRUE(stats.isVisible());
+  EXPECT_EQ(sliceValues(stats), QList<double>({0, 0, 7, 0, 0, 0}));
+  EXPECT_EQ(markers.size(), 6);
+  // The close box hides it the same way.
+  stats.close();
+  EXPECT_FALSE(stats.isVisible());
+  EXPECT_EQ(main->findChildren<TFrmStats*>().size(), 1);
+}
+
+TEST_F(WindowsTest, ALoadJobDisplaysIntoTheWindow) {
+  const QList<ResultRow> rows = {
+      {"news", "Daily news", "http://news.example/", 0},
+      {"news", "Title with\\comma\\ escape", "http://b.example/", 1},
+      {"mail", "Mail", "https://mail.example/", 2},
+      {"news", "Daily news", "http://news.example/", 0},  // a duplicate line
+      {"odd", "Unknown", "http://c.example/", 7},
+      {"news", "Dragon page", "http://d.example/", 5},
+  };
+  displayText(recordText(rows));
+  const TResultModel& model = *main->resultModel;
+  EXPECT_EQ(model.recordCount(), 5);  // the duplicate removed
+  EXPECT_EQ(groupRows(model, 0), QStringList({"news|Daily news|http://news.example/"}));
+  EXPECT_EQ(groupRows(model, 1),
+            QStringList({"news|Title with\\comma\\ escape|http://b.example/"}));
+  EXPECT_EQ(groupRows(model, TResultModel::otherSlot),
+            QStringList({"odd|Unknown|http://c.example/"}));
+  EXPECT_TRUE(main->FrmStats->isVisible());
+  EXPECT_EQ(sliceValues(*main->FrmStats), QList<double>({1, 1, 1, 0, 0, 1}));  // 7 counts nowhere
+  EXPECT_EQ(main->p->position(), 0);
+  EXPECT_EQ(main->p->max(), 5);
+
+  // A second display adds its rows after the first; the chart shows its counts alone.
+  main->checkdoublons->setChecked(false);
+  displayText(recordText({{"x", "X", "http://x.example/", 3}, {"x", "X", "http://x.example/", 3}}));
+  EXPECT_EQ(model.recordCount(), 7);
+  EXPECT_EQ(groupRows(model, 3).size(), 2);
+  EXPECT_EQ(sliceValues(*main->FrmStats), QList<double>({0, 0, 0, 2, 0, 0}));
+  EXPECT_EQ(model.records().back().keyword, QStringLiteral("x"));
+
+  // An empty display still shows the window, with six slices of 0.
+  main->FrmStats->hide();
+  displayText(QString());
+  EXPECT_TRUE(main->FrmStats->isVisible());
+  EXPECT_EQ(sliceValues(*main->FrmStats), QList<double>({0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(model.recordCount(), 7);
+}
+
+}  // namespace norvik::test

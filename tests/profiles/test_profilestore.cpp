@@ -1,0 +1,435 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <map>
+
+#include "profiles/Printers.h"
+#include "profiles/ProfileStore.h"
+#include "support/TestSupport.h"
+
+using namespace norvik;
+using test::makeDir;
+using test::readFile;
+using test::writeFile;
+
+namespace {
+
+QString systemReason(int error) {
+  return QString::fromLocal8Bit(std::strerror(error));
+}
+
+class ProfileStoreTest : public ::testing::Test {
+ protected:
+  QString folder() const { return dir.path() + "/Profiles"; }
+  void file(const QString& rel, const QByteArray& bytes = "k\r\n") {
+    writeFile(folder() + "/" + rel, bytes);
+  }
+  void link(const QString& target, const QString& linkPath) {
+    ASSERT_EQ(::symlink(target.toUtf8().constData(), linkPath.toUtf8().constData()), 0);
+  }
+  QStringList listed() const {
+    const ProfileListing l = store.listProfiles();
+    EXPECT_FALSE(l.folderMissing);
+    return l.names;
+  }
+  QTemporaryDir dir;
+  ProfileStore store{folder()};
+};
+
+TEST(ProfileStoreFolder, ProfilesBesideTheExecutable) {
+  const QString exeDir = QFileInfo(QFileInfo("/proc/self/exe").symLinkTarget()).absolutePath();
+  EXPECT_EQ(ProfileStore().folder(), exeDir + "/Profiles");
+  {
+    int argc = 1;
+    char name[] = "test_profiles";
+    char* argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    EXPECT_EQ(ProfileStore::defaultFolder(), QCoreApplication::applicationDirPath() + "/Profiles");
+    EXPECT_EQ(ProfileStore().folder(), exeDir + "/Profiles");
+  }
+  // A relative or untidy folder is made absolute; no trailing separator.
+  EXPECT_EQ(ProfileStore("x/../P/").folder(), QDir::currentPath() + "/P");
+}
+
+TEST_F(ProfileStoreTest, ProfilePathKeepsTheNameUnchanged) {
+  for (const QString& name :
+       QStringList{"Work", " Work ", "a.b", "", u"\u00C4\u540D"_qs, "ALL PROFILES"})
+    EXPECT_EQ(store.profilePath(name), folder() + "/" + name + ".nvk");
+}
+
+TEST_F(ProfileStoreTest, ProfilePathFindsAnExtensionInOtherLetterCase) {
+  file("Upper.NVK");
+  file("Mixed.nVk");
+  file("Both.nvk");
+  file("Both.NVK");
+  EXPECT_EQ(store.profilePath("Upper"), folder() + "/Upper.NVK");
+  EXPECT_EQ(store.profilePath("Mixed"), folder() + "/Mixed.nVk");
+  EXPECT_EQ(store.profilePath("Both"), folder() + "/Both.nvk");    // the exact one first
+  EXPECT_EQ(store.profilePath("upper"), folder() + "/upper.nvk");  // the name keeps its case
+  // Listed, read, rewritten and deleted in place.
+  EXPECT_EQ(listed(), QStringList({"Both", "Both", "Mixed", "Upper"}));
+  ASSERT_TRUE(store.writeProfile("Upper", {"new"}));
+  EXPECT_EQ(readFile(folder() + "/Upper.NVK"), "new\r\n");
+  EXPECT_FALSE(QFileInfo::exists(folder() + "/Upper.nvk"));
+  EXPECT_TRUE(store.deleteProfile("Upper"));
+  EXPECT_FALSE(QFileInfo::exists(folder() + "/Upper.NVK"));
+}
+
+struct ReservedCase {
+  QString text;
+  bool reserved;
+};
+
+TEST(ReservedProfileName, TrimmedAsciiUpperCasedEqualsAllProfiles) {
+  const ReservedCase cases[] = {
+      {"All profiles", true},
+      {"ALL PROFILES", true},
+      {"all profiles", true},
+      {"aLl PrOfIlEs", true},
+      {"  All profiles\t", true},
+      {u"\u0001\u001F All profiles \r\n"_qs, true},
+      {"", false},
+      {"All  profiles", false},
+      {"All profile", false},
+      {"Allprofiles", false},
+      {"All profiles.", false},
+      {"All profiles x", false},
+      {u"\u00A0All profiles"_qs, false},   // no-break space is above U+0020
+      {u"All prof\u0131les"_qs, false},    // dotless i: only a to z are upper-cased
+      {u"ALL PROF\u0130LES"_qs, false},    // dotted capital I
+      {u"All profiles\u0000x"_qs, false},  // NUL inside is not trimmed away
+  };
+  for (const ReservedCase& c : cases)
+    EXPECT_EQ(isReservedProfileName(c.text), c.reserved) << c.text.toStdString();
+  EXPECT_TRUE(isReservedProfileName(allProfilesCaption.toString()));
+}
+
+TEST_F(ProfileStoreTest, AMissingFolderIsAFindingAndIsNotCreated) {
+  EXPECT_TRUE(store.listProfiles().folderMissing);
+  EXPECT_FALSE(QFileInfo::exists(folder()));
+
+  // A file in the folder's place counts as missing, and so does a dangling link.
+  writeFile(folder(), "not a folder");
+  EXPECT_TRUE(store.listProfiles().folderMissing);
+  TextFileError error;
+  EXPECT_FALSE(store.writeProfile("p", {"k"}, &error));
+  EXPECT_EQ(error.fileName, folder() + "/p.nvk");
+  EXPECT_EQ(error.reason, systemReason(ENOTDIR));
+  EXPECT_EQ(readFile(folder()), "not a folder");
+
+  QFile::remove(folder());
+  link(dir.path() + "/nowhere", folder());
+  EXPECT_TRUE(store.listProfiles().folderMissing);
+
+  // Writing into the missing folder fails and does not make it.
+  QFile::remove(folder());
+  error = {};
+  EXPECT_FALSE(store.writeProfile("p", {"k"}, &error));
+  EXPECT_EQ(error.reason, systemReason(ENOENT));
+  EXPECT_FALSE(QFileInfo::exists(folder()));
+}
+
+TEST_F(ProfileStoreTest, ALinkToAFolderIsFollowed) {
+  writeFile(dir.path() + "/real/p.nvk", "k\r\n");
+  link(dir.path() + "/real", folder());
+  EXPECT_EQ(listed(), QStringList({"p"}));
+}
+
+TEST_F(ProfileStoreTest, NoProfileFileListsNothing) {
+  makeDir(folder());
+  EXPECT_EQ(listed(), QStringList());
+  makeDir(folder() + "/empty sub");
+  file("sub/notes.txt");
+  file("sub/p.nvk.bak");
+  EXPECT_EQ(listed(), QStringList());
+}
+
+TEST_F(ProfileStoreTest, ListingTakesNamesFromFileNamesAndSkipsReservedOnes) {
+  file("b.nvk");
+  file("a.nvk");
+  file("C.NVK");             // extension in capitals
+  file("Empty.nvk", "");     // an empty profile is listed
+  file(" spaced .nvk");      // blanks kept
+  file(".nvk");              // the empty name
+  file("All profiles.nvk");  // reserved, in any case and with blanks
+  file("  all PROFILES\t.nvk");
+  file("x.txt");
+  file("x.nvk.bak");
+  file("dir.nvk/in.nvk");  // a folder named like the mask is entered, not listed
+  file("sub/s.nvk");       // subfolders after the folder's own files
+  file(".hidden/h.nvk");   // hidden folders are not entered
+  EXPECT_EQ(listed(), QStringList({" spaced ", "", "C", "Empty", "a", "b", "in", "s"}));
+}
+
+TEST_F(ProfileStoreTest, ProfilesInSubfoldersAreListedButAddressTheFolderItself) {
+  file("one/x.nvk", "one\r\n");
+  file("two/x.nvk", "two\r\n");
+  const QStringList names = listed();
+  EXPECT_EQ(names, QStringList({"x", "x"}));
+  const QStringList rows = QStringList{allProfilesCaption.toString()} + names;
+  EXPECT_EQ(store.keywordSet("x", rows).status, KeywordSet::Status::ProfileMissing);
+  EXPECT_EQ(store.keywordSet("All profiles", rows).keywords, QStringList());
+  file("x.nvk", "top\r\n");
+  EXPECT_EQ(store.keywordSet("x", rows).keywords, QStringList({"top"}));
+  EXPECT_EQ(store.keywordSet("All profiles", rows).keywords, QStringList({"top", "top"}));
+}
+
+struct KeywordSetCase {
+  const char* what;
+  QString caption;
+  KeywordSet::Status status;
+  QStringList keywords;
+};
+
+TEST_F(ProfileStoreTest, KeywordSetOfARow) {
+  file("A.nvk", "a\r\nb\r\n");
+  file("B.nvk", "b\r\nc");
+  file("Empty.nvk", "");
+  file("Blanks.nvk", " x \r\n\r\nx\r\n");
+  const QStringList rows = {"All profiles", "A", "Gone", "B", "Empty", "Blanks"};
+  using S = KeywordSet::Status;
+  const KeywordSetCase cases[] = {
+      {"all profiles: in row order, duplicates kept, missing ones passed over",
+       "All profiles",
+       S::Ok,
+       {"a", "b", "b", "c", " x ", "", "x"}},
+      {"one profile", "B", S::Ok, {"b", "c"}},
+      {"empty profile", "Empty", S::Ok, {}},
+      {"blanks and empty keywords kept", "Blanks", S::Ok, {" x ", "", "x"}},
+      {"file missing", "Gone", S::ProfileMissing, {}},
+      {"caption compared exactly: another case is a profile row",
+       "all profiles",
+       S::ProfileMissing,
+       {}},
+  };
+  for (const KeywordSetCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    const KeywordSet set = store.keywordSet(c.caption, rows);
+    EXPECT_EQ(set.status, c.status);
+    EXPECT_EQ(set.keywords, c.keywords);
+  }
+}
+
+TEST_F(ProfileStoreTest, TheAllProfilesRowIsItselfLookedUpAsAFile) {
+  file("All profiles.nvk", "z\r\n");
+  file("A.nvk", "a\r\n");
+  EXPECT_EQ(listed(), QStringList({"A"}));
+  EXPECT_EQ(store.keywordSet("All profiles", {"All profiles", "A"}).keywords,
+            QStringList({"z", "a"}));
+}
+
+TEST_F(ProfileStoreTest, AFileThatExistsButCannotBeReadIsAReadError) {
+  // Reading /proc/self/mem at offset 0 fails with an I/O error, for root too.
+  file("A.nvk", "a\r\n");
+  file("C.nvk", "c\r\n");
+  link("/proc/self/mem", folder() + "/Broken.nvk");
+  const QStringList rows = {"All profiles", "A", "Broken", "C"};
+
+  KeywordSet set = store.keywordSet("Broken", rows);
+  EXPECT_EQ(set.status, KeywordSet::Status::ReadError);
+  EXPECT_EQ(set.keywords, QStringList());
+  EXPECT_EQ(set.error.fileName, folder() + "/Broken.nvk");
+  EXPECT_EQ(set.error.reason, systemReason(EIO));
+
+  // "All profiles" keeps what it gathered before that file and reads no further.
+  set = store.keywordSet("All profiles", rows);
+  EXPECT_EQ(set.status, KeywordSet::Status::ReadError);
+  EXPECT_EQ(set.keywords, QStringList({"a"}));
+  EXPECT_EQ(set.error.fileName, folder() + "/Broken.nvk");
+}
+
+TEST_F(ProfileStoreTest, AFolderNamedLikeAProfileIsNoProfileFile) {
+  makeDir(folder() + "/D.nvk");
+  EXPECT_FALSE(store.profileExists("D"));
+  EXPECT_EQ(store.keywordSet("D", {"All profiles", "D"}).status,
+            KeywordSet::Status::ProfileMissing);
+  TextFileError error;
+  EXPECT_FALSE(store.readProfile("D", &error));
+  EXPECT_EQ(error.fileName, folder() + "/D.nvk");
+  EXPECT_FALSE(store.deleteProfile("D"));
+  EXPECT_TRUE(QFileInfo(folder() + "/D.nvk").isDir());
+}
+
+// Every character that UTF-8 holds, in keywords of 200, beside empty, blank and duplicate ones.
+QStringList everyCharacter() {
+  QStringList keywords = {u"\uFEFF first"_qs, "", " ", "  lead", "trail  ", "dup", "dup", "",
+                          "\t tab \t"};
+  QString k;
+  for (char32_t cp = 1; cp <= 0x10FFFF; ++cp) {
+    if (cp == u'\r' || cp == u'\n' || (cp >= 0xD800 && cp <= 0xDFFF)) continue;
+    k += QString::fromUcs4(&cp, 1);
+    if (k.size() >= 200) keywords.append(std::exchange(k, QString()));
+  }
+  keywords.append(k);
+  keywords.append("");
+  return keywords;
+}
+
+TEST_F(ProfileStoreTest, WrittenAndReadBackKeepsEveryKeyword) {
+  makeDir(folder());
+  const QStringList keywords = everyCharacter();
+  TextFileError error;
+  ASSERT_TRUE(store.writeProfile("Every character", keywords, &error))
+      << error.message().toStdString();
+  const auto back = store.readProfile("Every character", &error);
+  ASSERT_TRUE(back) << error.message().toStdString();
+  EXPECT_EQ(*back, keywords);
+  EXPECT_EQ(store.keywordSet("Every character", {}).keywords, keywords);
+}
+
+TEST_F(ProfileStoreTest, WritingGivesTheWrittenFormWhateverWasRead) {
+  file("Marked.nvk", "\xEF\xBB\xBFone\ntwo\rthree");
+  const auto keywords = store.readProfile("Marked");
+  ASSERT_TRUE(keywords);
+  EXPECT_EQ(*keywords, QStringList({"one", "two", "three"}));
+  ASSERT_TRUE(store.writeProfile("Marked", *keywords));
+  EXPECT_EQ(readFile(folder() + "/Marked.nvk"), "one\r\ntwo\r\nthree\r\n");
+
+  // No keywords: an empty file, listed, with no keywords.
+  ASSERT_TRUE(store.writeProfile("None", {}));
+  EXPECT_EQ(QFileInfo(folder() + "/None.nvk").size(), 0);
+  EXPECT_EQ(listed(), QStringList({"Marked", "None"}));
+  EXPECT_EQ(store.keywordSet("None", {}).keywords, QStringList());
+}
+
+TEST_F(ProfileStoreTest, BadProfileFilesAreReadWithoutHarm) {
+  // UTF-16 without a mark is code-page text that ends at its first NUL byte.
+  file("Utf16.nvk", QByteArray("o\0n\0e\0\r\0\n\0t\0w\0o\0", 16));
+  file("Nul.nvk", QByteArray("one\r\ntw\0o\r\nthree\r\n", 18));
+  EXPECT_EQ(store.readProfile("Utf16"), QStringList({"o"}));
+  EXPECT_EQ(store.readProfile("Nul"), QStringList({"one", "tw"}));
+  TextFileError error;
+  EXPECT_FALSE(store.readProfile("Missing", &error));
+  EXPECT_EQ(error.fileName, folder() + "/Missing.nvk");
+  EXPECT_EQ(error.reason, systemReason(ENOENT));
+}
+
+TEST_F(ProfileStoreTest, ANameHoldingAPathSeparatorOrNulNeverLeavesTheFolder) {
+  makeDir(folder() + "/sub");
+  writeFile(dir.path() + "/outside.nvk", "keep\r\n");
+  for (const QString& name : QStringList{"../outside", "sub/inner", "/abs", u"nul\u0000x"_qs}) {
+    SCOPED_TRACE(name.toStdString());
+    TextFileError error;
+    EXPECT_FALSE(store.writeProfile(name, {"x"}, &error));
+    EXPECT_TRUE(error.writing);
+    EXPECT_FALSE(error.reason.isEmpty());
+    EXPECT_FALSE(store.deleteProfile(name));
+    EXPECT_FALSE(store.profileExists(name));
+    EXPECT_FALSE(store.readProfile(name));
+  }
+  EXPECT_EQ(readFile(dir.path() + "/outside.nvk"), "keep\r\n");
+  EXPECT_FALSE(QFileInfo::exists(folder() + "/sub/inner.nvk"));
+  EXPECT_FALSE(QFileInfo::exists("/abs.nvk"));
+  // A backslash is an ordinary character of a file name here: the store may use it.
+  EXPECT_TRUE(store.writeProfile("back\\slash", {"x"}));
+  EXPECT_EQ(listed(), QStringList({"back\\slash"}));
+}
+
+TEST_F(ProfileStoreTest, ANameTheFileSystemRefusesIsAWriteError) {
+  makeDir(folder());
+  const QString name(300, u'n');
+  TextFileError error;
+  EXPECT_FALSE(store.writeProfile(name, {"x"}, &error));
+  EXPECT_EQ(error.fileName, folder() + "/" + name + ".nvk");
+  EXPECT_EQ(error.reason, systemReason(ENAMETOOLONG));
+  EXPECT_TRUE(error.message().startsWith("Cannot create file \"" + folder() + "/"));
+  EXPECT_EQ(QDir(folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList());
+}
+
+TEST_F(ProfileStoreTest, AReadOnlyFolderRefusesWritesAndDeletes) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+  file("p.nvk", "old\r\n");
+  ASSERT_TRUE(QFile::setPermissions(folder(), QFile::ReadOwner | QFile::ExeOwner));
+  TextFileError error;
+  EXPECT_FALSE(store.writeProfile("p", {"new"}, &error));
+  EXPECT_FALSE(store.writeProfile("q", {"new"}));
+  EXPECT_FALSE(store.deleteProfile("p"));
+  QFile::setPermissions(folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  EXPECT_EQ(error.fileName, folder() + "/p.nvk");
+  EXPECT_EQ(error.reason, systemReason(EACCES));
+  EXPECT_EQ(readFile(folder() + "/p.nvk"), "old\r\n");
+  EXPECT_EQ(listed(), QStringList({"p"}));
+}
+
+TEST_F(ProfileStoreTest, DeleteRemovesTheFileAndReportsNothingElse) {
+  file("p.nvk");
+  EXPECT_TRUE(store.deleteProfile("p"));
+  EXPECT_FALSE(QFileInfo::exists(folder() + "/p.nvk"));
+  EXPECT_FALSE(store.deleteProfile("p"));
+  EXPECT_EQ(listed(), QStringList());
+}
+
+struct NameCase {
+  QString name;
+  ProfileNameProblem problem;
+};
+
+TEST_F(ProfileStoreTest, ProfileNameCheck) {
+  using P = ProfileNameProblem;
+  const NameCase cases[] = {
+      {"Work", P::None},
+      {" Work ", P::None},
+      {"a.b", P::None},
+      {".", P::None},
+      {"All profiles", P::None},  // the reserved name has its own check
+      {u"\u00DCn\u00EFc\u00F8d\u00E9 \u540D\u524D \U0001F600"_qs, P::None},
+      {"", P::Empty},
+      {"a/b", P::PathSeparator},
+      {"a\\b", P::PathSeparator},
+      {"/", P::PathSeparator},
+      {"..", P::ParentFolder},
+      {"a..b", P::ParentFolder},
+      {u"a\u0000b"_qs, P::ControlCharacter},
+      {"a\tb", P::ControlCharacter},
+      {"a\nb", P::ControlCharacter},
+      {"a\rb", P::ControlCharacter},
+      {u"a\u007Fb"_qs, P::ControlCharacter},
+      {u"a\u0085b"_qs, P::ControlCharacter},
+      {QString(251, u'a'), P::None},  // 251 + ".nvk" = 255 bytes
+      {QString(252, u'a'), P::TooLong},
+      {QString(125, u'\u00E9'), P::None},  // two bytes each: 250 + 4
+      {QString(126, u'\u00E9'), P::TooLong},
+  };
+  std::map<P, QString> messages;
+  for (const NameCase& c : cases) {
+    SCOPED_TRACE(c.name.toStdString());
+    const ProfileNameCheck check = store.checkProfileName(c.name);
+    EXPECT_EQ(check.problem, c.problem);
+    EXPECT_EQ(check.ok(), c.problem == P::None);
+    EXPECT_EQ(check.message.isEmpty(), c.problem == P::None);
+    if (!check.ok()) messages.emplace(c.problem, check.message);
+  }
+  // A text of its own for each reason.
+  QStringList texts;
+  for (const auto& [problem, text] : messages) texts.append(text);
+  texts.removeDuplicates();
+  EXPECT_EQ(texts.size(), qsizetype(messages.size()));
+  EXPECT_TRUE(store.checkProfileName("a/b").message.contains("\"/\" or \"\\\""));
+  EXPECT_TRUE(store.checkProfileName(QString(252, u'a')).message.contains("256"));
+
+  // A name that fits a file name but not a path in a deep folder.
+  const ProfileStore deep(dir.path() + "/" + QStringList(45, QString(100, u'd')).join(u'/'));
+  EXPECT_EQ(deep.checkProfileName("Work").problem, P::TooLong);
+  EXPECT_TRUE(deep.checkProfileName("Work").message.contains("path"));
+
+  // Every accepted name can be written and is listed under itself.
+  makeDir(folder());
+  for (const NameCase& c : cases) {
+    if (c.problem != P::None) continue;
+    SCOPED_TRACE(c.name.toStdString());
+    TextFileError error;
+    EXPECT_TRUE(store.writeProfile(c.name, {"k"}, &error)) << error.message().toStdString();
+    EXPECT_EQ(store.readProfile(c.name), QStringList({"k"}));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+
+#include "profiles/Printers.h"
+#include "profiles/TextFile.h"
+#include "support/TestSupport.h"
+
+using namespace norvik;
+using test::readFile;
+using test::writeFile;
+
+namespace {
+
+QByteArray bytes(const char* s, size_t n) {
+  return QByteArray(s, qsizetype(n));
+}
+#define B(literal) bytes(literal, sizeof(literal) - 1)
+
+QString systemReason(int error) {
+  return QString::fromLocal8Bit(std::strerror(error));
+}
+
+struct DecodeCase {
+  const char* what;
+  QByteArray input;
+  QStringList lines;
+};
+
+std::ostream& operator<<(std::ostream& os, const DecodeCase& c) {
+  return os << c.what;
+}
+
+class DecodeTable : public ::testing::TestWithParam<DecodeCase> {};
+
+const DecodeCase decodeCases[] = {
+    {"empty file", B(""), {}},
+    {"one line break", B("\r\n"), {""}},
+    {"last line without break", B("a"), {"a"}},
+    {"CR LF", B("a\r\nb\r\n"), {"a", "b"}},
+    {"CR LF, last line without break", B("a\r\nb"), {"a", "b"}},
+    {"lone LF", B("a\nb\n"), {"a", "b"}},
+    {"lone CR", B("a\rb\r"), {"a", "b"}},
+    {"LF CR is two breaks", B("a\n\rb"), {"a", "", "b"}},
+    {"mixed breaks", B("a\r\n\r\nb\nc\rd"), {"a", "", "b", "c", "d"}},
+    {"final break adds no line, a blank line does", B("a\r\n\r\n"), {"a", ""}},
+    {"blanks and duplicates kept", B(" a \r\n\tb\r\nx\r\nx\r\n"), {" a ", "\tb", "x", "x"}},
+    {"UTF-8 mark dropped",
+     B("\xEF\xBB\xBF"
+       "caf\xC3\xA9\r\n"),
+     {u"caf\u00E9"_qs}},
+    {"UTF-8 mark only", B("\xEF\xBB\xBF"), {}},
+    {"UTF-16 LE mark",
+     B("\xFF\xFE"
+       "a\0\r\0\n\0\xE9\0=\xD8\0\xDE"),
+     {"a", u"\u00E9\U0001F600"_qs}},
+    {"UTF-16 BE mark", B("\xFE\xFF\0a\0\r\0b\0\n"), {"a", "b"}},
+    {"UTF-16 odd last byte dropped",
+     B("\xFF\xFE"
+       "a\0b"),
+     {"a"}},
+    {"UTF-16 mark only", B("\xFE\xFF"), {}},
+    {"UTF-32 LE mark reads as UTF-16 LE, ends at its NUL", B("\xFF\xFE\0\0a\0\0\0"), {}},
+    {"no mark, UTF-8", B("caf\xC3\xA9\r\n\xE2\x82\xAC"), {u"caf\u00E9"_qs, u"\u20AC"_qs}},
+    {"no mark, Windows-1252", B("caf\xE9\r\n\x80\x93"), {u"caf\u00E9"_qs, u"\u20AC\u201C"_qs}},
+    {"no mark, not UTF-8 as a whole: all Windows-1252",
+     B("\xC3\xA9\r\n\xE9"),
+     {u"\u00C3\u00A9"_qs, u"\u00E9"_qs}},
+    {"NUL ends the text", B("a\r\nb\0c\r\nd"), {"a", "b"}},
+    {"NUL first", B("\0abc\r\n"), {}},
+    {"NUL after a line break", B("a\r\n\0b\r\n"), {"a"}},
+    {"NUL with a UTF-8 mark",
+     B("\xEF\xBB\xBF"
+       "a\0b"),
+     {"a"}},
+    {"NUL unit with a UTF-16 mark",
+     B("\xFF\xFE"
+       "a\0\0\0b\0"),
+     {"a"}},
+    {"UTF-16 LE without a mark: code page, ends at the first NUL", B("a\0b\0\r\0\n\0"), {"a"}},
+    {"UTF-16 BE without a mark: nothing before the first NUL", B("\0a\0b"), {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Bytes, DecodeTable, ::testing::ValuesIn(decodeCases));
+
+TEST_P(DecodeTable, GivesTheLines) {
+  const DecodeCase& c = GetParam();
+  EXPECT_EQ(splitLines(decodeText(c.input)), c.lines);
+
+  // The same through a file.
+  QTemporaryDir dir;
+  const QString path = dir.path() + "/f.nvk";
+  writeFile(path, c.input);
+  TextFileError error;
+  const auto lines = readTextLines(path, &error);
+  ASSERT_TRUE(lines) << error.message().toStdString();
+  EXPECT_EQ(*lines, c.lines);
+}
+
+TEST(TextFileWrite, WrittenFormIsCodePageWithCrLfAfterEveryLineAndNoMark) {
+  EXPECT_EQ(encodeLines({}), QByteArray());
+  EXPECT_EQ(encodeLines({""}), B("\r\n"));
+  EXPECT_EQ(encodeLines({"a", "", " b c ", u"\u00E9\u20AC"_qs}),
+            B("a\r\n\r\n b c \r\n\xC3\xA9\xE2\x82\xAC\r\n"));
+
+  QTemporaryDir dir;
+  const QString path = dir.path() + "/out.nvk";
+  writeFile(path, "a much longer old content that must go entirely\r\n");
+  ASSERT_TRUE(writeTextLines(path, {"x", "y"}));
+  EXPECT_EQ(readFile(path), B("x\r\ny\r\n"));
+  ASSERT_TRUE(writeTextLines(path, {}));
+  EXPECT_EQ(QFileInfo(path).size(), 0);
+}
+
+TEST(TextFileWrite, ATextBeginningLikeAMarkStillReadsBack) {
+  // U+FEFF at the very start would come out as EF BB BF and be taken for a mark.
+  for (const QStringList& lines :
+       {QStringList{u"\uFEFF"_qs}, QStringList{u"\uFEFFword"_qs, "b"},
+        QStringList{u"\u00FF\u00FEx"_qs}, QStringList{u"\u00FE\u00FF"_qs}}) {
+    EXPECT_EQ(splitLines(decodeText(encodeLines(lines))), lines);
+  }
+  EXPECT_EQ(encodeLines({u"\uFEFFw"_qs}), B("\xEF\xBB\xBF\xEF\xBB\xBFw\r\n"));
+  // Further in the text it is an ordinary character and no mark is written.
+  EXPECT_EQ(encodeLines({"a", u"\uFEFF"_qs}), B("a\r\n\xEF\xBB\xBF\r\n"));
+}
+
+TEST(TextFileWrite, FiftyMegabytesWriteAndReadBack) {
+  // 500 000 lines of 100 characters and CR LF: 51 MB.
+  constexpr int count = 500'000;
+  QByteArray big;
+  big.reserve(qsizetype(count) * 102);
+  const QByteArray tail(84, 'x');
+  for (int i = 0; i < count; ++i)
+    big += QByteArray::number(1'000'000 + i).prepend("keyword ") + ' ' + tail + "\r\n";
+  QTemporaryDir dir;
+  const QString path = dir.path() + "/big.nvk";
+  TextFileError error;
+  ASSERT_TRUE(writeTextFile(path, big, &error)) << error.message().toStdString();
+  EXPECT_EQ(QFileInfo(path).size(), big.size());
+  const auto lines = readTextLines(path, &error);
+  ASSERT_TRUE(lines) << error.message().toStdString();
+  ASSERT_EQ(lines->size(), count);
+  EXPECT_EQ(lines->front(), "keyword 1000000 " + QString(tail));
+  EXPECT_EQ(lines->at(count / 2), "keyword 1250000 " + QString(tail));
+  EXPECT_EQ(lines->back(), "keyword 1499999 " + QString(tail));
+}
+
+TEST(TextFileErrors, ReadFailureNamesTheFileAndTheSystemsReason) {
+  QTemporaryDir dir;
+  const QString missing = dir.path() + "/missing.nvk";
+  TextFileError error;
+  EXPECT_FALSE(readTextLines(missing, &error));
+  EXPECT_EQ(error.fileName, missing);
+  EXPECT_EQ(error.reason, systemReason(ENOENT));
+  EXPECT_FALSE(error.writing);
+  EXPECT_EQ(error.message(), "Cannot open file \"" + missing + "\". " + systemReason(ENOENT));
+
+  error = {};
+  EXPECT_FALSE(readTextFile(dir.path(), &error));
+  EXPECT_EQ(error.fileName, dir.path());
+  EXPECT_FALSE(error.reason.isEmpty());
+  EXPECT_FALSE(readTextLines(dir.path()));  // no error wanted: no crash either
+}
+
+struct WriteFailure {
+  const char* what;
+  QString relativePath;  // below a folder that holds the file "file" and the folder "folder"
+  int errorNumber;
+};
+
+TEST(TextFileErrors, WriteFailureNamesTheFileAndTheSystemsReasonAndLeavesNothing) {
+  QTemporaryDir dir;
+  writeFile(dir.path() + "/file", "old\r\n");
+  test::makeDir(dir.path() + "/folder");
+  const WriteFailure cases[] = {
+      {"folder missing", "missing/x.nvk", ENOENT},
+      {"parent is a file", "file/x.nvk", ENOTDIR},
+      {"name too long", "folder/" + QString(300, 'n') + ".nvk", ENAMETOOLONG},
+  };
+  for (const WriteFailure& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString path = dir.path() + "/" + c.relativePath;
+    TextFileError error;
+    EXPECT_FALSE(writeTextLines(path, {"k"}, &error));
+    EXPECT_EQ(error.fileName, path);
+    EXPECT_EQ(error.reason, systemReason(c.errorNumber));
+    EXPECT_TRUE(error.writing);
+    EXPECT_EQ(error.message(), "Cannot create file \"" + path + "\". " + error.reason);
+    EXPECT_FALSE(QFileInfo::exists(path));
+  }
+  // A folder where the file should be: refused, the folder stays.
+  TextFileError error;
+  EXPECT_FALSE(writeTextLines(dir.path() + "/folder", {"k"}, &error));
+  EXPECT_FALSE(error.reason.isEmpty());
+  EXPECT_TRUE(QFileInfo(dir.path() + "/folder").isDir());
+  EXPECT_EQ(readFile(dir.path() + "/file"), "old\r\n");
+  EXPECT_EQ(QDir(dir.path() + "/folder")
+                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList());
+}
+
+// A file size limit makes the write fail half-way, like a full disk, even for root.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit limit = old_;
+    limit.rlim_cur = bytes;
+    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, oldHandler_);
+  }
+
+ private:
+  rlimit old_{};
+  void (*oldHandler_)(int) = nullptr;
+};
+
+TEST(TextFileErrors, AWriteThatFailsHalfWayLeavesTheOldFileIntact) {
+  QTemporaryDir dir;
+  const QString path = dir.path() + "/p.nvk";
+  writeFile(path, "old one\r\nold two\r\n");
+  // Small and large texts: the small one would sit in a write buffer until the commit.
+  for (const int lines : {100, 100'000}) {
+    SCOPED_TRACE(lines);
+    TextFileError error;
+    bool written = true;
+    {
+      FileSizeLimit limit(64);
+      written = writeTextLines(path, QStringList(lines, "a new keyword"), &error);
+    }
+    EXPECT_FALSE(written);
+    EXPECT_EQ(error.fileName, path);
+    EXPECT_EQ(error.reason, systemReason(EFBIG));
+    EXPECT_EQ(readFile(path), "old one\r\nold two\r\n");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"p.nvk"}));
+  }
+}
+
+TEST(TextFileErrors, AReadOnlyFolderRefusesTheWriteAndKeepsTheOldFile) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+  QTemporaryDir dir;
+  const QString folder = dir.path() + "/ro";
+  const QString path = folder + "/p.nvk";
+  writeFile(path, "old\r\n");
+  ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+  TextFileError error;
+  EXPECT_FALSE(writeTextLines(path, {"new"}, &error));
+  QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  EXPECT_EQ(error.fileName, path);
+  EXPECT_EQ(error.reason, systemReason(EACCES));
+  EXPECT_EQ(readFile(path), "old\r\n");
+}
+
+}  // namespace
