@@ -35,7 +35,7 @@ void searchFolder(const QString& PathName, const QString& mask, QStringList& str
   std::vector<pf::DirEntry> entries;
   if (pf::listFolder(folderText, mask.toStdU16String(), entries)) {
     for (const auto& e : entries)
-      if (!e.isDirectory) strList.append(folder + QString::fromStdU16String(e.name));
+      if (!e.isDirectory) strList.append(folder + toQString(e.name));
   }
 
   entries.clear();
@@ -43,7 +43,7 @@ void searchFolder(const QString& PathName, const QString& mask, QStringList& str
   for (const auto& e : entries) {
     if (!e.isDirectory || e.isHidden || e.isSystem) continue;
     if (e.name == u"." || e.name == u"..") continue;
-    searchFolder(folder + QString::fromStdU16String(e.name), mask, strList, visited);
+    searchFolder(folder + toQString(e.name), mask, strList, visited);
   }
 }
 
@@ -479,7 +479,7 @@ QStringList TScanThread::ieHistoryNames() {
   platform::listIEHistory(&names);
   QStringList list;
   list.reserve(qsizetype(names.size()));
-  for (const auto& n : names) list.append(QString::fromStdU16String(n));
+  for (const auto& n : names) list.append(toQString(n));
   return list;
 }
 

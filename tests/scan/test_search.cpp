@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <unistd.h>
@@ -140,4 +141,14 @@ TEST_F(SearchFileTest, UnreadableFolderIsPassedOver) {
   ASSERT_EQ(::chmod((root() + "/locked").toUtf8().constData(), 0), 0);
   EXPECT_EQ(search("*history*"), QStringList({"open/History"}));
   ::chmod((root() + "/locked").toUtf8().constData(), 0700);
+}
+
+TEST_F(SearchFileTest, ANameBeginningWithU_FEFFKeepsIt) {
+  const QString name = QString(QChar(0xFEFF)) + "History";
+  file(name);
+  QStringList found;
+  SearchFile(root(), "*history*", found);
+  ASSERT_EQ(found.size(), 1);
+  EXPECT_EQ(fileNamePart(found[0]), name);
+  EXPECT_TRUE(QFileInfo::exists(found[0]));
 }
