@@ -378,8 +378,9 @@ TScanThread::Flow TScanThread::readSqliteStore(const QString& path, const StoreT
   SqliteStatement two;
   SqliteStatement* rowsQuery = &all;
   if (urlColumn >= 0 && titleColumn >= 0 &&
+      // NOT INDEXED: an index covering both columns would otherwise change the row order.
       two.prepare(db, QByteArray("SELECT ") + table.urlColumn + ", " + table.titleColumn +
-                          " FROM " + table.table)) {
+                          " FROM " + table.table + " NOT INDEXED")) {
     rowsQuery = &two;
     urlColumn = 0;
     titleColumn = 1;
@@ -394,7 +395,13 @@ TScanThread::Flow TScanThread::readSqliteStore(const QString& path, const StoreT
   for (;;) {
     const auto step = st.step();
     if (step == SqliteStatement::Step::done) break;
-    if (step == SqliteStatement::Step::error) return Flow::go;  // the store ends here
+    if (step == SqliteStatement::Step::error) {
+      // A store that breaks part-way (a damaged page) ends here. The records found before
+      // the damage are kept; the progress bar goes back to 0 so that the next store's
+      // progress does not start from where this one broke off.
+      callTarget([this] { target_->progressReset(); });
+      return Flow::go;
+    }
     if (Terminated()) return Flow::stop;
     if (urlColumn < 0 || titleColumn < 0) return Flow::go;  // a missing column ends the store
     qsizetype urlSize = 0, titleSize = 0;

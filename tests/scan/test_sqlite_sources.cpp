@@ -358,3 +358,57 @@ TEST_F(SqliteSources, AStoreHeldInExclusiveLockingModeIsReadWithItsLog) {
   EXPECT_EQ(snapshot(home.path()), before);
   browser.release();
 }
+
+TEST_F(SqliteSources, AnIndexOverTitleAndUrlDoesNotChangeTheRowOrder) {
+  const QString path = chrome() + "Default/History";
+  QDir().mkpath(QFileInfo(path).path());
+  {
+    Db db(path);
+    db.exec("CREATE TABLE urls(id INTEGER PRIMARY KEY, url LONGVARCHAR, title LONGVARCHAR)");
+    db.exec("CREATE INDEX covering ON urls(title, url)");
+    db.exec("INSERT INTO urls(url, title) VALUES('http://z/kw','zz'),('http://a/kw','aa'),"
+            "('http://m/kw','mm')");
+  }
+  EXPECT_EQ(scan("kw\r\n").records,
+            "kw;zz;http://z/kw;0\r\nkw;aa;http://a/kw;0\r\nkw;mm;http://m/kw;0\r\n");
+}
+
+TEST_F(SqliteSources, AStoreDamagedPartWayKeepsItsFirstRecordsAndResetsTheBar) {
+  const QString damaged = chrome() + "Default/History";
+  QDir().mkpath(QFileInfo(damaged).path());
+  constexpr int pageSize = 1024, rowCount = 200;
+  {
+    Db db(damaged);
+    db.exec("PRAGMA page_size=1024");
+    db.exec("CREATE TABLE urls(id INTEGER PRIMARY KEY, url LONGVARCHAR, title LONGVARCHAR)");
+    for (int i = 0; i < rowCount; ++i)
+      db.insert("INSERT INTO urls(url, title) VALUES(?, ?)",
+                "http://kw.example/" + QByteArray::number(i) + "/" + QByteArray(60, 'p'),
+                "title " + QByteArray::number(i));
+  }
+  // Spoil the cells of a leaf page in the middle, leaving its header: the rows can still be
+  // counted, but reading stops at that page.
+  QByteArray bytes = readFile(damaged);
+  const int pages = int(bytes.size() / pageSize);
+  int leaf = -1;
+  for (int p = pages / 2; p < pages && leaf < 0; ++p)
+    if (quint8(bytes[p * pageSize]) == 0x0D) leaf = p;
+  ASSERT_GE(leaf, 0);
+  for (int i = pageSize / 2; i < pageSize; ++i) bytes[leaf * pageSize + i] = char(0xFF);
+  writeFile(damaged, bytes);
+  makeChromiumHistory(chrome() + "Profile 1/History", {{"http://kw/1", "a"}, {"http://kw/2", "b"}});
+
+  const Scan s = scan("kw\r\n");
+  const QStringList log = storeLog(s.log);
+  ASSERT_GE(log.size(), 3);
+  EXPECT_EQ(log[0], "max 200");
+  ASSERT_TRUE(log[1].startsWith("step "));
+  const int readBeforeDamage = log[1].mid(5).toInt();
+  EXPECT_GT(readBeforeDamage, 0);
+  EXPECT_LT(readBeforeDamage, rowCount);
+  // The bar goes back to 0 before the next store starts.
+  EXPECT_EQ(log.mid(2), QStringList({"reset", "max 2", "step 2", "reset"}));
+  EXPECT_EQ(s.records.count("\r\n"), readBeforeDamage + 2);
+  EXPECT_TRUE(s.records.startsWith("kw;title 0;http://kw.example/0/"));
+  EXPECT_TRUE(s.records.endsWith("kw;a;http://kw/1;0\r\nkw;b;http://kw/2;0\r\n"));
+}
