@@ -92,7 +92,10 @@ class ProfileStore {
   // lines included). nullopt and the error (file name and reason) when it cannot be read.
   std::optional<QStringList> readProfile(const QString& name, TextFileError* error = nullptr) const;
 
-  // Creates or replaces the profile's file with the keywords, CR LF after each. Never asks;
+  // Creates or replaces the profile's file with the keywords, CR LF after each. A profile
+  // file that is a link is written through it (its target gets the new keywords), as every
+  // other operation of the store follows links too. A NUL inside a keyword is written as a
+  // space, since reading stops at the first NUL. Never asks;
   // never creates the folder. On failure the old file is untouched and the error names the
   // file and the system's reason. A name holding a path separator or NUL is refused, so no
   // write lands outside the folder.

@@ -77,6 +77,9 @@ QByteArray encodeLines(const QStringList& lines) {
     text += line;
     text += QLatin1String("\r\n");
   }
+  // A NUL ends the text when the file is read back, and every line after it would be lost:
+  // it is written as a space.
+  text.replace(QChar(u'\0'), QChar(u' '));
   const std::string ansi = platform::toAnsi(text.toStdU16String());
   QByteArray bytes(ansi.data(), qsizetype(ansi.size()));
   // Text whose code-page bytes happen to begin like a mark (a first keyword that begins with
@@ -94,6 +97,11 @@ std::optional<QString> readTextFile(const QString& path, TextFileError* error) {
   QFileInfo info(path);
   if (info.isDir()) {
     if (error) *error = {path, QStringLiteral("It is a folder, not a file.")};
+    return std::nullopt;
+  }
+  // A pipe or a device would block the read or never end it.
+  if (info.exists() && !info.isFile()) {
+    if (error) *error = {path, QStringLiteral("It is not a regular file.")};
     return std::nullopt;
   }
   if (!file.open(QIODevice::ReadOnly)) {

@@ -190,7 +190,11 @@ TEST_F(WindowsTest, StatisticsShowSixSlicesInOrder) {
   main->showStats(0, 0, 7, 0, 0, 0);
   EXPECT_TRUE(stats.isVisible());
   EXPECT_EQ(sliceValues(stats), QList<double>({0, 0, 7, 0, 0, 0}));
-  EXPECT_EQ(markers.size(), 6);
+  const QList<QLegendMarker*> refilled = stats.chart->chart()->legend()->markers(stats.Series1);
+  ASSERT_EQ(refilled.size(), 6);
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(refilled[i]->label(),
+              QStringLiteral("%1 %2").arg(i == 2 ? 7 : 0).arg(sliceLabels[i]));
   // The close box hides it the same way.
   stats.close();
   EXPECT_FALSE(stats.isVisible());

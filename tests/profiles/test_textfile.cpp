@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -265,3 +266,22 @@ TEST(TextFileErrors, AReadOnlyFolderRefusesTheWriteAndKeepsTheOldFile) {
 }
 
 }  // namespace
+
+TEST(TextFileErrors, APipeOrDeviceIsRefusedNotRead) {
+  QTemporaryDir dir;
+  const QString fifo = dir.path() + "/pipe.nvk";
+  ASSERT_EQ(::mkfifo(fifo.toUtf8().constData(), 0600), 0);
+  for (const QString& path : {fifo, QStringLiteral("/dev/zero")}) {
+    TextFileError error;
+    EXPECT_FALSE(readTextLines(path, &error)) << path.toStdString();  // and returns at once
+    EXPECT_EQ(error.fileName, path);
+    EXPECT_EQ(error.reason, "It is not a regular file.");
+  }
+}
+
+TEST(TextFileWrite, ANulInsideALineIsWrittenAsASpaceSoNoLaterLineIsLost) {
+  QTemporaryDir dir;
+  const QString path = dir.path() + "/nul.nvk";
+  ASSERT_TRUE(writeTextLines(path, {QString("a") + QChar(0) + "b", "c"}));
+  EXPECT_EQ(readTextLines(path), QStringList({"a b", "c"}));
+}

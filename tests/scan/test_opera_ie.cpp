@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include "scan/ScanTestSupport.h"
 #include "scan/UntScanThread.h"
 #include "support/TestSupport.h"
@@ -145,4 +147,12 @@ TEST(IESource, OnThisPlatformTheHistoryFolderIsEmpty) {
 #ifndef _WIN32
   EXPECT_TRUE(job.names().isEmpty());
 #endif
+}
+
+TEST(OperaSource, APipeNamedLikeAHistoryFileIsPassedOver) {
+  FakeHome home;
+  test::makeDir(home.path() + "/.opera");
+  ASSERT_EQ(::mkfifo((home.path() + "/.opera/global_history.dat").toUtf8().constData(), 0600), 0);
+  writeFile(home.path() + "/.opera/global_history.dat.bak", "t\nhttp://a/kw\n1\n");
+  EXPECT_EQ(u8(scanRecords("kw")), u8("kw;t;http://a/kw;2\r\n"));
 }
