@@ -9,6 +9,7 @@
 #include "app/UntMain.h"
 #include "profiles/UntKeywords.h"
 #include "results/UntStats.h"
+#include "scan/SqliteStore.h"
 
 namespace norvik {
 
@@ -27,6 +28,8 @@ int runApplication(QApplication& app, TFrmMain& FrmMain) {
   if (FrmMain.jobRunning()) {
     // A worker may be waiting for the main thread, which will never answer again: end
     // the process here rather than destroy the windows under it.
+    // The job's private copies of history files would outlive it: remove them first.
+    removeLiveStoreCopies();
     std::fflush(nullptr);
     std::_Exit(code);
   }

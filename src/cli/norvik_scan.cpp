@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 
 #ifdef _WIN32
@@ -21,6 +23,29 @@
 namespace {
 
 constexpr int exitBadArguments = 2;
+
+// Ctrl-C, a hang-up or a kill asks the scan to stop at its next check, so that its private
+// copies of history files are removed; a second signal ends the program at once.
+std::atomic<norvik::TScanThread*> runningJob{nullptr};
+volatile std::sig_atomic_t stopSignal = 0;
+
+extern "C" void onStopSignal(int sig) {
+  stopSignal = sig;
+  if (norvik::TScanThread* job = runningJob.load()) job->terminateFromSignal();
+}
+
+void catchStopSignals() {
+#ifndef _WIN32
+  struct sigaction action = {};
+  action.sa_handler = onStopSignal;
+  action.sa_flags = SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
+#else
+  std::signal(SIGINT, onStopSignal);
+  std::signal(SIGTERM, onStopSignal);
+#endif
+}
 
 const char* const helpText =
     "Usage: norvik-scan [--remove-duplicates] (--profile FILE | KEYWORD...)\n"
@@ -109,7 +134,16 @@ int main(int argc, char* argv[]) {
   job.setStrKey(keywordText);
   job.setLoadOnly(false);
   job.setData(QString());
+  runningJob.store(&job);
+  catchStopSignals();
   job.Execute();  // on this thread: the target is called directly
+  runningJob.store(nullptr);
+  if (stopSignal != 0) {
+    // Stopped: end as the signal would have, now that nothing is left behind.
+    std::fflush(stdout);
+    std::signal(stopSignal, SIG_DFL);
+    std::raise(stopSignal);
+  }
 
   if (target.writeFailed() || std::fflush(stdout) != 0) {
     std::fprintf(stderr, "norvik-scan: the results could not be written\n");

@@ -1,11 +1,14 @@
 #include "scan/SqliteStore.h"
 
+#include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QFileInfo>
 
 #include <sqlite3.h>
 
 #include <cstring>
+#include <mutex>
 
 #ifdef __linux__
 #include <fcntl.h>
@@ -55,13 +58,39 @@ bool copyFile(const QString& from, const QString& to) {
   return true;
 }
 
+// The folders of the copies alive in this process.
+std::mutex liveMutex;
+QSet<QString>& liveCopies() {
+  static QSet<QString> folders;
+  return folders;
+}
+
 }  // namespace
+
+StoreCopy::~StoreCopy() { forget(); }
+
+void StoreCopy::forget() {
+  if (!dir_) return;
+  const std::lock_guard lock(liveMutex);
+  liveCopies().remove(dir_->path());
+}
+
+void removeLiveStoreCopies() {
+  const std::lock_guard lock(liveMutex);
+  for (const QString& folder : std::as_const(liveCopies())) QDir(folder).removeRecursively();
+  liveCopies().clear();
+}
 
 bool StoreCopy::make(const QString& original) {
   const QFileInfo info(original);
   if (!info.isFile()) return false;
+  forget();
   dir_ = std::make_unique<QTemporaryDir>();
   if (!dir_->isValid()) return false;
+  {
+    const std::lock_guard lock(liveMutex);
+    liveCopies().insert(dir_->path());
+  }
   // A fixed name keeps odd file names away from SQLite; the companions follow it.
   const QString target = dir_->filePath(QStringLiteral("store"));
   if (!copyFile(original, target)) return false;

@@ -21,12 +21,19 @@ namespace norvik {
 
 class StoreCopy {
  public:
+  StoreCopy() = default;
+  ~StoreCopy();
+  StoreCopy(const StoreCopy&) = delete;
+  StoreCopy& operator=(const StoreCopy&) = delete;
+
   // Copies `original` and whichever of its companion files exist. False when the store or
   // one of its companions cannot be read, or the copy cannot be written.
   bool make(const QString& original);
   QString path() const { return path_; }
 
  private:
+  void forget();
+
   std::unique_ptr<QTemporaryDir> dir_;
   QString path_;
 };
@@ -72,6 +79,10 @@ class SqliteStatement {
  private:
   sqlite3_stmt* stmt_ = nullptr;
 };
+
+// Removes the private copies that exist right now. For a process that ends at once, without
+// unwinding the job that holds them (closing the window during a scan); safe from any thread.
+void removeLiveStoreCopies();
 
 // The number of rows of a table, or nothing when it cannot be counted.
 std::optional<qint64> countRows(const SqliteDb& db, const char* table);

@@ -90,6 +90,8 @@ class TScanThread : public QThread {
   // Asks the job to stop at its next check. Safe from any thread.
   void Terminate();
   bool Terminated() const;
+  // The stop request alone, without Qt's interruption flag: safe inside a signal handler.
+  void terminateFromSignal() noexcept { stop_.store(true, std::memory_order_relaxed); }
 
   void Execute();
 

@@ -1,6 +1,7 @@
 // The window tests' entry point: one QApplication for every test. Started with
-// --close-during-job, the binary instead plays a user who closes the main window while a
-// load job is displaying, and exits as the program does.
+// --close-during-job (or --close-during-scan), the binary instead plays a user who closes the
+// main window while a load job is displaying (or a scan is reading), and exits as the
+// program does.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -11,8 +12,10 @@
 
 #include "app/Application.h"
 #include "app/UntMain.h"
+#include "app/Widgets.h"
 #include "results/ResultModel.h"
 #include "scan/UntCore.h"
+#include "scan/UntScanThread.h"
 
 namespace {
 
@@ -36,12 +39,32 @@ int closeDuringJob(QApplication& app) {
   return norvik::runApplication(app, *FrmMain);
 }
 
+// The same during a scan that is reading a history store (the parent points HOME at one).
+int closeDuringScan(QApplication& app) {
+  auto FrmMain = norvik::createWindows();
+  auto* job = new norvik::TScanThread(FrmMain.get());
+  job->setStrKey(QStringLiteral("kw\r\n"));
+  FrmMain->scanThread = job;
+  FrmMain->startJob(job);
+  auto* poll = new QTimer(FrmMain.get());
+  QObject::connect(poll, &QTimer::timeout, FrmMain.get(), [&] {
+    if (FrmMain->p->position() == 0) return;  // not reading rows yet
+    poll->stop();
+    std::printf("closing with a job running: %s\n", FrmMain->jobRunning() ? "yes" : "no");
+    std::fflush(stdout);
+    FrmMain->close();
+  });
+  poll->start(1);
+  return norvik::runApplication(app, *FrmMain);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   if (argc > 1 && std::strcmp(argv[1], "--close-during-job") == 0) return closeDuringJob(app);
+  if (argc > 1 && std::strcmp(argv[1], "--close-during-scan") == 0) return closeDuringScan(app);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -5,15 +5,20 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDir>
+#include <QFileInfo>
 #include <QDesktopServices>
 #include <QImage>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+
+#include <sqlite3.h>
 
 #include "AppTest.h"
 #include "app/BuildSettings.h"
@@ -25,6 +30,7 @@
 #include "results/ResultModel.h"
 #include "results/ResultView.h"
 #include "results/UntStats.h"
+#include "support/TestSupport.h"
 
 namespace norvik::test {
 
@@ -395,6 +401,41 @@ TEST(Exit, ClosingTheMainWindowDuringAJobEndsTheProgramAtOnce) {
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << err.toStdString();
   EXPECT_EQ(program.exitCode(), 0) << err.toStdString();
   EXPECT_FALSE(err.contains(QStringLiteral("Destroyed while thread"))) << err.toStdString();
+}
+
+TEST(Exit, ClosingTheMainWindowDuringAScanLeavesNoCopyOfAHistoryBehind) {
+  FakeHome home;
+  QTemporaryDir tmp, runtime;
+  const QString history = home.configPath() + "/google-chrome/Default/History";
+  QDir().mkpath(QFileInfo(history).path());
+  {
+    // A million rows, so the scan is still reading when the window closes.
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(history.toUtf8().constData(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE urls(id INTEGER PRIMARY KEY, url LONGVARCHAR, title "
+                           "LONGVARCHAR); INSERT INTO urls(url, title) WITH RECURSIVE n(i) AS "
+                           "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000) SELECT "
+                           "'http://site.example/' || i, 'A page title' FROM n",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  QProcess program;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("TMPDIR", tmp.path());
+  env.insert("XDG_RUNTIME_DIR", runtime.path());  // else Qt makes one in TMPDIR
+  program.setProcessEnvironment(env);
+  program.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--close-during-scan")});
+  ASSERT_TRUE(program.waitForStarted());
+  ASSERT_TRUE(program.waitForFinished(60000)) << "the program did not end";
+  const QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
+  const QString err = QString::fromLocal8Bit(program.readAllStandardError());
+  EXPECT_TRUE(out.contains(QStringLiteral("closing with a job running: yes"))) << out.toStdString();
+  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << err.toStdString();
+  EXPECT_EQ(program.exitCode(), 0) << err.toStdString();
+  EXPECT_EQ(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList());
 }
 
 }  // namespace norvik::test

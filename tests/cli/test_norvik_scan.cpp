@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
 
+#include <csignal>
 #include <cstdio>
+
+#include <signal.h>
 
 #include "cli/ConsoleTarget.h"
 #include "scan/ScanTestSupport.h"
@@ -127,4 +134,35 @@ TEST(ConsoleTarget, ProgressIsClearedBeforeTheRecords) {
   EXPECT_EQ(contents(out), "k;t;;u;-3\r\n");  // written as the row holds it
   EXPECT_EQ(contents(progress),
             "\rProgress : 0%\rProgress : 50%\rProgress : 100%\rProgress : 0%\r                 \r");
+}
+
+TEST(ConsoleScannerStop, ASignalStopsTheScanAndLeavesNoCopyBehind) {
+  FakeHome home;
+  QTemporaryDir tmp;
+  const QString history = home.configPath() + "/google-chrome/Default/History";
+  {
+    makeChromiumHistory(history, {});
+    Db db(history);  // a million rows, so the scan is still reading when the signal comes
+    db.exec(
+        "INSERT INTO urls(url, title, last_visit_time) WITH RECURSIVE n(i) AS (SELECT 1 UNION "
+        "ALL SELECT i + 1 FROM n WHERE i < 1000000) SELECT 'http://site.example/page/' || i, "
+        "'A page title', 0 FROM n");
+  }
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("TMPDIR", tmp.path());
+  p.setProcessEnvironment(env);
+  p.start(QStringLiteral(NORVIK_SCAN_EXE), {"kw"});
+  ASSERT_TRUE(p.waitForStarted());
+  // Wait until the scan has its private copy, then ask it to stop.
+  QElapsedTimer waited;
+  waited.start();
+  while (QDir(tmp.path()).isEmpty(QDir::Dirs | QDir::NoDotAndDotDot) && waited.elapsed() < 30000)
+    QThread::msleep(1);
+  ASSERT_FALSE(QDir(tmp.path()).isEmpty(QDir::Dirs | QDir::NoDotAndDotDot));
+  ::kill(pid_t(p.processId()), SIGTERM);
+  ASSERT_TRUE(p.waitForFinished(30000));
+  EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);  // ended by the signal, as it asked
+  EXPECT_TRUE(QDir(tmp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+      << QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(", ").toStdString();
 }
