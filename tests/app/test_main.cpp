@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "app/Application.h"
 #include "app/UntMain.h"
@@ -19,6 +20,20 @@
 
 namespace {
 
+// Closes the main window as soon as `busy` says the job is under way, and runs the program.
+int closeWhen(QApplication& app, norvik::TFrmMain& FrmMain, std::function<bool()> busy) {
+  auto* poll = new QTimer(&FrmMain);
+  QObject::connect(poll, &QTimer::timeout, &FrmMain, [&FrmMain, poll, busy] {
+    if (!busy()) return;
+    poll->stop();
+    std::printf("closing with a job running: %s\n", FrmMain.jobRunning() ? "yes" : "no");
+    std::fflush(stdout);
+    FrmMain.close();
+  });
+  poll->start(1);
+  return norvik::runApplication(app, FrmMain);
+}
+
 int closeDuringJob(QApplication& app) {
   auto FrmMain = norvik::createWindows();
   QString text;
@@ -27,16 +42,7 @@ int closeDuringJob(QApplication& app) {
                          QStringLiteral("http://example.com/%1").arg(i), i % 6);
   FrmMain->showStats(1, 2, 3, 4, 5, 6);  // a secondary window open as well
   FrmMain->startLoadJob(text);
-  auto* poll = new QTimer(FrmMain.get());
-  QObject::connect(poll, &QTimer::timeout, FrmMain.get(), [&] {
-    if (FrmMain->resultModel->recordCount() == 0) return;
-    poll->stop();
-    std::printf("closing with a job running: %s\n", FrmMain->jobRunning() ? "yes" : "no");
-    std::fflush(stdout);
-    FrmMain->close();
-  });
-  poll->start(5);
-  return norvik::runApplication(app, *FrmMain);
+  return closeWhen(app, *FrmMain, [&] { return FrmMain->resultModel->recordCount() > 0; });
 }
 
 // The same during a scan that is reading a history store (the parent points HOME at one).
@@ -46,16 +52,8 @@ int closeDuringScan(QApplication& app) {
   job->setStrKey(QStringLiteral("kw\r\n"));
   FrmMain->scanThread = job;
   FrmMain->startJob(job);
-  auto* poll = new QTimer(FrmMain.get());
-  QObject::connect(poll, &QTimer::timeout, FrmMain.get(), [&] {
-    if (FrmMain->p->position() == 0) return;  // not reading rows yet
-    poll->stop();
-    std::printf("closing with a job running: %s\n", FrmMain->jobRunning() ? "yes" : "no");
-    std::fflush(stdout);
-    FrmMain->close();
-  });
-  poll->start(1);
-  return norvik::runApplication(app, *FrmMain);
+  // Rows are being read once the progress bar moves.
+  return closeWhen(app, *FrmMain, [&] { return FrmMain->p->position() > 0; });
 }
 
 }  // namespace

@@ -390,9 +390,13 @@ TEST(ImageList, HoldsTwentySevenPictures) {
   EXPECT_TRUE(img.icon(-1).isNull());
 }
 
-TEST(Exit, ClosingTheMainWindowDuringAJobEndsTheProgramAtOnce) {
+// Starts this test binary as a user who closes the main window in the middle of a job
+// (`mode`, see test_main.cpp) and checks that the program ended at once and cleanly.
+void expectQuickCleanExit(const QString& mode,
+                          const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
   QProcess program;
-  program.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--close-during-job")});
+  program.setProcessEnvironment(env);
+  program.start(QCoreApplication::applicationFilePath(), {mode});
   ASSERT_TRUE(program.waitForStarted());
   ASSERT_TRUE(program.waitForFinished(60000)) << "the program did not end";
   const QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
@@ -401,6 +405,10 @@ TEST(Exit, ClosingTheMainWindowDuringAJobEndsTheProgramAtOnce) {
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << err.toStdString();
   EXPECT_EQ(program.exitCode(), 0) << err.toStdString();
   EXPECT_FALSE(err.contains(QStringLiteral("Destroyed while thread"))) << err.toStdString();
+}
+
+TEST(Exit, ClosingTheMainWindowDuringAJobEndsTheProgramAtOnce) {
+  expectQuickCleanExit(QStringLiteral("--close-during-job"));
 }
 
 TEST(Exit, ClosingTheMainWindowDuringAScanLeavesNoCopyOfAHistoryBehind) {
@@ -421,19 +429,10 @@ TEST(Exit, ClosingTheMainWindowDuringAScanLeavesNoCopyOfAHistoryBehind) {
               SQLITE_OK);
     sqlite3_close(db);
   }
-  QProcess program;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("TMPDIR", tmp.path());
   env.insert("XDG_RUNTIME_DIR", runtime.path());  // else Qt makes one in TMPDIR
-  program.setProcessEnvironment(env);
-  program.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--close-during-scan")});
-  ASSERT_TRUE(program.waitForStarted());
-  ASSERT_TRUE(program.waitForFinished(60000)) << "the program did not end";
-  const QString out = QString::fromLocal8Bit(program.readAllStandardOutput());
-  const QString err = QString::fromLocal8Bit(program.readAllStandardError());
-  EXPECT_TRUE(out.contains(QStringLiteral("closing with a job running: yes"))) << out.toStdString();
-  EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << err.toStdString();
-  EXPECT_EQ(program.exitCode(), 0) << err.toStdString();
+  expectQuickCleanExit(QStringLiteral("--close-during-scan"), env);
   EXPECT_EQ(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
             QStringList());
 }
