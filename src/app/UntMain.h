@@ -7,7 +7,7 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "app/ImageList.h"
+#include "widgets/ImageList.h"
 #include "scan/ScanTarget.h"
 
 class QAction;

@@ -17,7 +17,8 @@
 #endif
 
 #include "cli/ConsoleTarget.h"
-#include "profiles/TextFile.h"
+#include "text/TextFile.h"
+#include "scan/UntCore.h"
 #include "scan/UntScanThread.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "app/ImageList.h"
+#include "widgets/ImageList.h"
 #include "scan/UntCore.h"
 
 namespace norvik {

@@ -11,8 +11,8 @@
 #include <QScreen>
 #include <QToolButton>
 
-#include "app/ImageList.h"
-#include "app/Widgets.h"
+#include "widgets/ImageList.h"
+#include "widgets/Widgets.h"
 #include "scan/UntCore.h"
 
 namespace norvik {

@@ -13,7 +13,7 @@
 
 #include "app/Application.h"
 #include "app/UntMain.h"
-#include "app/Widgets.h"
+#include "widgets/Widgets.h"
 #include "results/ResultModel.h"
 #include "scan/UntCore.h"
 #include "scan/UntScanThread.h"

@@ -21,11 +21,11 @@
 #include <sqlite3.h>
 
 #include "AppTest.h"
-#include "app/BuildSettings.h"
+#include "widgets/BuildSettings.h"
 #include "app/MainLayout.h"
-#include "app/OpenPage.h"
+#include "widgets/OpenPage.h"
 #include "app/UntAbout.h"
-#include "app/Widgets.h"
+#include "widgets/Widgets.h"
 #include "profiles/UntKeywords.h"
 #include "results/ResultModel.h"
 #include "results/ResultView.h"
@@ -98,7 +98,7 @@ TEST(ResizeRule, EdgeWidths) {
   }
 }
 
-TEST_F(WindowsTest, StartsWithTheTextsSizesAndStates) {
+TEST_F(WindowsTest, OpensWithItsCaptionSizeAndEveryControl) {
   EXPECT_EQ(main->size(), QSize(623, 587));
   EXPECT_EQ(main->windowTitle(), QStringLiteral("Norvik v2.0 - Kestrune Tools"));
   // Every control, menu item and dialog is found by its name.

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <map>
 
-#include "profiles/Printers.h"
+#include "support/Printers.h"
 #include "profiles/ProfileStore.h"
 #include "support/TestSupport.h"
 

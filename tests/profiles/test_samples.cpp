@@ -5,7 +5,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "profiles/Printers.h"
+#include "support/Printers.h"
 #include "profiles/ProfileStore.h"
 #include "support/TestSupport.h"
 

@@ -12,8 +12,8 @@
 #include <csignal>
 #include <cstring>
 
-#include "profiles/Printers.h"
-#include "profiles/TextFile.h"
+#include "support/Printers.h"
+#include "text/TextFile.h"
 #include "support/TestSupport.h"
 
 using namespace norvik;
