@@ -13,16 +13,16 @@
 
 #include <algorithm>
 
-#include "widgets/BuildSettings.h"
 #include "app/MainLayout.h"
-#include "widgets/OpenPage.h"
 #include "app/UntAbout.h"
-#include "widgets/Widgets.h"
 #include "profiles/UntKeywords.h"
 #include "results/ResultModel.h"
 #include "results/ResultView.h"
 #include "results/UntStats.h"
 #include "scan/UntScanThread.h"
+#include "widgets/BuildSettings.h"
+#include "widgets/OpenPage.h"
+#include "widgets/Widgets.h"
 
 namespace norvik {
 

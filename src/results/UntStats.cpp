@@ -11,9 +11,9 @@
 #include <QScreen>
 #include <QToolButton>
 
+#include "scan/UntCore.h"
 #include "widgets/ImageList.h"
 #include "widgets/Widgets.h"
-#include "scan/UntCore.h"
 
 namespace norvik {
 

@@ -12,14 +12,16 @@ bool StoreTable::operator==(const StoreTable& o) const {
 }
 
 std::optional<StoreTable> chromiumTable(const QString& fileName) {
-  if (equalsAsciiUpper(fileName, QLatin1StringView("HISTORY"))) return StoreTable{"urls", "title", "url"};
+  if (equalsAsciiUpper(fileName, QLatin1StringView("HISTORY")))
+    return StoreTable{"urls", "title", "url"};
   if (containsText(QStringLiteral("Index"), fileName))
     return StoreTable{"pages_content", "c1title", "c0url"};
   return std::nullopt;
 }
 
 std::optional<StoreTable> firefoxTable(const QString& fileName) {
-  if (equalsAsciiUpper(fileName, QLatin1StringView("PLACES.SQLITE"))) return StoreTable{"moz_places", "title", "url"};
+  if (equalsAsciiUpper(fileName, QLatin1StringView("PLACES.SQLITE")))
+    return StoreTable{"moz_places", "title", "url"};
   return std::nullopt;
 }
 

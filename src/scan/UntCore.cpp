@@ -48,9 +48,13 @@ QString cleanField(const QString& text) {
 
 }  // namespace
 
-const BrowserGroupInfo& browserGroup(int code) { return groups[isBrowserGroup(code) ? code : 0]; }
+const BrowserGroupInfo& browserGroup(int code) {
+  return groups[isBrowserGroup(code) ? code : 0];
+}
 
-bool isBrowserGroup(int code) { return code >= 0 && code < browserGroupCount; }
+bool isBrowserGroup(int code) {
+  return code >= 0 && code < browserGroupCount;
+}
 
 QString escapeField(const QString& text) {
   if (!text.contains(u';')) return text;

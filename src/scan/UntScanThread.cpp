@@ -265,8 +265,7 @@ TScanThread::Flow TScanThread::scanOperaSource(KeywordMatcher& matcher) {
   SearchFile(operaDataPath(), QStringLiteral("*global_history*"), strList);
   for (qsizetype i = 0; i < strList.size(); ++i) {
     const QString path = strList[i];
-    if (guardedStore([&] { return readOperaFile(matcher, path); }) == Flow::stop)
-      return Flow::stop;
+    if (guardedStore([&] { return readOperaFile(matcher, path); }) == Flow::stop) return Flow::stop;
   }
   return Flow::go;
 }

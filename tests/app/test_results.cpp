@@ -15,10 +15,10 @@
 #include <QToolButton>
 
 #include "AppTest.h"
-#include "widgets/Widgets.h"
 #include "results/ResultModel.h"
 #include "results/ResultView.h"
 #include "results/UntStats.h"
+#include "widgets/Widgets.h"
 
 namespace norvik::test {
 
@@ -111,13 +111,14 @@ TEST_F(WindowsTest, RowsGoToTheirGroupsInAppendOrder) {
 TEST(ResultModelTest, KeepsTheModelRulesWhileRowsArriveAndTheListIsEmptied) {
   static QStringList warnings;
   warnings.clear();
-  const QtMessageHandler previous = qInstallMessageHandler(
-      [](QtMsgType type, const QMessageLogContext&, const QString& text) {
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
         if (type != QtDebugMsg && type != QtInfoMsg) warnings << text;
       });
   {
     TResultModel model;
-    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Warning);
+    QAbstractItemModelTester tester(&model,
+                                    QAbstractItemModelTester::FailureReportingMode::Warning);
     model.appendRows({{"k1", "t1", "u1", 1}});
     model.appendRows({{"k2", "t2", "u2", 0}, {"k3", "t3", "u3", 1}, {"k4", "t4", "u4", 42}});
     model.appendRows({{"k5", "t5", "u5", 5}, {"k6", "t6", "u6", 1}});

@@ -164,5 +164,8 @@ TEST(ConsoleScannerStop, ASignalStopsTheScanAndLeavesNoCopyBehind) {
   ASSERT_TRUE(p.waitForFinished(30000));
   EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);  // ended by the signal, as it asked
   EXPECT_TRUE(QDir(tmp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
-      << QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(", ").toStdString();
+      << QDir(tmp.path())
+             .entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
+             .join(", ")
+             .toStdString();
 }

@@ -365,11 +365,13 @@ TEST_F(SqliteSources, AnIndexOverTitleAndUrlDoesNotChangeTheRowOrder) {
   {
     Db db(path);
     // Wider rows than the index's, as in a real History: SQLite then prefers the index.
-    db.exec("CREATE TABLE urls(id INTEGER PRIMARY KEY, url LONGVARCHAR, title LONGVARCHAR, "
-            "visit_count INTEGER, last_visit_time INTEGER, other TEXT)");
+    db.exec(
+        "CREATE TABLE urls(id INTEGER PRIMARY KEY, url LONGVARCHAR, title LONGVARCHAR, "
+        "visit_count INTEGER, last_visit_time INTEGER, other TEXT)");
     db.exec("CREATE INDEX covering ON urls(title, url)");
-    db.exec("INSERT INTO urls(url, title, other) VALUES('http://z/kw','zz', randomblob(300)),"
-            "('http://a/kw','aa', randomblob(300)), ('http://m/kw','mm', randomblob(300))");
+    db.exec(
+        "INSERT INTO urls(url, title, other) VALUES('http://z/kw','zz', randomblob(300)),"
+        "('http://a/kw','aa', randomblob(300)), ('http://m/kw','mm', randomblob(300))");
   }
   EXPECT_EQ(scan("kw\r\n").records,
             "kw;zz;http://z/kw;0\r\nkw;aa;http://a/kw;0\r\nkw;mm;http://m/kw;0\r\n");

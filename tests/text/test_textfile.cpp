@@ -13,8 +13,8 @@
 #include <cstring>
 
 #include "support/Printers.h"
-#include "text/TextFile.h"
 #include "support/TestSupport.h"
+#include "text/TextFile.h"
 
 using namespace norvik;
 using test::readFile;
