@@ -2,9 +2,9 @@
 
 #include <QChar>
 #include <QHash>
+#include <QStringDecoder>
 
 #include <algorithm>
-#include <cstring>
 
 #include "text/Text.h"
 
@@ -371,10 +371,12 @@ const std::vector<int>& KeywordMatcher::hits() {
 }
 
 QString KeywordMatcher::decodeUtf8(const char* bytes, qsizetype size) {
-  // A value is not a file: a leading byte-order mark is a character of it, kept as such.
-  if (size >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0)
-    return QChar(0xFEFF) + QString::fromUtf8(bytes + 3, size - 3);
-  return QString::fromUtf8(bytes, size);
+  // A value is not a file: a byte-order mark is a character of it wherever it stands, the
+  // start of a value or of the rest of one included. QString::fromUtf8 would drop a leading
+  // one, so that the rest of a text walked from its middle could differ from the whole.
+  QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                     QStringConverter::Flag::ConvertInitialBom);
+  return decoder.decode(QByteArrayView(bytes, size));
 }
 
 }  // namespace norvik

@@ -40,7 +40,8 @@ class KeywordMatcher {
   // Indices into the keyword list of every keyword found since beginRow, ascending.
   const std::vector<int>& hits();
 
-  // The decoding feedUtf8 uses: invalid bytes become U+FFFD; a leading U+FEFF is kept.
+  // The one decoding of SQLite texts, for matching and for records alike: invalid bytes
+  // become U+FFFD; every U+FEFF is kept, a leading one too.
   static QString decodeUtf8(const char* bytes, qsizetype size);
 
  private:

@@ -148,3 +148,31 @@ TEST(KeywordMatcher, AKeywordAnywhereInALongTextIsFound) {
     }
   }
 }
+
+TEST(KeywordMatcher, AByteOrderMarkIsMatchedAsItIsDecoded) {
+  // A text is walked from its start and, past a byte that is not UTF-8, decoded for the rest;
+  // a mark at the start of that rest is a character as anywhere else.
+  const struct {
+    QStringView keyword;
+    QByteArray text, other;  // fed together, as the address and title of one row
+    bool hit;
+  } cases[] = {
+      {u"*\uFEFF\uFFFD", "*\xEF\xBB\xBF\xEF\xBB\xBF\xFF", "*", false},
+      {u"*\uFEFF\uFEFF\uFFFD", "*\xEF\xBB\xBF\xEF\xBB\xBF\xFF", "*", true},
+      {u"\uFEFF\uFEFF", "\xEF\xBB\xBF\xEF\xBB\xBFx", "", true},
+      {u"\uFEFFx", "\xEF\xBB\xBF\xEF\xBB\xBFx\xFF", "", true},
+  };
+  for (const auto& c : cases) {
+    const QString keyword = c.keyword.toString();
+    const QString text = KeywordMatcher::decodeUtf8(c.text.constData(), c.text.size());
+    EXPECT_EQ(containsText(keyword, text), c.hit) << c.text.toHex().toStdString();
+    for (auto layout : {KeywordMatcher::Layout::dense, KeywordMatcher::Layout::sparse}) {
+      KeywordMatcher m({keyword}, layout);
+      m.beginRow();
+      m.feedUtf8Pair(c.text.constData(), c.text.size(), c.other.constData(), c.other.size());
+      EXPECT_EQ(m.hasHits(), c.hit) << c.text.toHex().toStdString();
+    }
+  }
+  EXPECT_EQ(KeywordMatcher::decodeUtf8("\xEF\xBB\xBF\xEF\xBB\xBFx", 7),
+            QStringView(u"\uFEFF\uFEFFx").toString());
+}

@@ -237,6 +237,18 @@ TEST_F(SqliteSources, OddValuesAreReadAsText) {
   EXPECT_EQ(storeLog(s.log), QStringList({"max 10", "step 10", "reset"}));
 }
 
+TEST_F(SqliteSources, WhatIsMatchedIsWhatTheRecordHolds) {
+  // Marks at the start of a title are characters of it, for the match and the record alike.
+  makeChromiumHistory(chrome() + "Default/History", {{"http://two/", "\xEF\xBB\xBF\xEF\xBB\xBFx"},
+                                                     {"http://one/", "\xEF\xBB\xBFx"},
+                                                     {"\xEF\xBB\xBF\xEF\xBB\xBFhttp://u/", "t"}});
+  // (QString::fromUtf16 would drop a leading mark of the test's own texts.)
+  const Scan s = scan(QStringView(u"\uFEFF\uFEFF\r\n").toString());
+  EXPECT_EQ(u8(s.records), u8(QStringView(u"\uFEFF\uFEFF;\uFEFF\uFEFFx;http://two/;0\r\n"
+                                          u"\uFEFF\uFEFF;t;\uFEFF\uFEFFhttp://u/;0\r\n")
+                                  .toString()));
+}
+
 TEST_F(SqliteSources, AStopDuringChromeEndsTheScan) {
   makeChromiumHistory(chrome() + "Default/History", {{"http://a/kw", "A"}});
   makeHistoryIndex(chrome() + "Default/History Index 2013-05",
