@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -76,6 +77,12 @@ int badArguments(const QString& message) {
   return exitBadArguments;
 }
 
+// An empty keyword matches nothing: a list of empty ones would search for nothing.
+bool hasKeyword(const QStringList& keywords) {
+  return std::any_of(keywords.begin(), keywords.end(),
+                     [](const QString& k) { return !k.isEmpty(); });
+}
+
 bool isTerminal(std::FILE* f) {
 #ifdef _WIN32
   return _isatty(_fileno(f));
@@ -112,15 +119,29 @@ int main(int argc, char* argv[]) {
     if (files.size() > 1) return badArguments(QStringLiteral("--profile may be given once only"));
     if (!keywords.isEmpty())
       return badArguments(QStringLiteral("give either --profile or keywords, not both"));
+    if (files.first().isEmpty()) return badArguments(QStringLiteral("--profile needs a file name"));
     norvik::TextFileError error;
     const auto lines = norvik::readTextLines(files.first(), &error);
     if (!lines) return badArguments(error.message());
     if (lines->isEmpty())
       return badArguments(
           QStringLiteral("the profile \"%1\" holds no keywords").arg(files.first()));
+    if (!hasKeyword(*lines))
+      return badArguments(QStringLiteral("the profile \"%1\" holds no keywords, only empty lines")
+                              .arg(files.first()));
     keywords = *lines;
   } else if (keywords.isEmpty()) {
     return badArguments(QStringLiteral("no keywords given"));
+  } else {
+    // The keyword text is cut into lines again by the scan: a line break would make two
+    // keywords of one.
+    for (const QString& k : std::as_const(keywords))
+      if (k.contains(u'\r') || k.contains(u'\n'))
+        return badArguments(
+            QStringLiteral("a keyword cannot hold a line break; give each keyword as an "
+                           "argument of its own"));
+    if (!hasKeyword(keywords))
+      return badArguments(QStringLiteral("no keywords given, only empty ones"));
   }
 
 #ifdef _WIN32

@@ -80,6 +80,7 @@ TEST_F(ConsoleScanner, RemoveDuplicatesAndAProfileFile) {
 
 TEST_F(ConsoleScanner, BadArgumentsGiveExitCodeTwo) {
   writeFile(home.path() + "/empty.nvk", "");
+  writeFile(home.path() + "/blank.nvk", "\r\n\n\r\n");
   const struct {
     QStringList args;
     const char* message;
@@ -91,6 +92,12 @@ TEST_F(ConsoleScanner, BadArgumentsGiveExitCodeTwo) {
       {{"--profile", home.path() + "/empty.nvk"}, "holds no keywords"},
       {{"--profile", home.path() + "/empty.nvk", "tv"}, "not both"},
       {{"--unknown", "tv"}, "Unknown option"},
+      {{"--profile", ""}, "--profile needs a file name"},
+      {{"--profile", home.path() + "/blank.nvk"}, "holds no keywords, only empty lines"},
+      {{"--", ""}, "no keywords given, only empty ones"},
+      {{"", "", ""}, "no keywords given, only empty ones"},
+      {{"tv\nradio"}, "a keyword cannot hold a line break"},
+      {{"radio", "tv\r"}, "a keyword cannot hold a line break"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -98,6 +105,7 @@ TEST_F(ConsoleScanner, BadArgumentsGiveExitCodeTwo) {
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(r.out.isEmpty());
     EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+    EXPECT_TRUE(r.err.startsWith("norvik-scan: ")) << r.err.toStdString();  // no other voice
   }
   const Result help = runScanner({"--help"});
   EXPECT_EQ(help.exitCode, 0);
