@@ -123,6 +123,14 @@ bool SqliteDb::open(const QString& path) {
   return rc == SQLITE_OK && db_;
 }
 
+void SqliteDb::interruptWhen(std::function<bool()> stop) {
+  if (!db_) return;
+  stop_ = std::move(stop);
+  sqlite3_progress_handler(
+      db_, stop_ ? 1000 : 0,
+      [](void* self) { return static_cast<SqliteDb*>(self)->stop_() ? 1 : 0; }, this);
+}
+
 SqliteStatement::~SqliteStatement() {
   if (stmt_) sqlite3_finalize(stmt_);
 }
@@ -179,6 +187,15 @@ std::optional<qint64> countRows(const SqliteDb& db, const char* table) {
   if (!st.prepare(db, QByteArray("SELECT COUNT(*) FROM ") + table)) return std::nullopt;
   if (st.step() != SqliteStatement::Step::row) return std::nullopt;
   return st.int64(0);
+}
+
+bool isTable(const SqliteDb& db, const char* name) {
+  // The names asked for are the program's own table names, never outside input.
+  SqliteStatement st;
+  return st.prepare(db, QByteArray("SELECT 1 FROM sqlite_master WHERE type = 'table' AND "
+                                   "name = '") +
+                            name + "' COLLATE NOCASE") &&
+         st.step() == SqliteStatement::Step::row;
 }
 
 }  // namespace norvik

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -50,8 +51,15 @@ class SqliteDb {
   bool open(const QString& path);
   sqlite3* handle() const { return db_; }
 
+  // From now on a statement of this connection fails (as interrupted) once stop() says
+  // so: SQLite asks every thousand or so steps of its own, so that a query that never
+  // ends (an endless view) or takes long (a count over a huge table) still ends soon after
+  // a stop request. Called on the connection's thread only.
+  void interruptWhen(std::function<bool()> stop);
+
  private:
   sqlite3* db_ = nullptr;
+  std::function<bool()> stop_;
 };
 
 class SqliteStatement {
@@ -86,5 +94,10 @@ void removeLiveStoreCopies();
 
 // The number of rows of a table, or nothing when it cannot be counted.
 std::optional<qint64> countRows(const SqliteDb& db, const char* table);
+
+// Whether the database has a table of that name (letter case ignored, as SQLite resolves
+// names). A view of that name is not one: a browser never writes a view there, and a view
+// can stand for an endless query.
+bool isTable(const SqliteDb& db, const char* name);
 
 }  // namespace norvik

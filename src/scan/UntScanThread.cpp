@@ -201,8 +201,10 @@ TScanThread::Flow TScanThread::readSqliteStore(KeywordMatcher& matcher, const QS
   if (!copy.make(path)) return Flow::go;
   SqliteDb db;
   if (!db.open(copy.path())) return Flow::go;
+  db.interruptWhen([this] { return Terminated(); });
+  if (!isTable(db, table.table)) return Flow::go;
   const auto rows = countRows(db, table.table);
-  if (!rows) return Flow::go;
+  if (!rows) return Terminated() ? Flow::stop : Flow::go;
   // A store is read as every column of every row: a store that cannot give that is passed
   // over, and the two columns are found by name among all of them. When both are there, the
   // rows are stepped through a query of those two columns alone, which gives the same rows
@@ -231,6 +233,7 @@ TScanThread::Flow TScanThread::readSqliteStore(KeywordMatcher& matcher, const QS
     const auto step = st.step();
     if (step == SqliteStatement::Step::done) break;
     if (step == SqliteStatement::Step::error) {
+      if (Terminated()) return Flow::stop;  // interrupted by the stop request
       // A store that breaks part-way (a damaged page) ends here. The records found before
       // the damage are kept; the progress bar goes back to 0 so that the next store's
       // progress does not start from where this one broke off.

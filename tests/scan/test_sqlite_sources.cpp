@@ -9,7 +9,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <thread>
+
 #include "scan/ScanTestSupport.h"
+#include "scan/SqliteStore.h"
+#include "scan/UntCore.h"
 #include "scan/UntScanThread.h"
 #include "support/TestSupport.h"
 
@@ -95,6 +99,26 @@ class Child {
 bool run(sqlite3* db, const char* sql) {
   return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
+
+// Asks a job to stop from another thread after a short while, as the window's Stop does.
+class StopLater {
+ public:
+  StopLater(TScanThread& job, int ms)
+      : thread_([&job, ms] {
+          QThread::msleep(ms);
+          job.Terminate();
+        }) {}
+  ~StopLater() { thread_.join(); }
+
+ private:
+  std::thread thread_;
+};
+
+// A view that counts up for ever.
+constexpr const char* endlessView =
+    " AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n)"
+    " SELECT i AS id, 'http://kw/' || i AS url, 'kw' AS title, 'http://kw/' || i AS c0url,"
+    " 'kw' AS c1title FROM n";
 
 }  // namespace
 
@@ -427,4 +451,94 @@ TEST_F(SqliteSources, AStoreDamagedPartWayKeepsItsFirstRecordsAndResetsTheBar) {
   EXPECT_EQ(s.records.count("\r\n"), readBeforeDamage + 2);
   EXPECT_TRUE(s.records.startsWith("kw;title 0;http://kw.example/0/"));
   EXPECT_TRUE(s.records.endsWith("kw;a;http://kw/1;0\r\nkw;b;http://kw/2;0\r\n"));
+}
+
+TEST(SqliteStore, OnlyATableIsATable) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("store");
+  {
+    Db db(path);
+    db.exec(
+        "CREATE TABLE urls(url, title); CREATE VIEW moz_places AS SELECT * FROM urls;"
+        "CREATE INDEX pages_content ON urls(url);");
+  }
+  SqliteDb db;
+  ASSERT_TRUE(db.open(path));
+  EXPECT_TRUE(isTable(db, "urls"));
+  EXPECT_TRUE(isTable(db, "URLS"));
+  EXPECT_FALSE(isTable(db, "moz_places"));
+  EXPECT_FALSE(isTable(db, "pages_content"));
+  EXPECT_FALSE(isTable(db, "visits"));
+}
+
+TEST(SqliteStore, AStopRequestEndsAQueryThatNeverEnds) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("store");
+  {
+    Db db(path);
+    db.exec((std::string("CREATE VIEW endless") + endlessView).c_str());
+  }
+  for (const bool count : {true, false}) {
+    SCOPED_TRACE(count ? "counting" : "stepping");
+    FakeTarget target;
+    TestJob job(&target);
+    SqliteDb db;
+    ASSERT_TRUE(db.open(path));
+    db.interruptWhen([&job] { return job.Terminated(); });
+    const StopLater stop(job, 200);
+    if (count) {
+      EXPECT_FALSE(countRows(db, "endless"));
+    } else {
+      SqliteStatement st;
+      ASSERT_TRUE(st.prepare(db, "SELECT * FROM endless"));
+      qint64 rows = 0;
+      while (st.step() == SqliteStatement::Step::row) ++rows;
+      EXPECT_GT(rows, 0);
+    }
+    EXPECT_TRUE(job.Terminated());
+  }
+}
+
+TEST(SqliteSourcesViews, AViewInPlaceOfTheTableIsPassedOver) {
+  // A view that never ends where the browser keeps its table: the store is passed over
+  // without a notification, and the next store is read. A stop comes from another thread
+  // after a while, so a scan that did query the view ends all the same (without the next
+  // store's record).
+  const struct {
+    const char* table;
+    const char* store;  // below the fake home
+    const char* next;
+    bool chromium;
+  } cases[] = {
+      {"urls", "/.config/google-chrome/Default/History", "/.config/google-chrome/Profile 1/History",
+       true},
+      {"pages_content", "/.config/google-chrome/Default/History Index 2013-05",
+       "/.config/google-chrome/Profile 1/History", true},
+      {"moz_places", "/.mozilla/firefox/a.default/places.sqlite",
+       "/.mozilla/firefox/b.default/places.sqlite", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    FakeHome home;
+    {
+      Db db(home.path() + c.store);
+      db.exec((std::string("CREATE VIEW ") + c.table + endlessView).c_str());
+    }
+    if (c.chromium)
+      makeChromiumHistory(home.path() + c.next, {{"http://next/kw", "next"}});
+    else
+      makeFirefoxPlaces(home.path() + c.next, {{"http://next/kw", "next"}});
+    FakeTarget target;
+    TestJob job(&target);
+    job.setStrKey("kw\r\n");
+    {
+      const StopLater stop(job, 300);
+      job.Execute();
+    }
+    ASSERT_EQ(job.displayed.size(), 1);
+    EXPECT_EQ(
+        u8(job.displayed[0]),
+        u8(QString("kw;next;http://next/kw;%1\r\n").arg(c.chromium ? groupChrome : groupFirefox)));
+    EXPECT_EQ(storeLog(target.log), QStringList({"max 1", "step 1", "reset"}));
+  }
 }
