@@ -153,6 +153,13 @@ SqliteStatement::Step SqliteStatement::step() {
   }
 }
 
+qint64 SqliteStatement::countSteps() {
+  qint64 n = 0;
+  while (step() == Step::row) ++n;
+  if (stmt_) sqlite3_reset(stmt_);
+  return n;
+}
+
 int SqliteStatement::columnCount() const {
   return stmt_ ? sqlite3_column_count(stmt_) : 0;
 }

@@ -73,6 +73,9 @@ class SqliteStatement {
 
   enum class Step { row, done, error };
   Step step();
+  // Steps to the end or to the first failure and counts the rows on the way; the statement
+  // then starts again from its first row.
+  qint64 countSteps();
 
   int columnCount() const;
   // The column whose name equals `name`, ASCII letter case ignored; -1 when there is none.

@@ -203,8 +203,8 @@ TScanThread::Flow TScanThread::readSqliteStore(KeywordMatcher& matcher, const QS
   if (!db.open(copy.path())) return Flow::go;
   db.interruptWhen([this] { return Terminated(); });
   if (!isTable(db, table.table)) return Flow::go;
-  const auto rows = countRows(db, table.table);
-  if (!rows) return Terminated() ? Flow::stop : Flow::go;
+  auto rows = countRows(db, table.table);
+  if (!rows && Terminated()) return Flow::stop;
   // A store is read as every column of every row: a store that cannot give that is passed
   // over, and the two columns are found by name among all of them. When both are there, the
   // rows are stepped through a query of those two columns alone, which gives the same rows
@@ -224,6 +224,13 @@ TScanThread::Flow TScanThread::readSqliteStore(KeywordMatcher& matcher, const QS
     titleColumn = 1;
   }
   SqliteStatement& st = *rowsQuery;
+  if (!rows) {
+    // The count fails where a damaged page lies in its way, yet the rows before the damage
+    // can still be read, as below. Their number, found by stepping them once, is the bar's
+    // maximum: the bar then fills as far as the store can be read.
+    rows = st.countSteps();
+    if (Terminated()) return Flow::stop;
+  }
 
   if (*rows >= 1) {
     const int max = clampToInt(*rows);

@@ -413,44 +413,60 @@ TEST_F(SqliteSources, AnIndexOverTitleAndUrlDoesNotChangeTheRowOrder) {
             "kw;zz;http://z/kw;0\r\nkw;aa;http://a/kw;0\r\nkw;mm;http://m/kw;0\r\n");
 }
 
-TEST_F(SqliteSources, AStoreDamagedPartWayKeepsItsFirstRecordsAndResetsTheBar) {
-  const QString damaged = chrome() + "Default/History";
-  QDir().mkpath(QFileInfo(damaged).path());
+TEST(SqliteSourcesDamage, AStoreDamagedPartWayKeepsItsFirstRecordsAndResetsTheBar) {
   constexpr int pageSize = 1024, rowCount = 200;
-  {
-    Db db(damaged);
-    db.exec("PRAGMA page_size=1024");
-    db.exec("CREATE TABLE urls(id INTEGER PRIMARY KEY, url LONGVARCHAR, title LONGVARCHAR)");
-    for (int i = 0; i < rowCount; ++i)
-      db.insert("INSERT INTO urls(url, title) VALUES(?, ?)",
-                "http://kw.example/" + QByteArray::number(i) + "/" + QByteArray(60, 'p'),
-                "title " + QByteArray::number(i));
-  }
-  // Spoil the cells of a leaf page in the middle, leaving its header: the rows can still be
-  // counted, but reading stops at that page.
-  QByteArray bytes = readFile(damaged);
-  const int pages = int(bytes.size() / pageSize);
-  int leaf = -1;
-  for (int p = pages / 2; p < pages && leaf < 0; ++p)
-    if (quint8(bytes[p * pageSize]) == 0x0D) leaf = p;
-  ASSERT_GE(leaf, 0);
-  for (int i = pageSize / 2; i < pageSize; ++i) bytes[leaf * pageSize + i] = char(0xFF);
-  writeFile(damaged, bytes);
-  makeChromiumHistory(chrome() + "Profile 1/History", {{"http://kw/1", "a"}, {"http://kw/2", "b"}});
+  const struct {
+    const char* what;
+    int spoilFrom;  // within the damaged leaf page
+    bool counted;   // the row count still works
+  } cases[] = {
+      // The cells of a leaf page are spoiled, its header left: the rows can still be
+      // counted, but reading stops at that page.
+      {"cells", pageSize / 2, true},
+      // The whole page, header too: the count fails as well. The rows before the page are
+      // read all the same, and the bar's maximum is their number.
+      {"page", 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeHome home;
+    const QString chrome = home.configPath() + "/google-chrome/";
+    const QString damaged = chrome + "Default/History";
+    QDir().mkpath(QFileInfo(damaged).path());
+    {
+      Db db(damaged);
+      db.exec("PRAGMA page_size=1024");
+      db.exec("CREATE TABLE urls(id INTEGER PRIMARY KEY, url LONGVARCHAR, title LONGVARCHAR)");
+      for (int i = 0; i < rowCount; ++i)
+        db.insert("INSERT INTO urls(url, title) VALUES(?, ?)",
+                  "http://kw.example/" + QByteArray::number(i) + "/" + QByteArray(60, 'p'),
+                  "title " + QByteArray::number(i));
+    }
+    QByteArray bytes = readFile(damaged);
+    const int pages = int(bytes.size() / pageSize);
+    int leaf = -1;
+    for (int p = pages / 2; p < pages && leaf < 0; ++p)
+      if (quint8(bytes[p * pageSize]) == 0x0D) leaf = p;
+    ASSERT_GE(leaf, 0);
+    for (int i = c.spoilFrom; i < pageSize; ++i) bytes[leaf * pageSize + i] = char(0xFF);
+    writeFile(damaged, bytes);
+    makeChromiumHistory(chrome + "Profile 1/History", {{"http://kw/1", "a"}, {"http://kw/2", "b"}});
 
-  const Scan s = scan("kw\r\n");
-  const QStringList log = storeLog(s.log);
-  ASSERT_GE(log.size(), 3);
-  EXPECT_EQ(log[0], "max 200");
-  ASSERT_TRUE(log[1].startsWith("step "));
-  const int readBeforeDamage = log[1].mid(5).toInt();
-  EXPECT_GT(readBeforeDamage, 0);
-  EXPECT_LT(readBeforeDamage, rowCount);
-  // The bar goes back to 0 before the next store starts.
-  EXPECT_EQ(log.mid(2), QStringList({"reset", "max 2", "step 2", "reset"}));
-  EXPECT_EQ(s.records.count("\r\n"), readBeforeDamage + 2);
-  EXPECT_TRUE(s.records.startsWith("kw;title 0;http://kw.example/0/"));
-  EXPECT_TRUE(s.records.endsWith("kw;a;http://kw/1;0\r\nkw;b;http://kw/2;0\r\n"));
+    const Scan s = scan("kw\r\n");
+    const QStringList log = storeLog(s.log);
+    ASSERT_GE(log.size(), 3);
+    ASSERT_TRUE(log[0].startsWith("max "));
+    ASSERT_TRUE(log[1].startsWith("step "));
+    const int readBeforeDamage = log[1].mid(5).toInt();
+    EXPECT_GT(readBeforeDamage, 0);
+    EXPECT_LT(readBeforeDamage, rowCount);
+    EXPECT_EQ(log[0].mid(4).toInt(), c.counted ? rowCount : readBeforeDamage);
+    // The bar goes back to 0 before the next store starts.
+    EXPECT_EQ(log.mid(2), QStringList({"reset", "max 2", "step 2", "reset"}));
+    EXPECT_EQ(s.records.count("\r\n"), readBeforeDamage + 2);
+    EXPECT_TRUE(s.records.startsWith("kw;title 0;http://kw.example/0/"));
+    EXPECT_TRUE(s.records.endsWith("kw;a;http://kw/1;0\r\nkw;b;http://kw/2;0\r\n"));
+  }
 }
 
 TEST(SqliteStore, OnlyATableIsATable) {
