@@ -7,6 +7,8 @@
 
 #include <sqlite3.h>
 
+#include "text/TextFile.h"
+
 #include <cstring>
 #include <mutex>
 
@@ -37,9 +39,8 @@ bool copyInKernel(int src, int dst) {
 }
 #endif
 
-bool copyFile(const QString& from, const QString& to) {
-  QFile in(from);
-  if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
+// Copies the open file `in` to a new file `to`.
+bool copyFile(QFile& in, const QString& to) {
   QFile out(to);
   if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) return false;
 #ifdef __linux__
@@ -84,9 +85,11 @@ void removeLiveStoreCopies() {
 }
 
 bool StoreCopy::make(const QString& original) {
-  const QFileInfo info(original);
-  if (!info.isFile()) return false;
   forget();
+  // Each file is opened first and then known to be a regular file, so that a pipe put in its
+  // place meanwhile can neither block the copy nor be copied.
+  QFile in;
+  if (!openRegularFile(in, original, nullptr, QIODevice::Unbuffered)) return false;
   dir_ = std::make_unique<QTemporaryDir>();
   if (!dir_->isValid()) return false;
   {
@@ -95,16 +98,19 @@ bool StoreCopy::make(const QString& original) {
   }
   // A fixed name keeps odd file names away from SQLite; the companions follow it.
   const QString target = dir_->filePath(QStringLiteral("store"));
-  if (!copyFile(original, target)) return false;
+  if (!copyFile(in, target)) return false;
   for (const char* suffix : companions) {
-    const QString from = original + QLatin1String(suffix);
-    if (!QFileInfo(from).isFile()) continue;
-    if (!copyFile(from, target + QLatin1String(suffix))) {
-      // A companion that has gone in the meantime was committed away; any other failure
-      // would leave a copy that may not be consistent.
-      if (QFileInfo::exists(from)) return false;
-      QFile::remove(target + QLatin1String(suffix));
+    // A companion that is not there (or is no regular file) is none; one that has gone in
+    // the meantime was committed away. Any other failure would leave a copy that may not be
+    // consistent.
+    QFile companion;
+    bool none = false;
+    if (!openRegularFile(companion, original + QLatin1String(suffix), nullptr,
+                         QIODevice::Unbuffered, &none)) {
+      if (none) continue;
+      return false;
     }
+    if (!copyFile(companion, target + QLatin1String(suffix))) return false;
   }
   path_ = target;
   return true;

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -30,6 +31,14 @@ struct TextFileError {
 
 QString decodeText(const QByteArray& bytes);       // mark or ANSI; cut at the first NUL
 QByteArray encodeLines(const QStringList& lines);  // ANSI, CR LF after every line (see above)
+
+// Opens the file at `path` for reading when it is a regular file; `mode` may add flags such as
+// Unbuffered. The open never waits and the check is made on the open file itself, so that a
+// pipe or a device put in the file's place meanwhile can neither block nor be read. False,
+// with the error when asked for, when the file cannot be opened or is not a regular file;
+// `noFile` then tells whether nothing was there or something other than a regular file.
+bool openRegularFile(QFile& file, const QString& path, TextFileError* error = nullptr,
+                     QIODevice::OpenMode mode = {}, bool* noFile = nullptr);
 
 // Reads the whole file; nullopt (and the error, when asked for) if it cannot be read.
 std::optional<QString> readTextFile(const QString& path, TextFileError* error = nullptr);

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <mutex>
 #include <thread>
 
 #include "scan/ScanTestSupport.h"
@@ -556,5 +557,59 @@ TEST(SqliteSourcesViews, AViewInPlaceOfTheTableIsPassedOver) {
         u8(job.displayed[0]),
         u8(QString("kw;next;http://next/kw;%1\r\n").arg(c.chromium ? groupChrome : groupFirefox)));
     EXPECT_EQ(storeLog(target.log), QStringList({"max 1", "step 1", "reset"}));
+  }
+}
+
+TEST(SqliteSourcesFifo, AFifoSwappedInForAStoreIsNeverWaitedOn) {
+  // A store is known to be a regular file only once it is open: a FIFO swapped in between a
+  // check and the open would block the scan for ever. Scans run one after the other until
+  // the stop, so that some open lands on a FIFO.
+  const struct {
+    const char* what;
+    bool sqlite;
+  } cases[] = {{"history databases", true}, {"Opera files", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeHome home;
+    QStringList files;
+    for (int i = 0; i < 2; ++i) {
+      if (c.sqlite) {
+        files << home.configPath() + QString("/google-chrome/Profile %1/History").arg(i);
+        makeChromiumHistory(files.back(), {{"http://a/kw", "A"}});
+      } else {
+        files << home.path() + QString("/.opera/global_history_%1.dat").arg(i);
+        writeFile(files.back(), "A\nhttp://a/kw\n1\n");
+      }
+    }
+    std::mutex mutex;
+    bool stopping = false;
+    TestJob* running = nullptr;
+    int scans = 0;
+    const auto work = [&] {
+      for (;;) {
+        FakeTarget target;
+        TestJob job(&target);
+        job.setStrKey("kw\r\n");
+        {
+          const std::lock_guard lock(mutex);
+          if (stopping) return;
+          running = &job;
+        }
+        job.Execute();
+        const std::lock_guard lock(mutex);
+        running = nullptr;
+        EXPECT_EQ(job.displayed.size(), 1);
+        EXPECT_EQ(target.log.back(), "done");
+        ++scans;
+      }
+    };
+    const auto stop = [&] {
+      const std::lock_guard lock(mutex);
+      stopping = true;
+      if (running) running->Terminate();
+    };
+    const bool blocked = blockedOnSwappedFifo(files, work, stop);
+    EXPECT_FALSE(blocked) << scans << " scans ended";
+    EXPECT_GT(scans, 0);
   }
 }

@@ -3,8 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <thread>
+#include <vector>
 
 #include <cstdlib>
 
@@ -44,6 +58,69 @@ ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name), old_(ge
 
 ScopedEnv::~ScopedEnv() {
   setEnv(name_.c_str(), old_);
+}
+
+bool blockedOnSwappedFifo(const QStringList& files, const std::function<void()>& work,
+                          const std::function<void()>& stop) {
+  QTemporaryDir aside;  // on the same file system as the files, as the swap needs
+  std::vector<std::string> paths, fifos;
+  for (int i = 0; i < files.size(); ++i) {
+    paths.push_back(files[i].toStdString());
+    // A folder each: swaps in one folder wait for each other.
+    const QString folder = aside.filePath(QString::number(i));
+    QDir().mkpath(folder);
+    fifos.push_back((folder + "/fifo").toStdString());
+    EXPECT_EQ(::mkfifo(fifos.back().c_str(), 0600), 0);
+  }
+  // One swapper per file, each as fast as it can, so that a reader's check and its open
+  // are likely to find different files.
+  std::vector<char> swapped(paths.size(), 0);
+  std::atomic<bool> halt{false}, done{false}, stopped{false};
+  std::vector<std::thread> swappers;
+  for (size_t i = 0; i < paths.size(); ++i)
+    swappers.emplace_back([&, i] {
+      while (!halt.load()) {
+        const int rc =
+            ::renameat2(AT_FDCWD, paths[i].c_str(), AT_FDCWD, fifos[i].c_str(), RENAME_EXCHANGE);
+        EXPECT_EQ(rc, 0) << std::strerror(errno);
+        if (rc != 0) return;
+        swapped[i] ^= 1;
+      }
+    });
+  std::thread worker([&] {
+    work();
+    done.store(true);
+  });
+  std::thread stopper([&] {
+    QThread::msleep(300);
+    stop();
+    stopped.store(true);
+  });
+  QElapsedTimer sinceStop;
+  while (!done.load()) {
+    if (stopped.load() && !sinceStop.isValid()) sinceStop.start();
+    if (sinceStop.isValid() && sinceStop.elapsed() > 3000) break;
+    QThread::msleep(5);
+  }
+  halt.store(true);
+  for (std::thread& t : swappers) t.join();
+  for (size_t i = 0; i < paths.size(); ++i)
+    if (swapped[i])
+      ::renameat2(AT_FDCWD, paths[i].c_str(), AT_FDCWD, fifos[i].c_str(), RENAME_EXCHANGE);
+  // A FIFO opens for writing without waiting only while a reader has it open: one that has
+  // waited all this while. Opening it lets that reader go on.
+  bool blocked = false;
+  while (!done.load()) {
+    for (const std::string& fifo : fifos)
+      if (const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) {
+        blocked = true;
+        ::close(fd);
+      }
+    QThread::msleep(10);
+  }
+  worker.join();
+  stopper.join();
+  return blocked;
 }
 
 void writeFile(const QString& path, const QByteArray& bytes) {

@@ -3,8 +3,10 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -39,6 +41,15 @@ class ScopedEnv {
   std::string name_;
   std::optional<std::string> old_;
 };
+
+// Whether `work`, run on a thread of its own while a FIFO is swapped in and out of the place
+// of each of `files` (regular files) again and again, was ever left waiting on a FIFO. Each
+// swap exchanges two names at once, so a path names either the file or the FIFO at every
+// moment. `stop` is called from another thread after a short while, as a user's Stop would
+// be. When `work` has not ended a while after that, a reader waiting on a FIFO is let go (it
+// reads nothing), so that the test ends either way. The files are in place again after.
+bool blockedOnSwappedFifo(const QStringList& files, const std::function<void()>& work,
+                          const std::function<void()>& stop);
 
 // Writes bytes to a file, creating its folders. Fails the test on error.
 void writeFile(const QString& path, const QByteArray& bytes);
