@@ -18,6 +18,7 @@
 #endif
 
 #include "cli/ConsoleTarget.h"
+#include "scan/SqliteStore.h"
 #include "scan/UntCore.h"
 #include "scan/UntScanThread.h"
 #include "text/TextFile.h"
@@ -27,21 +28,33 @@ namespace {
 constexpr int exitBadArguments = 2;
 
 // Ctrl-C, a hang-up or a kill asks the scan to stop at its next check, so that its private
-// copies of history files are removed; a second signal ends the program at once.
+// copies of history files are removed; a second signal ends the program at once, once the
+// live copies are removed. Nothing here allocates or takes a lock.
 std::atomic<norvik::TScanThread*> runningJob{nullptr};
 volatile std::sig_atomic_t stopSignal = 0;
 
 extern "C" void onStopSignal(int sig) {
-  stopSignal = sig;
-  if (norvik::TScanThread* job = runningJob.load()) job->terminateFromSignal();
+  if (stopSignal == 0) {
+    stopSignal = sig;
+#ifdef _WIN32
+    std::signal(sig, onStopSignal);  // the system has put back the default for the next one
+#endif
+    if (norvik::TScanThread* job = runningJob.load()) job->terminateFromSignal();
+    return;
+  }
+  norvik::removeLiveStoreCopies();
+  // The signal is held while its handler runs: it ends the program as soon as this returns.
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
 }
 
 void catchStopSignals() {
 #ifndef _WIN32
   struct sigaction action = {};
   action.sa_handler = onStopSignal;
-  action.sa_flags = SA_RESETHAND;
   sigemptyset(&action.sa_mask);
+  // One handler at a time: a second signal waits until the first has been noted.
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, sig);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
 #else
   std::signal(SIGINT, onStopSignal);

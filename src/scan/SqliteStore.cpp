@@ -3,20 +3,31 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
+#include <QRandomGenerator>
 
 #include <sqlite3.h>
 
 #include "text/TextFile.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstring>
-#include <mutex>
+#include <iterator>
 
+#ifdef _WIN32
+#include <direct.h>
+#include <io.h>
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+#endif
 #ifdef __linux__
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
-#include <unistd.h>
 #endif
 
 namespace norvik {
@@ -59,11 +70,95 @@ bool copyFile(QFile& in, const QString& to) {
   return true;
 }
 
-// The folders of the copies alive in this process.
-std::mutex liveMutex;
-QSet<QString>& liveCopies() {
-  static QSet<QString> folders;
-  return folders;
+// The folders of the copies alive in this process, in a table of fixed size that a signal
+// handler may walk: removing them takes no lock and allocates nothing.
+#ifdef _WIN32
+using NativeChar = wchar_t;
+#else
+using NativeChar = char;
+#endif
+constexpr size_t folderCapacity = 4096;
+constexpr int slotCount = 64;
+enum SlotState : int { slotFree, slotFilling, slotLive };
+struct LiveSlot {
+  std::atomic<int> state{slotFree};
+  NativeChar folder[folderCapacity];  // NUL-terminated
+};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+LiveSlot liveSlots[slotCount];
+// Set when the process is about to end: no copy is made after that.
+std::atomic<bool> copiesClosed{false};
+
+// What a copy's folder can hold: the copy, its companions, and only these, since SQLite
+// names what it makes beside a database after it.
+constexpr const char* folderFiles[] = {"store", "store-wal", "store-shm", "store-journal"};
+constexpr const char* copyName = folderFiles[0];
+
+// Removes a copy's folder and what it holds. Safe in a signal handler. A copy that is being
+// written on another thread meanwhile may put a file back: the removal is tried a few times.
+void removeCopyFolder(const NativeChar* folder) noexcept {
+  size_t n = 0;
+  while (folder[n] != 0) ++n;
+  NativeChar file[folderCapacity + 32];
+  if (n + 16 >= std::size(file)) return;
+  for (size_t i = 0; i < n; ++i) file[i] = folder[i];
+  file[n] = '/';
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    for (const char* name : folderFiles) {
+      size_t k = 0;
+      for (; name[k] != 0; ++k) file[n + 1 + k] = NativeChar(name[k]);
+      file[n + 1 + k] = 0;
+#ifdef _WIN32
+      ::_wunlink(file);
+#else
+      ::unlink(file);
+#endif
+    }
+#ifdef _WIN32
+    if (::_wrmdir(folder) == 0 || errno == ENOENT) return;
+    ::Sleep(1);
+#else
+    if (::rmdir(folder) == 0 || errno == ENOENT) return;
+    const timespec pause{0, 1000000};
+    ::nanosleep(&pause, nullptr);
+#endif
+  }
+}
+
+// A new folder of our own in the temporary folder, entered in `slot`; false when none can be
+// made. The folder is entered before it is made, so that a removal finds it whenever it
+// exists.
+bool makeCopyFolder(LiveSlot& slot, QString* folder) {
+  const QString temp = QDir::tempPath();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (copiesClosed.load()) return false;
+    const QString name = temp + QStringLiteral("/norvik-copy-") +
+                         QString::number(QRandomGenerator::global()->generate64(), 36);
+#ifdef _WIN32
+    const std::wstring native = QDir::toNativeSeparators(name).toStdWString();
+#else
+    const QByteArray native = QFile::encodeName(name);
+#endif
+    if (size_t(native.size()) >= folderCapacity) return false;
+    slot.state.store(slotFilling);
+    std::copy(native.data(), native.data() + native.size(), slot.folder);
+    slot.folder[native.size()] = 0;
+    slot.state.store(slotLive);
+#ifdef _WIN32
+    const bool made = ::_wmkdir(slot.folder) == 0;
+#else
+    const bool made = ::mkdir(slot.folder, 0700) == 0;
+#endif
+    if (!made && errno == EEXIST) continue;
+    if (!made) return false;
+    if (copiesClosed.load()) {  // the end came while the folder was made
+      removeCopyFolder(slot.folder);
+      return false;
+    }
+    *folder = name;
+    return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -73,15 +168,18 @@ StoreCopy::~StoreCopy() {
 }
 
 void StoreCopy::forget() {
-  if (!dir_) return;
-  const std::lock_guard lock(liveMutex);
-  liveCopies().remove(dir_->path());
+  path_.clear();
+  if (slot_ < 0) return;
+  LiveSlot& slot = liveSlots[slot_];
+  if (slot.state.load() == slotLive) removeCopyFolder(slot.folder);
+  slot.state.store(slotFree);
+  slot_ = -1;
 }
 
-void removeLiveStoreCopies() {
-  const std::lock_guard lock(liveMutex);
-  for (const QString& folder : std::as_const(liveCopies())) QDir(folder).removeRecursively();
-  liveCopies().clear();
+void removeLiveStoreCopies() noexcept {
+  copiesClosed.store(true);
+  for (LiveSlot& slot : liveSlots)
+    if (slot.state.load() == slotLive) removeCopyFolder(slot.folder);
 }
 
 bool StoreCopy::make(const QString& original) {
@@ -90,14 +188,19 @@ bool StoreCopy::make(const QString& original) {
   // place meanwhile can neither block the copy nor be copied.
   QFile in;
   if (!openRegularFile(in, original, nullptr, QIODevice::Unbuffered)) return false;
-  dir_ = std::make_unique<QTemporaryDir>();
-  if (!dir_->isValid()) return false;
-  {
-    const std::lock_guard lock(liveMutex);
-    liveCopies().insert(dir_->path());
+  for (int i = 0; i < slotCount && slot_ < 0; ++i) {
+    int expected = slotFree;
+    if (liveSlots[i].state.compare_exchange_strong(expected, slotFilling)) slot_ = i;
+  }
+  if (slot_ < 0) return false;  // more copies at once than any scan makes
+  QString folder;
+  if (!makeCopyFolder(liveSlots[slot_], &folder)) {
+    liveSlots[slot_].state.store(slotFree);
+    slot_ = -1;
+    return false;
   }
   // A fixed name keeps odd file names away from SQLite; the companions follow it.
-  const QString target = dir_->filePath(QStringLiteral("store"));
+  const QString target = folder + QChar(u'/') + QLatin1String(copyName);
   if (!copyFile(in, target)) return false;
   for (const char* suffix : companions) {
     // A companion that is not there (or is no regular file) is none; one that has gone in

@@ -9,10 +9,8 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QTemporaryDir>
 
 #include <functional>
-#include <memory>
 #include <optional>
 
 struct sqlite3;
@@ -35,7 +33,7 @@ class StoreCopy {
  private:
   void forget();
 
-  std::unique_ptr<QTemporaryDir> dir_;
+  int slot_ = -1;  // where the folder of the copy is entered
   QString path_;
 };
 
@@ -91,9 +89,10 @@ class SqliteStatement {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
-// Removes the private copies that exist right now. For a process that ends at once, without
-// unwinding the job that holds them (closing the window during a scan); safe from any thread.
-void removeLiveStoreCopies();
+// Removes the private copies that exist right now, and makes sure no new one is made: for a
+// process that ends at once, without unwinding the job that holds them (closing the window
+// during a scan, a second stop signal). Safe from any thread and inside a signal handler.
+void removeLiveStoreCopies() noexcept;
 
 // The number of rows of a table, or nothing when it cannot be counted.
 std::optional<qint64> countRows(const SqliteDb& db, const char* table);

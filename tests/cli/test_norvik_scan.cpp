@@ -8,11 +8,13 @@
 
 #include <csignal>
 #include <cstdio>
+#include <vector>
 
 #include <signal.h>
 
 #include "cli/ConsoleTarget.h"
 #include "scan/ScanTestSupport.h"
+#include "support/Printers.h"
 #include "support/TestSupport.h"
 
 using namespace norvik;
@@ -144,36 +146,51 @@ TEST(ConsoleTarget, ProgressIsClearedBeforeTheRecords) {
             "\rProgress : 0%\rProgress : 50%\rProgress : 100%\rProgress : 0%\r                 \r");
 }
 
-TEST(ConsoleScannerStop, ASignalStopsTheScanAndLeavesNoCopyBehind) {
+TEST(ConsoleScannerStop, SignalsStopTheScanAndLeaveNoCopyBehind) {
+  // One signal asks the scan to stop; a second one, right after, ends the program at once.
+  // Either way the private copy is gone.
+  const struct {
+    const char* what;
+    std::vector<int> sent;
+  } cases[] = {
+      {"one SIGTERM", {SIGTERM}},
+      {"SIGINT and SIGTERM", {SIGINT, SIGTERM}},
+      {"SIGINT twice, as a double Ctrl-C", {SIGINT, SIGINT}},
+      {"SIGTERM twice", {SIGTERM, SIGTERM}},
+      {"SIGHUP twice", {SIGHUP, SIGHUP}},
+  };
   FakeHome home;
-  QTemporaryDir tmp;
   const QString history = home.configPath() + "/google-chrome/Default/History";
   {
     makeChromiumHistory(history, {});
-    Db db(history);  // a million rows, so the scan is still reading when the signal comes
+    Db db(history);  // a million rows, so the scan is still reading when the signals come
     db.exec(
         "INSERT INTO urls(url, title, last_visit_time) WITH RECURSIVE n(i) AS (SELECT 1 UNION "
         "ALL SELECT i + 1 FROM n WHERE i < 1000000) SELECT 'http://site.example/page/' || i, "
         "'A page title', 0 FROM n");
   }
-  QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("TMPDIR", tmp.path());
-  p.setProcessEnvironment(env);
-  p.start(QStringLiteral(NORVIK_SCAN_EXE), {"kw"});
-  ASSERT_TRUE(p.waitForStarted());
-  // Wait until the scan has its private copy, then ask it to stop.
-  QElapsedTimer waited;
-  waited.start();
-  while (QDir(tmp.path()).isEmpty(QDir::Dirs | QDir::NoDotAndDotDot) && waited.elapsed() < 30000)
-    QThread::msleep(1);
-  ASSERT_FALSE(QDir(tmp.path()).isEmpty(QDir::Dirs | QDir::NoDotAndDotDot));
-  ::kill(pid_t(p.processId()), SIGTERM);
-  ASSERT_TRUE(p.waitForFinished(30000));
-  EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);  // ended by the signal, as it asked
-  EXPECT_TRUE(QDir(tmp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
-      << QDir(tmp.path())
-             .entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
-             .join(", ")
-             .toStdString();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QTemporaryDir tmp;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TMPDIR", tmp.path());
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(NORVIK_SCAN_EXE), {"kw"});
+    ASSERT_TRUE(p.waitForStarted());
+    // Wait until the scan has its private copy, then ask it to stop.
+    QElapsedTimer waited;
+    waited.start();
+    while (QDir(tmp.path()).isEmpty(QDir::Dirs | QDir::NoDotAndDotDot) && waited.elapsed() < 30000)
+      QThread::msleep(1);
+    ASSERT_FALSE(QDir(tmp.path()).isEmpty(QDir::Dirs | QDir::NoDotAndDotDot));
+    for (size_t i = 0; i < c.sent.size(); ++i) {
+      if (i > 0) QThread::usleep(200);  // two alike signals pending at once would be one
+      ::kill(pid_t(p.processId()), c.sent[i]);
+    }
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);  // ended by a signal, as asked
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList());
+  }
 }
