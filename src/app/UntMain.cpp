@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QResizeEvent>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -325,6 +326,16 @@ void TFrmMain::appendRows(const QList<ResultRow>& rows) {
 
 void TFrmMain::showStats(int chromec, int ffc, int opc, int iec, int rmc, int cdc) {
   if (FrmStats) FrmStats->showStats(chromec, ffc, opc, iec, rmc, cdc);
+}
+
+void TFrmMain::noStoreCopied(const QString& temporaryFolder, const QString& reason) {
+  if (temporaryFolder.isEmpty()) return;
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("No history read"),
+                  QStringLiteral("Not one browser history could be read: no private copy of a "
+                                 "history file can be made in the temporary folder \"%1\".\n%2")
+                      .arg(temporaryFolder, reason),
+                  QMessageBox::Ok, this);
+  box.exec();
 }
 
 }  // namespace norvik

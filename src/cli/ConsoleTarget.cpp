@@ -5,8 +5,9 @@
 
 namespace norvik {
 
-ConsoleTarget::ConsoleTarget(std::FILE* out, bool removeDuplicates, std::FILE* progress)
-    : out_(out), removeDuplicates_(removeDuplicates), progress_(progress) {}
+ConsoleTarget::ConsoleTarget(std::FILE* out, bool removeDuplicates, std::FILE* progress,
+                             std::FILE* messages)
+    : out_(out), removeDuplicates_(removeDuplicates), progress_(progress), messages_(messages) {}
 
 std::string ConsoleTarget::dumpLine(const ResultRow& row) {
   QString line;
@@ -67,6 +68,28 @@ void ConsoleTarget::appendRows(const QList<ResultRow>& rows) {
 
 void ConsoleTarget::showStats(int, int, int, int, int, int) {
   if (std::fflush(out_) != 0) writeFailed_ = true;
+}
+
+void ConsoleTarget::message(const QString& text) {
+  clearProgress();
+  const std::string line =
+      platform::toAnsi((QStringLiteral("norvik-scan: ") + text).toStdU16String());
+  std::fprintf(messages_, "%s\n", line.c_str());
+  std::fflush(messages_);
+  drawProgress();
+}
+
+void ConsoleTarget::storeNotCopied(const QString& path, const QString& reason) {
+  message(QStringLiteral("passed over \"%1\": %2").arg(path, reason));
+}
+
+void ConsoleTarget::noStoreCopied(const QString& temporaryFolder, const QString& reason) {
+  noStoreRead_ = true;
+  message(temporaryFolder.isEmpty()
+              ? QStringLiteral("not one history database could be read")
+              : QStringLiteral("not one history database could be read: no private copy can "
+                               "be made in \"%1\": %2")
+                    .arg(temporaryFolder, reason));
 }
 
 }  // namespace norvik

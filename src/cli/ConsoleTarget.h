@@ -11,8 +11,10 @@ namespace norvik {
 
 class ConsoleTarget : public TScanTarget {
  public:
-  // `out` receives the records; `progress`, when not null, a progress line.
-  ConsoleTarget(std::FILE* out, bool removeDuplicates, std::FILE* progress);
+  // `out` receives the records; `progress`, when not null, a progress line; `messages` the
+  // stores passed over for lack of a private copy.
+  ConsoleTarget(std::FILE* out, bool removeDuplicates, std::FILE* progress,
+                std::FILE* messages = stderr);
 
   void progressSetMax(int max) override;
   void progressStep(int count) override;
@@ -21,8 +23,12 @@ class ConsoleTarget : public TScanTarget {
   bool duplicatesChecked() override;
   void appendRows(const QList<ResultRow>& rows) override;
   void showStats(int chromec, int ffc, int opc, int iec, int rmc, int cdc) override;
+  void storeNotCopied(const QString& path, const QString& reason) override;
+  void noStoreCopied(const QString& temporaryFolder, const QString& reason) override;
 
   bool writeFailed() const { return writeFailed_; }
+  // Whether the scan read not one history database, since no copy could be made.
+  bool noStoreRead() const { return noStoreRead_; }
   int rowCount() const { return rowCount_; }
 
   // One row as a line of a result dump file: the four fields joined by ";", CR LF, in the
@@ -32,6 +38,7 @@ class ConsoleTarget : public TScanTarget {
  private:
   void drawProgress();
   void clearProgress();
+  void message(const QString& text);
 
   std::FILE* out_;
   bool removeDuplicates_;
@@ -42,6 +49,8 @@ class ConsoleTarget : public TScanTarget {
   int shownPercent_ = -1;
   int rowCount_ = 0;
   bool writeFailed_ = false;
+  std::FILE* messages_;
+  bool noStoreRead_ = false;
 };
 
 }  // namespace norvik

@@ -26,6 +26,7 @@
 namespace {
 
 constexpr int exitBadArguments = 2;
+constexpr int exitNoStoreRead = 3;
 
 // Ctrl-C, a hang-up or a kill asks the scan to stop at its next check, so that its private
 // copies of history files are removed; a second signal ends the program at once, once the
@@ -81,8 +82,12 @@ const char* const helpText =
     "  --                    what follows is keywords, even if it begins with \"-\"\n"
     "\n"
     "Progress is shown on standard error when it is a terminal.\n"
+    "Each history database passed over because no private copy of it could be made is\n"
+    "named on standard error, with the reason.\n"
     "Exit status: 0 done, 1 the output could not be written, 2 bad arguments or a profile\n"
-    "file that cannot be read.\n";
+    "file that cannot be read, 3 not one history database could be read, since no private\n"
+    "copy of one could be made (the temporary folder is missing, full or cannot be written,\n"
+    "or the databases cannot be read).\n";
 
 int badArguments(const QString& message) {
   std::fprintf(stderr, "norvik-scan: %s\nTry 'norvik-scan --help' for more information.\n",
@@ -184,5 +189,5 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "norvik-scan: the results could not be written\n");
     return 1;
   }
-  return 0;
+  return target.noStoreRead() ? exitNoStoreRead : 0;
 }

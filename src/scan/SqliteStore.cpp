@@ -50,22 +50,35 @@ bool copyInKernel(int src, int dst) {
 }
 #endif
 
-// Copies the open file `in` to a new file `to`.
-bool copyFile(QFile& in, const QString& to) {
+// Copies the open file `in` to a new file `to`. On failure, the reason and whether it was the
+// writing (the temporary folder's side) that failed.
+bool copyFile(QFile& in, const QString& to, StoreCopy::Failure* failure) {
   QFile out(to);
-  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) return false;
+  const auto failed = [&](const QFile& file, bool writing) {
+    *failure = {file.errorString(), writing};
+    return false;
+  };
+  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+    return failed(out, true);
 #ifdef __linux__
   if (copyInKernel(in.handle(), out.handle())) return true;
   if (::ftruncate(out.handle(), 0) != 0 || ::lseek(out.handle(), 0, SEEK_SET) != 0 ||
-      ::lseek(in.handle(), 0, SEEK_SET) != 0)
+      ::lseek(in.handle(), 0, SEEK_SET) != 0) {
+    *failure = {qt_error_string(errno), true};
     return false;
+  }
 #endif
   QByteArray buffer(1 << 20, Qt::Uninitialized);
   for (;;) {
     const qint64 n = in.read(buffer.data(), buffer.size());
-    if (n < 0) return false;
+    if (n < 0) return failed(in, false);
     if (n == 0) break;
-    if (out.write(buffer.constData(), n) != n) return false;
+    // A short write (a file size limit reached) is followed by one that says why.
+    for (qint64 done = 0; done < n;) {
+      const qint64 w = out.write(buffer.constData() + done, n - done);
+      if (w <= 0) return failed(out, true);
+      done += w;
+    }
   }
   return true;
 }
@@ -128,8 +141,9 @@ void removeCopyFolder(const NativeChar* folder) noexcept {
 // A new folder of our own in the temporary folder, entered in `slot`; false when none can be
 // made. The folder is entered before it is made, so that a removal finds it whenever it
 // exists.
-bool makeCopyFolder(LiveSlot& slot, QString* folder) {
-  const QString temp = QDir::tempPath();
+bool makeCopyFolder(LiveSlot& slot, QString* folder, QString* reason) {
+  const QString temp = QDir::fromNativeSeparators(StoreCopy::temporaryFolder());
+  *reason = QStringLiteral("The program is ending.");
   for (int attempt = 0; attempt < 100; ++attempt) {
     if (copiesClosed.load()) return false;
     const QString name = temp + QStringLiteral("/norvik-copy-") +
@@ -139,7 +153,10 @@ bool makeCopyFolder(LiveSlot& slot, QString* folder) {
 #else
     const QByteArray native = QFile::encodeName(name);
 #endif
-    if (size_t(native.size()) >= folderCapacity) return false;
+    if (size_t(native.size()) >= folderCapacity) {
+      *reason = qt_error_string(ENAMETOOLONG);
+      return false;
+    }
     slot.state.store(slotFilling);
     std::copy(native.data(), native.data() + native.size(), slot.folder);
     slot.folder[native.size()] = 0;
@@ -150,7 +167,10 @@ bool makeCopyFolder(LiveSlot& slot, QString* folder) {
     const bool made = ::mkdir(slot.folder, 0700) == 0;
 #endif
     if (!made && errno == EEXIST) continue;
-    if (!made) return false;
+    if (!made) {
+      *reason = qt_error_string(errno);
+      return false;
+    }
     if (copiesClosed.load()) {  // the end came while the folder was made
       removeCopyFolder(slot.folder);
       return false;
@@ -158,6 +178,7 @@ bool makeCopyFolder(LiveSlot& slot, QString* folder) {
     *folder = name;
     return true;
   }
+  *reason = qt_error_string(EEXIST);
   return false;
 }
 
@@ -184,39 +205,57 @@ void removeLiveStoreCopies() noexcept {
 
 bool StoreCopy::make(const QString& original) {
   forget();
+  failure_ = {};
+  const auto fail = [this](const QString& reason, bool temporaryFolder) {
+    failure_ = {reason, temporaryFolder};
+    return false;
+  };
   // Each file is opened first and then known to be a regular file, so that a pipe put in its
   // place meanwhile can neither block the copy nor be copied.
   QFile in;
-  if (!openRegularFile(in, original, nullptr, QIODevice::Unbuffered)) return false;
+  TextFileError error;
+  if (!openRegularFile(in, original, &error, QIODevice::Unbuffered))
+    return fail(error.reason, false);
   for (int i = 0; i < slotCount && slot_ < 0; ++i) {
     int expected = slotFree;
     if (liveSlots[i].state.compare_exchange_strong(expected, slotFilling)) slot_ = i;
   }
-  if (slot_ < 0) return false;  // more copies at once than any scan makes
-  QString folder;
-  if (!makeCopyFolder(liveSlots[slot_], &folder)) {
+  // More copies at once than any scan makes.
+  if (slot_ < 0) return fail(QStringLiteral("Too many private copies at once."), true);
+  QString folder, reason;
+  if (!makeCopyFolder(liveSlots[slot_], &folder, &reason)) {
     liveSlots[slot_].state.store(slotFree);
     slot_ = -1;
-    return false;
+    return fail(reason, true);
   }
   // A fixed name keeps odd file names away from SQLite; the companions follow it.
   const QString target = folder + QChar(u'/') + QLatin1String(copyName);
-  if (!copyFile(in, target)) return false;
+  if (!copyFile(in, target, &failure_)) return false;
   for (const char* suffix : companions) {
     // A companion that is not there (or is no regular file) is none; one that has gone in
     // the meantime was committed away. Any other failure would leave a copy that may not be
     // consistent.
     QFile companion;
     bool none = false;
-    if (!openRegularFile(companion, original + QLatin1String(suffix), nullptr,
-                         QIODevice::Unbuffered, &none)) {
+    if (!openRegularFile(companion, original + QLatin1String(suffix), &error, QIODevice::Unbuffered,
+                         &none)) {
       if (none) continue;
-      return false;
+      return fail(error.reason, false);
     }
-    if (!copyFile(companion, target + QLatin1String(suffix))) return false;
+    if (!copyFile(companion, target + QLatin1String(suffix), &failure_)) return false;
   }
   path_ = target;
   return true;
+}
+
+QString StoreCopy::temporaryFolder() {
+#ifndef _WIN32
+  // QDir::tempPath() gives the empty text for a TMPDIR that does not exist, which would put
+  // the copies in the root folder.
+  const QString env = qEnvironmentVariable("TMPDIR");
+  if (!env.isEmpty()) return QDir::cleanPath(env);
+#endif
+  return QDir::toNativeSeparators(QDir::tempPath());
 }
 
 SqliteDb::~SqliteDb() {

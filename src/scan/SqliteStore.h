@@ -26,15 +26,25 @@ class StoreCopy {
   StoreCopy& operator=(const StoreCopy&) = delete;
 
   // Copies `original` and whichever of its companion files exist. False when the store or
-  // one of its companions cannot be read, or the copy cannot be written.
+  // one of its companions cannot be read, or the copy cannot be written; failure() says why.
   bool make(const QString& original);
   QString path() const { return path_; }
+
+  struct Failure {
+    QString reason;                // the system's reason
+    bool temporaryFolder = false;  // the copy could not be written, not the store read
+  };
+  const Failure& failure() const { return failure_; }
+
+  // Where the copies are made (the system's temporary folder), with native separators.
+  static QString temporaryFolder();
 
  private:
   void forget();
 
   int slot_ = -1;  // where the folder of the copy is entered
   QString path_;
+  Failure failure_;
 };
 
 class SqliteDb {

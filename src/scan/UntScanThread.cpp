@@ -141,6 +141,9 @@ void TScanThread::Execute() {
   recordText_.clear();
   strList.clear();
   doneSent_ = false;
+  copiesMade_ = copiesFailed_ = 0;
+  copyReason_.clear();
+  temporaryReason_.clear();
   {
     KeywordMatcher matcher(strkey);
     Flow flow = scanSqliteSource(matcher, {chromeDataPath()}, QStringLiteral("*history*"), false,
@@ -156,6 +159,15 @@ void TScanThread::Execute() {
                               groupFirefox);
     if (flow == Flow::go) flow = scanOperaSource(matcher);
     if (flow == Flow::go) flow = scanIESource(matcher);
+  }
+
+  // Without a single copy the scan has read no history database, which would look just like
+  // a scan without matches: it is said once. Not after a stop, which may have come first.
+  if (copiesMade_ == 0 && copiesFailed_ > 0 && !Terminated()) {
+    const bool temporary = !temporaryReason_.isEmpty();
+    const QString folder = temporary ? StoreCopy::temporaryFolder() : QString();
+    const QString reason = temporary ? temporaryReason_ : copyReason_;
+    callTarget([this, &folder, &reason] { target_->noStoreCopied(folder, reason); });
   }
 
   // Whatever ended the scan, the records found so far are displayed and the buttons restored.
@@ -198,7 +210,22 @@ TScanThread::Flow TScanThread::readSqliteStore(KeywordMatcher& matcher, const QS
   // Declared in this order so that the statement goes before the connection, and the
   // connection before the copy's folder.
   StoreCopy copy;
-  if (!copy.make(path)) return Flow::go;
+  if (!copy.make(path)) {
+    const StoreCopy::Failure& failure = copy.failure();
+    ++copiesFailed_;
+    copyReason_ = failure.reason;
+    QString reason;
+    if (failure.temporaryFolder) {
+      temporaryReason_ = failure.reason;
+      reason = QStringLiteral("no private copy of it can be made in \"%1\": %2")
+                   .arg(StoreCopy::temporaryFolder(), failure.reason);
+    } else {
+      reason = QStringLiteral("it cannot be read: %1").arg(failure.reason);
+    }
+    callTarget([this, &path, &reason] { target_->storeNotCopied(path, reason); });
+    return Flow::go;
+  }
+  ++copiesMade_;
   SqliteDb db;
   if (!db.open(copy.path())) return Flow::go;
   db.interruptWhen([this] { return Terminated(); });

@@ -1,5 +1,7 @@
 #include "AppTest.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QTest>
@@ -18,6 +20,20 @@ bool waitFor(const std::function<bool()>& cond, int timeoutMs) {
     QTest::qWait(5);
   }
   return true;
+}
+
+ModalAnswer::ModalAnswer(QMessageBox::StandardButton button) : timer_(new QTimer) {
+  QObject::connect(timer_, &QTimer::timeout, [this, button] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || !box->button(button)) return;
+    boxes.append({box->windowTitle(), box->text(), box->icon()});
+    box->button(button)->click();
+  });
+  timer_->start(10);
+}
+
+ModalAnswer::~ModalAnswer() {
+  delete timer_;
 }
 
 QString recordText(const QList<ResultRow>& rows) {

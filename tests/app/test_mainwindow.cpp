@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -27,6 +28,7 @@
 #include "results/ResultModel.h"
 #include "results/ResultView.h"
 #include "results/UntStats.h"
+#include "scan/UntScanThread.h"
 #include "support/TestSupport.h"
 #include "widgets/BuildSettings.h"
 #include "widgets/OpenPage.h"
@@ -405,6 +407,48 @@ void expectQuickCleanExit(const QString& mode, const QProcessEnvironment& env =
   EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << err.toStdString();
   EXPECT_EQ(program.exitCode(), 0) << err.toStdString();
   EXPECT_FALSE(err.contains(QStringLiteral("Destroyed while thread"))) << err.toStdString();
+}
+
+TEST_F(WindowsTest, AScanThatCanCopyNoHistorySaysSoOnce) {
+  // The stores passed over one by one stay unreported; a scan that could copy not one of
+  // them says so once, with the temporary folder and the reason.
+  for (const bool tempMissing : {true, false}) {
+    SCOPED_TRACE(tempMissing ? "no temporary folder" : "a temporary folder");
+    FakeHome home;
+    QTemporaryDir tmp;
+    for (const char* profile : {"Default", "Profile 1"}) {
+      const QString history = home.configPath() + "/google-chrome/" + profile + "/History";
+      QDir().mkpath(QFileInfo(history).path());
+      sqlite3* db = nullptr;
+      ASSERT_EQ(sqlite3_open(history.toUtf8().constData(), &db), SQLITE_OK);
+      const QByteArray sql = QByteArray(
+                                 "CREATE TABLE urls(id INTEGER PRIMARY KEY, url, title);"
+                                 "INSERT INTO urls(url, title) VALUES('http://a/kw/") +
+                             profile + "', 'A')";
+      EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+      sqlite3_close(db);
+    }
+    const QString temp = tmp.path() + (tempMissing ? "/missing" : "");
+    const ScopedEnv tmpdir("TMPDIR", temp.toUtf8().constData());
+    ModalAnswer answer(QMessageBox::Ok);
+    QPointer<TScanThread> job = new TScanThread(main.get());
+    job->setStrKey(QStringLiteral("kw\r\n"));
+    main->scanThread = job;
+    main->startJob(job);
+    ASSERT_TRUE(waitFor([&] { return job.isNull(); })) << "the scan did not end";
+    EXPECT_EQ(main->resultModel->recordCount(), tempMissing ? 0 : 2);
+    if (!tempMissing) {
+      EXPECT_TRUE(answer.boxes.isEmpty());
+      continue;
+    }
+    ASSERT_EQ(answer.boxes.size(), 1);
+    EXPECT_EQ(answer.boxes[0].title, "No history read");
+    EXPECT_EQ(answer.boxes[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(answer.boxes[0].text,
+              "Not one browser history could be read: no private copy of a history file can be "
+              "made in the temporary folder \"" +
+                  temp + "\".\nNo such file or directory");
+  }
 }
 
 TEST(Exit, ClosingTheMainWindowDuringAJobEndsTheProgramAtOnce) {

@@ -27,8 +27,10 @@ struct Result {
   QByteArray out, err;
 };
 
-Result runScanner(const QStringList& args) {
+Result runScanner(const QStringList& args,
+                  const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
   QProcess p;
+  p.setProcessEnvironment(env);
   p.start(QStringLiteral(NORVIK_SCAN_EXE), args);
   EXPECT_TRUE(p.waitForFinished(60000));
   EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
@@ -115,6 +117,33 @@ TEST_F(ConsoleScanner, BadArgumentsGiveExitCodeTwo) {
       "Usage: norvik-scan [--remove-duplicates] (--profile FILE | KEYWORD...)"));
   // "--" ends the options: what follows is a keyword.
   EXPECT_EQ(runScanner({"--", "--radio"}).exitCode, 0);
+}
+
+TEST_F(ConsoleScanner, NamesTheStoresItCannotCopyAndSaysWhenItReadNone) {
+  QTemporaryDir tmp;
+  const QString missing = tmp.path() + "/missing";
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("TMPDIR", missing);
+  const Result r = runScanner({"radio"}, env);
+  EXPECT_EQ(r.exitCode, 3);
+  // The Opera file needs no copy: its match is still written.
+  EXPECT_EQ(r.out.toStdString(), "radio;Opera radio page;http://opera.example/;2\r\n");
+  const QString reason =
+      " no private copy of it can be made in \"" + missing + "\": No such file or directory\n";
+  EXPECT_EQ(QString::fromLocal8Bit(r.err),
+            "norvik-scan: passed over \"" + home.configPath() +
+                "/google-chrome/Default/History\":" + reason + "norvik-scan: passed over \"" +
+                home.configPath() + "/google-chrome/Profile 1/History\":" + reason +
+                "norvik-scan: passed over \"" + home.path() +
+                "/.mozilla/firefox/abcd.default-release/places.sqlite\":" + reason +
+                "norvik-scan: not one history database could be read: no private copy can be "
+                "made in \"" +
+                missing + "\": No such file or directory\n");
+
+  env.insert("TMPDIR", tmp.path());
+  const Result fine = runScanner({"radio"}, env);
+  EXPECT_EQ(fine.exitCode, 0);
+  EXPECT_EQ(fine.err, "");
 }
 
 TEST(ConsoleTarget, ProgressIsClearedBeforeTheRecords) {

@@ -73,6 +73,14 @@ void FakeTarget::showStats(int chromec, int ffc, int opc, int iec, int rmc, int 
       QString("stats %1 %2 %3 %4 %5 %6").arg(chromec).arg(ffc).arg(opc).arg(iec).arg(rmc).arg(cdc));
 }
 
+void FakeTarget::storeNotCopied(const QString& path, const QString& reason) {
+  note("not copied " + path + ": " + reason);
+}
+
+void FakeTarget::noStoreCopied(const QString& temporaryFolder, const QString& reason) {
+  note("none copied " + temporaryFolder + ": " + reason);
+}
+
 void TestJob::DisplayResult(const QString& text) {
   displayed.append(text);
   TScanThread::DisplayResult(text);

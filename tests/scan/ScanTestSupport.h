@@ -14,6 +14,8 @@
 
 #include "scan/ScanTarget.h"
 #include "scan/UntScanThread.h"
+// Every test file of a binary prints Qt texts alike (one instantiation of each printer).
+#include "support/Printers.h"
 
 #include <string>
 
@@ -32,14 +34,18 @@ class FakeTarget : public TScanTarget {
   bool duplicatesChecked() override;
   void appendRows(const QList<ResultRow>& r) override;
   void showStats(int chromec, int ffc, int opc, int iec, int rmc, int cdc) override;
+  void storeNotCopied(const QString& path, const QString& reason) override;
+  void noStoreCopied(const QString& temporaryFolder, const QString& reason) override;
   QObject* targetContext() override { return context; }
 
   bool duplicates = false;
   int max = -1;
   int position = 0;
   QList<ResultRow> rows;
-  QStringList log;  // "dup", "max N", "step N", "rows N", "reset", "done", "stats a b c d e f"
-  int calls = 0;    // every call, unmerged
+  // "dup", "max N", "step N", "rows N", "reset", "done", "stats a b c d e f",
+  // "not copied PATH: REASON", "none copied FOLDER: REASON"
+  QStringList log;
+  int calls = 0;            // every call, unmerged
   QList<QThread*> threads;  // the thread of every call
   std::function<void()> onSetMax, onStep, onRows;
   QObject* context = nullptr;

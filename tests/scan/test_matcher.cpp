@@ -4,6 +4,7 @@
 
 #include "scan/KeywordMatcher.h"
 #include "scan/UntScanThread.h"
+#include "support/Printers.h"
 
 using namespace norvik;
 

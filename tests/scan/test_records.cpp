@@ -2,6 +2,7 @@
 
 #include "scan/UntCore.h"
 #include "scan/UntScanThread.h"
+#include "support/Printers.h"
 #include "support/TestSupport.h"
 
 using namespace norvik;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "scan/UntScanThread.h"
+#include "support/Printers.h"
 #include "support/TestSupport.h"
 
 using namespace norvik;

@@ -6,16 +6,19 @@
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "scan/ScanTestSupport.h"
 #include "scan/SqliteStore.h"
 #include "scan/UntCore.h"
 #include "scan/UntScanThread.h"
+#include "support/Printers.h"
 #include "support/TestSupport.h"
 
 using namespace norvik;
@@ -611,5 +614,70 @@ TEST(SqliteSourcesFifo, AFifoSwappedInForAStoreIsNeverWaitedOn) {
     const bool blocked = blockedOnSwappedFifo(files, work, stop);
     EXPECT_FALSE(blocked) << scans << " scans ended";
     EXPECT_GT(scans, 0);
+  }
+}
+
+TEST(SqliteSourcesCopies, StoresThatCannotBeCopiedAreNamedAndNoCopyAtAllIsSaid) {
+  // Without a private copy a store is passed over; the target is told which and why, and
+  // once, when not one store could be copied, that nothing was read.
+  enum class Temp { missing, file, sizeLimit, usable };
+  const struct {
+    const char* what;
+    Temp temp;
+    bool fifoStore;  // the first store is a FIFO, which cannot be read
+    int goodStores;
+    QString reason;  // of the stores passed over
+    bool temporaryFolder;
+  } cases[] = {
+      {"no temporary folder", Temp::missing, false, 2, systemReason(ENOENT), true},
+      {"a file as temporary folder", Temp::file, false, 2, systemReason(ENOTDIR), true},
+      {"a full temporary folder", Temp::sizeLimit, false, 2, systemReason(EFBIG), true},
+      {"a store that is a FIFO alone", Temp::usable, true, 0, "It is not a regular file.", false},
+      {"a FIFO and a store", Temp::usable, true, 1, "It is not a regular file.", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeHome home;
+    QTemporaryDir tmp;
+    const QString chrome = home.configPath() + "/google-chrome/";
+    QStringList passedOver;
+    if (c.fifoStore) {
+      makeDir(chrome + "A");
+      ASSERT_EQ(::mkfifo((chrome + "A/History").toUtf8().constData(), 0600), 0);
+      passedOver << chrome + "A/History";
+    }
+    for (int i = 0; i < c.goodStores; ++i) {
+      const QString path = chrome + QString("P%1/History").arg(i);
+      makeChromiumHistory(path, {{"http://a/kw", "A"}});
+      if (c.temp != Temp::usable) passedOver << path;
+    }
+    QString tempPath = tmp.path();
+    if (c.temp == Temp::missing) tempPath += "/missing";
+    if (c.temp == Temp::file) {
+      tempPath += "/file";
+      writeFile(tempPath, "");
+    }
+    const ScopedEnv tmpdir("TMPDIR", tempPath.toUtf8().constData());
+    std::optional<FileSizeLimit> limit;
+    if (c.temp == Temp::sizeLimit) limit.emplace(64);
+    const Scan s = scan("kw\r\n");
+    limit.reset();
+
+    QStringList expected;
+    for (const QString& path : passedOver)
+      expected << "not copied " + path + ": " +
+                      (c.temporaryFolder
+                           ? "no private copy of it can be made in \"" + tempPath + "\": "
+                           : QString("it cannot be read: ")) +
+                      c.reason;
+    const bool noneCopied = c.temp != Temp::usable || c.goodStores == 0;
+    if (noneCopied)
+      expected << "none copied " + (c.temporaryFolder ? tempPath : "") + ": " + c.reason;
+    QStringList told;
+    for (const QString& entry : s.log)
+      if (entry.startsWith("not copied") || entry.startsWith("none copied")) told << entry;
+    EXPECT_EQ(told, expected);
+    EXPECT_EQ(s.records.count("\r\n"), noneCopied ? 0 : c.goodStores);
+    EXPECT_TRUE(QDir(tmp.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
   }
 }

@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -121,6 +122,23 @@ bool blockedOnSwappedFifo(const QStringList& files, const std::function<void()>&
   worker.join();
   stopper.join();
   return blocked;
+}
+
+FileSizeLimit::FileSizeLimit(rlim_t bytes) {
+  oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
+  getrlimit(RLIMIT_FSIZE, &old_);
+  rlimit limit = old_;
+  limit.rlim_cur = bytes;
+  EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+  setrlimit(RLIMIT_FSIZE, &old_);
+  std::signal(SIGXFSZ, oldHandler_);
+}
+
+QString systemReason(int error) {
+  return QString::fromLocal8Bit(std::strerror(error));
 }
 
 void writeFile(const QString& path, const QByteArray& bytes) {

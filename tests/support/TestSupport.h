@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 #include <functional>
 #include <optional>
 #include <string>
@@ -50,6 +52,23 @@ class ScopedEnv {
 // reads nothing), so that the test ends either way. The files are in place again after.
 bool blockedOnSwappedFifo(const QStringList& files, const std::function<void()>& work,
                           const std::function<void()>& stop);
+
+// A file size limit for the lifetime of the object: a write beyond it fails half-way, as on
+// a full disk, even for root.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit old_{};
+  void (*oldHandler_)(int) = nullptr;
+};
+
+// The system's text for an errno value, as the program reports it.
+QString systemReason(int error);
 
 // Writes bytes to a file, creating its folders. Fails the test on error.
 void writeFile(const QString& path, const QByteArray& bytes);

@@ -19,6 +19,8 @@
 #include "text/TextFile.h"
 
 using namespace norvik;
+using norvik::test::FileSizeLimit;
+using norvik::test::systemReason;
 using test::readFile;
 using test::writeFile;
 
@@ -28,10 +30,6 @@ QByteArray bytes(const char* s, size_t n) {
   return QByteArray(s, qsizetype(n));
 }
 #define B(literal) bytes(literal, sizeof(literal) - 1)
-
-QString systemReason(int error) {
-  return QString::fromLocal8Bit(std::strerror(error));
-}
 
 struct DecodeCase {
   const char* what;
@@ -210,26 +208,6 @@ TEST(TextFileErrors, WriteFailureNamesTheFileAndTheSystemsReasonAndLeavesNothing
                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
             QStringList());
 }
-
-// A file size limit makes the write fail half-way, like a full disk, even for root.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &old_);
-    rlimit limit = old_;
-    limit.rlim_cur = bytes;
-    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, oldHandler_);
-  }
-
- private:
-  rlimit old_{};
-  void (*oldHandler_)(int) = nullptr;
-};
 
 TEST(TextFileErrors, AWriteThatFailsHalfWayLeavesTheOldFileIntact) {
   QTemporaryDir dir;
