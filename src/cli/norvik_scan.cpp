@@ -125,13 +125,25 @@ int main(int argc, char* argv[]) {
   parser.addOption(duplicates);
   parser.addPositionalArgument(QStringLiteral("keyword"), QString());
 
-  if (!parser.parse(QCoreApplication::arguments())) return badArguments(parser.errorText());
+#ifdef _WIN32
+  const QStringList arguments = QCoreApplication::arguments();
+#else
+  // A file name is bytes: taken as the file system names it, a --profile that is not valid
+  // UTF-8 still names its file.
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << norvik::decodeFileName(QByteArray(argv[i]));
+#endif
+  if (!parser.parse(arguments)) return badArguments(parser.errorText());
   if (parser.isSet(help)) {
     std::fputs(helpText, stdout);
     return 0;
   }
 
   QStringList keywords = parser.positionalArguments();
+#ifndef _WIN32
+  // Keywords are texts, not names: their bytes are decoded as the system's texts are.
+  for (QString& k : keywords) k = QString::fromLocal8Bit(norvik::encodeFileName(k));
+#endif
   if (parser.isSet(profile)) {
     const QStringList files = parser.values(profile);
     if (files.size() > 1) return badArguments(QStringLiteral("--profile may be given once only"));

@@ -151,7 +151,7 @@ bool makeCopyFolder(LiveSlot& slot, QString* folder, QString* reason) {
 #ifdef _WIN32
     const std::wstring native = QDir::toNativeSeparators(name).toStdWString();
 #else
-    const QByteArray native = QFile::encodeName(name);
+    const QByteArray native = encodeFileName(name);
 #endif
     if (size_t(native.size()) >= folderCapacity) {
       *reason = qt_error_string(ENAMETOOLONG);
@@ -264,7 +264,12 @@ SqliteDb::~SqliteDb() {
 
 bool SqliteDb::open(const QString& path) {
   if (db_) return false;
+#ifdef _WIN32
   const QByteArray utf8 = path.toUtf8();
+#else
+  // SQLite hands the bytes to the system as they are: a name that is not UTF-8 keeps them.
+  const QByteArray utf8 = encodeFileName(path);
+#endif
   // One thread uses the connection: SQLite's own locking of it is not needed.
   const int rc =
       sqlite3_open_v2(utf8.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);

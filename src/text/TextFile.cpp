@@ -84,6 +84,48 @@ QByteArray encodeLines(const QStringList& lines) {
   return bytes;
 }
 
+QByteArray encodeFileName(const QString& path) {
+#ifdef _WIN32
+  return QFile::encodeName(path);
+#else
+  const std::string bytes = platform::toFileName(path.toStdU16String());
+  return QByteArray(bytes.data(), qsizetype(bytes.size()));
+#endif
+}
+
+QString decodeFileName(const QByteArray& name) {
+#ifdef _WIN32
+  return QFile::decodeName(name);
+#else
+  return toQString(platform::fromFileName(name.toStdString()));
+#endif
+}
+
+FileKind fileKind(const QString& path) {
+#ifdef _WIN32
+  const QFileInfo info(path);
+  if (!info.exists()) return FileKind::none;
+  return info.isDir() ? FileKind::folder : info.isFile() ? FileKind::file : FileKind::other;
+#else
+  const QByteArray name = encodeFileName(path);
+  struct stat st {};
+  if (name.isEmpty() || name.contains('\0') || ::stat(name.constData(), &st) != 0)
+    return FileKind::none;
+  return S_ISDIR(st.st_mode)   ? FileKind::folder
+         : S_ISREG(st.st_mode) ? FileKind::file
+                               : FileKind::other;
+#endif
+}
+
+bool removeFile(const QString& path) {
+#ifdef _WIN32
+  return QFile::remove(path);
+#else
+  const QByteArray name = encodeFileName(path);
+  return !name.isEmpty() && !name.contains('\0') && ::unlink(name.constData()) == 0;
+#endif
+}
+
 bool openRegularFile(QFile& file, const QString& path, TextFileError* error,
                      QIODevice::OpenMode mode, bool* noFile) {
   if (noFile) *noFile = false;
@@ -103,7 +145,7 @@ bool openRegularFile(QFile& file, const QString& path, TextFileError* error,
   if (!file.open(QIODevice::ReadOnly | mode)) return fail(file.errorString(), !info.exists());
   return true;
 #else
-  const QByteArray name = QFile::encodeName(path);
+  const QByteArray name = encodeFileName(path);
   if (name.isEmpty() || name.contains('\0')) return fail(qt_error_string(ENOENT), true);
   // Without O_NONBLOCK, opening a pipe would wait for a writer.
   const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -149,6 +191,14 @@ std::optional<QStringList> readTextLines(const QString& path, TextFileError* err
 }
 
 bool writeTextFile(const QString& path, const QByteArray& bytes, TextFileError* error) {
+  if (encodeFileName(path) != QFile::encodeName(path)) {
+    if (error)
+      *error = {path,
+                QStringLiteral("Its name is not valid text here, so it cannot be written under "
+                               "that name."),
+                true};
+    return false;
+  }
   QSaveFile file(path);
   const auto fail = [&] {
     if (error) *error = {path, file.errorString(), true};

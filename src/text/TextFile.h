@@ -32,6 +32,21 @@ struct TextFileError {
 QString decodeText(const QByteArray& bytes);       // mark or ANSI; cut at the first NUL
 QByteArray encodeLines(const QStringList& lines);  // ANSI, CR LF after every line (see above)
 
+// A path as the file system takes it, and a file system's name as a path, without loss. On
+// POSIX a name is bytes: valid UTF-8 reads as itself (as QFile::encodeName and decodeName
+// have it), and each other byte is kept as the text that platform::fromFileName gives it.
+// QFile's own conversion turns such a byte into U+FFFD, which names another file. Windows
+// names are texts already.
+QByteArray encodeFileName(const QString& path);
+QString decodeFileName(const QByteArray& name);
+
+// What is at `path`, links followed.
+enum class FileKind { none, file, folder, other };
+FileKind fileKind(const QString& path);
+
+// Deletes the file at `path`; false when it cannot be deleted.
+bool removeFile(const QString& path);
+
 // Opens the file at `path` for reading when it is a regular file; `mode` may add flags such as
 // Unbuffered. The open never waits and the check is made on the open file itself, so that a
 // pipe or a device put in the file's place meanwhile can neither block nor be read. False,
@@ -45,7 +60,8 @@ std::optional<QString> readTextFile(const QString& path, TextFileError* error = 
 std::optional<QStringList> readTextLines(const QString& path, TextFileError* error = nullptr);
 
 // Writes bytes through a save file: on any failure (folder missing or read-only, disk full,
-// name refused) the old file, if any, is left untouched and no partial file remains.
+// name refused) the old file, if any, is left untouched and no partial file remains. A path
+// whose name is not valid UTF-8 is refused: the save file would write to another name.
 bool writeTextFile(const QString& path, const QByteArray& bytes, TextFileError* error = nullptr);
 // writeTextFile(path, encodeLines(lines)).
 bool writeTextLines(const QString& path, const QStringList& lines, TextFileError* error = nullptr);

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -78,6 +79,24 @@ TEST_F(ConsoleScanner, RemoveDuplicatesAndAProfileFile) {
   const Result r = runScanner({"--remove-duplicates", "--profile", home.path() + "/tv.nvk"});
   EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
   EXPECT_EQ(r.out.toStdString(),
+            "TV;TV news\\comma\\ today;http://news.example/tv;0\r\n"
+            "TV;Radio and TV;http://radio.example/;0\r\n");
+}
+
+TEST_F(ConsoleScanner, AProfileWhoseNameIsNotUtf8IsRead) {
+  // A file name is bytes. QProcess would pass the name as text, so a shell passes its bytes.
+  const QByteArray raw = QFile::encodeName(home.path()) + "/tv\xFF.nvk";
+  std::FILE* f = std::fopen(raw.constData(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("TV\r\n", f);
+  std::fclose(f);
+  QProcess p;
+  p.start("/bin/sh",
+          {"-c", "exec \"$0\" --remove-duplicates --profile \"$1/tv$(printf '\\377').nvk\"",
+           QStringLiteral(NORVIK_SCAN_EXE), home.path()});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  EXPECT_EQ(p.readAllStandardOutput().toStdString(),
             "TV;TV news\\comma\\ today;http://news.example/tv;0\r\n"
             "TV;Radio and TV;http://radio.example/;0\r\n");
 }

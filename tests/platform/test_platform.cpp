@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QDir>
 #include <QFile>
 
 #include "platform/platform.h"
 #include "support/TestSupport.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace norvik::platform;
@@ -132,16 +135,44 @@ TEST(ListFolder, ReportsKindsHiddenAndSortsByName) {
   EXPECT_EQ(names(entries), (std::vector<std::string>{"A.txt", "b.txt"}));
 }
 
-TEST(ListFolder, SkipsNamesThatAreNotUtf8) {
+TEST(ListFolder, NamesThatAreNotUtf8AreListedAndNamedAgain) {
+  // A file name is bytes: every name is listed, and its text names the same file again, as
+  // a folder to list or as a path to open.
+  const std::string names[] = {
+      "caf\xC3\xA9",         // valid UTF-8
+      "bad\xFF",             // a byte that never begins UTF-8
+      "cut\xC3",             // a sequence cut short
+      "sur\xED\xA0\x80",     // an encoded surrogate
+      "over\xC0\xAF",        // an overlong form
+      "big\xF4\x90\x80\x80"  // beyond U+10FFFF
+  };
   QTemporaryDir dir;
-  const QByteArray bad = dir.path().toUtf8() + "/bad\xff.txt";
-  FILE* f = std::fopen(bad.constData(), "w");
-  ASSERT_NE(f, nullptr);
-  std::fclose(f);
-  writeFile(dir.path() + "/good.txt", "x");
-  std::vector<DirEntry> entries;
-  ASSERT_TRUE(listFolder((dir.path() + "/").toStdU16String(), u"*.txt", entries));
-  EXPECT_EQ(names(entries), (std::vector<std::string>{"good.txt"}));
+  const std::string root = dir.path().toStdString() + "/";
+  for (const std::string& name : names) {
+    SCOPED_TRACE(QByteArray::fromStdString(name).toHex().toStdString());
+    const Text text = fromFileName(name);
+    EXPECT_EQ(toFileName(text), name);
+    ASSERT_EQ(::mkdir((root + name).c_str(), 0700), 0);
+    FILE* f = std::fopen((root + name + "/inner").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    std::vector<DirEntry> entries;
+    ASSERT_TRUE(listFolder(fromFileName(root), u"*", entries));
+    const auto found = std::find_if(entries.begin(), entries.end(),
+                                    [&](const DirEntry& e) { return e.name == text; });
+    ASSERT_NE(found, entries.end());
+    EXPECT_TRUE(found->isDirectory);
+    std::vector<DirEntry> inner;
+    ASSERT_TRUE(listFolder(fromFileName(root) + found->name + u"/", u"*.*", inner));
+    EXPECT_EQ(inner.size(), 3u);  // ".", ".." and "inner"
+    FolderId id;
+    EXPECT_TRUE(folderIdentity(fromFileName(root) + found->name, id));
+    ::unlink((root + name + "/inner").c_str());
+    ::rmdir((root + name).c_str());
+  }
+  // Texts that no file name gives are written as before: a lone high surrogate as U+FFFD.
+  EXPECT_EQ(toFileName(Text(1, char16_t(0xD800))), "\xEF\xBF\xBD");
+  EXPECT_EQ(fromUtf8("bad\xFF"), u"bad\uFFFD");  // contents are decoded as before
 }
 
 TEST(ListFolder, FailuresLeaveOutputUntouched) {

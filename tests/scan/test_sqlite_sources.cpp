@@ -681,3 +681,37 @@ TEST(SqliteSourcesCopies, StoresThatCannotBeCopiedAreNamedAndNoCopyAtAllIsSaid) 
     EXPECT_TRUE(QDir(tmp.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
   }
 }
+
+TEST(SqliteSourcesNames, StoresBelowNamesThatAreNotUtf8AreRead) {
+  // A file name is bytes: a profile folder or a history file whose name is not valid UTF-8
+  // is found and read like any other.
+  const struct {
+    const char* what;
+    const char* made;  // below the fake home, then renamed
+    QByteArray renamedFrom, renamedTo;
+    int group;
+  } cases[] = {
+      {"a Chrome profile folder", "/.config/google-chrome/P/History", "/.config/google-chrome/P",
+       "/.config/google-chrome/Pro\xFF"
+       "file",
+       groupChrome},
+      {"a Firefox profile folder", "/.mozilla/firefox/x/places.sqlite", "/.mozilla/firefox/x",
+       "/.mozilla/firefox/\xC3(.default", groupFirefox},
+      {"an Opera history file", "/.opera/global_history.dat", "/.opera/global_history.dat",
+       "/.opera/global_history\xED\xA0\x80.dat", groupOpera},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeHome home;
+    const QString made = home.path() + c.made;
+    if (c.group == groupChrome)
+      makeChromiumHistory(made, {{"http://a/kw", "A"}});
+    else if (c.group == groupFirefox)
+      makeFirefoxPlaces(made, {{"http://a/kw", "A"}});
+    else
+      writeFile(made, "A\nhttp://a/kw\n1\n");
+    const QByteArray base = home.path().toUtf8();
+    ASSERT_EQ(::rename(base + c.renamedFrom, base + c.renamedTo), 0);
+    EXPECT_EQ(u8(scan("kw\r\n").records), u8(QString("kw;A;http://a/kw;%1\r\n").arg(c.group)));
+  }
+}
