@@ -7,10 +7,14 @@
 //    process of its own (VmHWM).
 // 3. DisplayResult with duplicate removal on 100,000 records, over the cost of only cutting
 //    the same text into lines and fields.
+// 4. The keyword matcher's memory per keyword character, while it is built (peak) and once
+//    built, for one keyword of 20,000,000 characters and for 1,000,000 keywords of 20, each in
+//    a child process of its own.
 //
 // Usage: bench_scan [--rows N]
 //        bench_scan --make-history PATH ROWS   (only makes a History file)
-// The internal --memory-child HOME runs one scan and prints its peak memory.
+// The internal --memory-child HOME runs one scan and prints its peak memory;
+// --matcher-child COUNT LENGTH builds one matcher and prints what it took.
 
 #include <QCoreApplication>
 #include <QDir>
@@ -26,9 +30,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "scan/KeywordMatcher.h"
 #include "scan/SqliteStore.h"
 #include "scan/UntCore.h"
 #include "scan/UntScanThread.h"
@@ -254,12 +260,44 @@ qint64 floorRead(const QString& path) {
   return bytes;
 }
 
-long peakKiB() {
+long statusKiB(const char* field) {
   QFile f("/proc/self/status");
   if (!f.open(QIODevice::ReadOnly)) return -1;
+  const QByteArray name = QByteArray(field) + ':';
   for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith("VmHWM:")) return line.mid(6).trimmed().split(' ').first().toLong();
+    if (line.startsWith(name)) return line.mid(name.size()).trimmed().split(' ').first().toLong();
   return -1;
+}
+
+long peakKiB() {
+  return statusKiB("VmHWM");
+}
+
+// Builds a matcher from `count` random keywords of `length` characters and prints the growth
+// of the peak and of the resident memory, in bytes, and the keyword characters.
+int matcherChild(int count, int length) {
+  // Letters, digits and a few letters beyond ASCII, as keywords hold them.
+  const QString alphabet = QString::fromUtf8(
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 -._"
+      "\xC3\xA9\xC3\x9F\xD0\xB4\xD0\x96\xE4\xB8\x96");
+  QRandomGenerator rng(17);
+  QStringList keys;
+  for (int k = 0; k < count; ++k) {
+    QString key(length, Qt::Uninitialized);
+    for (QChar& c : key) c = alphabet[int(rng.bounded(int(alphabet.size())))];
+    keys << key;
+  }
+  // The peak starts again from what is resident now (Linux 4.0 and later).
+  QFile reset("/proc/self/clear_refs");
+  if (!reset.open(QIODevice::WriteOnly) || reset.write("5") != 1) return 1;
+  reset.close();
+  const long before = statusKiB("VmRSS");
+  std::optional<KeywordMatcher> matcher;
+  matcher.emplace(keys);
+  const long peak = statusKiB("VmHWM"), after = statusKiB("VmRSS");
+  std::printf("%ld %ld %lld %d\n", (peak - before) * 1024, (after - before) * 1024,
+              static_cast<long long>(count) * length, int(matcher->isDense()));
+  return 0;
 }
 
 int memoryChild(const QString& home) {
@@ -286,6 +324,8 @@ int main(int argc, char* argv[]) {
   QCoreApplication app(argc, argv);
   const QStringList args = app.arguments();
   if (args.size() == 3 && args[1] == "--memory-child") return memoryChild(args[2]);
+  if (args.size() == 4 && args[1] == "--matcher-child")
+    return matcherChild(args[2].toInt(), args[3].toInt());
   if (args.size() >= 4 && args[1] == "--scan-home") {  // profiling: scans HOME N times [K words]
     pointHomeAt(args[2]);
     const QStringList keys = Words(99).keywords(args.size() > 4 ? args[4].toInt() : 100);
@@ -399,5 +439,23 @@ int main(int argc, char* argv[]) {
       "\nDisplayResult, 100,000 records with duplicate removal (%lld rows kept): %.1f ms;"
       " lines and fields alone %.1f ms: ratio %.2f (target <= 3)\n",
       static_cast<long long>(shown), display * 1e3, split * 1e3, display / split);
+
+  // 4. The matcher's memory per keyword character.
+  std::printf("\nkeyword matcher, bytes per keyword character (target <= 16):\n");
+  for (const auto& [count, length] : {std::pair{1, 20000000}, std::pair{1000000, 20}}) {
+    QProcess p;
+    p.start(QCoreApplication::applicationFilePath(),
+            {"--matcher-child", QString::number(count), QString::number(length)});
+    p.waitForFinished(-1);
+    const QList<QByteArray> parts = p.readAllStandardOutput().trimmed().split(' ');
+    if (parts.size() != 4) {
+      std::printf("  %d keywords of %d characters: the child failed\n", count, length);
+      continue;
+    }
+    const double chars = parts[2].toDouble();
+    std::printf("  %d keyword(s) of %d characters (%s table): %.1f while built, %.1f once built\n",
+                count, length, parts[3] == "1" ? "dense" : "sparse", parts[0].toDouble() / chars,
+                parts[1].toDouble() / chars);
+  }
   return sink == 42 && cut == 42 ? 1 : 0;  // keeps the measured work from being left out
 }

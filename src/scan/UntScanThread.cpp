@@ -145,9 +145,13 @@ void TScanThread::Execute() {
   copyReason_.clear();
   temporaryReason_.clear();
   {
-    KeywordMatcher matcher(strkey);
-    Flow flow = scanSqliteSource(matcher, {chromeDataPath()}, QStringLiteral("*history*"), false,
-                                 groupChrome);
+    // A huge keyword list takes a while to prepare: a stop request ends that too.
+    KeywordMatcher matcher(strkey, KeywordMatcher::Layout::automatic,
+                           [this] { return Terminated(); });
+    Flow flow = matcher.stopped()
+                    ? Flow::stop
+                    : scanSqliteSource(matcher, {chromeDataPath()}, QStringLiteral("*history*"),
+                                       false, groupChrome);
     if (flow == Flow::go)
       flow = scanSqliteSource(matcher, {rockMeltDataPath()}, QStringLiteral("*history*"), false,
                               groupRockMelt);

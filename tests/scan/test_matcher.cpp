@@ -177,3 +177,24 @@ TEST(KeywordMatcher, AByteOrderMarkIsMatchedAsItIsDecoded) {
   EXPECT_EQ(KeywordMatcher::decodeUtf8("\xEF\xBB\xBF\xEF\xBB\xBFx", 7),
             QStringView(u"\uFEFF\uFEFFx").toString());
 }
+
+TEST(KeywordMatcher, ABuildAskedToStopEndsThereAndMatchesNothing) {
+  // One huge keyword: the build asks now and then whether to go on.
+  const QStringList keys = {QString(1 << 22, u'a'), "b"};
+  int asked = 0;
+  KeywordMatcher stopped(keys, KeywordMatcher::Layout::automatic, [&] { return ++asked == 2; });
+  EXPECT_TRUE(stopped.stopped());
+  EXPECT_TRUE(stopped.empty());
+  EXPECT_EQ(asked, 2);  // not asked again once it said so
+  stopped.beginRow();
+  stopped.feed(u"ab");
+  EXPECT_FALSE(stopped.hasHits());
+
+  asked = 0;
+  KeywordMatcher built(keys, KeywordMatcher::Layout::automatic, [&] { return ++asked < 0; });
+  EXPECT_FALSE(built.stopped());
+  EXPECT_GT(asked, 2);
+  built.beginRow();
+  built.feed(u"xbx");
+  EXPECT_EQ(built.hits(), std::vector<int>({1}));
+}

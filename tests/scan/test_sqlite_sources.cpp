@@ -715,3 +715,11 @@ TEST(SqliteSourcesNames, StoresBelowNamesThatAreNotUtf8AreRead) {
     EXPECT_EQ(u8(scan("kw\r\n").records), u8(QString("kw;A;http://a/kw;%1\r\n").arg(c.group)));
   }
 }
+
+TEST_F(SqliteSources, AStopWhileAHugeKeywordIsPreparedReadsNoStore) {
+  makeChromiumHistory(chrome() + "Default/History", {{"http://a/kw", "A"}});
+  const Scan s = scan(QString(1 << 22, u'k') + "\r\nkw\r\n",
+                      [](FakeTarget&, TestJob& job) { job.Terminate(); });
+  EXPECT_EQ(u8(s.records), "");
+  EXPECT_EQ(storeLog(s.log), QStringList());
+}
