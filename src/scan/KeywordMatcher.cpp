@@ -4,8 +4,8 @@
 #include <QStringDecoder>
 
 #include <algorithm>
-#include <bitset>
-#include <memory>
+#include <bit>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -103,13 +103,18 @@ void KeywordMatcher::build(const QStringList& keywords, Layout layout,
   // Alphabet: every code unit that occurs in an upper-cased keyword gets a class, in the
   // order of the units, so that a state's children come in the order of their classes. All
   // other units are class 0, which always leads back to the root.
-  auto used = std::make_unique<std::bitset<0x10000>>();
-  for (const char16_t u : sorted) used->set(u);
-  classOf_.assign(0x10000, 0);
+  // The table ends after the highest unit in use: the units beyond it are all class 0.
+  char16_t highest = 0x7F;
+  for (const char16_t u : sorted) highest = std::max(highest, u);
+  std::vector<uint64_t> used(size_t(highest) / 64 + 1, 0);
+  for (const char16_t u : sorted) used[u / 64] |= uint64_t(1) << (u % 64);
+  classLimit_ = size_t(highest) + 1;
+  classOf_.reset(new uint32_t[classLimit_]);
+  std::memset(classOf_.get(), 0, classLimit_ * sizeof(uint32_t));
   classCount_ = 1;
-  for (size_t u = 0; u < 0x10000; ++u)
-    if (used->test(u)) classOf_[u] = classCount_++;
-  used.reset();
+  for (size_t w = 0; w < used.size(); ++w)
+    for (uint64_t bits = used[w]; bits != 0; bits &= bits - 1)
+      classOf_[w * 64 + size_t(std::countr_zero(bits))] = classCount_++;
   for (int c = 0; c < 128; ++c) asciiClass_[c] = classOf_[asciiUpper(char16_t(c))];
   maxLength_ = 0;
   for (size_t p = 0; p < P; ++p) maxLength_ = std::max(maxLength_, int(length(p)));
@@ -277,10 +282,11 @@ void KeywordMatcher::markOutputs(int state) {
 
 uint32_t KeywordMatcher::walkUnits(const char16_t* units, qsizetype n, uint32_t s) {
   const uint32_t* delta = delta_.data();
-  const uint32_t* classOf = classOf_.data();
+  const uint32_t* classOf = classOf_.get();
+  const size_t classLimit = classLimit_;
   const uint32_t C = uint32_t(classCount_), outputFrom = outputFrom_;
   forEachUpperUnit(units, n, [&](char16_t u) {
-    s = delta[s + (u < 0x80 ? asciiClass_[u] : classOf[u])];
+    s = delta[s + (u < 0x80 ? asciiClass_[u] : u < classLimit ? classOf[u] : 0)];
     if (s >= outputFrom) markOutputs(int(s / C));
   });
   return s;
@@ -293,7 +299,7 @@ void KeywordMatcher::feedUnits(const char16_t* units, qsizetype n) {
   }
   int s = 0;
   forEachUpperUnit(units, n, [&](char16_t u) {
-    s = stepSparse(s, classOf_[u]);
+    s = stepSparse(s, classOfUnit(u));
     if (hasOutput(s)) markOutputs(s);
   });
 }
@@ -343,10 +349,11 @@ bool KeywordMatcher::walkAscii(const unsigned char* p, qsizetype from, qsizetype
 
 bool KeywordMatcher::walkUtf8(const unsigned char* p, qsizetype i, qsizetype n, uint32_t s) {
   const uint32_t* delta = delta_.data();
-  const uint32_t* classOf = classOf_.data();
+  const uint32_t* classOf = classOf_.get();
+  const size_t classLimit = classLimit_;
   const uint32_t C = uint32_t(classCount_), outputFrom = outputFrom_;
   auto step = [&](char16_t u) {
-    s = delta[s + (u < 0x80 ? asciiClass_[u] : classOf[u])];
+    s = delta[s + (u < 0x80 ? asciiClass_[u] : u < classLimit ? classOf[u] : 0)];
     if (s >= outputFrom) markOutputs(int(s / C));
   };
   auto continuation = [&](qsizetype at) { return at < n && (p[at] & 0xC0) == 0x80; };

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -69,7 +70,10 @@ class KeywordMatcher {
   bool dense_ = true;
   bool stopped_ = false;
   uint32_t classCount_ = 1;
-  std::vector<uint32_t> classOf_;  // code unit -> alphabet class (0: in no keyword)
+  // Code unit -> alphabet class (0: in no keyword), up to the highest unit in a keyword.
+  std::unique_ptr<uint32_t[]> classOf_;  // not a vector: filled by memset, not unit by unit
+  size_t classLimit_ = 0;
+  uint32_t classOfUnit(char16_t u) const { return u < classLimit_ ? classOf_[u] : 0; }
   uint32_t asciiClass_[128] = {};  // ASCII byte -> class of its upper-case form
 
   // Per state, numbered breadth first (so a state's children are numbered one after the
