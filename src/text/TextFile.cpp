@@ -108,11 +108,25 @@ std::optional<QStringList> readTextLines(const QString& path, TextFileError* err
 
 bool writeTextFile(const QString& path, const QByteArray& bytes, TextFileError* error) {
   QSaveFile file(path);
+  // An existing file in a folder where no new file can be made (a profiles folder the user
+  // may not write, with profile files the user may) is rewritten in place; everywhere else
+  // the new text goes to a new file that replaces the old one only once complete.
+  file.setDirectWriteFallback(true);
   const auto fail = [&] {
     if (error) *error = {path, file.errorString(), true};
     file.cancelWriting();
     return false;
   };
+  const QFileInfo existing(path);
+  if (existing.exists() && !existing.isDir() && !existing.isWritable()) {
+    // The save file's own words here name the file a second time and give no reason: ask
+    // the system why, without changing the file (append, nothing written).
+    QFile probe(path);
+    if (!probe.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly)) {
+      if (error) *error = {path, probe.errorString(), true};
+      return false;
+    }
+  }
   // Unbuffered, so that a short write (disk full, file size limit) is seen here: a buffered
   // save file can lose the tail in its final flush and still commit the truncated file.
   if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return fail();

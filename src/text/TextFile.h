@@ -36,7 +36,10 @@ std::optional<QString> readTextFile(const QString& path, TextFileError* error = 
 std::optional<QStringList> readTextLines(const QString& path, TextFileError* error = nullptr);
 
 // Writes bytes through a save file: on any failure (folder missing or read-only, disk full,
-// name refused) the old file, if any, is left untouched and no partial file remains.
+// name refused) the old file, if any, is left untouched and no partial file remains. The one
+// exception: an existing writable file in a folder where no new file can be made is
+// rewritten in place, so a failure half-way there leaves it half-written. The error gives
+// the system's reason; a file that may not be written is reported as such.
 bool writeTextFile(const QString& path, const QByteArray& bytes, TextFileError* error = nullptr);
 // writeTextFile(path, encodeLines(lines)).
 bool writeTextLines(const QString& path, const QStringList& lines, TextFileError* error = nullptr);

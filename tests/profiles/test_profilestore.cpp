@@ -345,19 +345,24 @@ TEST_F(ProfileStoreTest, ANameTheFileSystemRefusesIsAWriteError) {
             QStringList());
 }
 
-TEST_F(ProfileStoreTest, AReadOnlyFolderRefusesWritesAndDeletes) {
+TEST_F(ProfileStoreTest, AReadOnlyFolderRefusesNewProfilesAndDeletesButRewritesInPlace) {
   if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
   file("p.nvk", "old\r\n");
+  file("r.nvk", "old\r\n");
+  ASSERT_TRUE(QFile::setPermissions(folder() + "/r.nvk", QFile::ReadOwner));
   ASSERT_TRUE(QFile::setPermissions(folder(), QFile::ReadOwner | QFile::ExeOwner));
+  // The profile's own file may be written: it is rewritten in place.
+  EXPECT_TRUE(store.writeProfile("p", {"new"}));
   TextFileError error;
-  EXPECT_FALSE(store.writeProfile("p", {"new"}, &error));
+  EXPECT_FALSE(store.writeProfile("r", {"new"}, &error));
   EXPECT_FALSE(store.writeProfile("q", {"new"}));
   EXPECT_FALSE(store.deleteProfile("p"));
   QFile::setPermissions(folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  EXPECT_EQ(error.fileName, folder() + "/p.nvk");
+  EXPECT_EQ(error.fileName, folder() + "/r.nvk");
   EXPECT_EQ(error.reason, systemReason(EACCES));
-  EXPECT_EQ(readFile(folder() + "/p.nvk"), "old\r\n");
-  EXPECT_EQ(listed(), QStringList({"p"}));
+  EXPECT_EQ(readFile(folder() + "/p.nvk"), "new\r\n");
+  EXPECT_EQ(readFile(folder() + "/r.nvk"), "old\r\n");
+  EXPECT_EQ(listed(), QStringList({"p", "r"}));
 }
 
 TEST_F(ProfileStoreTest, DeleteRemovesTheFileAndReportsNothingElse) {

@@ -250,19 +250,41 @@ TEST(TextFileErrors, AWriteThatFailsHalfWayLeavesTheOldFileIntact) {
   }
 }
 
-TEST(TextFileErrors, AReadOnlyFolderRefusesTheWriteAndKeepsTheOldFile) {
+TEST(TextFileErrors, AReadOnlyFolderKeepsItsFilesUnlessTheyMayBeRewrittenInPlace) {
   if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
   QTemporaryDir dir;
   const QString folder = dir.path() + "/ro";
-  const QString path = folder + "/p.nvk";
-  writeFile(path, "old\r\n");
+  writeFile(folder + "/writable.nvk", "old\r\n");
+  writeFile(folder + "/readonly.nvk", "old\r\n");
+  ASSERT_TRUE(QFile::setPermissions(folder + "/readonly.nvk", QFile::ReadOwner));
   ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
-  TextFileError error;
-  EXPECT_FALSE(writeTextLines(path, {"new"}, &error));
+  struct Case {
+    const char* name;
+    bool written;
+    QByteArray after;  // empty: the file does not exist
+  } const cases[] = {
+      {"writable.nvk", true, "new\r\n"},  // no new file can be made: rewritten in place
+      {"readonly.nvk", false, "old\r\n"},
+      {"new.nvk", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = folder + "/" + c.name;
+    TextFileError error;
+    EXPECT_EQ(writeTextLines(path, {"new"}, &error), c.written);
+    if (c.after.isEmpty())
+      EXPECT_FALSE(QFileInfo::exists(path));
+    else
+      EXPECT_EQ(readFile(path), c.after);
+    if (c.written) continue;
+    // The file is named once, with the system's reason.
+    EXPECT_EQ(error.fileName, path);
+    EXPECT_EQ(error.reason, systemReason(EACCES));
+    EXPECT_EQ(error.message(), "Cannot create file \"" + path + "\". " + systemReason(EACCES));
+  }
   QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  EXPECT_EQ(error.fileName, path);
-  EXPECT_EQ(error.reason, systemReason(EACCES));
-  EXPECT_EQ(readFile(path), "old\r\n");
+  EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+            QStringList({"readonly.nvk", "writable.nvk"}));
 }
 
 }  // namespace
