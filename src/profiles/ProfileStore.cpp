@@ -63,12 +63,33 @@ ProfileNameCheck refuse(ProfileNameProblem problem, const QString& message) {
 
 }  // namespace
 
-bool isReservedProfileName(const QString& text) {
+namespace {
+
+// The text without leading and trailing characters up to U+0020 (blanks and control codes).
+QStringView trimmedOfLowCharacters(QStringView text) {
   qsizetype begin = 0, end = text.size();
   while (begin < end && text[begin].unicode() <= 0x20) ++begin;
   while (end > begin && text[end - 1].unicode() <= 0x20) --end;
-  return equalsAsciiUpper(QStringView(text).sliced(begin, end - begin),
-                          QLatin1StringView("ALL PROFILES"));
+  return text.sliced(begin, end - begin);
+}
+
+}  // namespace
+
+bool isReservedProfileName(const QString& text) {
+  return equalsAsciiUpper(trimmedOfLowCharacters(text), QLatin1StringView("ALL PROFILES"));
+}
+
+bool isBlankProfileName(const QString& text) {
+  return trimmedOfLowCharacters(text).isEmpty();
+}
+
+QString keywordText(const QStringList& rows) {
+  QString text;
+  for (const QString& row : rows) {
+    text += row;
+    text += QLatin1StringView("\r\n");
+  }
+  return text;
 }
 
 ProfileStore::ProfileStore() : ProfileStore(QString()) {}

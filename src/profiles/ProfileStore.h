@@ -20,6 +20,13 @@ inline constexpr QStringView allProfilesCaption = u"All profiles";
 // ASCII letters upper-cased, is "ALL PROFILES". No such profile is listed or created.
 bool isReservedProfileName(const QString& text);
 
+// True when the text holds nothing but characters up to U+0020: the editor asks for a name.
+bool isBlankProfileName(const QString& text);
+
+// The keyword text that a scan gets: every row of the keywords list, in order, each followed
+// by CR LF (empty and repeated rows included, nothing trimmed).
+QString keywordText(const QStringList& rows);
+
 // What listProfiles found.
 struct ProfileListing {
   bool folderMissing = false;  // the profiles folder does not exist as a folder

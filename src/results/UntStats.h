@@ -35,9 +35,6 @@ class TFrmStats : public QDialog {
 
  private slots:
   void spbtnClick();
-
- private:
-  void centreOverOwner();
 };
 
 }  // namespace norvik

@@ -8,5 +8,6 @@ const char* const youtubeUrl = NORVIK_URL_YOUTUBE;
 const char* const linkedinUrl = NORVIK_URL_LINKEDIN;
 const char* const googleUrl = NORVIK_URL_GOOGLE;
 const char* const websiteUrl = NORVIK_URL_WEBSITE;
+const char* const downloadUrl = NORVIK_URL_DOWNLOAD;
 
 }  // namespace norvik::settings

@@ -9,5 +9,6 @@ extern const char* const youtubeUrl;   // the maker's channel on YouTube
 extern const char* const linkedinUrl;  // the maker's profile on LinkedIn
 extern const char* const googleUrl;    // the maker's page on Google+
 extern const char* const websiteUrl;   // the product web site
+extern const char* const downloadUrl;  // where the product's whole package is downloaded
 
 }  // namespace norvik::settings

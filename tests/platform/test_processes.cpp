@@ -150,9 +150,9 @@ TEST(Processes, EveryProcessOfTheNameIsAskedToEndAndLongerNamesAreLeftAlone) {
     bool ended;
     pid_t pid = 0;
   } started[] = {
-      {s.unique, true},          {s.unique, true},          // two of the same name
-      {upper(s.unique), true},   {s.unique + "x", false},   // letter case ignored
-      {"x" + s.unique, false},   {s.unique + ".exe", false},  // the name merely contains it
+      {s.unique, true},           {s.unique, true},            // two of the same name
+      {upper(s.unique), true},    {s.unique + "x", false},     // letter case ignored
+      {"x" + s.unique, false},    {s.unique + ".exe", false},  // the name merely contains it
       {s.unique + "-esr", false},
   };
   for (Started& p : started) p.pid = s.start(p.name);

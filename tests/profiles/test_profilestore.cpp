@@ -112,6 +112,28 @@ TEST(ReservedProfileName, TrimmedAsciiUpperCasedEqualsAllProfiles) {
   EXPECT_TRUE(isReservedProfileName(allProfilesCaption.toString()));
 }
 
+TEST(BlankProfileName, OnlyCharactersUpToSpace) {
+  const ReservedCase cases[] = {
+      {"", true},
+      {"   ", true},
+      {u"\t\r\n\u0001 \u001F"_qs, true},
+      {u"\u0000"_qs, true},
+      {"a", false},
+      {"  a  ", false},
+      {u"\u00A0"_qs, false},  // a no-break space is a character of the name
+      {u"\u2003"_qs, false},
+  };
+  for (const ReservedCase& c : cases)
+    EXPECT_EQ(isBlankProfileName(c.text), c.reserved) << c.text.toStdString();
+}
+
+TEST(KeywordText, EveryRowFollowedByCrLf) {
+  EXPECT_EQ(keywordText({}), "");
+  EXPECT_EQ(keywordText({"a", "", "b"}), "a\r\n\r\nb\r\n");
+  EXPECT_EQ(keywordText({" x ", "x", "x"}), " x \r\nx\r\nx\r\n");
+  EXPECT_EQ(keywordText({""}), "\r\n");
+}
+
 TEST_F(ProfileStoreTest, AMissingFolderIsAFindingAndIsNotCreated) {
   EXPECT_TRUE(store.listProfiles().folderMissing);
   EXPECT_FALSE(QFileInfo::exists(folder()));

@@ -1,0 +1,28 @@
+// The message boxes of the windows: a fixed title, an icon and the buttons asked for, modal.
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+
+#include "text/TextFile.h"
+
+class QWidget;
+
+namespace norvik {
+
+// Shows a modal box and gives the button that closed it (Escape gives No, or Ok).
+QMessageBox::StandardButton messageBox(QWidget* parent, QMessageBox::Icon icon,
+                                       const QString& title, const QString& text,
+                                       QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+
+// Whether the user answered Yes to a question with the buttons Yes and No.
+bool askYesNo(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text);
+
+// The program's common error box for a file that could not be opened or written: it names
+// the file and gives the system's reason.
+void showFileError(QWidget* parent, const TextFileError& error);
+
+// The title of the common error box.
+inline constexpr const char* fileErrorTitle = "Norvik";
+
+}  // namespace norvik
