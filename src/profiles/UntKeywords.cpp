@@ -2,7 +2,6 @@
 
 #include <QHeaderView>
 #include <QHideEvent>
-#include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
@@ -180,11 +179,10 @@ void TFrmKey::SpeedButton1Click() {
 }
 
 void TFrmKey::SpeedButton2Click() {
-  bool ok = false;
-  const QString text = QInputDialog::getText(this, QStringLiteral("Add new keyword"),
-                                             QStringLiteral("Enter your desired keyword"),
-                                             QLineEdit::Normal, QString(), &ok);
-  if (ok) addKeywordRow(text);
+  QString text;
+  if (inputBox(this, QStringLiteral("Add new keyword"),
+               QStringLiteral("Enter your desired keyword"), text))
+    addKeywordRow(text);
 }
 
 void TFrmKey::SpeedButton3Click() {

@@ -1,5 +1,7 @@
 #include "widgets/MessageBoxes.h"
 
+#include <QInputDialog>
+
 #include "widgets/Widgets.h"
 
 namespace norvik {
@@ -17,6 +19,17 @@ QMessageBox::StandardButton messageBox(QWidget* parent, QMessageBox::Icon icon,
 bool askYesNo(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text) {
   return messageBox(parent, icon, title, text, QMessageBox::Yes | QMessageBox::No) ==
          QMessageBox::Yes;
+}
+
+bool inputBox(QWidget* parent, const QString& caption, const QString& prompt, QString& text) {
+  QInputDialog box(parent);
+  box.setFont(norvikFont());
+  box.setWindowTitle(caption);
+  box.setLabelText(prompt);
+  box.setTextValue(text);
+  if (box.exec() != QDialog::Accepted) return false;
+  text = box.textValue();
+  return true;
 }
 
 void showFileError(QWidget* parent, const TextFileError& error) {

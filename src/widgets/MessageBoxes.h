@@ -1,4 +1,5 @@
-// The message boxes of the windows: a fixed title, an icon and the buttons asked for, modal.
+// The message boxes of the windows (a fixed title, an icon and the buttons asked for, modal)
+// and the input box.
 #pragma once
 
 #include <QMessageBox>
@@ -17,6 +18,10 @@ QMessageBox::StandardButton messageBox(QWidget* parent, QMessageBox::Icon icon,
 
 // Whether the user answered Yes to a question with the buttons Yes and No.
 bool askYesNo(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text);
+
+// The single-line input box: the caption, the prompt and the text to start from. True, with
+// the text exactly as typed, when the user confirms with OK.
+bool inputBox(QWidget* parent, const QString& caption, const QString& prompt, QString& text);
 
 // The program's common error box for a file that could not be opened or written: it names
 // the file and gives the system's reason.
