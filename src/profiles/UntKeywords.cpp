@@ -185,25 +185,26 @@ void TFrmKey::SpeedButton2Click() {
     addKeywordRow(text);
 }
 
-void TFrmKey::SpeedButton3Click() {
+QTreeWidgetItem* TFrmKey::selectedRowOrSay(const QString& title, const QString& text) {
   const QList<QTreeWidgetItem*> selected = lstkeys->selectedItems();
-  if (selected.isEmpty()) {
-    messageBox(this, QMessageBox::Critical, QStringLiteral("Select item(s) first"),
-               QStringLiteral("Please select at least one item in the bellow list !"));
-    return;
-  }
-  delete selected.first();
+  if (!selected.isEmpty()) return selected.first();
+  messageBox(this, QMessageBox::Critical, title, text);
+  return nullptr;
+}
+
+void TFrmKey::SpeedButton3Click() {
+  if (QTreeWidgetItem* row =
+          selectedRowOrSay(QStringLiteral("Select item(s) first"),
+                           QStringLiteral("Please select at least one item in the bellow list !")))
+    delete row;
 }
 
 void TFrmKey::SpeedButton4Click() {
-  const QList<QTreeWidgetItem*> selected = lstkeys->selectedItems();
-  if (selected.isEmpty()) {
-    messageBox(this, QMessageBox::Critical, QStringLiteral("Chose a line"),
-               QStringLiteral("Please chose a keyword to edit !"));
-    return;
+  if (QTreeWidgetItem* row = selectedRowOrSay(QStringLiteral("Chose a line"),
+                                              QStringLiteral("Please chose a keyword to edit !"))) {
+    lstkeys->setFocus();
+    lstkeys->editItem(row, 0);
   }
-  lstkeys->setFocus();
-  lstkeys->editItem(selected.first(), 0);
 }
 
 void TFrmKey::hideEvent(QHideEvent* event) {

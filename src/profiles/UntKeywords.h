@@ -13,6 +13,7 @@ class QLabel;
 class QLineEdit;
 class QToolButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace norvik {
 
@@ -85,6 +86,8 @@ class TFrmKey : public QDialog {
   void addKeywordRow(const QString& text);
   // The error box "Chose a name" with the text; the focus goes back to the name box.
   void refuseName(const QString& text);
+  // The selected row; with none, the error box with this title and text, and null.
+  QTreeWidgetItem* selectedRowOrSay(const QString& title, const QString& text);
 
   const TImageList* img_;
   TProfileLists* lists_ = nullptr;

@@ -119,6 +119,14 @@ void ModalBoxes::poll() {
   }
 }
 
+void expectBox(const ModalBoxes::Box& box, const QString& title, const QString& text,
+               QMessageBox::Icon icon, QMessageBox::StandardButtons buttons) {
+  EXPECT_EQ(box.title, title);
+  EXPECT_EQ(box.text, text);
+  EXPECT_EQ(box.icon, icon) << title.toStdString();
+  EXPECT_EQ(box.buttons, buttons) << title.toStdString();
+}
+
 // --- RecordingCloser -------------------------------------------------------------------
 
 void RecordingCloser::killProcessByName(const QString& imageName) {

@@ -81,6 +81,11 @@ class ModalBoxes : public QObject {
   QPointer<QWidget> last_;
 };
 
+// Checks a box that was seen: its title, text, icon and buttons.
+void expectBox(const ModalBoxes::Box& box, const QString& title, const QString& text,
+               QMessageBox::Icon icon,
+               QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No);
+
 // Stands where the window ends the browsers: records what it was asked, and when.
 class RecordingCloser : public TBrowserCloser {
  public:

@@ -142,11 +142,9 @@ TEST_F(EditorTest, AnExistingFileIsOverwrittenOnlyAfterYes) {
   boxes->answer(QMessageBox::No);
   key->spbtn->click();
   ASSERT_EQ(boxes->seen.size(), 1);
-  EXPECT_EQ(boxes->seen[0].title, "Overight ?");
-  EXPECT_EQ(boxes->seen[0].text,
-            "This profile file already exists, do you wan't to overight the existing one ?");
-  EXPECT_EQ(boxes->seen[0].icon, QMessageBox::Question);
-  EXPECT_EQ(boxes->seen[0].buttons, QMessageBox::Yes | QMessageBox::No);
+  expectBox(boxes->seen[0], "Overight ?",
+            "This profile file already exists, do you wan't to overight the existing one ?",
+            QMessageBox::Question);
   EXPECT_TRUE(key->isVisible());
   EXPECT_EQ(key->keywordRows(), QStringList({"new"}));
   EXPECT_EQ(readFile(profilesFolder() + "/A.nvk"), "old\r\n");
@@ -225,10 +223,11 @@ TEST_F(EditorTest, RemovingAndEditingNeedASelectedRow) {
   QTest::mouseClick(key->SpeedButton3, Qt::LeftButton);
   QTest::mouseClick(key->SpeedButton4, Qt::LeftButton);
   ASSERT_EQ(boxes->seen.size(), 5);  // three input boxes, then the two errors
-  EXPECT_EQ(boxes->seen[3].title, "Select item(s) first");
-  EXPECT_EQ(boxes->seen[3].text, "Please select at least one item in the bellow list !");
-  EXPECT_EQ(boxes->seen[4].title, "Chose a line");
-  EXPECT_EQ(boxes->seen[4].text, "Please chose a keyword to edit !");
+  expectBox(boxes->seen[3], "Select item(s) first",
+            "Please select at least one item in the bellow list !", QMessageBox::Critical,
+            QMessageBox::Ok);
+  expectBox(boxes->seen[4], "Chose a line", "Please chose a keyword to edit !",
+            QMessageBox::Critical, QMessageBox::Ok);
   EXPECT_EQ(key->keywordRows(), QStringList({"a", "b", "c"}));
 
   selectRow(1);

@@ -157,10 +157,9 @@ TEST_F(WindowsTest, AClickOnAProfileWhoseFileIsGoneSaysSoAndKeepsTheKeywords) {
   boxes->answer(QMessageBox::Ok);
   clickProfile("B");
   ASSERT_EQ(boxes->seen.size(), 1);
-  EXPECT_EQ(boxes->seen[0].title, "Load profile error");
-  EXPECT_EQ(boxes->seen[0].text,
-            "Can't find the profile, are you sure it stills in the Profiles path ?");
-  EXPECT_EQ(boxes->seen[0].icon, QMessageBox::Critical);
+  expectBox(boxes->seen[0], "Load profile error",
+            "Can't find the profile, are you sure it stills in the Profiles path ?",
+            QMessageBox::Critical, QMessageBox::Ok);
   EXPECT_EQ(captions(main->lstkeys), QStringList({"a", "b"}));
   EXPECT_EQ(rowImages(*main, main->lstprof), QList<int>({imgPersons, imgPersons, imgCheck}));
 
@@ -196,11 +195,8 @@ TEST_F(WindowsTest, AProfileFileThatCannotBeReadIsReportedByTheCommonErrorBox) {
   EXPECT_EQ(main->FrmKey->edtprof->text(), "B");
 
   ASSERT_EQ(boxes->seen.size(), 3);
-  for (const ModalBoxes::Box& box : boxes->seen) {
-    EXPECT_EQ(box.title, fileErrorTitle);
-    EXPECT_EQ(box.text, message);
-    EXPECT_EQ(box.icon, QMessageBox::Critical);
-  }
+  for (const ModalBoxes::Box& box : boxes->seen)
+    expectBox(box, fileErrorTitle, message, QMessageBox::Critical, QMessageBox::Ok);
 }
 
 TEST_F(WindowsTest, ThePopUpMenuOffersItsItemsOnlyForAProfileRow) {
@@ -252,11 +248,9 @@ TEST_F(WindowsTest, DeleteAsksAndThenRebuildsTheLists) {
   boxes->answer(QMessageBox::No);
   main->Deleteprofile1->trigger();
   ASSERT_EQ(boxes->seen.size(), 1);
-  EXPECT_EQ(boxes->seen[0].title, "Are you sure");
-  EXPECT_EQ(boxes->seen[0].text,
-            "This action will definitievely delete the profile, are you sure ?");
-  EXPECT_EQ(boxes->seen[0].icon, QMessageBox::Critical);
-  EXPECT_EQ(boxes->seen[0].buttons, QMessageBox::Yes | QMessageBox::No);
+  expectBox(boxes->seen[0], "Are you sure",
+            "This action will definitievely delete the profile, are you sure ?",
+            QMessageBox::Critical);
   EXPECT_TRUE(QFileInfo::exists(profilesFolder() + "/B.nvk"));
   EXPECT_EQ(captions(main->lstkeys), QStringList({"b"}));
   EXPECT_EQ(main->resultModel->recordCount(), 1);

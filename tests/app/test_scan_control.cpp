@@ -90,10 +90,8 @@ TEST_F(ScanTest, WithoutKeywordsScanShowsTheErrorBoxAndNothingElse) {
     boxes->answer(QMessageBox::Ok);
     QTest::mouseClick(main->btnscan, Qt::LeftButton);
     ASSERT_EQ(boxes->seen.size(), 1);
-    EXPECT_EQ(boxes->seen[0].title, "Error");
-    EXPECT_EQ(boxes->seen[0].text, "Please select first a profile in the list !");
-    EXPECT_EQ(boxes->seen[0].icon, QMessageBox::Critical);
-    EXPECT_EQ(boxes->seen[0].buttons, QMessageBox::Ok);
+    expectBox(boxes->seen[0], "Error", "Please select first a profile in the list !",
+              QMessageBox::Critical, QMessageBox::Ok);
     EXPECT_TRUE(closer->calls.isEmpty());
     EXPECT_TRUE(main->scanThread.isNull());
     EXPECT_EQ(main->resultModel->recordCount(), 1);
@@ -108,11 +106,9 @@ TEST_F(ScanTest, AnsweringNoEndsNoBrowserAndStartsNothing) {
   boxes->answer(QMessageBox::No);
   QTest::mouseClick(main->btnscan, Qt::LeftButton);
   ASSERT_EQ(boxes->seen.size(), 1);
-  EXPECT_EQ(boxes->seen[0].title, "Close browsers");
-  EXPECT_EQ(boxes->seen[0].text,
-            "This action will close all running browsers, do you wan't to continue ?");
-  EXPECT_EQ(boxes->seen[0].icon, QMessageBox::Question);
-  EXPECT_EQ(boxes->seen[0].buttons, QMessageBox::Yes | QMessageBox::No);
+  expectBox(boxes->seen[0], "Close browsers",
+            "This action will close all running browsers, do you wan't to continue ?",
+            QMessageBox::Question);
   EXPECT_TRUE(closer->calls.isEmpty());
   EXPECT_TRUE(main->scanThread.isNull());
   EXPECT_EQ(main->resultModel->recordCount(), 1);
@@ -179,10 +175,8 @@ TEST_F(ScanTest, StopAsksAndShowsScanAtOnceAndTheStoppedScanListsNothing) {
   boxes->answer(QMessageBox::No);
   QTest::mouseClick(main->btnstop, Qt::LeftButton);
   ASSERT_EQ(boxes->seen.size(), 2);
-  EXPECT_EQ(boxes->seen[1].title, "Warning");
-  EXPECT_EQ(boxes->seen[1].text, "This action will cancel the scan process\r\nAre you sure ?");
-  EXPECT_EQ(boxes->seen[1].icon, QMessageBox::Warning);
-  EXPECT_EQ(boxes->seen[1].buttons, QMessageBox::Yes | QMessageBox::No);
+  expectBox(boxes->seen[1], "Warning", "This action will cancel the scan process\r\nAre you sure ?",
+            QMessageBox::Warning);
   EXPECT_TRUE(main->btnstop->isVisible());
   ASSERT_FALSE(job.isNull());
   EXPECT_FALSE(job->Terminated());
