@@ -73,6 +73,17 @@ void FakeTarget::showStats(int chromec, int ffc, int opc, int iec, int rmc, int 
       QString("stats %1 %2 %3 %4 %5 %6").arg(chromec).arg(ffc).arg(opc).arg(iec).arg(rmc).arg(cdc));
 }
 
+void FakeTarget::showStats(const GroupCounts& counts) {
+  TScanTarget::showStats(counts);  // the six, logged as above
+  QStringList added;
+  bool any = false;
+  for (int code = classicGroupCount; code < browserGroupCount; ++code) {
+    added << QString::number(counts[code]);
+    any = any || counts[code] != 0;
+  }
+  if (any) log.back() += " + " + added.join(' ');
+}
+
 void TestJob::DisplayResult(const QString& text) {
   displayed.append(text);
   TScanThread::DisplayResult(text);

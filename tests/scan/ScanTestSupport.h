@@ -32,13 +32,16 @@ class FakeTarget : public TScanTarget {
   bool duplicatesChecked() override;
   void appendRows(const QList<ResultRow>& r) override;
   void showStats(int chromec, int ffc, int opc, int iec, int rmc, int cdc) override;
+  void showStats(const GroupCounts& counts) override;
   QObject* targetContext() override { return context; }
 
   bool duplicates = false;
   int max = -1;
   int position = 0;
   QList<ResultRow> rows;
-  QStringList log;  // "dup", "max N", "step N", "rows N", "reset", "done", "stats a b c d e f"
+  // "dup", "max N", "step N", "rows N", "reset", "done", "stats a b c d e f" (the six
+  // classic counts), "stats a b c d e f + g h i j" when an added group has matches
+  QStringList log;
   int calls = 0;    // every call, unmerged
   QList<QThread*> threads;  // the thread of every call
   std::function<void()> onSetMax, onStep, onRows;
