@@ -133,7 +133,8 @@ int main(int argc, char* argv[]) {
   }
 
   if (parser.isSet(sources)) {
-    if (parser.isSet(profile) || parser.isSet(duplicates) || !parser.positionalArguments().isEmpty())
+    if (parser.isSet(profile) || parser.isSet(duplicates) ||
+        !parser.positionalArguments().isEmpty())
       return badArguments(QStringLiteral("--list-sources takes no keywords and no other option"));
     return listSources();
   }

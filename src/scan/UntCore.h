@@ -68,11 +68,11 @@ struct BrowserGroupInfo {
   unsigned sliceRgb;       // statistics slice colour, 0xRRGGBB
   // The source of the first pass (the six classic browsers, in the order 0, 4, 5, 1, 2, 3)
   // and the places added after them (every group in code order, once the first pass is over).
-  GroupSource classic;
-  GroupSource added;
+  GroupSource classic = {};
+  GroupSource added = {};
   // Image names that "Close browsers" ends for this group besides the six classic ones
   // (chrome.exe, iexplore.exe, firefox.exe, opera.exe, rockmelt.exe, dragon.exe).
-  std::span<const char* const> moreImageNames;
+  std::span<const char* const> moreImageNames = {};
 };
 
 // The groups in code order 0..9; any other code gives group 0.

@@ -42,7 +42,7 @@ class FakeTarget : public TScanTarget {
   // "dup", "max N", "step N", "rows N", "reset", "done", "stats a b c d e f" (the six
   // classic counts), "stats a b c d e f + g h i j" when an added group has matches
   QStringList log;
-  int calls = 0;    // every call, unmerged
+  int calls = 0;            // every call, unmerged
   QList<QThread*> threads;  // the thread of every call
   std::function<void()> onSetMax, onStep, onRows;
   QObject* context = nullptr;

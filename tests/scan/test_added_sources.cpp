@@ -88,7 +88,9 @@ class AddedSources : public ::testing::Test {
     };
   }
 
-  static QByteArray placeUrl(int i) { return "http://added.example/" + QByteArray::number(i) + "/kw"; }
+  static QByteArray placeUrl(int i) {
+    return "http://added.example/" + QByteArray::number(i) + "/kw";
+  }
 
   void makeAddedStores() {
     const QList<Place> places = addedPlaces();
@@ -135,9 +137,9 @@ TEST_F(AddedSources, EveryPlaceIsReadInItsGroupAfterTheClassicSixWhichStayAsThey
   const QStringList before = storeLog(classic.log), after = storeLog(all.log);
   EXPECT_EQ(after.mid(0, before.size()), before);
   EXPECT_EQ(after.size(), before.size() + 3 * places.size());
-  EXPECT_EQ(all.log.mid(all.log.indexOf("dup")),
-            QStringList({"dup", "max 25", "rows 25", "reset", "stats 2 5 4 1 1 1 + 3 2 3 3",
-                         "done"}));
+  EXPECT_EQ(
+      all.log.mid(all.log.indexOf("dup")),
+      QStringList({"dup", "max 25", "rows 25", "reset", "stats 2 5 4 1 1 1 + 3 2 3 3", "done"}));
 
   // The console scanner's list names the same stores, in the same order, with their groups.
   QList<std::pair<int, QString>> listed;
@@ -168,8 +170,8 @@ TEST_F(AddedSources, OnlyTheStoresTheRulesPickAreRead) {
   // A hidden folder below an added place is not entered, as in the classic ones.
   makeChromiumHistory(c() + "/vivaldi/.hidden/History", {{"http://hidden/kw", ""}});
   EXPECT_EQ(u8(scan("kw\r\n").records), u8("kw;;http://snap/kw;1\r\n"
-                                          "kw;;http://edge/kw;7\r\n"
-                                          "kw;;http://index/kw;7\r\n"));
+                                           "kw;;http://edge/kw;7\r\n"
+                                           "kw;;http://index/kw;7\r\n"));
 }
 
 TEST_F(AddedSources, AFolderReachedByTwoRoutesIsReadOnce) {
@@ -180,11 +182,11 @@ TEST_F(AddedSources, AFolderReachedByTwoRoutesIsReadOnce) {
   makeFirefoxPlaces(h() + "/.mozilla/firefox/a/places.sqlite", {{"http://ff/kw", ""}});
   link(h() + "/.mozilla/firefox", h() + "/.var/app/org.mozilla.firefox/.mozilla/firefox");
   // The other way round: the native folder is the link, the Flatpak one the folder.
-  makeChromiumHistory(h() + "/.var/app/com.brave.Browser/config/BraveSoftware/Brave-Browser/"
-                            "Default/History",
+  makeChromiumHistory(h() +
+                          "/.var/app/com.brave.Browser/config/BraveSoftware/Brave-Browser/"
+                          "Default/History",
                       {{"http://brave/kw", ""}});
-  link(h() + "/.var/app/com.brave.Browser/config/BraveSoftware",
-       c() + "/BraveSoftware");
+  link(h() + "/.var/app/com.brave.Browser/config/BraveSoftware", c() + "/BraveSoftware");
   // One folder that holds the old Opera's text history and the current Opera's History,
   // reached as ~/.opera and as ~/.config/opera: both kinds of store are read.
   writeFile(h() + "/.opera/global_history.dat", "Old\nhttp://opera12/kw\n1\n");
@@ -192,10 +194,10 @@ TEST_F(AddedSources, AFolderReachedByTwoRoutesIsReadOnce) {
   link(h() + "/.opera", c() + "/opera");
 
   EXPECT_EQ(u8(scan("kw\r\n").records), u8("kw;;http://ff/kw;1\r\n"
-                                          "kw;Old;http://opera12/kw;2\r\n"
-                                          "kw;;http://opera/kw;2\r\n"
-                                          "kw;;http://chromium/kw;6\r\n"
-                                          "kw;;http://brave/kw;8\r\n"));
+                                           "kw;Old;http://opera12/kw;2\r\n"
+                                           "kw;;http://opera/kw;2\r\n"
+                                           "kw;;http://chromium/kw;6\r\n"
+                                           "kw;;http://brave/kw;8\r\n"));
   QStringList listed;
   for (const SourceStore& store : listSourceStores()) listed << store.path;
   EXPECT_EQ(listed, QStringList({h() + "/.mozilla/firefox/a/places.sqlite",

@@ -42,16 +42,10 @@ TEST(RecordLine, LineBreaksInsideFieldsBecomeSpaces) {
 }
 
 TEST(BrowserGroups, CodesHeadersAndLabels) {
-  const char* headers[] = {"Google chrome",
-                           "FireFox",
-                           "Opera",
-                           "Internet Explorer (bugplorer)",
-                           "RockMelt",
-                           "Comodo Dragon",
-                           "Chromium",
-                           "Microsoft Edge",
-                           "Brave",
-                           "Vivaldi"};
+  const char* headers[] = {
+      "Google chrome", "FireFox",       "Opera",    "Internet Explorer (bugplorer)",
+      "RockMelt",      "Comodo Dragon", "Chromium", "Microsoft Edge",
+      "Brave",         "Vivaldi"};
   const char* subtitles[] = {"Result found in google chrome history files",
                              "Result found in firefox history files",
                              "Result found in opera history files",
@@ -62,8 +56,8 @@ TEST(BrowserGroups, CodesHeadersAndLabels) {
                              "Result found in Microsoft Edge history files",
                              "Result found in Brave history files",
                              "Result found in Vivaldi history files"};
-  const char* labels[] = {"Chrome",   "FireFox",  "Opera", "IExplorer", "RockMelt",
-                          "Dragon",   "Chromium", "Edge",  "Brave",     "Vivaldi"};
+  const char* labels[] = {"Chrome", "FireFox",  "Opera", "IExplorer", "RockMelt",
+                          "Dragon", "Chromium", "Edge",  "Brave",     "Vivaldi"};
   const int images[] = {5, 6, 7, 8, 25, 26, 27, 28, 29, 30};
   static_assert(std::size(headers) == browserGroupCount);
   for (int code = 0; code < browserGroupCount; ++code) {
