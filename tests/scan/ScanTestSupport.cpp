@@ -94,6 +94,20 @@ QStringList TestJob::ieHistoryNames() {
   return ieNames;
 }
 
+Scan scan(const QString& keys, const std::function<void(FakeTarget&, TestJob&)>& setup) {
+  FakeTarget target;
+  TestJob job(&target);
+  job.setStrKey(keys);
+  if (setup) setup(target, job);
+  job.Execute();
+  EXPECT_EQ(job.displayed.size(), 1);
+  return {job.displayed.value(0), target.log, job.ieCalls};
+}
+
+QStringList storeLog(const QStringList& log) {
+  return log.mid(0, log.indexOf("dup"));
+}
+
 Db::Db(const QString& path) {
   QDir().mkpath(QFileInfo(path).absolutePath());
   const int rc = sqlite3_open(path.toUtf8().constData(), &db_);

@@ -71,6 +71,18 @@ class TestJob : public TScanThread {
   QStringList ieHistoryNames() override;
 };
 
+// One scan through a job on this thread: the records it displayed, the target's log and how
+// often it asked for the Internet Explorer names. `setup` may prepare target and job first.
+struct Scan {
+  QString records;
+  QStringList log;
+  int ieCalls = 0;
+};
+Scan scan(const QString& keys, const std::function<void(FakeTarget&, TestJob&)>& setup = {});
+
+// The log of the stores alone: everything before the display's own first call.
+QStringList storeLog(const QStringList& log);
+
 // One history entry: raw bytes, so tests can store NUL, invalid UTF-8 or a megabyte.
 struct Entry {
   QByteArray url;

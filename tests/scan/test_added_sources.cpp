@@ -16,24 +16,9 @@ using namespace norvik::test;
 
 namespace {
 
-struct Scan {
-  QString records;
-  QStringList log;
-};
-
-Scan scan(const QString& keys, const QStringList& ieNames = {}) {
-  FakeTarget target;
-  TestJob job(&target);
-  job.setStrKey(keys);
-  job.ieNames = ieNames;
-  job.Execute();
-  EXPECT_EQ(job.displayed.size(), 1);
-  return {job.displayed.value(0), target.log};
-}
-
-// The log of the stores alone: everything before the display's own first call.
-QStringList storeLog(const QStringList& log) {
-  return log.mid(0, log.indexOf("dup"));
+// A scan with these Internet Explorer names.
+Scan scanWithIE(const QString& keys, const QStringList& ieNames) {
+  return scan(keys, [&](FakeTarget&, TestJob& job) { job.ieNames = ieNames; });
 }
 
 void link(const QString& target, const QString& linkPath) {
@@ -113,7 +98,7 @@ class AddedSources : public ::testing::Test {
 TEST_F(AddedSources, EveryPlaceIsReadInItsGroupAfterTheClassicSixWhichStayAsTheyWere) {
   makeClassicStores();
   const QStringList ie = {"http://ie.example/kw"};
-  const Scan classic = scan("kw\r\n", ie);
+  const Scan classic = scanWithIE("kw\r\n", ie);
   const QString classicRecords =
       "kw;Chrome;http://chrome/kw;0\r\n"
       "kw;;http://rockmelt/kw;4\r\n"
@@ -125,7 +110,7 @@ TEST_F(AddedSources, EveryPlaceIsReadInItsGroupAfterTheClassicSixWhichStayAsThey
   EXPECT_EQ(u8(classic.records), u8(classicRecords));
 
   makeAddedStores();
-  const Scan all = scan("kw\r\n", ie);
+  const Scan all = scanWithIE("kw\r\n", ie);
   QString added;
   const QList<Place> places = addedPlaces();
   for (int i = 0; i < places.size(); ++i)
