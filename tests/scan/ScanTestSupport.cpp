@@ -1,5 +1,7 @@
 #include "scan/ScanTestSupport.h"
 
+#include <new>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -86,11 +88,13 @@ void FakeTarget::showStats(const GroupCounts& counts) {
 
 void TestJob::DisplayResult(const QString& text) {
   displayed.append(text);
+  if (displayThrows) throw std::bad_alloc();
   TScanThread::DisplayResult(text);
 }
 
 QStringList TestJob::ieHistoryNames() {
   ++ieCalls;
+  if (ieThrows) throw std::bad_alloc();
   return ieNames;
 }
 
