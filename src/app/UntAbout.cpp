@@ -8,10 +8,10 @@
 #include <QTimer>
 #include <QToolButton>
 
-#include "app/BuildSettings.h"
-#include "app/ImageList.h"
-#include "app/OpenPage.h"
-#include "app/Widgets.h"
+#include "widgets/BuildSettings.h"
+#include "widgets/ImageList.h"
+#include "widgets/OpenPage.h"
+#include "widgets/Widgets.h"
 
 // The pictures live in a static library: register them explicitly.
 static void initAboutResources() {

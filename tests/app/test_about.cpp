@@ -12,10 +12,10 @@
 #include <set>
 
 #include "AppTest.h"
-#include "app/BuildSettings.h"
-#include "app/OpenPage.h"
 #include "app/UntAbout.h"
-#include "app/Widgets.h"
+#include "widgets/BuildSettings.h"
+#include "widgets/OpenPage.h"
+#include "widgets/Widgets.h"
 
 namespace norvik::test {
 

@@ -180,13 +180,15 @@ TEST(WaterEffect, EdgeCellsCountThemselvesForMissingNeighbours) {
     qint32 expected;
   } cases[] = {
       {0, 0, 0, 0, 239},  // a corner counts itself three times
-      {5, 0, 5, 0, 239}, {0, 4, 0, 4, 239}, {5, 4, 5, 4, 239},
-      {0, 2, 0, 2, 79},   // a left-edge cell counts itself once, in place of its left
+      {5, 0, 5, 0, 239},  // top right
+      {0, 4, 0, 4, 239},  // bottom left
+      {5, 4, 5, 4, 239},  // bottom right
+      {0, 2, 0, 2, 79},   // a left-edge cell counts itself once, for its left neighbour
       {0, 2, 0, 1, 159},  // ... and its lower neighbour twice
-      {0, 2, 1, 2, 79},  {3, 0, 3, 0, 79},  // a top-edge cell counts itself in place of the one
-                                            // above
-      {3, 0, 2, 0, 159},                    // ... and its right neighbour twice
-      {3, 0, 3, 1, 79},
+      {0, 2, 1, 2, 79},   // the interior sees the drop once
+      {3, 0, 3, 0, 79},   // a top-edge cell counts itself once, for its upper neighbour
+      {3, 0, 2, 0, 159},  // ... and its right neighbour twice
+      {3, 0, 3, 1, 79},   // the interior sees the drop once
   };
   for (const auto& c : cases) {
     Water water(6, 5);

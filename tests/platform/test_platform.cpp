@@ -15,7 +15,9 @@ using norvik::test::writeFile;
 
 namespace {
 
-Text t(const char* utf8) { return fromUtf8(utf8); }
+Text t(const char* utf8) {
+  return fromUtf8(utf8);
+}
 
 std::vector<std::string> names(const std::vector<DirEntry>& entries) {
   std::vector<std::string> out;
@@ -48,7 +50,7 @@ TEST(Wildcard, TableOfCases) {
       {"", "a", false},
       {"a*b*c", "aXbYc", true},
       {"a*b*c", "aXbYcZ", false},
-      {"*ÉTÉ*", "l'été", true},       // Latin-1 letters ignore case too
+      {"*ÉTÉ*", "l'été", true},        // Latin-1 letters ignore case too
       {"*история*", "ИСТОРИЯ", true},  // and Cyrillic ones
   };
   for (const auto& c : cases)
@@ -59,7 +61,10 @@ TEST(Utf8, RoundTripAndInvalidBytes) {
   const Text sample = u"a\u00e9\u20ac\U0001F600";
   EXPECT_EQ(fromUtf8(toUtf8(sample)), sample);
   bool valid = true;
-  EXPECT_EQ(fromUtf8("a\xff" "b", &valid), u"a\ufffdb");
+  EXPECT_EQ(fromUtf8("a\xff"
+                     "b",
+                     &valid),
+            u"a\ufffdb");
   EXPECT_FALSE(valid);
   fromUtf8("\xc0\xaf", &valid);  // overlong "/"
   EXPECT_FALSE(valid);
@@ -84,8 +89,7 @@ TEST(SpecialFolder, HomeAndXdgConfig) {
   EXPECT_EQ(specialFolderPath(csidlLocalAppData), home.configPath().toStdU16String());
   {
     ScopedEnv xdg("XDG_CONFIG_HOME", "relative/dir");  // not absolute: ignored
-    EXPECT_EQ(specialFolderPath(csidlLocalAppData),
-              (home.path() + "/.config").toStdU16String());
+    EXPECT_EQ(specialFolderPath(csidlLocalAppData), (home.path() + "/.config").toStdU16String());
   }
   {
     ScopedEnv xdg("XDG_CONFIG_HOME", "/some/where/");
@@ -113,8 +117,8 @@ TEST(ListFolder, ReportsKindsHiddenAndSortsByName) {
 
   std::vector<DirEntry> entries;
   ASSERT_TRUE(listFolder((dir.path() + "/").toStdU16String(), u"*.*", entries));
-  std::vector<std::string> expected = {".", "..", ".hidden", "A.txt", "b.txt",
-                                       "dangling", "linkdir", "sub"};
+  std::vector<std::string> expected = {".",     "..",       ".hidden", "A.txt",
+                                       "b.txt", "dangling", "linkdir", "sub"};
   EXPECT_EQ(names(entries), expected);
   for (const auto& e : entries) {
     const std::string n = toUtf8(e.name);

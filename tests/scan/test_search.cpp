@@ -26,7 +26,8 @@ class SearchFileTest : public ::testing::Test {
     QStringList found;
     SearchFile(start.isNull() ? root() : start, mask, found);
     QStringList rel;
-    for (const QString& p : found) rel << (p.startsWith(root() + "/") ? p.mid(root().size() + 1) : p);
+    for (const QString& p : found)
+      rel << (p.startsWith(root() + "/") ? p.mid(root().size() + 1) : p);
     return rel;
   }
   QTemporaryDir dir;
@@ -41,18 +42,17 @@ TEST_F(SearchFileTest, OwnFilesFirstThenSubfoldersDepthFirst) {
   file("History");
   file("zHistory");
   file("Local State");
-  EXPECT_EQ(search("*history*"),
-            QStringList({"History", "zHistory", "Default/History", "Default/Sub/History",
-                         "Profile 1/History"}));
+  EXPECT_EQ(search("*history*"), QStringList({"History", "zHistory", "Default/History",
+                                              "Default/Sub/History", "Profile 1/History"}));
 }
 
 TEST_F(SearchFileTest, EveryNameHoldingTheMaskIsListed) {
   for (const char* n : {"History", "History-journal", "Archived History", "History Index 2013-05",
                         "Cookies", "history"})
     file(QString("Default/") + n);
-  EXPECT_EQ(search("*history*"),
-            QStringList({"Default/Archived History", "Default/History", "Default/History Index 2013-05",
-                         "Default/History-journal", "Default/history"}));
+  EXPECT_EQ(search("*history*"), QStringList({"Default/Archived History", "Default/History",
+                                              "Default/History Index 2013-05",
+                                              "Default/History-journal", "Default/history"}));
 }
 
 TEST_F(SearchFileTest, HiddenFoldersAreNotEnteredHiddenFilesAreFound) {
@@ -89,8 +89,8 @@ TEST_F(SearchFileTest, AppendsToWhatTheListHolds) {
 
 TEST_F(SearchFileTest, BadStartFoldersAddNothing) {
   file("plain-file");
-  const QString starts[] = {"", root() + "/missing", root() + "/plain-file",
-                            QString(100000, 'a'), QString("/tmp") + QChar(0) + "x"};
+  const QString starts[] = {"", root() + "/missing", root() + "/plain-file", QString(100000, 'a'),
+                            QString("/tmp") + QChar(0) + "x"};
   for (const QString& s : starts) {
     QStringList found{"kept"};
     SearchFile(s, "*", found);
@@ -100,9 +100,9 @@ TEST_F(SearchFileTest, BadStartFoldersAddNothing) {
 
 TEST_F(SearchFileTest, LinkLoopsEndAndEachFolderIsEnteredOnce) {
   file("a/History");
-  link("..", "a/up");        // a/up -> root: a loop
-  link("../a", "a/self");    // a/self -> a
-  link("a", "b");            // a second way into a
+  link("..", "a/up");      // a/up -> root: a loop
+  link("../a", "a/self");  // a/self -> a
+  link("a", "b");          // a second way into a
   file("c/History");
   EXPECT_EQ(search("*history*"), QStringList({"a/History", "c/History"}));
 }

@@ -18,27 +18,6 @@ using namespace norvik::test;
 
 namespace {
 
-struct Scan {
-  QString records;
-  QStringList log;
-  int ieCalls = 0;
-};
-
-Scan scan(const QString& keys, const std::function<void(FakeTarget&, TestJob&)>& setup = {}) {
-  FakeTarget target;
-  TestJob job(&target);
-  job.setStrKey(keys);
-  if (setup) setup(target, job);
-  job.Execute();
-  EXPECT_EQ(job.displayed.size(), 1);
-  return {job.displayed.value(0), target.log, job.ieCalls};
-}
-
-// The log of the stores alone: everything before the display's own first call.
-QStringList storeLog(const QStringList& log) {
-  return log.mid(0, log.indexOf("dup"));
-}
-
 class SqliteSources : public ::testing::Test {
  protected:
   QString chrome() const { return home.configPath() + "/google-chrome/"; }
@@ -365,11 +344,13 @@ TEST_F(SqliteSources, AnIndexOverTitleAndUrlDoesNotChangeTheRowOrder) {
   {
     Db db(path);
     // Wider rows than the index's, as in a real History: SQLite then prefers the index.
-    db.exec("CREATE TABLE urls(id INTEGER PRIMARY KEY, url LONGVARCHAR, title LONGVARCHAR, "
-            "visit_count INTEGER, last_visit_time INTEGER, other TEXT)");
+    db.exec(
+        "CREATE TABLE urls(id INTEGER PRIMARY KEY, url LONGVARCHAR, title LONGVARCHAR, "
+        "visit_count INTEGER, last_visit_time INTEGER, other TEXT)");
     db.exec("CREATE INDEX covering ON urls(title, url)");
-    db.exec("INSERT INTO urls(url, title, other) VALUES('http://z/kw','zz', randomblob(300)),"
-            "('http://a/kw','aa', randomblob(300)), ('http://m/kw','mm', randomblob(300))");
+    db.exec(
+        "INSERT INTO urls(url, title, other) VALUES('http://z/kw','zz', randomblob(300)),"
+        "('http://a/kw','aa', randomblob(300)), ('http://m/kw','mm', randomblob(300))");
   }
   EXPECT_EQ(scan("kw\r\n").records,
             "kw;zz;http://z/kw;0\r\nkw;aa;http://a/kw;0\r\nkw;mm;http://m/kw;0\r\n");
