@@ -80,6 +80,7 @@ class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
   bool duplicatesChecked() override;
   void appendRows(const QList<ResultRow>& rows) override;
   void showStats(int chromec, int ffc, int opc, int iec, int rmc, int cdc) override;
+  void showStats(const GroupCounts& counts) override;
   QObject* targetContext() override { return this; }
 
   // The shared image list.

@@ -1,9 +1,11 @@
 // Shared pieces of the window tests: a fixture with the four windows, the answering of modal
-// boxes, a recorder in place of ending the browsers, and waiting for the event loop.
+// boxes, a recorder in place of ending the browsers, a catcher of opened addresses, and
+// waiting for the event loop.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QList>
 #include <QMessageBox>
@@ -12,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -97,6 +100,27 @@ class RecordingCloser : public TBrowserCloser {
   qint64 lastNameAt = -1;
   qint64 survivorsAt = -1;
   QElapsedTimer clock;
+};
+
+// Catches the addresses handed to the system instead of opening a browser.
+class UrlCatcher : public QObject {
+  Q_OBJECT
+
+ public:
+  UrlCatcher() {
+    for (const char* scheme : schemes) QDesktopServices::setUrlHandler(scheme, this, "open");
+  }
+  ~UrlCatcher() override {
+    for (const char* scheme : schemes) QDesktopServices::unsetUrlHandler(scheme);
+  }
+  QList<QUrl> opened;
+
+ public slots:
+  void open(const QUrl& url) { opened.append(url); }
+
+ private:
+  static constexpr const char* schemes[] = {"http",   "https",      "ftp", "file",
+                                            "mailto", "javascript", "calc"};
 };
 
 // The four windows as start-up creates them, over an empty profiles folder and a fake home,
