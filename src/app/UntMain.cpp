@@ -21,6 +21,7 @@
 #include "results/ResultModel.h"
 #include "results/ResultView.h"
 #include "results/UntStats.h"
+#include "scan/UntCore.h"
 #include "scan/UntScanThread.h"
 #include "widgets/BuildSettings.h"
 #include "widgets/MessageBoxes.h"
@@ -429,8 +430,7 @@ void TFrmMain::btnscanClick() {
                 QStringLiteral("This action will close all running browsers, do you wan't to "
                                "continue ?")))
     return;
-  for (const char16_t* imageName : browserImageNames)
-    browserCloser->killProcessByName(QString::fromUtf16(imageName));
+  for (const QString& imageName : browserImageNames()) browserCloser->killProcessByName(imageName);
   // The browsers get a second to end; the window keeps painting but takes no input.
   waitWithoutInput(browserWait);
   browserCloser->killSurvivors();

@@ -15,6 +15,7 @@
 #include "results/ResultView.h"
 #include "results/UntStats.h"
 #include "scan/ScanTestSupport.h"
+#include "scan/UntCore.h"
 #include "scan/UntScanThread.h"
 
 namespace norvik::test {
@@ -28,9 +29,7 @@ QList<int> sliceValues(const TFrmStats& stats) {
 }
 
 QStringList expectedCloserCalls() {
-  QStringList calls;
-  for (const char16_t* name : browserImageNames) calls << QString::fromUtf16(name);
-  return calls << QStringLiteral("survivors");
+  return browserImageNames() << QStringLiteral("survivors");
 }
 
 // Notes when the watched widget was painted and when a timer ticked.
