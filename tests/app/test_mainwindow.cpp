@@ -5,7 +5,6 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -35,27 +34,6 @@
 namespace norvik::test {
 
 namespace {
-
-// Catches the addresses handed to the system instead of opening a browser.
-class UrlCatcher : public QObject {
-  Q_OBJECT
-
- public:
-  UrlCatcher() {
-    for (const char* scheme : schemes) QDesktopServices::setUrlHandler(scheme, this, "open");
-  }
-  ~UrlCatcher() override {
-    for (const char* scheme : schemes) QDesktopServices::unsetUrlHandler(scheme);
-  }
-  QList<QUrl> opened;
-
- public slots:
-  void open(const QUrl& url) { opened.append(url); }
-
- private:
-  static constexpr const char* schemes[] = {"http",   "https",      "ftp", "file",
-                                            "mailto", "javascript", "calc"};
-};
 
 void dragSplitter(TSplitter* splitter, QPoint from, QPoint to) {
   const QPointF fromGlobal = splitter->mapToGlobal(QPointF(from));
@@ -438,5 +416,3 @@ TEST(Exit, ClosingTheMainWindowDuringAScanLeavesNoCopyOfAHistoryBehind) {
 }
 
 }  // namespace norvik::test
-
-#include "test_mainwindow.moc"
