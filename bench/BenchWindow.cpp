@@ -7,10 +7,26 @@
 
 #include <algorithm>
 
+#include "app/Application.h"
+#include "app/UntMain.h"
 #include "scan/UntCore.h"
 #include "scan/UntScanThread.h"
 
 namespace norvik::bench {
+
+namespace {
+int& offscreenFirst(int& argc) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  return argc;
+}
+}  // namespace
+
+Windows::Windows(int& argc, char** argv) : app(offscreenFirst(argc), argv) {
+  FrmMain = createWindows();
+  FrmMain->show();
+}
+
+Windows::~Windows() = default;
 
 QString makeRecords(int count) {
   QString text;

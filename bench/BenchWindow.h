@@ -3,26 +3,40 @@
 // its ticks. The longest such gap is what a user feels as the window not answering.
 #pragma once
 
+#include <QApplication>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
-class QApplication;
-
 namespace norvik {
+class TFrmMain;
 class TScanThread;
-}
+}  // namespace norvik
 
 namespace norvik::bench {
+
+// What both window benchmarks load, and the longest gap a user should never feel.
+inline constexpr int recordCount = 100000;
+inline constexpr double targetMs = 100.0;
+
+// The application and its windows as start-up creates them, the main window shown; on the
+// offscreen platform unless QT_QPA_PLATFORM names another.
+struct Windows {
+  Windows(int& argc, char** argv);
+  ~Windows();
+  QApplication app;
+  std::unique_ptr<TFrmMain> FrmMain;
+};
 
 // `count` records as a scan finds them: Chrome, RockMelt, Dragon, Firefox, Opera, Internet
 // Explorer, one sixth each.
 QString makeRecords(int count);
 
 struct JobRun {
-  double totalMs = 0;         // from the start of the job until it is gone
-  std::vector<double> gaps;   // between two timer ticks, sorted
+  double totalMs = 0;        // from the start of the job until it is gone
+  std::vector<double> gaps;  // between two timer ticks, sorted
   double longest() const { return gaps.empty() ? 0 : gaps.back(); }
   double percentile(double p) const;
   int over(double ms) const;  // how many gaps were longer

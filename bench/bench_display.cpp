@@ -7,23 +7,17 @@
 #include <cstdio>
 
 #include "BenchWindow.h"
-#include "app/Application.h"
 #include "app/UntMain.h"
 #include "results/ResultModel.h"
 #include "results/ResultView.h"
 
-namespace {
-
-constexpr int recordCount = 100000;
-constexpr double targetMs = 100.0;
-
-}  // namespace
+using norvik::bench::recordCount;
+using norvik::bench::targetMs;
 
 int main(int argc, char* argv[]) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  auto FrmMain = norvik::createWindows();
-  FrmMain->show();
+  norvik::bench::Windows windows(argc, argv);
+  QApplication& app = windows.app;
+  norvik::TFrmMain* FrmMain = windows.FrmMain.get();
   const QString text = norvik::bench::makeRecords(recordCount);
 
   // Once the window is up.

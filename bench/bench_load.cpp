@@ -9,24 +9,23 @@
 #include <cstdio>
 
 #include "BenchWindow.h"
-#include "app/Application.h"
 #include "app/UntMain.h"
 #include "results/ResultModel.h"
 #include "text/TextFile.h"
 
 namespace {
 
-constexpr int recordCount = 100000;
-constexpr double targetMs = 100.0;
 constexpr int rounds = 3;  // alternating, the best of each kept
 
 }  // namespace
 
+using norvik::bench::recordCount;
+using norvik::bench::targetMs;
+
 int main(int argc, char* argv[]) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  auto FrmMain = norvik::createWindows();
-  FrmMain->show();
+  norvik::bench::Windows windows(argc, argv);
+  QApplication& app = windows.app;
+  norvik::TFrmMain* FrmMain = windows.FrmMain.get();
 
   const QString text = norvik::bench::makeRecords(recordCount);
   QTemporaryDir dir;
@@ -42,8 +41,9 @@ int main(int argc, char* argv[]) {
 
   // A first display, not counted, once the window is up: the statistics window opens for
   // the first time and the list lays out its groups. Then both kinds in turn.
-  norvik::bench::runJob(app, [&] { return FrmMain->startLoadJob(text); }, 200);
-  double displayMs = 0, loadMs = 0;  // the best time of each kind
+  norvik::bench::runJob(
+      app, [&] { return FrmMain->startLoadJob(text); }, 200);
+  double displayMs = 0, loadMs = 0;    // the best time of each kind
   double displayGap = 0, loadGap = 0;  // the longest gap of each kind, over every round
   norvik::bench::JobRun worstLoad;
   bool complete = true;

@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "AppTest.h"
 #include "results/ResultModel.h"
@@ -28,10 +27,6 @@
 namespace norvik::test {
 
 namespace {
-
-QString reason(int error) {
-  return QString::fromLocal8Bit(std::strerror(error));
-}
 
 void selectRecord(TFrmMain& main, int ordinal) {
   main.lstresult->selectionModel()->select(main.resultModel->indexOfRecord(ordinal),
@@ -146,7 +141,7 @@ TEST_F(WindowsTest, CleanListAsksFirstAndOnlyYesEmptiesTheList) {
   EXPECT_EQ(main->resultModel->recordCount(), 0);
   for (int slot = 0; slot < TResultModel::slotCount; ++slot)
     EXPECT_EQ(main->resultModel->groupIndex(slot).data().toString(),
-              TResultModel::groupHeader(slot));  // the groups stay, empty
+              TResultModel::groupHeader(slot));         // the groups stay, empty
   EXPECT_EQ(sliceValues(*main->FrmStats).value(0), 7);  // the chart keeps its last counts
 }
 
@@ -174,8 +169,7 @@ TEST_F(WindowsTest, ExportCleanListAndLoadGiveTheSameRowsInTheSameOrderAndGroups
     groupsShown[slot] = groupRows(*main->resultModel, slot);
 
   {
-    ModalAnswers answers(
-        {ModalAnswers::pickFile(path), ModalAnswers::click(QMessageBox::Ok)});
+    ModalAnswers answers({ModalAnswers::pickFile(path), ModalAnswers::click(QMessageBox::Ok)});
     main->Exportdatatofile1->trigger();
     EXPECT_EQ(answers.pending(), 0);
     ASSERT_EQ(answers.seen.size(), 2);
@@ -242,8 +236,8 @@ TEST_F(WindowsTest, ExportTakesTheDefaultExtensionWritesAnEmptyListAndCancelWrit
     EXPECT_EQ(answers.seen.size(), 1);  // no message
   }
   {
-    ModalAnswers answers({ModalAnswers::pickFile(dir.path() + "/dump"),
-                          ModalAnswers::click(QMessageBox::Ok)});
+    ModalAnswers answers(
+        {ModalAnswers::pickFile(dir.path() + "/dump"), ModalAnswers::click(QMessageBox::Ok)});
     main->Exportdatatofile1->trigger();
     EXPECT_EQ(answers.pending(), 0);
     ASSERT_EQ(answers.seen.size(), 2);
@@ -291,7 +285,8 @@ TEST_F(WindowsTest, AnExportThatFailsShowsTheErrorBoxAndKeepsTheOldFile) {
     ASSERT_EQ(answers.seen.size(), 2);  // the error box, and no success box after it
     EXPECT_EQ(answers.seen[1].title, "Norvik");
     EXPECT_EQ(answers.seen[1].icon, QMessageBox::Critical);
-    EXPECT_EQ(answers.seen[1].text, "Cannot create file \"" + c.path + "\". " + reason(c.error));
+    EXPECT_EQ(answers.seen[1].text,
+              "Cannot create file \"" + c.path + "\". " + systemReason(c.error));
   }
   QFile::setPermissions(dir.path() + "/ro", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   EXPECT_EQ(readFile(dir.path() + "/ro/out.csv"), "old;file;here;1\r\n");
@@ -312,7 +307,7 @@ TEST_F(WindowsTest, ALoadThatCannotReadTheFileShowsTheErrorBoxAndChangesNothing)
   ASSERT_EQ(answers.seen.size(), 2);
   EXPECT_EQ(answers.seen[1].title, "Norvik");
   EXPECT_EQ(answers.seen[1].icon, QMessageBox::Critical);
-  EXPECT_EQ(answers.seen[1].text, "Cannot open file \"" + missing + "\". " + reason(ENOENT));
+  EXPECT_EQ(answers.seen[1].text, "Cannot open file \"" + missing + "\". " + systemReason(ENOENT));
   EXPECT_EQ(main->resultModel->recordCount(), 1);
   EXPECT_FALSE(main->FrmStats->isVisible());
 }
@@ -321,7 +316,8 @@ TEST_F(WindowsTest, AFileLoadRunsBesideAnotherJobWithoutWaitingForIt) {
   // A long display keeps one job busy while a file load runs beside it; the loaded rows
   // come at once, without waiting for the first job's end.
   QString big;
-  for (int i = 0; i < 200000; ++i) big += QStringLiteral("big;t;http://big.example/%1;0\r\n").arg(i);
+  for (int i = 0; i < 200000; ++i)
+    big += QStringLiteral("big;t;http://big.example/%1;0\r\n").arg(i);
   QTemporaryDir dir;
   const QString path = dir.path() + "/small.csv";
   const char16_t line[] = u"s;t;u;5\r\n";  // in UTF-16 LE with its mark

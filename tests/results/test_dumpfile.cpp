@@ -11,7 +11,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 
 #include "results/DumpFile.h"
 #include "scan/ScanTestSupport.h"
@@ -26,16 +25,13 @@ inline void PrintTo(const ResultRow& row, std::ostream* os) {
 }  // namespace norvik
 
 using namespace norvik;
+using test::B;
 using test::FakeTarget;
 using test::readFile;
+using test::systemReason;
 using test::writeFile;
 
 namespace {
-
-QByteArray bytes(const char* s, size_t n) {
-  return QByteArray(s, qsizetype(n));
-}
-#define B(literal) bytes(literal, sizeof(literal) - 1)
 
 QString stats(int a, int b, int c, int d, int e, int f) {
   return QString("stats %1 %2 %3 %4 %5 %6").arg(a).arg(b).arg(c).arg(d).arg(e).arg(f);
@@ -181,8 +177,7 @@ TEST_P(DumpFileRead, GivesTheRecordsBeforeTheFirstLineThatIsNone) {
   int counts[6] = {};
   for (const ResultRow& r : c.rows) ++counts[r.group];
   ASSERT_FALSE(l.log.isEmpty());
-  EXPECT_EQ(l.log.last(),
-            stats(counts[0], counts[1], counts[2], counts[3], counts[4], counts[5]));
+  EXPECT_EQ(l.log.last(), stats(counts[0], counts[1], counts[2], counts[3], counts[4], counts[5]));
 }
 
 TEST(DumpFileRead, AFileThatCannotBeReadDisplaysNothingAndSaysWhy) {
@@ -195,8 +190,7 @@ TEST(DumpFileRead, AFileThatCannotBeReadDisplaysNothingAndSaysWhy) {
   QObject::connect(&job, &TLoadFileThread::readFailed, [&](const QString& m) { message = m; });
   job.start();
   ASSERT_TRUE(job.wait(10000));
-  EXPECT_EQ(message, "Cannot open file \"" + missing + "\". " + QString::fromLocal8Bit(
-                                                                  std::strerror(ENOENT)));
+  EXPECT_EQ(message, "Cannot open file \"" + missing + "\". " + systemReason(ENOENT));
   EXPECT_EQ(target.calls, 0);  // no rows, no progress, no statistics
 
   // A folder is no dump file either.
@@ -216,8 +210,7 @@ TEST(DumpFileWrite, AReadOnlyFolderKeepsTheOldFile) {
   const bool written = writeDumpFile(path, tableRows, &error);
   QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   EXPECT_FALSE(written);
-  EXPECT_EQ(error.message(),
-            "Cannot create file \"" + path + "\". " + QString::fromLocal8Bit(std::strerror(EACCES)));
+  EXPECT_EQ(error.message(), "Cannot create file \"" + path + "\". " + systemReason(EACCES));
   EXPECT_EQ(readFile(path), "old;dump;file;0\r\n");
 }
 
@@ -242,7 +235,7 @@ TEST(DumpFileWrite, AFullDiskKeepsTheOldFileAndLeavesNoPartOfTheNewOne) {
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
       TextFileError error;
       if (writeDumpFile(path, rows, &error)) ::_exit(1);
-      ::_exit(error.reason == QString::fromLocal8Bit(std::strerror(EFBIG)) ? 0 : 2);
+      ::_exit(error.reason == systemReason(EFBIG) ? 0 : 2);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
