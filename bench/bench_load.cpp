@@ -19,15 +19,12 @@ constexpr int rounds = 3;  // alternating, the best of each kept
 
 }  // namespace
 
-using norvik::bench::recordCount;
-using norvik::bench::targetMs;
-
 int main(int argc, char* argv[]) {
   norvik::bench::Windows windows(argc, argv);
   QApplication& app = windows.app;
   norvik::TFrmMain* FrmMain = windows.FrmMain.get();
 
-  const QString text = norvik::bench::makeRecords(recordCount);
+  const QString text = norvik::bench::makeRecords(norvik::bench::recordCount);
   QTemporaryDir dir;
   const QString path = dir.path() + QStringLiteral("/results.csv");
   norvik::TextFileError error;
@@ -36,8 +33,9 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   // Duplicates removed, as the window starts: the load then does everything a load does.
-  std::printf("dump file: %d records, %.1f MB, \"Remove duplicates entries\" %s\n", recordCount,
-              QFileInfo(path).size() / 1e6, FrmMain->duplicatesChecked() ? "checked" : "off");
+  std::printf("dump file: %d records, %.1f MB, \"Remove duplicates entries\" %s\n",
+              norvik::bench::recordCount, QFileInfo(path).size() / 1e6,
+              FrmMain->duplicatesChecked() ? "checked" : "off");
 
   // A first display, not counted, once the window is up: the statistics window opens for
   // the first time and the list lays out its groups. Then both kinds in turn.
@@ -53,7 +51,7 @@ int main(int argc, char* argv[]) {
       const auto run = norvik::bench::runJob(app, [&] {
         return fromFile ? FrmMain->startFileLoadJob(path) : FrmMain->startLoadJob(text);
       });
-      complete = complete && FrmMain->resultModel->recordCount() == recordCount;
+      complete = complete && FrmMain->resultModel->recordCount() == norvik::bench::recordCount;
       double& ms = fromFile ? loadMs : displayMs;
       double& gap = fromFile ? loadGap : displayGap;
       if (round == 0 || run.totalMs < ms) ms = run.totalMs;
@@ -71,6 +69,7 @@ int main(int argc, char* argv[]) {
   std::printf(
       "longest gap between two processed events during a load: %.1f ms (target %.0f ms, ratio "
       "%.2f); in that load: 99th percentile %.1f ms, gaps over 50 ms: %d\n",
-      loadGap, targetMs, loadGap / targetMs, worstLoad.percentile(0.99), worstLoad.over(50));
+      loadGap, norvik::bench::targetMs, loadGap / norvik::bench::targetMs,
+      worstLoad.percentile(0.99), worstLoad.over(50));
   return complete ? 0 : 1;
 }

@@ -148,13 +148,15 @@ TEST_F(WindowsTest, CleanListAsksFirstAndOnlyYesEmptiesTheList) {
 TEST_F(WindowsTest, ExportCleanListAndLoadGiveTheSameRowsInTheSameOrderAndGroups) {
   QTemporaryDir dir;
   const QString path = dir.path() + "/results.csv";
-  // Scan order, so the groups on screen are not the append order; one line twice, one group
-  // outside the six, an empty title, a ";" that the display escapes, text outside ASCII.
+  // Scan order, so the groups on screen are not the append order; one line twice, a code no
+  // browser has, a browser added after the first six, an empty title, a ";" that the display
+  // escapes, text outside ASCII.
   const QList<ResultRow> found = {
       {"tv", "News; sport", "http://a.example/", 0},
       {"tv", "", "http://rm.example/", 4},
       {u"caf\u00E9"_qs, u"Cr\u00E8me br\u00FBl\u00E9e"_qs, "http://b.example/", 1},
-      {"tv", "odd", "http://odd.example/", 7},
+      {"tv", "odd", "http://odd.example/", 42},
+      {"tv", "Brave page", "http://brave.example/", 8},
       {"tv", "News; sport", "http://a.example/", 0},
       {"radio", "Opera page", "http://o.example/", 2},
       {"radio", "--", "history item", 3},
@@ -184,7 +186,8 @@ TEST_F(WindowsTest, ExportCleanListAndLoadGiveTheSameRowsInTheSameOrderAndGroups
             "tv;;http://rm.example/;4\r\n"
             "caf\xC3\xA9;Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9"
             "e;http://b.example/;1\r\n"
-            "tv;odd;http://odd.example/;7\r\n"
+            "tv;odd;http://odd.example/;42\r\n"
+            "tv;Brave page;http://brave.example/;8\r\n"
             "tv;News\\comma\\ sport;http://a.example/;0\r\n"
             "radio;Opera page;http://o.example/;2\r\n"
             "radio;--;history item;3\r\n");
@@ -207,8 +210,8 @@ TEST_F(WindowsTest, ExportCleanListAndLoadGiveTheSameRowsInTheSameOrderAndGroups
   for (int slot = 0; slot < TResultModel::slotCount; ++slot)
     EXPECT_EQ(groupRows(*main->resultModel, slot), groupsShown[slot]) << slot;
   EXPECT_TRUE(main->FrmStats->isVisible());
-  EXPECT_EQ(sliceValues(*main->FrmStats), QList<double>({2, 1, 1, 1, 1, 0}));
-  EXPECT_EQ(main->p->max(), 7);  // the bar ran over the loaded lines
+  EXPECT_EQ(sliceValues(*main->FrmStats), QList<double>({2, 1, 1, 1, 1, 0, 1}));
+  EXPECT_EQ(main->p->max(), 8);  // the bar ran over the loaded lines
   EXPECT_EQ(main->p->position(), 0);
 
   // Loaded again, with duplicates removed: the list is not emptied first, and the loaded
@@ -221,10 +224,10 @@ TEST_F(WindowsTest, ExportCleanListAndLoadGiveTheSameRowsInTheSameOrderAndGroups
   }
   QList<ResultRow> twice = shown;
   QList<ResultRow> once = shown;
-  once.removeAt(4);
+  once.removeAt(5);
   twice.append(once);
   EXPECT_EQ(main->resultModel->records(), twice);
-  EXPECT_EQ(sliceValues(*main->FrmStats), QList<double>({1, 1, 1, 1, 1, 0}));
+  EXPECT_EQ(sliceValues(*main->FrmStats), QList<double>({1, 1, 1, 1, 1, 0, 1}));
 }
 
 TEST_F(WindowsTest, ExportTakesTheDefaultExtensionWritesAnEmptyListAndCancelWritesNothing) {

@@ -352,7 +352,8 @@ TEST_F(WindowsTest, AboutShowsTheOneAboutBox) {
   EXPECT_EQ(main->findChildren<TFrmAbout*>().size(), 1);  // hidden, never destroyed
 }
 
-TEST(ImageList, HoldsTwentySevenPictures) {
+TEST(ImageList, HoldsThirtyOnePictures) {
+  EXPECT_EQ(TImageList::count, 31);  // the classic 27, then Chromium, Edge, Brave, Vivaldi
   TImageList img;
   for (int i = 0; i < TImageList::count; ++i) {
     const QImage picture = img.pixmap(i).toImage();
@@ -364,7 +365,7 @@ TEST(ImageList, HoldsTwentySevenPictures) {
     EXPECT_GT(opaque, 20) << i;
     EXPECT_LT(opaque, 256) << i;
   }
-  EXPECT_TRUE(img.icon(27).isNull());
+  EXPECT_TRUE(img.icon(31).isNull());
   EXPECT_TRUE(img.icon(-1).isNull());
 }
 

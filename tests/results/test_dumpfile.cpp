@@ -70,7 +70,7 @@ const QList<ResultRow> tableRows = {
     {"kw", "", "http://empty-title.example/", 1},
     {u"caf\u00E9"_qs, u"Cr\u00E8me br\u00FBl\u00E9e \u2013 5 \u20AC"_qs,
      u"http://b.example/\u00E9t\u00E9"_qs, 4},
-    {"kw", "odd group", "http://c.example/", 7},
+    {"kw", "unknown group", "http://c.example/", 42},
     {"kw", "negative group", "http://d.example/", -3},
     {"kw", "largest", "http://e.example/", 2147483647},
     {"tv", "", "", 2},
@@ -91,7 +91,7 @@ TEST(DumpFile, WrittenFormIsOneRecordLinePerRowWithCrLfAndNoMark) {
             "kw;;http://empty-title.example/;1\r\n"
             "caf\xC3\xA9;Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9"
             "e \xE2\x80\x93 5 \xE2\x82\xAC;http://b.example/\xC3\xA9t\xC3\xA9;4\r\n"
-            "kw;odd group;http://c.example/;7\r\n"
+            "kw;unknown group;http://c.example/;42\r\n"
             "kw;negative group;http://d.example/;-3\r\n"
             "kw;largest;http://e.example/;2147483647\r\n"
             "tv;;;2\r\n"
