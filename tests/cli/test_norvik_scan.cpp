@@ -277,4 +277,7 @@ TEST_F(ConsoleScanner, AnOutputFileThatCannotBeWrittenKeepsTheOldOneAndGivesExit
     EXPECT_EQ(bad.exitCode, 2) << args.join(' ').toStdString();
     EXPECT_TRUE(bad.err.contains("--output")) << bad.err.toStdString();
   }
+  const Result listing = runScanner({"--list-sources", "--output", path});
+  EXPECT_EQ(listing.exitCode, 2);
+  EXPECT_EQ(readFile(path), "an;older;file;0\r\n");
 }
