@@ -3,7 +3,6 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -112,19 +111,6 @@ ModalAnswers::Step ModalAnswers::click(QMessageBox::StandardButton button) {
     ASSERT_TRUE(box->button(button)) << "no such button";
     box->button(button)->click();
   };
-}
-
-namespace {
-constexpr const char* caughtSchemes[] = {"http",   "https",      "ftp", "file",
-                                         "mailto", "javascript", "calc"};
-}
-
-UrlCatcher::UrlCatcher() {
-  for (const char* scheme : caughtSchemes) QDesktopServices::setUrlHandler(scheme, this, "open");
-}
-
-UrlCatcher::~UrlCatcher() {
-  for (const char* scheme : caughtSchemes) QDesktopServices::unsetUrlHandler(scheme);
 }
 
 void WindowsTest::SetUp() {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QList>
 #include <QMessageBox>
@@ -72,12 +73,20 @@ class UrlCatcher : public QObject {
   Q_OBJECT
 
  public:
-  UrlCatcher();
-  ~UrlCatcher() override;
+  UrlCatcher() {
+    for (const char* scheme : schemes) QDesktopServices::setUrlHandler(scheme, this, "open");
+  }
+  ~UrlCatcher() override {
+    for (const char* scheme : schemes) QDesktopServices::unsetUrlHandler(scheme);
+  }
   QList<QUrl> opened;
 
  public slots:
   void open(const QUrl& url) { opened.append(url); }
+
+ private:
+  static constexpr const char* schemes[] = {"http",   "https",      "ftp", "file",
+                                            "mailto", "javascript", "calc"};
 };
 
 // The four windows as start-up creates them, the main window shown.
