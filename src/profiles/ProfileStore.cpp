@@ -63,24 +63,12 @@ ProfileNameCheck refuse(ProfileNameProblem problem, const QString& message) {
 
 }  // namespace
 
-namespace {
-
-// The text without leading and trailing characters up to U+0020 (blanks and control codes).
-QStringView trimmedOfLowCharacters(QStringView text) {
-  qsizetype begin = 0, end = text.size();
-  while (begin < end && text[begin].unicode() <= 0x20) ++begin;
-  while (end > begin && text[end - 1].unicode() <= 0x20) --end;
-  return text.sliced(begin, end - begin);
-}
-
-}  // namespace
-
 bool isReservedProfileName(const QString& text) {
-  return equalsAsciiUpper(trimmedOfLowCharacters(text), QLatin1StringView("ALL PROFILES"));
+  return equalsAsciiUpper(trimmedText(text), QLatin1StringView("ALL PROFILES"));
 }
 
 bool isBlankProfileName(const QString& text) {
-  return trimmedOfLowCharacters(text).isEmpty();
+  return trimmedText(text).isEmpty();
 }
 
 QString keywordText(const QStringList& rows) {

@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 
 #include "profiles/ProfileStore.h"
+#include "widgets/ErrorBox.h"
 #include "widgets/ImageList.h"
 #include "widgets/MessageBoxes.h"
 
@@ -170,7 +171,7 @@ void TFrmKey::spbtnClick() {
   // keywords of a failed write are lost, and the error comes last.
   lists_->refreshProfiles();
   hide();
-  if (!written) showFileError(parentWidget(), error);
+  if (!written) showFileError(parentWidget(), error.message());
 }
 
 void TFrmKey::SpeedButton1Click() {

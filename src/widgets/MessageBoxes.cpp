@@ -32,8 +32,4 @@ bool inputBox(QWidget* parent, const QString& caption, const QString& prompt, QS
   return true;
 }
 
-void showFileError(QWidget* parent, const TextFileError& error) {
-  messageBox(parent, QMessageBox::Critical, QString::fromLatin1(fileErrorTitle), error.message());
-}
-
 }  // namespace norvik

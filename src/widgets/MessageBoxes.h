@@ -5,8 +5,6 @@
 #include <QMessageBox>
 #include <QString>
 
-#include "text/TextFile.h"
-
 class QWidget;
 
 namespace norvik {
@@ -22,12 +20,5 @@ bool askYesNo(QWidget* parent, QMessageBox::Icon icon, const QString& title, con
 // The single-line input box: the caption, the prompt and the text to start from. True, with
 // the text exactly as typed, when the user confirms with OK.
 bool inputBox(QWidget* parent, const QString& caption, const QString& prompt, QString& text);
-
-// The program's common error box for a file that could not be opened or written: it names
-// the file and gives the system's reason.
-void showFileError(QWidget* parent, const TextFileError& error);
-
-// The title of the common error box.
-inline constexpr const char* fileErrorTitle = "Norvik";
 
 }  // namespace norvik

@@ -1,10 +1,15 @@
 #include "AppTest.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QInputDialog>
+#include <QLineEdit>
+#include <QPieSeries>
+#include <QPieSlice>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -34,6 +39,29 @@ QString recordText(const QList<ResultRow>& rows) {
   return text;
 }
 
+QStringList groupRows(const TResultModel& model, int slot) {
+  QStringList rows;
+  const QModelIndex group = model.groupIndex(slot);
+  for (int r = 0; r < model.rowCount(group); ++r) {
+    QStringList cells;
+    for (int c = 0; c < 3; ++c) cells << model.index(r, c, group).data().toString();
+    rows << cells.join(u'|');
+  }
+  return rows;
+}
+
+QList<double> sliceValues(const TFrmStats& stats) {
+  QList<double> values;
+  for (const QPieSlice* slice : stats.Series1->slices()) values << slice->value();
+  return values;
+}
+
+QStringList captions(const QTreeWidget* list) {
+  QStringList out;
+  for (int i = 0; i < list->topLevelItemCount(); ++i) out << list->topLevelItem(i)->text(0);
+  return out;
+}
+
 void makeLargeHistory(const QString& path, int rows, const char* title) {
   QDir().mkpath(QFileInfo(path).path());
   sqlite3* db = nullptr;
@@ -50,77 +78,74 @@ void makeLargeHistory(const QString& path, int rows, const char* title) {
   sqlite3_close(db);
 }
 
-// --- ModalBoxes ------------------------------------------------------------------------
-
-ModalBoxes::ModalBoxes() {
-  connect(&timer_, &QTimer::timeout, this, &ModalBoxes::poll);
-  timer_.start(5);
+ModalAnswers::ModalAnswers(QList<Step> steps) : steps_(std::move(steps)) {
+  connect(&timer_, &QTimer::timeout, this, &ModalAnswers::poll);
+  timer_.start(10);
 }
 
-ModalBoxes& ModalBoxes::answer(QMessageBox::StandardButton button) {
-  answers_.append({false, button, std::nullopt});
+void ModalAnswers::poll() {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (!modal || !modal->isVisible()) return;
+  if (modal == current_ && current_->isVisible()) return;  // answered, still closing
+  if (steps_.isEmpty()) {
+    // A window no step expected: closed after a while, so that the test fails, not hangs.
+    // The while is counted for each window (another answerer may be answering them).
+    if (!unexpected_.isValid() || modal != unexpectedWindow_) {
+      unexpectedWindow_ = modal;
+      unexpected_.start();
+    }
+    if (unexpected_.elapsed() < 2000) return;
+    ADD_FAILURE() << "an unexpected modal window: " << modal->windowTitle().toStdString();
+    if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+    unexpected_.invalidate();
+    return;
+  }
+  current_ = modal;
+  Seen s;
+  s.className = QString::fromLatin1(modal->metaObject()->className());
+  s.title = modal->windowTitle();
+  if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+    if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+      s.text = name->text();
+  }
+  if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+    s.text = box->text();
+    s.icon = box->icon();
+    s.buttons = box->standardButtons();
+  }
+  if (auto* input = qobject_cast<QInputDialog*>(modal)) s.text = input->labelText();
+  s.hadOwner = modal->parentWidget() != nullptr;
+  seen.append(s);
+  steps_.takeFirst()(modal);
+  if (modal->isVisible()) {
+    ADD_FAILURE() << "a step left its window open: " << s.title.toStdString();
+    if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+  }
+}
+
+ModalAnswers& ModalAnswers::then(Step step) {
+  steps_.append(std::move(step));
   return *this;
 }
 
-ModalBoxes& ModalBoxes::type(std::optional<QString> text) {
-  answers_.append({true, QMessageBox::NoButton, std::move(text)});
-  return *this;
-}
-
-QStringList ModalBoxes::titles() const {
+QStringList ModalAnswers::titles() const {
   QStringList out;
-  for (const Box& box : seen) out << box.title;
+  for (const Seen& s : seen) out << s.title;
   return out;
 }
 
-void ModalBoxes::poll() {
-  QWidget* modal = QApplication::activeModalWidget();
-  if (!modal || modal == last_ || !modal->isVisible()) return;
-  auto* message = qobject_cast<QMessageBox*>(modal);
-  auto* input = qobject_cast<QInputDialog*>(modal);
-  if (!message && !input) return;
-  last_ = modal;
-  Box box;
-  box.title = modal->windowTitle();
-  box.hadOwner = modal->parentWidget() != nullptr;
-  box.input = input != nullptr;
-  if (message) {
-    box.text = message->text();
-    box.icon = message->icon();
-    box.buttons = message->standardButtons();
-  } else {
-    box.text = input->labelText();
-  }
-  const bool fits = !answers_.isEmpty() && answers_.first().input == box.input;
-  box.expected = fits;
-  seen.append(box);
-  if (!fits) {
-    // Closed as Escape closes it.
-    if (message && message->escapeButton())
-      message->escapeButton()->click();
-    else if (message)
-      message->done(QMessageBox::Cancel);
-    else
-      input->reject();
-    return;
-  }
-  const Answer a = answers_.takeFirst();
-  if (message) {
-    QAbstractButton* button = message->button(a.button);
-    if (button)
-      button->click();
-    else
-      message->done(a.button);
-  } else if (a.text) {
-    input->setTextValue(*a.text);
+ModalAnswers::Step ModalAnswers::type(const QString& text) {
+  return [text](QWidget* w) {
+    auto* input = qobject_cast<QInputDialog*>(w);
+    ASSERT_TRUE(input) << "not an input box: " << w->metaObject()->className();
+    input->setTextValue(text);
     input->accept();
-  } else {
-    input->reject();
-  }
+  };
 }
 
-void expectBox(const ModalBoxes::Box& box, const QString& title, const QString& text,
+void expectBox(const ModalAnswers::Seen& box, const QString& title, const QString& text,
                QMessageBox::Icon icon, QMessageBox::StandardButtons buttons) {
+  EXPECT_EQ(box.className, "QMessageBox") << title.toStdString();
   EXPECT_EQ(box.title, title);
   EXPECT_EQ(box.text, text);
   EXPECT_EQ(box.icon, icon) << title.toStdString();
@@ -139,13 +164,38 @@ void RecordingCloser::killSurvivors() {
   survivorsAt = clock.elapsed();
 }
 
-// --- WindowsTest -----------------------------------------------------------------------
+// --- ModalAnswers' steps ----------------------------------------------------------------
+
+ModalAnswers::Step ModalAnswers::pickFile(const QString& path) {
+  return [path](QWidget* w) {
+    auto* dialog = qobject_cast<QFileDialog*>(w);
+    ASSERT_TRUE(dialog) << "not a file dialog: " << w->metaObject()->className();
+    // Typed into the name box, as a user does; then the Save or Open button.
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_TRUE(name);
+    name->setText(path);
+    static_cast<QDialog*>(dialog)->accept();
+  };
+}
+
+ModalAnswers::Step ModalAnswers::cancel() {
+  return [](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); };
+}
+
+ModalAnswers::Step ModalAnswers::click(QMessageBox::StandardButton button) {
+  return [button](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    ASSERT_TRUE(box) << "not a message box: " << w->metaObject()->className();
+    ASSERT_TRUE(box->button(button)) << "no such button";
+    box->button(button)->click();
+  };
+}
 
 void WindowsTest::SetUp() {
   QCursor::setPos(3000, 3000);          // no flat button under the pointer
   home = std::make_unique<FakeHome>();  // a scan never reads the real home
   makeDir(profilesFolder());
-  boxes = std::make_unique<ModalBoxes>();
+  boxes = std::make_unique<ModalAnswers>();
   main = createWindows();
   main->setProfilesFolder(profilesFolder());
   closer = new RecordingCloser;
@@ -171,12 +221,6 @@ void WindowsTest::writeProfile(const QString& name, const QStringList& keywords)
   writeFile(profilesFolder() + "/" + name + ".nvk", encodeLines(keywords));
 }
 
-QStringList captions(const QTreeWidget* list) {
-  QStringList out;
-  for (int i = 0; i < list->topLevelItemCount(); ++i) out << list->topLevelItem(i)->text(0);
-  return out;
-}
-
 void WindowsTest::clickProfile(const QString& caption) {
   const QList<QTreeWidgetItem*> found = main->lstprof->findItems(caption, Qt::MatchExactly);
   ASSERT_FALSE(found.isEmpty()) << caption.toStdString();
@@ -185,7 +229,7 @@ void WindowsTest::clickProfile(const QString& caption) {
 }
 
 void WindowsTest::scanAndWait() {
-  boxes->answer(QMessageBox::Yes);
+  boxes->then(ModalAnswers::click(QMessageBox::Yes));
   QTest::mouseClick(main->btnscan, Qt::LeftButton);
   ASSERT_FALSE(main->scanThread.isNull()) << "no scan started";
   QPointer<TScanThread> job = main->scanThread;

@@ -1,6 +1,6 @@
-// Shared pieces of the window tests: a fixture with the four windows, the answering of modal
-// boxes, a recorder in place of ending the browsers, a catcher of opened addresses, and
-// waiting for the event loop.
+// Shared pieces of the window tests: a fixture with the four windows, waiting for the event
+// loop, answering modal boxes and dialogs, a recorder in place of ending the browsers, and
+// catching the addresses handed to the system.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,20 +13,21 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
 
 #include <functional>
 #include <memory>
-#include <optional>
 
 #include "app/BrowserCloser.h"
 #include "app/UntMain.h"
+#include "results/ResultModel.h"
+#include "results/UntStats.h"
 #include "support/Printers.h"
 #include "support/TestSupport.h"
 
 class QTreeWidget;
-class QTreeWidgetItem;
 
 namespace norvik::test {
 
@@ -36,6 +37,10 @@ bool waitFor(const std::function<bool()>& cond, int timeoutMs = 10000);
 // A record text: one line per row, as a scan or a dump file gives it.
 QString recordText(const QList<ResultRow>& rows);
 
+// The rows a group of the result list shows, top to bottom, as "keyword|title|url".
+QStringList groupRows(const TResultModel& model, int slot);
+// The values of the statistics window's slices, in order.
+QList<double> sliceValues(const TFrmStats& stats);
 // The captions of a list's rows, in order.
 QStringList captions(const QTreeWidget* list);
 
@@ -43,63 +48,47 @@ QStringList captions(const QTreeWidget* list);
 // addresses "http://site.example/<n>", every title `title`.
 void makeLargeHistory(const QString& path, int rows, const char* title);
 
-// Answers the modal boxes (message boxes and input boxes) that open while it lives, in the
-// order the answers were given, and records every box it saw. A box that opens when no
-// answer is left is closed as Escape would close it, and recorded all the same, so a test
-// never hangs on a box it did not expect.
-class ModalBoxes : public QObject {
+// Answers the modal windows that open while it lives, one step each, in order: a step is
+// given the modal window, and closes it. What each window was is kept in `seen`.
+class ModalAnswers : public QObject {
   Q_OBJECT
 
  public:
-  struct Box {
+  using Step = std::function<void(QWidget*)>;
+  struct Seen {
+    QString className;  // "QMessageBox", "QFileDialog", ...
     QString title;
-    QString text;  // an input box: its prompt
+    QString text;  // a box's text; an input box's prompt; a file dialog's name box as it opened
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
-    bool input = false;  // an input box
-    bool hadOwner = false;
-    bool expected = true;  // an answer was waiting for it
+    bool hadOwner = false;  // opened over a window of the program
   };
 
-  ModalBoxes();
-  // The next message box is closed with this button.
-  ModalBoxes& answer(QMessageBox::StandardButton button);
-  // The next input box is confirmed with this text (std::nullopt: cancelled).
-  ModalBoxes& type(std::optional<QString> text);
-
-  QList<Box> seen;
-  int pending() const { return int(answers_.size()); }
-  // The titles of the boxes seen, in order.
+  explicit ModalAnswers(QList<Step> steps = {});
+  // One more step, after those given so far.
+  ModalAnswers& then(Step step);
+  int pending() const { return int(steps_.size()); }
+  QList<Seen> seen;
+  // The titles of the windows seen, in order.
   QStringList titles() const;
+
+  // A file dialog: the file picked and the dialog accepted, or the dialog cancelled (any
+  // dialog: an input box too).
+  static Step pickFile(const QString& path);
+  static Step cancel();
+  // A message box: that button clicked.
+  static Step click(QMessageBox::StandardButton button);
+  // An input box: the text typed and OK pressed.
+  static Step type(const QString& text);
 
  private:
   void poll();
-  struct Answer {
-    bool input = false;
-    QMessageBox::StandardButton button = QMessageBox::NoButton;
-    std::optional<QString> text;
-  };
-  QList<Answer> answers_;
+
+  QList<Step> steps_;
+  QPointer<QWidget> current_;
+  QElapsedTimer unexpected_;  // how long an unexpected window has been open
+  QPointer<QWidget> unexpectedWindow_;
   QTimer timer_;
-  QPointer<QWidget> last_;
-};
-
-// Checks a box that was seen: its title, text, icon and buttons.
-void expectBox(const ModalBoxes::Box& box, const QString& title, const QString& text,
-               QMessageBox::Icon icon,
-               QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No);
-
-// Stands where the window ends the browsers: records what it was asked, and when.
-class RecordingCloser : public TBrowserCloser {
- public:
-  RecordingCloser() { clock.start(); }
-  void killProcessByName(const QString& imageName) override;
-  void killSurvivors() override;
-
-  QStringList calls;  // image names, and "survivors" for killSurvivors
-  qint64 lastNameAt = -1;
-  qint64 survivorsAt = -1;
-  QElapsedTimer clock;
 };
 
 // Catches the addresses handed to the system instead of opening a browser.
@@ -123,8 +112,28 @@ class UrlCatcher : public QObject {
                                             "mailto", "javascript", "calc"};
 };
 
+// The four windows as start-up creates them, the main window shown.
+// Checks a message box that was seen: its title, text, icon and buttons.
+void expectBox(const ModalAnswers::Seen& box, const QString& title, const QString& text,
+               QMessageBox::Icon icon,
+               QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No);
+
+// Stands where the window ends the browsers: records what it was asked, and when.
+class RecordingCloser : public TBrowserCloser {
+ public:
+  RecordingCloser() { clock.start(); }
+  void killProcessByName(const QString& imageName) override;
+  void killSurvivors() override;
+
+  QStringList calls;  // image names, and "survivors" for killSurvivors
+  qint64 lastNameAt = -1;
+  qint64 survivorsAt = -1;
+  QElapsedTimer clock;
+};
+
 // The four windows as start-up creates them, over an empty profiles folder and a fake home,
-// with a recorder in place of ending the browsers; the main window shown.
+// with a recorder in place of ending the browsers and a modal answerer without steps; the
+// main window shown.
 class WindowsTest : public ::testing::Test {
  protected:
   void SetUp() override;
@@ -143,7 +152,7 @@ class WindowsTest : public ::testing::Test {
   std::unique_ptr<FakeHome> home;
   std::unique_ptr<TFrmMain> main;
   RecordingCloser* closer = nullptr;  // owned by the main window
-  std::unique_ptr<ModalBoxes> boxes;
+  std::unique_ptr<ModalAnswers> boxes;
 
  private:
   QTemporaryDir profilesRoot_;

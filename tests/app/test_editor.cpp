@@ -13,7 +13,7 @@
 
 #include "AppTest.h"
 #include "profiles/UntKeywords.h"
-#include "widgets/MessageBoxes.h"
+#include "widgets/ErrorBox.h"
 
 namespace norvik::test {
 
@@ -32,7 +32,7 @@ class EditorTest : public WindowsTest {
     key->edtprof->setText(name);
   }
   void addRow(const QString& text) {
-    boxes->type(text);
+    boxes->then(ModalAnswers::type(text));
     QTest::mouseClick(key->SpeedButton2, Qt::LeftButton);
   }
   void selectRow(int row) {
@@ -108,7 +108,7 @@ TEST_F(EditorTest, CreateModeChecksTheNameBeforeWriting) {
     create(c.name, {"k1", "k2"});
     boxes->seen.clear();  // the input boxes of the keywords
     key->lstkeys->setFocus();
-    boxes->answer(QMessageBox::Ok);
+    boxes->then(ModalAnswers::click(QMessageBox::Ok));
     key->spbtn->click();
     ASSERT_EQ(boxes->seen.size(), 1);
     EXPECT_EQ(boxes->seen[0].title, c.title ? c.title : "Success");
@@ -139,7 +139,7 @@ TEST_F(EditorTest, AnExistingFileIsOverwrittenOnlyAfterYes) {
   main->refreshProfiles();
   create("A", {"new"});
   boxes->seen.clear();
-  boxes->answer(QMessageBox::No);
+  boxes->then(ModalAnswers::click(QMessageBox::No));
   key->spbtn->click();
   ASSERT_EQ(boxes->seen.size(), 1);
   expectBox(boxes->seen[0], "Overight ?",
@@ -149,7 +149,7 @@ TEST_F(EditorTest, AnExistingFileIsOverwrittenOnlyAfterYes) {
   EXPECT_EQ(key->keywordRows(), QStringList({"new"}));
   EXPECT_EQ(readFile(profilesFolder() + "/A.nvk"), "old\r\n");
 
-  boxes->answer(QMessageBox::Yes).answer(QMessageBox::Ok);
+  boxes->then(ModalAnswers::click(QMessageBox::Yes)).then(ModalAnswers::click(QMessageBox::Ok));
   key->spbtn->click();
   EXPECT_EQ(boxes->titles(), QStringList({"Overight ?", "Overight ?", "Success"}));
   EXPECT_EQ(readFile(profilesFolder() + "/A.nvk"), "new\r\n");
@@ -161,7 +161,7 @@ TEST_F(EditorTest, ModifyModeOverwritesWithoutAQuestion) {
   clickProfile("A");
   main->Editprofile1->trigger();
   addRow("b");
-  boxes->answer(QMessageBox::Ok);
+  boxes->then(ModalAnswers::click(QMessageBox::Ok));
   key->spbtn->click();
   ASSERT_EQ(boxes->seen.size(), 2);  // the input box, then the success
   EXPECT_EQ(boxes->seen[1].title, "Success");
@@ -172,7 +172,7 @@ TEST_F(EditorTest, ModifyModeOverwritesWithoutAQuestion) {
 
 TEST_F(EditorTest, NoKeywordRowsWriteAnEmptyProfile) {
   create("Empty", {});
-  boxes->answer(QMessageBox::Ok);
+  boxes->then(ModalAnswers::click(QMessageBox::Ok));
   key->spbtn->click();
   EXPECT_EQ(readFile(profilesFolder() + "/Empty.nvk"), "");
   EXPECT_TRUE(QFileInfo::exists(profilesFolder() + "/Empty.nvk"));
@@ -185,10 +185,10 @@ TEST_F(EditorTest, AWriteThatFailsRebuildsHidesAndThenNamesTheFile) {
   create("Lost", {"k"});
   boxes->seen.clear();
   ASSERT_TRUE(QDir(profilesFolder()).removeRecursively());
-  boxes->answer(QMessageBox::Ok).answer(QMessageBox::Ok);
+  boxes->then(ModalAnswers::click(QMessageBox::Ok)).then(ModalAnswers::click(QMessageBox::Ok));
   key->spbtn->click();
   // No success; the rebuild finds no folder; the dialog is hidden; then the error.
-  ASSERT_EQ(boxes->titles(), QStringList({"Can't find profiles", fileErrorTitle}));
+  ASSERT_EQ(boxes->titles(), QStringList({"Can't find profiles", applicationTitle}));
   EXPECT_EQ(boxes->seen[1].text,
             "Cannot create file \"" + profilesFolder() + "/Lost.nvk\". No such file or directory");
   EXPECT_FALSE(key->isVisible());
@@ -197,10 +197,10 @@ TEST_F(EditorTest, AWriteThatFailsRebuildsHidesAndThenNamesTheFile) {
 
 TEST_F(EditorTest, AddingAKeywordTakesTheTextAsTyped) {
   QTest::mouseClick(main->SpeedButton2, Qt::LeftButton);
-  boxes->type(std::nullopt);  // cancelled: no row
+  boxes->then(ModalAnswers::cancel());  // cancelled: no row
   QTest::mouseClick(key->SpeedButton2, Qt::LeftButton);
   ASSERT_EQ(boxes->seen.size(), 1);
-  EXPECT_TRUE(boxes->seen[0].input);
+  EXPECT_EQ(boxes->seen[0].className, "QInputDialog");
   EXPECT_EQ(boxes->seen[0].title, "Add new keyword");
   EXPECT_EQ(boxes->seen[0].text, "Enter your desired keyword");
   EXPECT_TRUE(key->keywordRows().isEmpty());
@@ -211,14 +211,14 @@ TEST_F(EditorTest, AddingAKeywordTakesTheTextAsTyped) {
     EXPECT_EQ(key->lstkeys->topLevelItem(i)->icon(0).cacheKey(),
               main->img.icon(imgMagnet).cacheKey());
   key->edtprof->setText("P");
-  boxes->answer(QMessageBox::Ok);
+  boxes->then(ModalAnswers::click(QMessageBox::Ok));
   key->spbtn->click();
   EXPECT_EQ(readFile(profilesFolder() + "/P.nvk"), " spaced \r\n\r\ntwice\r\ntwice\r\n");
 }
 
 TEST_F(EditorTest, RemovingAndEditingNeedASelectedRow) {
   create("P", {"a", "b", "c"});
-  boxes->answer(QMessageBox::Ok).answer(QMessageBox::Ok);
+  boxes->then(ModalAnswers::click(QMessageBox::Ok)).then(ModalAnswers::click(QMessageBox::Ok));
   key->lstkeys->clearSelection();
   QTest::mouseClick(key->SpeedButton3, Qt::LeftButton);
   QTest::mouseClick(key->SpeedButton4, Qt::LeftButton);

@@ -18,7 +18,7 @@
 #include "app/Application.h"
 #include "results/ResultModel.h"
 #include "widgets/BuildSettings.h"
-#include "widgets/MessageBoxes.h"
+#include "widgets/ErrorBox.h"
 
 namespace norvik::test {
 
@@ -71,7 +71,7 @@ class FormShowTest : public ::testing::Test {
   }
   void TearDown() override { windows.reset(); }
   QTemporaryDir dir;
-  ModalBoxes boxes;
+  ModalAnswers boxes;
   std::unique_ptr<TFrmMain> windows;
 };
 
@@ -103,10 +103,10 @@ TEST_F(FormShowTest, ListsAllProfilesAndEachProfile) {
 }
 
 TEST_F(FormShowTest, AMissingFolderIsReportedWithTheDownloadSite) {
-  boxes.answer(QMessageBox::Ok);
+  boxes.then(ModalAnswers::click(QMessageBox::Ok));
   show(dir.path() + "/Profiles");
   ASSERT_EQ(boxes.seen.size(), 1);
-  const ModalBoxes::Box& box = boxes.seen[0];
+  const ModalAnswers::Seen& box = boxes.seen[0];
   EXPECT_EQ(box.title, "Can't find profiles");
   EXPECT_EQ(box.icon, QMessageBox::Critical);
   EXPECT_FALSE(box.hadOwner);
@@ -117,7 +117,7 @@ TEST_F(FormShowTest, AMissingFolderIsReportedWithTheDownloadSite) {
   EXPECT_FALSE(QFileInfo::exists(dir.path() + "/Profiles"));  // not created
 
   // Every rebuild says so again; the window goes on running.
-  boxes.answer(QMessageBox::Ok);
+  boxes.then(ModalAnswers::click(QMessageBox::Ok));
   windows->refreshProfiles();
   EXPECT_EQ(boxes.titles(), QStringList({"Can't find profiles", "Can't find profiles"}));
 }
@@ -154,7 +154,7 @@ TEST_F(WindowsTest, AClickOnAProfileWhoseFileIsGoneSaysSoAndKeepsTheKeywords) {
   clickProfile("A");
   ASSERT_TRUE(QFile::remove(profilesFolder() + "/B.nvk"));
 
-  boxes->answer(QMessageBox::Ok);
+  boxes->then(ModalAnswers::click(QMessageBox::Ok));
   clickProfile("B");
   ASSERT_EQ(boxes->seen.size(), 1);
   expectBox(boxes->seen[0], "Load profile error",
@@ -179,24 +179,24 @@ TEST_F(WindowsTest, AProfileFileThatCannotBeReadIsReportedByTheCommonErrorBox) {
   const QString message = "Cannot open file \"" + pipe + "\". It is not a regular file.";
 
   // "All profiles" keeps what it gathered before the file; later profiles are not read.
-  boxes->answer(QMessageBox::Ok);
+  boxes->then(ModalAnswers::click(QMessageBox::Ok));
   clickProfile("All profiles");
   EXPECT_EQ(captions(main->lstkeys), QStringList({"a", "b"}));
   // A profile row keeps the keywords it showed.
   clickProfile("C");
-  boxes->answer(QMessageBox::Ok);
+  boxes->then(ModalAnswers::click(QMessageBox::Ok));
   clickProfile("B");
   EXPECT_EQ(captions(main->lstkeys), QStringList({"c"}));
   // "Edit profile" reports it too and does not show the editor, already in modify mode.
-  boxes->answer(QMessageBox::Ok);
+  boxes->then(ModalAnswers::click(QMessageBox::Ok));
   main->Editprofile1->trigger();
   EXPECT_FALSE(main->FrmKey->isVisible());
   EXPECT_EQ(main->FrmKey->spbtn->text(), "Modify");
   EXPECT_EQ(main->FrmKey->edtprof->text(), "B");
 
   ASSERT_EQ(boxes->seen.size(), 3);
-  for (const ModalBoxes::Box& box : boxes->seen)
-    expectBox(box, fileErrorTitle, message, QMessageBox::Critical, QMessageBox::Ok);
+  for (const ModalAnswers::Seen& box : boxes->seen)
+    expectBox(box, applicationTitle, message, QMessageBox::Critical, QMessageBox::Ok);
 }
 
 TEST_F(WindowsTest, ThePopUpMenuOffersItsItemsOnlyForAProfileRow) {
@@ -245,7 +245,7 @@ TEST_F(WindowsTest, DeleteAsksAndThenRebuildsTheLists) {
   displayText(recordText({{"k", "t", "u", 0}}));
   clickProfile("B");
 
-  boxes->answer(QMessageBox::No);
+  boxes->then(ModalAnswers::click(QMessageBox::No));
   main->Deleteprofile1->trigger();
   ASSERT_EQ(boxes->seen.size(), 1);
   expectBox(boxes->seen[0], "Are you sure",
@@ -255,7 +255,7 @@ TEST_F(WindowsTest, DeleteAsksAndThenRebuildsTheLists) {
   EXPECT_EQ(captions(main->lstkeys), QStringList({"b"}));
   EXPECT_EQ(main->resultModel->recordCount(), 1);
 
-  boxes->answer(QMessageBox::Yes);
+  boxes->then(ModalAnswers::click(QMessageBox::Yes));
   main->Deleteprofile1->trigger();
   EXPECT_FALSE(QFileInfo::exists(profilesFolder() + "/B.nvk"));
   EXPECT_EQ(captions(main->lstprof), QStringList({"All profiles", "A"}));
@@ -265,7 +265,7 @@ TEST_F(WindowsTest, DeleteAsksAndThenRebuildsTheLists) {
 
   // The last profile gone, not even "All profiles" is left.
   clickProfile("A");
-  boxes->answer(QMessageBox::Yes);
+  boxes->then(ModalAnswers::click(QMessageBox::Yes));
   main->Deleteprofile1->trigger();
   EXPECT_EQ(main->lstprof->topLevelItemCount(), 0);
   EXPECT_EQ(boxes->pending(), 0);
@@ -291,7 +291,7 @@ TEST_F(WindowsTest, EditProfileAppendsTheChosenProfilesKeywordsInModifyMode) {
   EXPECT_EQ(key->edtprof->text(), "B");
   EXPECT_EQ(main->findChildren<TFrmKey*>().size(), 1);
 
-  boxes->answer(QMessageBox::Ok);
+  boxes->then(ModalAnswers::click(QMessageBox::Ok));
   key->spbtn->click();
   EXPECT_EQ(boxes->titles(), QStringList({"Success"}));
   EXPECT_EQ(readFile(profilesFolder() + "/B.nvk"), "a1\r\na2\r\nb1\r\n");
@@ -323,7 +323,7 @@ TEST_F(WindowsTest, CreateANewKeywordCategoryOpensTheEditorInCreateMode) {
   EXPECT_EQ(key->edtprof->text(), "A");
   EXPECT_EQ(key->keywordRows(), QStringList({"a"}));
   // Saving under the same name now asks first.
-  boxes->answer(QMessageBox::No);
+  boxes->then(ModalAnswers::click(QMessageBox::No));
   key->spbtn->click();
   EXPECT_EQ(boxes->titles(), QStringList({"Overight ?"}));
   EXPECT_TRUE(key->isVisible());

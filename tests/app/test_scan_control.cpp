@@ -22,12 +22,6 @@ namespace norvik::test {
 
 namespace {
 
-QList<int> sliceValues(const TFrmStats& stats) {
-  QList<int> values;
-  for (const QPieSlice* slice : stats.Series1->slices()) values << int(slice->value());
-  return values;
-}
-
 QStringList expectedCloserCalls() {
   return browserImageNames() << QStringLiteral("survivors");
 }
@@ -86,7 +80,7 @@ TEST_F(ScanTest, WithoutKeywordsScanShowsTheErrorBoxAndNothingElse) {
     SCOPED_TRACE(click);
     if (*click) clickProfile(click);
     boxes->seen.clear();
-    boxes->answer(QMessageBox::Ok);
+    boxes->then(ModalAnswers::click(QMessageBox::Ok));
     QTest::mouseClick(main->btnscan, Qt::LeftButton);
     ASSERT_EQ(boxes->seen.size(), 1);
     expectBox(boxes->seen[0], "Error", "Please select first a profile in the list !",
@@ -102,7 +96,7 @@ TEST_F(ScanTest, AnsweringNoEndsNoBrowserAndStartsNothing) {
   main->refreshProfiles();
   clickProfile("P");
   displayText(recordText({{"k", "t", "u", 0}}));
-  boxes->answer(QMessageBox::No);
+  boxes->then(ModalAnswers::click(QMessageBox::No));
   QTest::mouseClick(main->btnscan, Qt::LeftButton);
   ASSERT_EQ(boxes->seen.size(), 1);
   expectBox(boxes->seen[0], "Close browsers",
@@ -150,7 +144,7 @@ TEST_F(ScanTest, YesEndsTheBrowsersWaitsASecondPaintingAndScansTheKeywords) {
   for (int slot : {0, 1, 2}) EXPECT_TRUE(main->lstresult->isGroupShown(slot)) << slot;
   EXPECT_FALSE(main->lstresult->isGroupShown(3));
   ASSERT_TRUE(main->FrmStats->isVisible());
-  EXPECT_EQ(sliceValues(*main->FrmStats), QList<int>({4, 2, 1, 0, 0, 0}));
+  EXPECT_EQ(sliceValues(*main->FrmStats), QList<double>({4, 2, 1, 0, 0, 0}));
   EXPECT_TRUE(main->btnscan->isVisible());
   EXPECT_FALSE(main->btnstop->isVisible());
   EXPECT_EQ(main->p->position(), 0);
@@ -163,7 +157,7 @@ TEST_F(ScanTest, StopAsksAndShowsScanAtOnceAndTheStoppedScanListsNothing) {
   writeProfile("P", {"kw"});
   main->refreshProfiles();
   clickProfile("P");
-  boxes->answer(QMessageBox::Yes);
+  boxes->then(ModalAnswers::click(QMessageBox::Yes));
   QTest::mouseClick(main->btnscan, Qt::LeftButton);
   QPointer<TScanThread> job = main->scanThread;
   ASSERT_FALSE(job.isNull());
@@ -171,7 +165,7 @@ TEST_F(ScanTest, StopAsksAndShowsScanAtOnceAndTheStoppedScanListsNothing) {
   EXPECT_FALSE(main->btnscan->isVisible());
   ASSERT_TRUE(waitFor([&] { return main->p->position() > 0; }, 30000)) << "no row was read";
 
-  boxes->answer(QMessageBox::No);
+  boxes->then(ModalAnswers::click(QMessageBox::No));
   QTest::mouseClick(main->btnstop, Qt::LeftButton);
   ASSERT_EQ(boxes->seen.size(), 2);
   expectBox(boxes->seen[1], "Warning", "This action will cancel the scan process\r\nAre you sure ?",
@@ -180,7 +174,7 @@ TEST_F(ScanTest, StopAsksAndShowsScanAtOnceAndTheStoppedScanListsNothing) {
   ASSERT_FALSE(job.isNull());
   EXPECT_FALSE(job->Terminated());
 
-  boxes->answer(QMessageBox::Yes);
+  boxes->then(ModalAnswers::click(QMessageBox::Yes));
   QTest::mouseClick(main->btnstop, Qt::LeftButton);
   // At once, before the job has had a chance to end.
   EXPECT_TRUE(main->btnscan->isVisible());
@@ -188,14 +182,14 @@ TEST_F(ScanTest, StopAsksAndShowsScanAtOnceAndTheStoppedScanListsNothing) {
   ASSERT_TRUE(waitFor([&] { return job.isNull(); }, 30000)) << "the stopped scan did not end";
   EXPECT_EQ(main->resultModel->recordCount(), 0);
   EXPECT_TRUE(main->FrmStats->isVisible());
-  EXPECT_EQ(sliceValues(*main->FrmStats), QList<int>({0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(sliceValues(*main->FrmStats), QList<double>({0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(main->p->position(), 0);
 }
 
 TEST_F(ScanTest, StopAfterTheJobHasGoneOnlySetsTheButtons) {
   main->btnscan->hide();
   main->btnstop->show();
-  boxes->answer(QMessageBox::Yes);
+  boxes->then(ModalAnswers::click(QMessageBox::Yes));
   QTest::mouseClick(main->btnstop, Qt::LeftButton);  // no job was ever started
   EXPECT_TRUE(main->btnscan->isVisible());
   EXPECT_FALSE(main->btnstop->isVisible());
@@ -209,10 +203,10 @@ TEST_F(ScanTest, TheWholeJobInTheWindow) {
 
   // A new profile in the editor.
   QTest::mouseClick(main->SpeedButton2, Qt::LeftButton);
-  boxes->type(QStringLiteral("weather"));
+  boxes->then(ModalAnswers::type(QStringLiteral("weather")));
   QTest::mouseClick(key->SpeedButton2, Qt::LeftButton);
   key->edtprof->setText("Weather");
-  boxes->answer(QMessageBox::Ok);
+  boxes->then(ModalAnswers::click(QMessageBox::Ok));
   QTest::mouseClick(key->spbtn, Qt::LeftButton);
   EXPECT_EQ(captions(main->lstprof), QStringList({"All profiles", "Weather"}));
 
@@ -222,13 +216,13 @@ TEST_F(ScanTest, TheWholeJobInTheWindow) {
   scanAndWait();
   EXPECT_EQ(main->resultModel->records(),
             QList<ResultRow>({{"weather", "Oslo weather", "https://weather.example/oslo", 0}}));
-  EXPECT_EQ(sliceValues(*main->FrmStats), QList<int>({1, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(sliceValues(*main->FrmStats), QList<double>({1, 0, 0, 0, 0, 0}));
 
   // Modified: one more keyword; the lists and the results start again.
   main->Editprofile1->trigger();
-  boxes->type(QStringLiteral("news"));
+  boxes->then(ModalAnswers::type(QStringLiteral("news")));
   QTest::mouseClick(key->SpeedButton2, Qt::LeftButton);
-  boxes->answer(QMessageBox::Ok);
+  boxes->then(ModalAnswers::click(QMessageBox::Ok));
   QTest::mouseClick(key->spbtn, Qt::LeftButton);
   EXPECT_EQ(readFile(profilesFolder() + "/Weather.nvk"), "weather\r\nnews\r\n");
   EXPECT_EQ(main->resultModel->recordCount(), 0);
@@ -238,15 +232,13 @@ TEST_F(ScanTest, TheWholeJobInTheWindow) {
   EXPECT_EQ(main->resultModel->recordCount(), 2);
 
   // Deleted.
-  boxes->answer(QMessageBox::Yes);
+  boxes->then(ModalAnswers::click(QMessageBox::Yes));
   main->Deleteprofile1->trigger();
   EXPECT_EQ(main->lstprof->topLevelItemCount(), 0);
   EXPECT_EQ(main->lstkeys->topLevelItemCount(), 0);
   EXPECT_EQ(boxes->titles(),
             QStringList({"Add new keyword", "Success", "Close browsers", "Add new keyword",
                          "Success", "Close browsers", "Are you sure"}));
-  for (const ModalBoxes::Box& box : boxes->seen)
-    EXPECT_TRUE(box.expected) << box.title.toStdString();
 }
 
 }  // namespace norvik::test

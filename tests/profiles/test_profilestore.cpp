@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <map>
 
 #include "profiles/ProfileStore.h"
@@ -18,13 +17,10 @@
 using namespace norvik;
 using test::makeDir;
 using test::readFile;
+using test::systemReason;
 using test::writeFile;
 
 namespace {
-
-QString systemReason(int error) {
-  return QString::fromLocal8Bit(std::strerror(error));
-}
 
 class ProfileStoreTest : public ::testing::Test {
  protected:
