@@ -112,12 +112,13 @@ std::optional<QStringList> readTextLines(const QString& path, TextFileError* err
   return splitLines(*text);
 }
 
-bool writeTextFile(const QString& path, const QByteArray& bytes, TextFileError* error) {
+bool writeTextFile(const QString& path, const QByteArray& bytes, TextFileError* error,
+                   WriteFallback fallback) {
   QSaveFile file(path);
-  // An existing file in a folder where no new file can be made (a profiles folder the user
-  // may not write, with profile files the user may) is rewritten in place; everywhere else
-  // the new text goes to a new file that replaces the old one only once complete.
-  file.setDirectWriteFallback(true);
+  // With the fallback, an existing file in a folder where no new file can be made is
+  // rewritten in place; everywhere else the new text goes to a new file that replaces the
+  // old one only once complete.
+  file.setDirectWriteFallback(fallback == WriteFallback::inPlace);
   const auto fail = [&] {
     if (error) *error = {path, file.errorString(), true};
     file.cancelWriting();
@@ -149,8 +150,9 @@ bool writeTextFile(const QString& path, const QByteArray& bytes, TextFileError* 
   return true;
 }
 
-bool writeTextLines(const QString& path, const QStringList& lines, TextFileError* error) {
-  return writeTextFile(path, encodeLines(lines), error);
+bool writeTextLines(const QString& path, const QStringList& lines, TextFileError* error,
+                    WriteFallback fallback) {
+  return writeTextFile(path, encodeLines(lines), error, fallback);
 }
 
 }  // namespace norvik
