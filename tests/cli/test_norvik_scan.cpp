@@ -9,7 +9,9 @@
 #include <csignal>
 #include <cstdio>
 
+#ifndef _WIN32
 #include <signal.h>
+#endif
 
 #include "cli/ConsoleTarget.h"
 #include "scan/ScanTestSupport.h"
@@ -136,6 +138,7 @@ TEST(ConsoleTarget, ProgressIsClearedBeforeTheRecords) {
             "\rProgress : 0%\rProgress : 50%\rProgress : 100%\rProgress : 0%\r                 \r");
 }
 
+#ifndef _WIN32  // stopped with a POSIX signal
 TEST(ConsoleScannerStop, ASignalStopsTheScanAndLeavesNoCopyBehind) {
   FakeHome home;
   QTemporaryDir tmp;
@@ -164,5 +167,9 @@ TEST(ConsoleScannerStop, ASignalStopsTheScanAndLeavesNoCopyBehind) {
   ASSERT_TRUE(p.waitForFinished(30000));
   EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);  // ended by the signal, as it asked
   EXPECT_TRUE(QDir(tmp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
-      << QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(", ").toStdString();
+      << QDir(tmp.path())
+             .entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
+             .join(", ")
+             .toStdString();
 }
+#endif

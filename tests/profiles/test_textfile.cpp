@@ -4,9 +4,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <csignal>
@@ -209,6 +211,8 @@ TEST(TextFileErrors, WriteFailureNamesTheFileAndTheSystemsReasonAndLeavesNothing
             QStringList());
 }
 
+// File size limits, access rights, pipes and devices, made with POSIX calls.
+#ifndef _WIN32
 // A file size limit makes the write fail half-way, like a full disk, even for root.
 class FileSizeLimit {
  public:
@@ -264,9 +268,11 @@ TEST(TextFileErrors, AReadOnlyFolderRefusesTheWriteAndKeepsTheOldFile) {
   EXPECT_EQ(error.reason, systemReason(EACCES));
   EXPECT_EQ(readFile(path), "old\r\n");
 }
+#endif  // !_WIN32
 
 }  // namespace
 
+#ifndef _WIN32
 TEST(TextFileErrors, APipeOrDeviceIsRefusedNotRead) {
   QTemporaryDir dir;
   const QString fifo = dir.path() + "/pipe.nvk";
@@ -278,6 +284,7 @@ TEST(TextFileErrors, APipeOrDeviceIsRefusedNotRead) {
     EXPECT_EQ(error.reason, "It is not a regular file.");
   }
 }
+#endif  // !_WIN32
 
 TEST(TextFileWrite, ANulInsideALineIsWrittenAsASpaceSoNoLaterLineIsLost) {
   QTemporaryDir dir;

@@ -4,7 +4,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#ifndef _WIN32
+#include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "scan/UntScanThread.h"
 #include "support/TestSupport.h"
@@ -18,15 +21,18 @@ class SearchFileTest : public ::testing::Test {
  protected:
   QString root() const { return dir.path(); }
   void file(const QString& rel) { writeFile(root() + "/" + rel, "x"); }
+#ifndef _WIN32
   void link(const QString& target, const QString& rel) {
     ASSERT_EQ(::symlink(target.toUtf8().constData(), (root() + "/" + rel).toUtf8().constData()), 0);
   }
+#endif
   // Paths found below root, relative to it.
   QStringList search(const QString& mask, const QString& start = {}) {
     QStringList found;
     SearchFile(start.isNull() ? root() : start, mask, found);
     QStringList rel;
-    for (const QString& p : found) rel << (p.startsWith(root() + "/") ? p.mid(root().size() + 1) : p);
+    for (const QString& p : found)
+      rel << (p.startsWith(root() + "/") ? p.mid(root().size() + 1) : p);
     return rel;
   }
   QTemporaryDir dir;
@@ -41,18 +47,17 @@ TEST_F(SearchFileTest, OwnFilesFirstThenSubfoldersDepthFirst) {
   file("History");
   file("zHistory");
   file("Local State");
-  EXPECT_EQ(search("*history*"),
-            QStringList({"History", "zHistory", "Default/History", "Default/Sub/History",
-                         "Profile 1/History"}));
+  EXPECT_EQ(search("*history*"), QStringList({"History", "zHistory", "Default/History",
+                                              "Default/Sub/History", "Profile 1/History"}));
 }
 
 TEST_F(SearchFileTest, EveryNameHoldingTheMaskIsListed) {
   for (const char* n : {"History", "History-journal", "Archived History", "History Index 2013-05",
                         "Cookies", "history"})
     file(QString("Default/") + n);
-  EXPECT_EQ(search("*history*"),
-            QStringList({"Default/Archived History", "Default/History", "Default/History Index 2013-05",
-                         "Default/History-journal", "Default/history"}));
+  EXPECT_EQ(search("*history*"), QStringList({"Default/Archived History", "Default/History",
+                                              "Default/History Index 2013-05",
+                                              "Default/History-journal", "Default/history"}));
 }
 
 TEST_F(SearchFileTest, HiddenFoldersAreNotEnteredHiddenFilesAreFound) {
@@ -89,8 +94,8 @@ TEST_F(SearchFileTest, AppendsToWhatTheListHolds) {
 
 TEST_F(SearchFileTest, BadStartFoldersAddNothing) {
   file("plain-file");
-  const QString starts[] = {"", root() + "/missing", root() + "/plain-file",
-                            QString(100000, 'a'), QString("/tmp") + QChar(0) + "x"};
+  const QString starts[] = {"", root() + "/missing", root() + "/plain-file", QString(100000, 'a'),
+                            QString("/tmp") + QChar(0) + "x"};
   for (const QString& s : starts) {
     QStringList found{"kept"};
     SearchFile(s, "*", found);
@@ -98,11 +103,13 @@ TEST_F(SearchFileTest, BadStartFoldersAddNothing) {
   }
 }
 
+// Links, names that are not UTF-8 and access rights, made with POSIX calls.
+#ifndef _WIN32
 TEST_F(SearchFileTest, LinkLoopsEndAndEachFolderIsEnteredOnce) {
   file("a/History");
-  link("..", "a/up");        // a/up -> root: a loop
-  link("../a", "a/self");    // a/self -> a
-  link("a", "b");            // a second way into a
+  link("..", "a/up");      // a/up -> root: a loop
+  link("../a", "a/self");  // a/self -> a
+  link("a", "b");          // a second way into a
   file("c/History");
   EXPECT_EQ(search("*history*"), QStringList({"a/History", "c/History"}));
 }
@@ -142,6 +149,7 @@ TEST_F(SearchFileTest, UnreadableFolderIsPassedOver) {
   EXPECT_EQ(search("*history*"), QStringList({"open/History"}));
   ::chmod((root() + "/locked").toUtf8().constData(), 0700);
 }
+#endif  // !_WIN32
 
 TEST_F(SearchFileTest, ANameBeginningWithU_FEFFKeepsIt) {
   const QString name = QString(QChar(0xFEFF)) + "History";

@@ -6,8 +6,10 @@
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "scan/ScanTestSupport.h"
 #include "scan/UntScanThread.h"
@@ -50,6 +52,7 @@ class SqliteSources : public ::testing::Test {
   FakeHome home;
 };
 
+#ifndef _WIN32
 // A child process that works on a store and then stays (holding its locks) until released,
 // or ends at once without closing anything, as a killed browser does.
 class Child {
@@ -95,6 +98,7 @@ class Child {
 bool run(sqlite3* db, const char* sql) {
   return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
+#endif  // !_WIN32
 
 }  // namespace
 
@@ -259,6 +263,7 @@ TEST_F(SqliteSources, AStopDuringChromeEndsTheScan) {
                                 "stats 0 0 0 0 0 0", "done"}));
 }
 
+#ifndef _WIN32  // the second Firefox location exists only on POSIX systems
 TEST_F(SqliteSources, FirefoxFoldersAreSearchedOnceEach) {
   makeFirefoxPlaces(firefox() + "a.default/places.sqlite", {{"http://ff/kw", ""}});
   makeDir(home.configPath() + "/mozilla");
@@ -269,6 +274,7 @@ TEST_F(SqliteSources, FirefoxFoldersAreSearchedOnceEach) {
   const Scan s = scan("kw\r\n");
   EXPECT_EQ(u8(s.records), u8("kw;;http://ff/kw;1\r\n"));
 }
+#endif
 
 TEST_F(SqliteSources, TheUsersFilesAreNeverTouchedAndTheCopiesGo) {
   QTemporaryDir tmp;
@@ -282,6 +288,8 @@ TEST_F(SqliteSources, TheUsersFilesAreNeverTouchedAndTheCopiesGo) {
   EXPECT_TRUE(QDir(tmp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }
 
+// Another process holding a store: made with fork, so POSIX only.
+#ifndef _WIN32
 TEST_F(SqliteSources, ALockedStoreIsReadAsOfItsLastCommit) {
   const QString path = chrome() + "Default/History";
   makeChromiumHistory(path, {{"http://committed/kw", "one"}, {"http://committed2/kw", "two"}});
@@ -359,17 +367,21 @@ TEST_F(SqliteSources, AStoreHeldInExclusiveLockingModeIsReadWithItsLog) {
   browser.release();
 }
 
+#endif  // !_WIN32
+
 TEST_F(SqliteSources, AnIndexOverTitleAndUrlDoesNotChangeTheRowOrder) {
   const QString path = chrome() + "Default/History";
   QDir().mkpath(QFileInfo(path).path());
   {
     Db db(path);
     // Wider rows than the index's, as in a real History: SQLite then prefers the index.
-    db.exec("CREATE TABLE urls(id INTEGER PRIMARY KEY, url LONGVARCHAR, title LONGVARCHAR, "
-            "visit_count INTEGER, last_visit_time INTEGER, other TEXT)");
+    db.exec(
+        "CREATE TABLE urls(id INTEGER PRIMARY KEY, url LONGVARCHAR, title LONGVARCHAR, "
+        "visit_count INTEGER, last_visit_time INTEGER, other TEXT)");
     db.exec("CREATE INDEX covering ON urls(title, url)");
-    db.exec("INSERT INTO urls(url, title, other) VALUES('http://z/kw','zz', randomblob(300)),"
-            "('http://a/kw','aa', randomblob(300)), ('http://m/kw','mm', randomblob(300))");
+    db.exec(
+        "INSERT INTO urls(url, title, other) VALUES('http://z/kw','zz', randomblob(300)),"
+        "('http://a/kw','aa', randomblob(300)), ('http://m/kw','mm', randomblob(300))");
   }
   EXPECT_EQ(scan("kw\r\n").records,
             "kw;zz;http://z/kw;0\r\nkw;aa;http://a/kw;0\r\nkw;mm;http://m/kw;0\r\n");

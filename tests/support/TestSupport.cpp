@@ -18,8 +18,14 @@ std::optional<std::string> getEnv(const char* name) {
 }
 
 void setEnv(const char* name, const std::optional<std::string>& value) {
-  if (value) ::setenv(name, value->c_str(), 1);
-  else ::unsetenv(name);
+#ifdef _WIN32
+  _putenv_s(name, value ? value->c_str() : "");  // an empty value removes the variable
+#else
+  if (value)
+    ::setenv(name, value->c_str(), 1);
+  else
+    ::unsetenv(name);
+#endif
 }
 
 }  // namespace
@@ -40,7 +46,9 @@ ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name), old_(ge
   setEnv(name, value ? std::optional<std::string>(value) : std::nullopt);
 }
 
-ScopedEnv::~ScopedEnv() { setEnv(name_.c_str(), old_); }
+ScopedEnv::~ScopedEnv() {
+  setEnv(name_.c_str(), old_);
+}
 
 void writeFile(const QString& path, const QByteArray& bytes) {
   QDir().mkpath(QFileInfo(path).absolutePath());
@@ -55,6 +63,8 @@ QByteArray readFile(const QString& path) {
   return f.readAll();
 }
 
-void makeDir(const QString& path) { ASSERT_TRUE(QDir().mkpath(path)) << path.toStdString(); }
+void makeDir(const QString& path) {
+  ASSERT_TRUE(QDir().mkpath(path)) << path.toStdString();
+}
 
 }  // namespace norvik::test
