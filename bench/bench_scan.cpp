@@ -381,7 +381,7 @@ int main(int argc, char* argv[]) {
   }
   qsizetype cut = 0;
   const double split = best(7, [&] {
-    for (const QStringView line : recordLines(text)) {
+    for (const QStringView line : splitLineViews(text)) {
       const RecordFields f = splitRecordFields(line);
       const QString a = f.keyword.toString(), b = f.title.toString(), c = f.url.toString();
       cut += a.size() + b.size() + c.size() + f.group.size();

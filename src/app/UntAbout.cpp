@@ -1,6 +1,6 @@
 #include "app/UntAbout.h"
 
-#include "app/Widgets.h"
+#include "widgets/Widgets.h"
 
 namespace norvik {
 

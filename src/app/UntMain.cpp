@@ -13,16 +13,16 @@
 
 #include <algorithm>
 
-#include "app/BuildSettings.h"
 #include "app/MainLayout.h"
-#include "app/OpenPage.h"
 #include "app/UntAbout.h"
-#include "app/Widgets.h"
 #include "profiles/UntKeywords.h"
 #include "results/ResultModel.h"
 #include "results/ResultView.h"
 #include "results/UntStats.h"
 #include "scan/UntScanThread.h"
+#include "widgets/BuildSettings.h"
+#include "widgets/OpenPage.h"
+#include "widgets/Widgets.h"
 
 namespace norvik {
 
@@ -261,7 +261,7 @@ void TFrmMain::startJob(TScanThread* job) {
 }
 
 TScanThread* TFrmMain::startLoadJob(const QString& text) {
-  auto* job = new TScanThread(this);
+  auto* job = new TScanThread(static_cast<TScanTarget*>(this));
   loadThread = job;
   job->setStrKey(QString());
   job->setLoadOnly(true);

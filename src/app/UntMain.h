@@ -7,8 +7,8 @@
 #include <QStringList>
 #include <QWidget>
 
-#include "app/ImageList.h"
 #include "scan/ScanTarget.h"
+#include "widgets/ImageList.h"
 
 class QAction;
 class QCheckBox;

@@ -1,6 +1,7 @@
 #include "cli/ConsoleTarget.h"
 
 #include "platform/platform.h"
+#include "scan/UntCore.h"
 
 namespace norvik {
 
@@ -10,14 +11,7 @@ ConsoleTarget::ConsoleTarget(std::FILE* out, bool removeDuplicates, std::FILE* p
 std::string ConsoleTarget::dumpLine(const ResultRow& row) {
   QString line;
   line.reserve(row.keyword.size() + row.title.size() + row.url.size() + 16);
-  line += row.keyword;
-  line += u';';
-  line += row.title;
-  line += u';';
-  line += row.url;
-  line += u';';
-  line += QString::number(row.group);
-  line += QLatin1String("\r\n");
+  joinRecord(line, row.keyword, row.title, row.url, row.group);
   return platform::toAnsi(line.toStdU16String());
 }
 

@@ -17,8 +17,9 @@
 #endif
 
 #include "cli/ConsoleTarget.h"
-#include "profiles/TextFile.h"
+#include "scan/UntCore.h"
 #include "scan/UntScanThread.h"
+#include "text/TextFile.h"
 
 namespace {
 

@@ -97,8 +97,10 @@ Text fromUtf8(const std::string& bytes, bool* valid) {
     }
     bool good = len > 0 && i + len <= size;
     for (int k = 1; good && k < len; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) good = false;
-      else cp = (cp << 6) | (p[i + k] & 0x3F);
+      if ((p[i + k] & 0xC0) != 0x80)
+        good = false;
+      else
+        cp = (cp << 6) | (p[i + k] & 0x3F);
     }
     if (good && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) good = false;
     if (!good) {

@@ -5,7 +5,8 @@
 #include <QFileInfo>
 
 #include "platform/platform.h"
-#include "scan/UntScanThread.h"
+#include "scan/FileSearch.h"
+#include "text/Text.h"
 
 namespace norvik {
 
@@ -66,14 +67,8 @@ bool isReservedProfileName(const QString& text) {
   qsizetype begin = 0, end = text.size();
   while (begin < end && text[begin].unicode() <= 0x20) ++begin;
   while (end > begin && text[end - 1].unicode() <= 0x20) --end;
-  static const QString reserved = QStringLiteral("ALL PROFILES");
-  if (end - begin != reserved.size()) return false;
-  for (qsizetype i = 0; i < reserved.size(); ++i) {
-    char16_t c = text[begin + i].unicode();
-    if (c >= u'a' && c <= u'z') c = char16_t(c - 32);
-    if (c != reserved[i].unicode()) return false;
-  }
-  return true;
+  return equalsAsciiUpper(QStringView(text).sliced(begin, end - begin),
+                          QLatin1StringView("ALL PROFILES"));
 }
 
 ProfileStore::ProfileStore() : ProfileStore(QString()) {}

@@ -9,7 +9,7 @@
 
 #include <optional>
 
-#include "profiles/TextFile.h"
+#include "text/TextFile.h"
 
 namespace norvik {
 

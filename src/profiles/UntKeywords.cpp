@@ -1,6 +1,6 @@
 #include "profiles/UntKeywords.h"
 
-#include "app/Widgets.h"
+#include "widgets/Widgets.h"
 
 namespace norvik {
 

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "app/ImageList.h"
 #include "scan/UntCore.h"
+#include "widgets/ImageList.h"
 
 namespace norvik {
 

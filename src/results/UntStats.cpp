@@ -11,9 +11,9 @@
 #include <QScreen>
 #include <QToolButton>
 
-#include "app/ImageList.h"
-#include "app/Widgets.h"
 #include "scan/UntCore.h"
+#include "widgets/ImageList.h"
+#include "widgets/Widgets.h"
 
 namespace norvik {
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "scan/UntScanThread.h"
+#include "text/Text.h"
 
 namespace norvik {
 
@@ -14,33 +14,6 @@ namespace {
 
 // Above this many table entries (16 MiB) the automaton keeps sparse transitions instead.
 constexpr size_t denseLimit = size_t(1) << 22;
-
-// Calls out(unit) for every code unit of upperText(text), in order, without building it.
-template <class Emit>
-inline void forEachUpperUnit(const char16_t* p, qsizetype n, Emit&& out) {
-  for (qsizetype i = 0; i < n; ++i) {
-    const char16_t c = p[i];
-    if (c < 0x80) {
-      out(c >= u'a' && c <= u'z' ? char16_t(c - 32) : c);
-      continue;
-    }
-    if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(p[i + 1])) {
-      const char16_t low = p[i + 1];
-      const char32_t up = QChar::toUpper(QChar::surrogateToUcs4(c, low));
-      if (QChar::requiresSurrogates(up)) {
-        out(QChar::highSurrogate(up));
-        out(QChar::lowSurrogate(up));
-      } else {
-        out(c);
-        out(low);
-      }
-      ++i;
-      continue;
-    }
-    const char32_t up = QChar::toUpper(char32_t(c));
-    out(QChar::requiresSurrogates(up) ? c : char16_t(up));
-  }
-}
 
 }  // namespace
 
@@ -76,7 +49,7 @@ void KeywordMatcher::build(const std::vector<QString>& patterns, Layout layout) 
       if (cls == 0) cls = uint16_t(classCount_++);
     }
   for (int c = 0; c < 128; ++c) {
-    const char16_t up = (c >= 'a' && c <= 'z') ? char16_t(c - 32) : char16_t(c);
+    const char16_t up = asciiUpper(char16_t(c));
     asciiClass_[c] = classOf_[up];
   }
 

@@ -2,8 +2,8 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSet>
 #include <QFileInfo>
+#include <QSet>
 
 #include <sqlite3.h>
 
@@ -67,7 +67,9 @@ QSet<QString>& liveCopies() {
 
 }  // namespace
 
-StoreCopy::~StoreCopy() { forget(); }
+StoreCopy::~StoreCopy() {
+  forget();
+}
 
 void StoreCopy::forget() {
   if (!dir_) return;

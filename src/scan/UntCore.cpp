@@ -1,5 +1,9 @@
 #include "scan/UntCore.h"
 
+#include <QSet>
+
+#include <climits>
+
 #include "platform/platform.h"
 
 namespace norvik {
@@ -44,9 +48,13 @@ QString cleanField(const QString& text) {
 
 }  // namespace
 
-const BrowserGroupInfo& browserGroup(int code) { return groups[isBrowserGroup(code) ? code : 0]; }
+const BrowserGroupInfo& browserGroup(int code) {
+  return groups[isBrowserGroup(code) ? code : 0];
+}
 
-bool isBrowserGroup(int code) { return code >= 0 && code < browserGroupCount; }
+bool isBrowserGroup(int code) {
+  return code >= 0 && code < browserGroupCount;
+}
 
 QString escapeField(const QString& text) {
   if (!text.contains(u';')) return text;
@@ -63,14 +71,69 @@ QString recordLine(const QString& keyword, const QString& title, const QString& 
 
 void appendRecord(QString& recordText, const QString& keyword, const QString& title,
                   const QString& url, int code) {
-  recordText += cleanField(keyword);
-  recordText += u';';
-  recordText += cleanField(title);
-  recordText += u';';
-  recordText += cleanField(url);
-  recordText += u';';
-  recordText += QString::number(code);
-  recordText += QLatin1String("\r\n");
+  joinRecord(recordText, cleanField(keyword), cleanField(title), cleanField(url), code);
+}
+
+void joinRecord(QString& out, QStringView keyword, QStringView title, QStringView url, int code) {
+  out += keyword;
+  out += u';';
+  out += title;
+  out += u';';
+  out += url;
+  out += u';';
+  out += QString::number(code);
+  out += QLatin1String("\r\n");
+}
+
+void removeDuplicateLines(QList<QStringView>& lines) {
+  QSet<QStringView> seen;
+  seen.reserve(lines.size());
+  qsizetype kept = 0;
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    const QStringView line = lines[i];
+    if (seen.contains(line)) continue;
+    seen.insert(line);
+    lines[kept++] = line;
+  }
+  lines.resize(kept);
+}
+
+RecordFields splitRecordFields(QStringView line) {
+  QStringView rest = line;
+  auto take = [&rest]() {
+    const qsizetype i = rest.indexOf(u';');
+    if (i < 0) return QStringView();
+    const QStringView field = rest.first(i);
+    rest = rest.sliced(i + 1);
+    return field;
+  };
+  RecordFields f;
+  f.keyword = take();
+  f.title = take();
+  f.url = take();
+  f.group = rest;
+  return f;
+}
+
+std::optional<int> parseGroupCode(QStringView text) {
+  const qsizetype n = text.size();
+  qsizetype i = 0;
+  bool negative = false;
+  if (n > 0 && (text[0] == u'+' || text[0] == u'-')) {
+    negative = text[0] == u'-';
+    i = 1;
+  }
+  if (i == n) return std::nullopt;
+  qint64 value = 0;
+  for (; i < n; ++i) {
+    const char16_t c = text[i].unicode();
+    if (c < u'0' || c > u'9') return std::nullopt;
+    value = value * 10 + (c - u'0');
+    if (value > qint64(INT_MAX) + 1) return std::nullopt;
+  }
+  if (negative) return int(-value);
+  if (value > INT_MAX) return std::nullopt;
+  return int(value);
 }
 
 QString specialFolderPath(int csidl) {
@@ -103,17 +166,8 @@ QStringList firefoxDataPaths() {
 }
 
 bool isUrlLine(const QString& text) {
-  auto startsWithAscii = [&](const char* prefix) {
-    const qsizetype n = qsizetype(qstrlen(prefix));
-    if (text.size() < n) return false;
-    for (qsizetype i = 0; i < n; ++i) {
-      char16_t c = text[i].unicode();
-      if (c >= u'a' && c <= u'z') c = char16_t(c - 32);
-      if (c != char16_t(prefix[i])) return false;
-    }
-    return true;
-  };
-  return startsWithAscii("HTTP://") || startsWithAscii("WWW.");
+  return startsWithAsciiUpper(text, QLatin1StringView("HTTP://")) ||
+         startsWithAsciiUpper(text, QLatin1StringView("WWW."));
 }
 
 }  // namespace norvik

@@ -1,18 +1,16 @@
 // Match records, browser group codes and the browsers' data folders.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
-#include <string>
+#include <optional>
+
+#include "text/Text.h"
 
 namespace norvik {
-
-// A text of the platform layer as a QString, unit for unit. QString::fromStdU16String would
-// take a leading U+FEFF for a byte-order mark and drop it.
-inline QString toQString(const std::u16string& text) {
-  return QString(reinterpret_cast<const QChar*>(text.data()), qsizetype(text.size()));
-}
 
 // Browser group codes: the fourth field of a match record, the result list's group ids and
 // the order of the statistics slices. They do not follow the scan order (0, 4, 5, 1, 2, 3).
@@ -47,6 +45,23 @@ QString escapeField(const QString& text);
 QString recordLine(const QString& keyword, const QString& title, const QString& url, int code);
 void appendRecord(QString& recordText, const QString& keyword, const QString& title,
                   const QString& url, int code);
+// Appends the four fields as they are, joined by ";" and ended by CR LF: the line of fields
+// that are escaped already, as the rows of a result list are.
+void joinRecord(QString& out, QStringView keyword, QStringView title, QStringView url, int code);
+
+// Pieces of the result display, shared with the console scanner. The lines of a record text
+// are splitLineViews(text).
+//
+// Keeps the first occurrence of every line, in order (equality over the whole line).
+void removeDuplicateLines(QList<QStringView>& lines);
+// The four fields of a record line: the texts before the first three ";" and the rest. Where
+// no ";" is left, the field is empty and the rest carries over.
+struct RecordFields {
+  QStringView keyword, title, url, group;
+};
+RecordFields splitRecordFields(QStringView line);
+// A 32-bit signed decimal integer with an optional sign, or nothing.
+std::optional<int> parseGroupCode(QStringView text);
 
 // Internet Explorer record: the title field is always the two characters "--".
 inline constexpr const char* ieTitle = "--";

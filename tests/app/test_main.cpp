@@ -13,10 +13,10 @@
 
 #include "app/Application.h"
 #include "app/UntMain.h"
-#include "app/Widgets.h"
 #include "results/ResultModel.h"
 #include "scan/UntCore.h"
 #include "scan/UntScanThread.h"
+#include "widgets/Widgets.h"
 
 namespace {
 

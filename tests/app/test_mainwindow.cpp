@@ -5,9 +5,9 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QCursor>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
-#include <QDesktopServices>
 #include <QImage>
 #include <QMenu>
 #include <QMouseEvent>
@@ -21,16 +21,16 @@
 #include <sqlite3.h>
 
 #include "AppTest.h"
-#include "app/BuildSettings.h"
 #include "app/MainLayout.h"
-#include "app/OpenPage.h"
 #include "app/UntAbout.h"
-#include "app/Widgets.h"
 #include "profiles/UntKeywords.h"
 #include "results/ResultModel.h"
 #include "results/ResultView.h"
 #include "results/UntStats.h"
 #include "support/TestSupport.h"
+#include "widgets/BuildSettings.h"
+#include "widgets/OpenPage.h"
+#include "widgets/Widgets.h"
 
 namespace norvik::test {
 
@@ -98,7 +98,7 @@ TEST(ResizeRule, EdgeWidths) {
   }
 }
 
-TEST_F(WindowsTest, StartsWithTheTextsSizesAndStates) {
+TEST_F(WindowsTest, OpensWithItsCaptionSizeAndEveryControl) {
   EXPECT_EQ(main->size(), QSize(623, 587));
   EXPECT_EQ(main->windowTitle(), QStringLiteral("Norvik v2.0 - Kestrune Tools"));
   // Every control, menu item and dialog is found by its name.
@@ -392,8 +392,8 @@ TEST(ImageList, HoldsTwentySevenPictures) {
 
 // Starts this test binary as a user who closes the main window in the middle of a job
 // (`mode`, see test_main.cpp) and checks that the program ended at once and cleanly.
-void expectQuickCleanExit(const QString& mode,
-                          const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+void expectQuickCleanExit(const QString& mode, const QProcessEnvironment& env =
+                                                   QProcessEnvironment::systemEnvironment()) {
   QProcess program;
   program.setProcessEnvironment(env);
   program.start(QCoreApplication::applicationFilePath(), {mode});

@@ -2,6 +2,7 @@
 // interface and through real load-only jobs.
 #include <gtest/gtest.h>
 
+#include <QAbstractItemModelTester>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
@@ -14,10 +15,10 @@
 #include <QToolButton>
 
 #include "AppTest.h"
-#include "app/Widgets.h"
 #include "results/ResultModel.h"
 #include "results/ResultView.h"
 #include "results/UntStats.h"
+#include "widgets/Widgets.h"
 
 namespace norvik::test {
 
@@ -102,6 +103,33 @@ TEST_F(WindowsTest, RowsGoToTheirGroupsInAppendOrder) {
     EXPECT_EQ(view.header()->sectionSize(c), widths[c]);
     EXPECT_EQ(model.headerData(c, Qt::Horizontal).toString(), QString::fromLatin1(titles[c]));
   }
+}
+
+// Qt's model tester watches the model while rows arrive in several batches (a new group
+// appearing with each), while a group that holds rows gets more, and while the list is emptied
+// and filled again. Every rule it finds broken is a warning.
+TEST(ResultModelTest, KeepsTheModelRulesWhileRowsArriveAndTheListIsEmptied) {
+  static QStringList warnings;
+  warnings.clear();
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type != QtDebugMsg && type != QtInfoMsg) warnings << text;
+      });
+  {
+    TResultModel model;
+    QAbstractItemModelTester tester(&model,
+                                    QAbstractItemModelTester::FailureReportingMode::Warning);
+    model.appendRows({{"k1", "t1", "u1", 1}});
+    model.appendRows({{"k2", "t2", "u2", 0}, {"k3", "t3", "u3", 1}, {"k4", "t4", "u4", 42}});
+    model.appendRows({{"k5", "t5", "u5", 5}, {"k6", "t6", "u6", 1}});
+    EXPECT_EQ(model.recordCount(), 6);
+    model.clear();
+    EXPECT_EQ(model.recordCount(), 0);
+    model.appendRows({{"k7", "t7", "u7", 3}});
+    EXPECT_EQ(model.recordCount(), 1);
+  }
+  qInstallMessageHandler(previous);
+  EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
 }
 
 TEST_F(WindowsTest, GroupsFoldAndKeepTheirStateWhenEmptied) {

@@ -13,8 +13,8 @@
 #include <cstring>
 #include <map>
 
-#include "profiles/Printers.h"
 #include "profiles/ProfileStore.h"
+#include "support/Printers.h"
 #include "support/TestSupport.h"
 
 using namespace norvik;

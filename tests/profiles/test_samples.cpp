@@ -5,8 +5,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
-#include "profiles/Printers.h"
 #include "profiles/ProfileStore.h"
+#include "support/Printers.h"
 #include "support/TestSupport.h"
 
 using namespace norvik;

@@ -1,5 +1,7 @@
 #include "scan/ScanTestSupport.h"
 
+#include <new>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -75,11 +77,13 @@ void FakeTarget::showStats(int chromec, int ffc, int opc, int iec, int rmc, int 
 
 void TestJob::DisplayResult(const QString& text) {
   displayed.append(text);
+  if (displayThrows) throw std::bad_alloc();
   TScanThread::DisplayResult(text);
 }
 
 QStringList TestJob::ieHistoryNames() {
   ++ieCalls;
+  if (ieThrows) throw std::bad_alloc();
   return ieNames;
 }
 

@@ -61,6 +61,9 @@ class TestJob : public TScanThread {
   QStringList ieNames;
   int ieCalls = 0;
   QStringList displayed;
+  // Out of memory at these places: reading the Internet Explorer history, the display.
+  bool ieThrows = false;
+  bool displayThrows = false;
 
   void DisplayResult(const QString& text) override;
 

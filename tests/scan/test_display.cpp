@@ -3,6 +3,7 @@
 #include <QRandomGenerator>
 
 #include "scan/ScanTestSupport.h"
+#include "scan/UntCore.h"
 #include "scan/UntScanThread.h"
 
 using namespace norvik;
@@ -188,8 +189,8 @@ TEST(DisplayResult, BatchesShowWhatRowByRowCallsWould) {
 }
 
 TEST(RecordHelpers, SplitAndParse) {
-  EXPECT_EQ(recordLines(u"a\r\n\r\nb\n"), QList<QStringView>({u"a", u"", u"b"}));
-  EXPECT_TRUE(recordLines(u"").isEmpty());
+  EXPECT_EQ(splitLineViews(u"a\r\n\r\nb\n"), QList<QStringView>({u"a", u"", u"b"}));
+  EXPECT_TRUE(splitLineViews(u"").isEmpty());
   QList<QStringView> l = {u"x", u"y", u"x", u"z", u"y"};
   removeDuplicateLines(l);
   EXPECT_EQ(l, QList<QStringView>({u"x", u"y", u"z"}));

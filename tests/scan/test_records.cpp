@@ -22,7 +22,8 @@ TEST(EscapeField, TableOfCases) {
 }
 
 TEST(RecordLine, FieldsEscapedAndJoined) {
-  EXPECT_EQ(recordLine("tv", "News; sport", "a;b", groupChrome), "tv;News\\comma\\ sport;a\\comma\\b;0\r\n");
+  EXPECT_EQ(recordLine("tv", "News; sport", "a;b", groupChrome),
+            "tv;News\\comma\\ sport;a\\comma\\b;0\r\n");
   EXPECT_EQ(recordLine("a;b", "t", "u", groupFirefox), "a\\comma\\b;t;u;1\r\n");
   EXPECT_EQ(recordLine("kw", "", "http://x", groupOpera), "kw;;http://x;2\r\n");
   EXPECT_EQ(recordLine("kw", ieTitle, "Visited: a;b", groupInternetExplorer),
@@ -39,8 +40,9 @@ TEST(RecordLine, LineBreaksInsideFieldsBecomeSpaces) {
 }
 
 TEST(BrowserGroups, CodesHeadersAndLabels) {
-  const char* headers[] = {"Google chrome", "FireFox", "Opera", "Internet Explorer (bugplorer)",
-                           "RockMelt", "Comodo Dragon"};
+  const char* headers[] = {"Google chrome", "FireFox",
+                           "Opera",         "Internet Explorer (bugplorer)",
+                           "RockMelt",      "Comodo Dragon"};
   const char* labels[] = {"Chrome", "FireFox", "Opera", "IExplorer", "RockMelt", "Dragon"};
   const int images[] = {5, 6, 7, 8, 25, 26};
   for (int code = 0; code < browserGroupCount; ++code) {
@@ -58,11 +60,20 @@ TEST(IsUrlLine, TableOfCases) {
     QString line;
     bool url;
   } cases[] = {
-      {"http://example.com", true}, {"HTTP://EXAMPLE.COM", true}, {"hTtP://x", true},
-      {"http://", true},           {"www.example.com", true},    {"WwW.", true},
-      {"", false},                 {"www", false},               {"WWW", false},
-      {"https://example.com", false}, {"ftp://x", false},        {" http://x", false},
-      {"http:/", false},           {"wwwexample", false},
+      {"http://example.com", true},
+      {"HTTP://EXAMPLE.COM", true},
+      {"hTtP://x", true},
+      {"http://", true},
+      {"www.example.com", true},
+      {"WwW.", true},
+      {"", false},
+      {"www", false},
+      {"WWW", false},
+      {"https://example.com", false},
+      {"ftp://x", false},
+      {" http://x", false},
+      {"http:/", false},
+      {"wwwexample", false},
   };
   for (const auto& c : cases) EXPECT_EQ(isUrlLine(c.line), c.url) << c.line.toStdString();
 }
@@ -74,8 +85,8 @@ TEST(DataPaths, LinuxLocationsFollowHomeAndXdg) {
   EXPECT_EQ(dragonDataPath(), home.configPath() + "/comodo-dragon/");
   EXPECT_EQ(firefoxDataPath(), home.path() + "/.mozilla/firefox/");
   EXPECT_EQ(operaDataPath(), home.path() + "/.opera/");
-  EXPECT_EQ(firefoxDataPaths(),
-            QStringList({home.path() + "/.mozilla/firefox/", home.configPath() + "/mozilla/firefox/"}));
+  EXPECT_EQ(firefoxDataPaths(), QStringList({home.path() + "/.mozilla/firefox/",
+                                             home.configPath() + "/mozilla/firefox/"}));
 
   // Asked anew on every call: nothing is cached.
   test::ScopedEnv xdg("XDG_CONFIG_HOME", "/elsewhere");
@@ -105,17 +116,19 @@ TEST(ContainsText, TableOfCases) {
       {"Index", "history index", true},
       {"Index", "INDEX-journal", true},
       {"Index", "History", false},
-      {"", "anything", false},       // an empty keyword matches nothing
+      {"", "anything", false},  // an empty keyword matches nothing
       {"", "", false},
-      {"a", "", false},               // nothing matches in the empty text
+      {"a", "", false},  // nothing matches in the empty text
       {"tv", "Watch TV now", true},
       {"TV", "watch tv now", true},
       {QString::fromUtf8("été"), QString::fromUtf8("L'ÉTÉ INDIEN"), true},
       {QString::fromUtf8("ИСТОРИЯ"), QString::fromUtf8("история браузера"), true},
       {QString::fromUtf8("ΣΟΦΙΑ"), QString::fromUtf8("σοφια"), true},
-      {QString::fromUtf8("straße"), QString::fromUtf8("STRASSE"), false},  // length kept: ß stays one letter
+      {QString::fromUtf8("straße"), QString::fromUtf8("STRASSE"),
+       false},  // length kept: ß stays one letter
       {QString::fromUtf8("straße"), QString::fromUtf8("Straße"), true},
-      {QString::fromUtf8("\U00010428"), QString::fromUtf8("x\U00010400y"), true},  // Deseret, outside the BMP
+      {QString::fromUtf8("\U00010428"), QString::fromUtf8("x\U00010400y"),
+       true},  // Deseret, outside the BMP
       {"longer pattern", "short", false},
   };
   for (const auto& c : cases)

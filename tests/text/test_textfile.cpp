@@ -14,9 +14,9 @@
 #include <csignal>
 #include <cstring>
 
-#include "profiles/Printers.h"
-#include "profiles/TextFile.h"
+#include "support/Printers.h"
 #include "support/TestSupport.h"
+#include "text/TextFile.h"
 
 using namespace norvik;
 using test::readFile;

@@ -1,4 +1,4 @@
-#include "app/OpenPage.h"
+#include "widgets/OpenPage.h"
 
 #include <QDesktopServices>
 

@@ -1,4 +1,4 @@
-#include "profiles/TextFile.h"
+#include "text/TextFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -6,7 +6,7 @@
 #include <QSaveFile>
 
 #include "platform/platform.h"
-#include "scan/UntCore.h"
+#include "text/Text.h"
 
 namespace norvik {
 
@@ -53,22 +53,6 @@ QString decodeText(const QByteArray& bytes) {
   const qsizetype nul = bytes.indexOf('\0');
   const qsizetype n = nul >= 0 ? nul : bytes.size();
   return toQString(platform::fromAnsi(std::string(bytes.constData(), size_t(n))));
-}
-
-QStringList splitLines(const QString& text) {
-  QStringList lines;
-  const char16_t* p = reinterpret_cast<const char16_t*>(text.constData());
-  const qsizetype n = text.size();
-  qsizetype start = 0;
-  for (qsizetype i = 0; i < n; ++i) {
-    const char16_t c = p[i];
-    if (c != u'\r' && c != u'\n') continue;
-    lines.append(QString(text.constData() + start, i - start));
-    if (c == u'\r' && i + 1 < n && p[i + 1] == u'\n') ++i;
-    start = i + 1;
-  }
-  if (start < n) lines.append(QString(text.constData() + start, n - start));
-  return lines;
 }
 
 QByteArray encodeLines(const QStringList& lines) {

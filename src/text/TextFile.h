@@ -14,6 +14,8 @@
 
 #include <optional>
 
+#include "text/Text.h"  // splitLines
+
 namespace norvik {
 
 // A file that could not be read or written: its name and the system's reason.
@@ -27,7 +29,6 @@ struct TextFileError {
 };
 
 QString decodeText(const QByteArray& bytes);       // mark or ANSI; cut at the first NUL
-QStringList splitLines(const QString& text);       // CR LF, CR, LF; no final empty line
 QByteArray encodeLines(const QStringList& lines);  // ANSI, CR LF after every line (see above)
 
 // Reads the whole file; nullopt (and the error, when asked for) if it cannot be read.

@@ -1,4 +1,4 @@
-#include "app/BuildSettings.h"
+#include "widgets/BuildSettings.h"
 
 namespace norvik::settings {
 

@@ -1,0 +1,27 @@
+// The recursive wildcard file search used by the scan and the profile listing.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <set>
+#include <utility>
+
+namespace norvik {
+
+// Folders already entered by a search (device and index), so that a loop of links is entered
+// only once. One set may be shared by several searches so that no folder is listed twice.
+using VisitedFolders = std::set<std::pair<quint64, quint64>>;
+
+// Appends to strList the full path of every file below PathName whose name matches mask
+// ("*" and "?", case ignored). A folder's own files come first, then its subfolders depth
+// first; hidden and system subfolders are not entered, hidden and system files are listed.
+// Missing or unreadable folders add nothing; nothing is reported. An empty PathName searches
+// nothing (it would otherwise mean the root of the drive).
+void SearchFile(const QString& PathName, const QString& mask, QStringList& strList,
+                VisitedFolders* visited = nullptr);
+
+// The file-name part of a path: the text after the last separator.
+QString fileNamePart(const QString& path);
+
+}  // namespace norvik

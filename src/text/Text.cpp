@@ -1,0 +1,54 @@
+#include "text/Text.h"
+
+namespace norvik {
+
+QString upperText(const QString& text) {
+  QString out(text.size(), Qt::Uninitialized);
+  char16_t* p = reinterpret_cast<char16_t*>(out.data());
+  forEachUpperUnit(reinterpret_cast<const char16_t*>(text.constData()), text.size(),
+                   [&p](char16_t u) { *p++ = u; });
+  return out;
+}
+
+bool containsText(const QString& pattern, const QString& text) {
+  if (pattern.isEmpty() || text.size() < pattern.size()) return false;
+  return upperText(text).contains(upperText(pattern));
+}
+
+bool startsWithAsciiUpper(QStringView text, QLatin1StringView upper) {
+  const qsizetype n = upper.size();
+  if (text.size() < n) return false;
+  for (qsizetype i = 0; i < n; ++i)
+    if (asciiUpper(text[i].unicode()) != char16_t(upper[i].unicode())) return false;
+  return true;
+}
+
+bool equalsAsciiUpper(QStringView text, QLatin1StringView upper) {
+  return text.size() == upper.size() && startsWithAsciiUpper(text, upper);
+}
+
+QList<QStringView> splitLineViews(QStringView text) {
+  QList<QStringView> lines;
+  const qsizetype n = text.size();
+  const QChar* p = text.data();
+  qsizetype start = 0;
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t c = p[i].unicode();
+    if (c != u'\r' && c != u'\n') continue;
+    lines.append(text.sliced(start, i - start));
+    if (c == u'\r' && i + 1 < n && p[i + 1] == u'\n') ++i;
+    start = i + 1;
+  }
+  if (start < n) lines.append(text.sliced(start));
+  return lines;
+}
+
+QStringList splitLines(QStringView text) {
+  const QList<QStringView> views = splitLineViews(text);
+  QStringList lines;
+  lines.reserve(views.size());
+  for (const QStringView line : views) lines.append(line.toString());
+  return lines;
+}
+
+}  // namespace norvik
