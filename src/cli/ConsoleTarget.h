@@ -11,7 +11,8 @@ namespace norvik {
 
 class ConsoleTarget : public TScanTarget {
  public:
-  // `out` receives the records; `progress`, when not null, a progress line.
+  // `out` receives the records; `progress`, when not null, a progress line. With no `out`
+  // the rows are kept instead, for a dump file written at the end.
   ConsoleTarget(std::FILE* out, bool removeDuplicates, std::FILE* progress);
 
   void progressSetMax(int max) override;
@@ -24,6 +25,7 @@ class ConsoleTarget : public TScanTarget {
 
   bool writeFailed() const { return writeFailed_; }
   int rowCount() const { return rowCount_; }
+  const QList<ResultRow>& rows() const { return rows_; }
 
   // One row as a line of a result dump file: the four fields joined by ";", CR LF, in the
   // ANSI code page.
@@ -42,6 +44,7 @@ class ConsoleTarget : public TScanTarget {
   int shownPercent_ = -1;
   int rowCount_ = 0;
   bool writeFailed_ = false;
+  QList<ResultRow> rows_;  // kept when there is no `out`
 };
 
 }  // namespace norvik

@@ -18,6 +18,7 @@
 
 #include "cli/ConsoleTarget.h"
 #include "platform/platform.h"
+#include "results/DumpFile.h"
 #include "scan/ScanSources.h"
 #include "scan/UntCore.h"
 #include "scan/UntScanThread.h"
@@ -66,6 +67,10 @@ const char* const helpText =
     "\n"
     "Options:\n"
     "  --profile FILE        take the keywords from a profile file, one keyword per line\n"
+    "  --output FILE         write the lines to FILE instead, as the window exports a result\n"
+    "                        dump file, so the window can load it; the file is replaced only\n"
+    "                        once the new one is complete, and not at all when the scan is\n"
+    "                        stopped by a signal\n"
     "  --remove-duplicates   write each line once, where it first occurs\n"
     "  --list-sources        search nothing: list every history file a scan would read, in\n"
     "                        the order it reads them, one per line: browser code, a tab,\n"
@@ -74,8 +79,8 @@ const char* const helpText =
     "  --                    what follows is keywords, even if it begins with \"-\"\n"
     "\n"
     "Progress is shown on standard error when it is a terminal.\n"
-    "Exit status: 0 done, 1 the output could not be written, 2 bad arguments or a profile\n"
-    "file that cannot be read.\n";
+    "Exit status: 0 done, 1 the output (or FILE) could not be written, 2 bad arguments or a\n"
+    "profile file that cannot be read.\n";
 
 // Every history file a scan would read, with its group.
 int listSources() {
@@ -119,10 +124,12 @@ int main(int argc, char* argv[]) {
   const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
   const QCommandLineOption profile(QStringLiteral("profile"), QString(), QStringLiteral("FILE"));
   const QCommandLineOption duplicates(QStringLiteral("remove-duplicates"), QString());
+  const QCommandLineOption output(QStringLiteral("output"), QString(), QStringLiteral("FILE"));
   const QCommandLineOption sources(QStringLiteral("list-sources"), QString());
   parser.addOption(help);
   parser.addOption(profile);
   parser.addOption(duplicates);
+  parser.addOption(output);
   parser.addOption(sources);
   parser.addPositionalArgument(QStringLiteral("keyword"), QString());
 
@@ -133,7 +140,7 @@ int main(int argc, char* argv[]) {
   }
 
   if (parser.isSet(sources)) {
-    if (parser.isSet(profile) || parser.isSet(duplicates) ||
+    if (parser.isSet(profile) || parser.isSet(duplicates) || parser.isSet(output) ||
         !parser.positionalArguments().isEmpty())
       return badArguments(QStringLiteral("--list-sources takes no keywords and no other option"));
     return listSources();
@@ -155,12 +162,18 @@ int main(int argc, char* argv[]) {
   } else if (keywords.isEmpty()) {
     return badArguments(QStringLiteral("no keywords given"));
   }
+  const QStringList outputs = parser.values(output);
+  if (outputs.size() > 1) return badArguments(QStringLiteral("--output may be given once only"));
+  const QString outputFile = outputs.value(0);
+  if (parser.isSet(output) && outputFile.isEmpty())
+    return badArguments(QStringLiteral("--output needs a file name"));
 
 #ifdef _WIN32
   _setmode(_fileno(stdout), _O_BINARY);  // the lines end with CR LF already
 #endif
 
-  norvik::ConsoleTarget target(stdout, parser.isSet(duplicates),
+  // With --output the rows are kept and written to the file at the end.
+  norvik::ConsoleTarget target(outputFile.isEmpty() ? stdout : nullptr, parser.isSet(duplicates),
                                isTerminal(stderr) ? stderr : nullptr);
   norvik::TScanThread job(&target);
   QString keywordText;
@@ -179,6 +192,13 @@ int main(int argc, char* argv[]) {
     std::raise(stopSignal);
   }
 
+  if (!outputFile.isEmpty()) {
+    norvik::TextFileError error;
+    if (!norvik::writeDumpFile(outputFile, target.rows(), &error)) {
+      std::fprintf(stderr, "norvik-scan: %s\n", qPrintable(error.message()));
+      return 1;
+    }
+  }
   if (target.writeFailed() || std::fflush(stdout) != 0) {
     std::fprintf(stderr, "norvik-scan: the results could not be written\n");
     return 1;

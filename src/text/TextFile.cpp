@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <utility>
+
 #include "platform/platform.h"
 #include "text/Text.h"
 
@@ -61,6 +63,10 @@ QByteArray encodeLines(const QStringList& lines) {
     text += line;
     text += QLatin1String("\r\n");
   }
+  return encodeText(std::move(text));
+}
+
+QByteArray encodeText(QString text) {
   // A NUL ends the text when the file is read back, and every line after it would be lost:
   // it is written as a space.
   text.replace(QChar(u'\0'), QChar(u' '));

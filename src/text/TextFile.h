@@ -30,6 +30,9 @@ struct TextFileError {
 
 QString decodeText(const QByteArray& bytes);       // mark or ANSI; cut at the first NUL
 QByteArray encodeLines(const QStringList& lines);  // ANSI, CR LF after every line (see above)
+// Text whose lines end with CR LF already, in the written form: what encodeLines gives for
+// those lines.
+QByteArray encodeText(QString text);
 
 // Reads the whole file; nullopt (and the error, when asked for) if it cannot be read.
 std::optional<QString> readTextFile(const QString& path, TextFileError* error = nullptr);

@@ -10,7 +10,6 @@
 #endif
 
 #include <cerrno>
-#include <cstring>
 #include <map>
 
 #include "profiles/ProfileStore.h"
@@ -20,13 +19,10 @@
 using namespace norvik;
 using test::makeDir;
 using test::readFile;
+using test::systemReason;
 using test::writeFile;
 
 namespace {
-
-QString systemReason(int error) {
-  return QString::fromLocal8Bit(std::strerror(error));
-}
 
 class ProfileStoreTest : public ::testing::Test {
  protected:

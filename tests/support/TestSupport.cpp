@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace norvik::test {
 
@@ -29,6 +30,10 @@ void setEnv(const char* name, const std::optional<std::string>& value) {
 }
 
 }  // namespace
+
+QString systemReason(int error) {
+  return QString::fromLocal8Bit(std::strerror(error));
+}
 
 FakeHome::FakeHome() : oldHome_(getEnv("HOME")), oldXdg_(getEnv("XDG_CONFIG_HOME")) {
   EXPECT_TRUE(dir_.isValid());

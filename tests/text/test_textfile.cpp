@@ -12,26 +12,18 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 
 #include "support/Printers.h"
 #include "support/TestSupport.h"
 #include "text/TextFile.h"
 
 using namespace norvik;
+using test::B;
 using test::readFile;
+using test::systemReason;
 using test::writeFile;
 
 namespace {
-
-QByteArray bytes(const char* s, size_t n) {
-  return QByteArray(s, qsizetype(n));
-}
-#define B(literal) bytes(literal, sizeof(literal) - 1)
-
-QString systemReason(int error) {
-  return QString::fromLocal8Bit(std::strerror(error));
-}
 
 struct DecodeCase {
   const char* what;
