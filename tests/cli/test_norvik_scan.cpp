@@ -7,14 +7,15 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
+#ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
-
-#include <cerrno>
-#include <cstring>
+#endif
 
 #include "cli/ConsoleTarget.h"
 #include "results/DumpFile.h"
@@ -176,6 +177,7 @@ TEST(ConsoleTarget, ProgressIsClearedBeforeTheRecords) {
             "\rProgress : 0%\rProgress : 50%\rProgress : 100%\rProgress : 0%\r                 \r");
 }
 
+#ifndef _WIN32  // stopped with a POSIX signal
 TEST(ConsoleScannerStop, ASignalStopsTheScanAndLeavesNoCopyBehind) {
   FakeHome home;
   QTemporaryDir tmp;
@@ -209,6 +211,7 @@ TEST(ConsoleScannerStop, ASignalStopsTheScanAndLeavesNoCopyBehind) {
              .join(", ")
              .toStdString();
 }
+#endif
 
 TEST_F(ConsoleScanner, OutputWritesTheDumpFileTheWindowLoads) {
   const QString path = home.path() + "/found.csv";
@@ -248,14 +251,15 @@ TEST_F(ConsoleScanner, AnOutputFileThatCannotBeWrittenKeepsTheOldOneAndGivesExit
       << r.err.toStdString();
   EXPECT_FALSE(QFileInfo::exists(missing));
 
+  const QString path = home.path() + "/found.csv";
+  writeFile(path, "an;older;file;0\r\n");
+#ifndef _WIN32  // a file size limit and a child process modifier are POSIX's
   // A full disk, as a file size limit in the scanner's process makes it: more lines than
   // the limit holds.
   QByteArray opera;
   for (int i = 0; i < 500; ++i)
     opera += "Opera radio page " + QByteArray::number(i) + "\nhttp://opera.example/\n1\n-1\n";
   writeFile(home.path() + "/.opera/global_history.dat", opera);
-  const QString path = home.path() + "/found.csv";
-  writeFile(path, "an;older;file;0\r\n");
   QProcess p;
   p.setChildProcessModifier([] {
     std::signal(SIGXFSZ, SIG_IGN);
@@ -270,6 +274,7 @@ TEST_F(ConsoleScanner, AnOutputFileThatCannotBeWrittenKeepsTheOldOneAndGivesExit
   EXPECT_TRUE(p.readAllStandardError().contains(std::strerror(EFBIG)));
   EXPECT_EQ(readFile(path), "an;older;file;0\r\n");
   EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"found.csv"}));
+#endif
 
   for (const QStringList& args :
        {QStringList{"--output", path, "--output", path, "tv"}, QStringList{"--output", "", "tv"}}) {

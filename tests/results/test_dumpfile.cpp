@@ -5,9 +5,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <csignal>
@@ -199,6 +201,8 @@ TEST(DumpFileRead, AFileThatCannotBeReadDisplaysNothingAndSaysWhy) {
   EXPECT_TRUE(folder.error.startsWith("Cannot open file \"" + dir.path() + "\". "));
 }
 
+// Access rights and a file size limit in a child process: POSIX calls.
+#ifndef _WIN32
 TEST(DumpFileWrite, AReadOnlyFolderKeepsTheOldFile) {
   if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
   QTemporaryDir dir;
@@ -245,3 +249,4 @@ TEST(DumpFileWrite, AFullDiskKeepsTheOldFileAndLeavesNoPartOfTheNewOne) {
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"dump.csv"}));
   }
 }
+#endif  // !_WIN32

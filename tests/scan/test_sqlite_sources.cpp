@@ -6,8 +6,10 @@
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include "scan/ScanTestSupport.h"
 #include "scan/UntScanThread.h"
@@ -29,6 +31,7 @@ class SqliteSources : public ::testing::Test {
   FakeHome home;
 };
 
+#ifndef _WIN32
 // A child process that works on a store and then stays (holding its locks) until released,
 // or ends at once without closing anything, as a killed browser does.
 class Child {
@@ -74,6 +77,7 @@ class Child {
 bool run(sqlite3* db, const char* sql) {
   return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
+#endif  // !_WIN32
 
 }  // namespace
 
@@ -238,6 +242,7 @@ TEST_F(SqliteSources, AStopDuringChromeEndsTheScan) {
                                 "stats 0 0 0 0 0 0", "done"}));
 }
 
+#ifndef _WIN32  // the second Firefox location exists only on POSIX systems
 TEST_F(SqliteSources, FirefoxFoldersAreSearchedOnceEach) {
   makeFirefoxPlaces(firefox() + "a.default/places.sqlite", {{"http://ff/kw", ""}});
   makeDir(home.configPath() + "/mozilla");
@@ -248,6 +253,7 @@ TEST_F(SqliteSources, FirefoxFoldersAreSearchedOnceEach) {
   const Scan s = scan("kw\r\n");
   EXPECT_EQ(u8(s.records), u8("kw;;http://ff/kw;1\r\n"));
 }
+#endif
 
 TEST_F(SqliteSources, TheUsersFilesAreNeverTouchedAndTheCopiesGo) {
   QTemporaryDir tmp;
@@ -261,6 +267,8 @@ TEST_F(SqliteSources, TheUsersFilesAreNeverTouchedAndTheCopiesGo) {
   EXPECT_TRUE(QDir(tmp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }
 
+// Another process holding a store: made with fork, so POSIX only.
+#ifndef _WIN32
 TEST_F(SqliteSources, ALockedStoreIsReadAsOfItsLastCommit) {
   const QString path = chrome() + "Default/History";
   makeChromiumHistory(path, {{"http://committed/kw", "one"}, {"http://committed2/kw", "two"}});
@@ -337,6 +345,8 @@ TEST_F(SqliteSources, AStoreHeldInExclusiveLockingModeIsReadWithItsLog) {
   EXPECT_EQ(snapshot(home.path()), before);
   browser.release();
 }
+
+#endif  // !_WIN32
 
 TEST_F(SqliteSources, AnIndexOverTitleAndUrlDoesNotChangeTheRowOrder) {
   const QString path = chrome() + "Default/History";

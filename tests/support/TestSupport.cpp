@@ -19,10 +19,14 @@ std::optional<std::string> getEnv(const char* name) {
 }
 
 void setEnv(const char* name, const std::optional<std::string>& value) {
+#ifdef _WIN32
+  _putenv_s(name, value ? value->c_str() : "");  // an empty value removes the variable
+#else
   if (value)
     ::setenv(name, value->c_str(), 1);
   else
     ::unsetenv(name);
+#endif
 }
 
 }  // namespace

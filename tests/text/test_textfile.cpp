@@ -4,9 +4,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <csignal>
@@ -201,6 +203,8 @@ TEST(TextFileErrors, WriteFailureNamesTheFileAndTheSystemsReasonAndLeavesNothing
             QStringList());
 }
 
+// File size limits, access rights, pipes and devices, made with POSIX calls.
+#ifndef _WIN32
 // A file size limit makes the write fail half-way, like a full disk, even for root.
 class FileSizeLimit {
  public:
@@ -282,9 +286,11 @@ TEST(TextFileErrors, AReadOnlyFolderKeepsItsFilesUnlessTheyMayBeRewrittenInPlace
     EXPECT_EQ(error.message(), "Cannot create file \"" + path + "\". " + systemReason(EACCES));
   }
 }
+#endif  // !_WIN32
 
 }  // namespace
 
+#ifndef _WIN32
 TEST(TextFileErrors, APipeOrDeviceIsRefusedNotRead) {
   QTemporaryDir dir;
   const QString fifo = dir.path() + "/pipe.nvk";
@@ -296,6 +302,7 @@ TEST(TextFileErrors, APipeOrDeviceIsRefusedNotRead) {
     EXPECT_EQ(error.reason, "It is not a regular file.");
   }
 }
+#endif  // !_WIN32
 
 TEST(TextFileWrite, ANulInsideALineIsWrittenAsASpaceSoNoLaterLineIsLost) {
   QTemporaryDir dir;
