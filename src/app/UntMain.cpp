@@ -2,13 +2,18 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCursor>
+#include <QDir>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QResizeEvent>
+#include <QShowEvent>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -17,11 +22,15 @@
 #include "app/MainLayout.h"
 #include "app/UntAbout.h"
 #include "profiles/UntKeywords.h"
+#include "results/DumpFile.h"
 #include "results/ResultModel.h"
 #include "results/ResultView.h"
 #include "results/UntStats.h"
+#include "scan/UntCore.h"
 #include "scan/UntScanThread.h"
 #include "widgets/BuildSettings.h"
+#include "widgets/ErrorBox.h"
+#include "widgets/MessageBoxes.h"
 #include "widgets/OpenPage.h"
 #include "widgets/Widgets.h"
 
@@ -33,6 +42,12 @@ template <typename T>
 T* named(T* object, const char* name) {
   object->setObjectName(QLatin1String(name));
   return object;
+}
+
+// Empties the name box of a file dialog before it is shown again (selectFile ignores an
+// empty name). The dialogs are Qt's own where the platform has no native one.
+void clearFileName(QFileDialog* dialog) {
+  if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->clear();
 }
 
 QAction* menuItem(QMenu* menu, const char* name, const QString& caption, const QIcon& icon) {
@@ -60,7 +75,10 @@ QTreeWidget* makeKeywordList(const char* name, const QString& column, QWidget* p
 }  // namespace
 
 TFrmMain::TFrmMain(QWidget* parent)
-    : QWidget(parent), keywordsHeight_(keywordsStartHeight), profilesWidth_(profilesStartWidth) {
+    : QWidget(parent),
+      browserCloser(std::make_unique<TBrowserCloser>()),
+      keywordsHeight_(keywordsStartHeight),
+      profilesWidth_(profilesStartWidth) {
   setObjectName(QStringLiteral("FrmMain"));
   setWindowTitle(QStringLiteral("Norvik v2.0 - Kestrune Tools"));
   setFont(norvikFont());
@@ -83,6 +101,11 @@ void TFrmMain::setWindows(TFrmKey* key, TFrmAbout* about, TFrmStats* stats) {
   FrmKey = key;
   FrmAbout = about;
   FrmStats = stats;
+  if (FrmKey) FrmKey->setMainWindow(this);
+}
+
+void TFrmMain::setProfilesFolder(const QString& folder) {
+  profiles_ = ProfileStore(folder);
 }
 
 void TFrmMain::createTopBar() {
@@ -102,6 +125,7 @@ void TFrmMain::createTopBar() {
   btnnet = named(makeFlatButton(QStringLiteral("Network"), img.icon(imgGlobe), ptop), "btnnet");
   btnnet->setGeometry(0, 3, btnnetWidth, 22);
   connect(btnnet, &QToolButton::clicked, this, &TFrmMain::btnnetClick);
+  connect(SpeedButton2, &QToolButton::clicked, this, &TFrmMain::SpeedButton2Click);
 }
 
 void TFrmMain::createResultList() {
@@ -134,6 +158,11 @@ void TFrmMain::createKeywordPanel() {
     alignControls();
   });
   lstkeys = makeKeywordList("lstkeys", QStringLiteral("Keywords"), pkeywords);
+  lstprof->setItemDelegate(new TListRowDelegate(
+      [this](const QModelIndex& index) { return lstprofAdvancedCustomDrawItem(index); }, lstprof));
+  lstkeys->setItemDelegate(new TListRowDelegate(
+      [this](const QModelIndex& index) { return lstkeysAdvancedCustomDrawItem(index); }, lstkeys));
+  connect(lstprof, &QTreeWidget::itemClicked, this, [this] { lstprofClick(); });
 }
 
 void TFrmMain::createBottomBar() {
@@ -153,6 +182,8 @@ void TFrmMain::createBottomBar() {
   btnstop->setGeometry(101, 7, 87, 26);
   btnstop->hide();
   connect(btnabout, &QToolButton::clicked, this, &TFrmMain::btnaboutClick);
+  connect(btnscan, &QToolButton::clicked, this, &TFrmMain::btnscanClick);
+  connect(btnstop, &QToolButton::clicked, this, &TFrmMain::btnstopClick);
 }
 
 void TFrmMain::createMenus() {
@@ -161,9 +192,15 @@ void TFrmMain::createMenus() {
       menuItem(popprof, "Editprofile1", QStringLiteral("Edit profile"), img.icon(imgPen));
   Deleteprofile1 =
       menuItem(popprof, "Deleteprofile1", QStringLiteral("Delete profile"), img.icon(imgCross));
+  connect(Editprofile1, &QAction::triggered, this, &TFrmMain::Editprofile1Click);
+  connect(Deleteprofile1, &QAction::triggered, this, &TFrmMain::Deleteprofile1Click);
   lstprof->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(lstprof, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& pos) { popprof->popup(lstprof->viewport()->mapToGlobal(pos)); });
+  connect(lstprof, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+    popprofPopup();
+    // A menu whose items are all hidden does not open.
+    if (Editprofile1->isVisible() || Deleteprofile1->isVisible())
+      popprof->popup(lstprof->viewport()->mapToGlobal(pos));
+  });
 
   popnet = named(new QMenu(this), "popnet");
   Facebook1 = menuItem(popnet, "Facebook1", QStringLiteral("Facebook"), img.icon(imgFacebook));
@@ -194,6 +231,12 @@ void TFrmMain::createMenus() {
                                QStringLiteral("Load data from file"), img.icon(imgImport));
   popresult->addSeparator();
   Cleanlist1 = menuItem(popresult, "Cleanlist1", QStringLiteral("Clean list"), img.icon(imgEraser));
+  connect(Openinbrowser1, &QAction::triggered, this, &TFrmMain::Openinbrowser1Click);
+  connect(CopyTitle1, &QAction::triggered, this, &TFrmMain::CopyTitle1Click);
+  connect(CopyURL1, &QAction::triggered, this, &TFrmMain::CopyURL1Click);
+  connect(Exportdatatofile1, &QAction::triggered, this, &TFrmMain::Exportdatatofile1Click);
+  connect(Loaddatafromfile1, &QAction::triggered, this, &TFrmMain::Loaddatafromfile1Click);
+  connect(Cleanlist1, &QAction::triggered, this, &TFrmMain::Cleanlist1Click);
   lstresult->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(lstresult, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& pos) { popresult->popup(lstresult->viewport()->mapToGlobal(pos)); });
@@ -239,6 +282,198 @@ void TFrmMain::FormResize() {
   btnnet->move(rule.btnnetLeft, btnnet->y());
 }
 
+void TFrmMain::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!shown_ && !event->spontaneous()) {
+    shown_ = true;
+    FormShow();
+  }
+}
+
+// --- profiles and keywords lists ------------------------------------------------------
+
+void TFrmMain::FormShow() {
+  fillProfiles();
+}
+
+void TFrmMain::fillProfiles() {
+  const ProfileListing listing = profiles_.listProfiles();
+  if (listing.folderMissing) {
+    // No owner window: the box may come before the main window is on the screen.
+    messageBox(nullptr, QMessageBox::Critical, QStringLiteral("Can't find profiles"),
+               QStringLiteral("Norvik cannot find its profiles folder:\n%1\n\nThe folder "
+                              "\"Profiles\" comes with the program and must lie beside it. "
+                              "Please download the whole package again from %2")
+                   .arg(profiles_.folder(), QString::fromUtf8(settings::downloadUrl)));
+    return;
+  }
+  if (listing.names.isEmpty()) return;
+  auto* all = new QTreeWidgetItem(lstprof, {allProfilesCaption.toString()});
+  all->setIcon(0, img.icon(imgPersons));
+  for (const QString& name : listing.names)
+    (new QTreeWidgetItem(lstprof, {name}))->setIcon(0, img.icon(imgPersons));
+}
+
+void TFrmMain::refreshProfiles() {
+  lstkeys->clear();
+  lstprof->clear();
+  resultModel->clear();
+  fillProfiles();
+}
+
+QTreeWidgetItem* TFrmMain::selectedProfile() const {
+  const QList<QTreeWidgetItem*> selected = lstprof->selectedItems();
+  return selected.isEmpty() ? nullptr : selected.first();
+}
+
+QStringList TFrmMain::profileCaptions() const {
+  QStringList captions;
+  for (int i = 0; i < lstprof->topLevelItemCount(); ++i)
+    captions.append(lstprof->topLevelItem(i)->text(0));
+  return captions;
+}
+
+QStringList TFrmMain::keywordRows() const {
+  QStringList rows;
+  for (int i = 0; i < lstkeys->topLevelItemCount(); ++i)
+    rows.append(lstkeys->topLevelItem(i)->text(0));
+  return rows;
+}
+
+void TFrmMain::showKeywords(const QStringList& keywords) {
+  lstkeys->clear();
+  QList<QTreeWidgetItem*> rows;
+  rows.reserve(keywords.size());
+  for (const QString& keyword : keywords) {
+    auto* row = new QTreeWidgetItem({keyword});
+    row->setIcon(0, img.icon(imgMagnet));
+    rows.append(row);
+  }
+  lstkeys->addTopLevelItems(rows);
+}
+
+void TFrmMain::lstprofClick() {
+  QTreeWidgetItem* clicked = selectedProfile();
+  if (!clicked) return;
+  for (int i = 0; i < lstprof->topLevelItemCount(); ++i)
+    lstprof->topLevelItem(i)->setIcon(0, img.icon(imgPersons));
+  clicked->setIcon(0, img.icon(imgCheck));
+
+  const QString caption = clicked->text(0);
+  const KeywordSet set = profiles_.keywordSet(caption, profileCaptions());
+  switch (set.status) {
+    case KeywordSet::Status::Ok:
+      showKeywords(set.keywords);
+      break;
+    case KeywordSet::Status::ProfileMissing:
+      messageBox(this, QMessageBox::Critical, QStringLiteral("Load profile error"),
+                 QStringLiteral("Can't find the profile, are you sure it stills in the Profiles "
+                                "path ?"));
+      break;
+    case KeywordSet::Status::ReadError:
+      // "All profiles" keeps what it gathered before the file that failed; a profile row
+      // leaves the list as it was.
+      if (caption == allProfilesCaption) showKeywords(set.keywords);
+      showFileError(this, set.error.message());
+      break;
+  }
+}
+
+void TFrmMain::popprofPopup() {
+  Editprofile1->setVisible(false);
+  Deleteprofile1->setVisible(false);
+  const QTreeWidgetItem* row = selectedProfile();
+  if (!row || isReservedProfileName(row->text(0))) return;
+  Editprofile1->setVisible(true);
+  Deleteprofile1->setVisible(true);
+}
+
+void TFrmMain::showEditor() {
+  FrmKey->show();
+  FrmKey->raise();
+  FrmKey->activateWindow();
+}
+
+void TFrmMain::Editprofile1Click() {
+  const QTreeWidgetItem* row = selectedProfile();
+  if (!row || !FrmKey) return;
+  const QString caption = row->text(0);
+  FrmKey->editMode(true);
+  FrmKey->edtprof->setText(caption);
+  TextFileError error;
+  if (!FrmKey->preLoadFile(profiles_.profilePath(caption), &error)) {
+    showFileError(this, error.message());
+    return;
+  }
+  showEditor();
+}
+
+void TFrmMain::Deleteprofile1Click() {
+  const QTreeWidgetItem* row = selectedProfile();
+  if (!row) return;
+  const QString caption = row->text(0);
+  if (!askYesNo(this, QMessageBox::Critical, QStringLiteral("Are you sure"),
+                QStringLiteral("This action will definitievely delete the profile, are you "
+                               "sure ?")))
+    return;
+  profiles_.deleteProfile(caption);  // a profile that stays is simply listed again
+  refreshProfiles();
+}
+
+void TFrmMain::SpeedButton2Click() {
+  if (!FrmKey) return;
+  FrmKey->editMode(false);
+  showEditor();
+}
+
+RowColours TFrmMain::lstprofAdvancedCustomDrawItem(const QModelIndex& index) const {
+  if (index.data().toString() == allProfilesCaption)
+    return {QColor(0, 0, 255), QColor(249, 247, 244)};
+  return {Qt::black, QColor()};
+}
+
+RowColours TFrmMain::lstkeysAdvancedCustomDrawItem(const QModelIndex& index) const {
+  return keywordRowColours(index.row());
+}
+
+// --- scan control ---------------------------------------------------------------------
+
+void TFrmMain::btnscanClick() {
+  if (lstkeys->topLevelItemCount() == 0) {
+    messageBox(this, QMessageBox::Critical, QStringLiteral("Error"),
+               QStringLiteral("Please select first a profile in the list !"));
+    return;
+  }
+  if (!askYesNo(this, QMessageBox::Question, QStringLiteral("Close browsers"),
+                QStringLiteral("This action will close all running browsers, do you wan't to "
+                               "continue ?")))
+    return;
+  for (const QString& imageName : browserImageNames()) browserCloser->killProcessByName(imageName);
+  // The browsers get a second to end; the window keeps painting but takes no input.
+  waitWithoutInput(browserWait);
+  browserCloser->killSurvivors();
+
+  resultModel->clear();
+  auto* job = new TScanThread(static_cast<TScanTarget*>(this));
+  scanThread = job;
+  job->setStrKey(keywordText(keywordRows()));
+  job->setLoadOnly(false);
+  job->setData(QString());
+  startJob(job);
+  btnstop->show();
+  btnscan->hide();
+}
+
+void TFrmMain::btnstopClick() {
+  if (!askYesNo(this, QMessageBox::Warning, QStringLiteral("Warning"),
+                QStringLiteral("This action will cancel the scan process\r\nAre you sure ?")))
+    return;
+  // The job may have ended, and freed itself, while the question was open.
+  if (scanThread && scanThread->isRunning()) scanThread->Terminate();
+  btnstop->hide();
+  btnscan->show();
+}
+
 void TFrmMain::btnnetClick() {
   popnet->popup(QCursor::pos());
 }
@@ -262,7 +497,18 @@ void TFrmMain::startJob(TScanThread* job) {
 }
 
 TScanThread* TFrmMain::startLoadJob(const QString& text) {
-  auto* job = new TScanThread(static_cast<TScanTarget*>(this));
+  return startLoad(new TScanThread(static_cast<TScanTarget*>(this)), text);
+}
+
+TScanThread* TFrmMain::startFileLoadJob(const QString& path) {
+  auto* job = new TLoadFileThread(static_cast<TScanTarget*>(this), path);
+  // Sent from the job's thread: the box opens on this one.
+  connect(job, &TLoadFileThread::readFailed, this,
+          [this](const QString& message) { showFileError(this, message); });
+  return startLoad(job, QString());
+}
+
+TScanThread* TFrmMain::startLoad(TScanThread* job, const QString& text) {
   loadThread = job;
   job->setStrKey(QString());
   job->setLoadOnly(true);
@@ -293,6 +539,54 @@ void TFrmMain::Google1Click() {
 }
 void TFrmMain::Officialwebsite1Click() {
   openPage(QString::fromUtf8(settings::websiteUrl));
+}
+
+// --- The result list's pop-up menu ------------------------------------------------------
+
+void TFrmMain::Openinbrowser1Click() {
+  const int row = lstresult->selectedRecord();
+  if (row >= 0) openPage(resultModel->records()[row].url);
+}
+
+void TFrmMain::CopyTitle1Click() {
+  const int row = lstresult->selectedRecord();
+  if (row >= 0) QGuiApplication::clipboard()->setText(resultModel->records()[row].title);
+}
+
+void TFrmMain::CopyURL1Click() {
+  const int row = lstresult->selectedRecord();
+  if (row >= 0) QGuiApplication::clipboard()->setText(resultModel->records()[row].url);
+}
+
+void TFrmMain::Exportdatatofile1Click() {
+  const QList<ResultRow> rows = resultModel->records();  // the rows as they are now
+  clearFileName(SD);
+  if (SD->exec() != QDialog::Accepted) return;
+  const QString name = SD->selectedFiles().value(0);
+  if (trimmedText(name).isEmpty()) return;
+  TextFileError error;
+  if (!writeDumpFile(name, rows, &error)) {
+    showFileError(this, error.message());
+    return;
+  }
+  QMessageBox::information(this, QStringLiteral("Success"),
+                           QStringLiteral("Result list dump was successfully save to \r\n") +
+                               QDir::toNativeSeparators(name));
+}
+
+void TFrmMain::Loaddatafromfile1Click() {
+  clearFileName(OD);
+  if (OD->exec() != QDialog::Accepted) return;
+  const QString name = OD->selectedFiles().value(0);
+  if (!name.isEmpty()) startFileLoadJob(name);
+}
+
+void TFrmMain::Cleanlist1Click() {
+  const auto answer = QMessageBox::warning(
+      this, QStringLiteral("Warning"),
+      QStringLiteral("This action will erase the whole result list.\r\nAre you sure ?"),
+      QMessageBox::Yes | QMessageBox::No);
+  if (answer == QMessageBox::Yes) resultModel->clear();
 }
 
 // --- TScanTarget ----------------------------------------------------------------------
@@ -328,14 +622,16 @@ void TFrmMain::showStats(int chromec, int ffc, int opc, int iec, int rmc, int cd
   if (FrmStats) FrmStats->showStats(chromec, ffc, opc, iec, rmc, cdc);
 }
 
+void TFrmMain::showStats(const GroupCounts& counts) {
+  if (FrmStats) FrmStats->showStats(counts);
+}
+
 void TFrmMain::noStoreCopied(const QString& temporaryFolder, const QString& reason) {
   if (temporaryFolder.isEmpty()) return;
-  QMessageBox box(QMessageBox::Warning, QStringLiteral("No history read"),
-                  QStringLiteral("Not one browser history could be read: no private copy of a "
-                                 "history file can be made in the temporary folder \"%1\".\n%2")
-                      .arg(temporaryFolder, reason),
-                  QMessageBox::Ok, this);
-  box.exec();
+  messageBox(this, QMessageBox::Warning, QStringLiteral("No history read"),
+             QStringLiteral("Not one browser history could be read: no private copy of a "
+                            "history file can be made in the temporary folder \"%1\".\n%2")
+                 .arg(temporaryFolder, reason));
 }
 
 }  // namespace norvik

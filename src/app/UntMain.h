@@ -7,8 +7,14 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <memory>
+
+#include "app/BrowserCloser.h"
+#include "profiles/ProfileStore.h"
+#include "profiles/UntKeywords.h"
 #include "scan/ScanTarget.h"
 #include "widgets/ImageList.h"
+#include "widgets/Widgets.h"
 
 class QAction;
 class QCheckBox;
@@ -17,6 +23,7 @@ class QLabel;
 class QMenu;
 class QToolButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace norvik {
 
@@ -32,12 +39,21 @@ class TScanThread;
 class TSplitter;
 class TVistaProBar;
 
-class TFrmMain : public QWidget, public TScanTarget {
+class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
   Q_OBJECT
 
  public:
   explicit TFrmMain(QWidget* parent = nullptr);
   ~TFrmMain() override;
+
+  // The profiles folder; "Profiles" beside the program unless set before the first showing.
+  void setProfilesFolder(const QString& folder);
+  const ProfileStore& profileStore() const override { return profiles_; }
+
+  // How the window ends the browsers before a scan. Tests put a recorder here.
+  std::unique_ptr<TBrowserCloser> browserCloser;
+  // How long the window waits after ending the browsers, in milliseconds.
+  static constexpr int browserWait = 1000;
 
   // The secondary windows, created after this one and owned by it.
   void setWindows(TFrmKey* key, TFrmAbout* about, TFrmStats* stats);
@@ -53,6 +69,10 @@ class TFrmMain : public QWidget, public TScanTarget {
   void startJob(TScanThread* job);
   // A load-only job that displays the record text, kept in loadThread, started.
   TScanThread* startLoadJob(const QString& text);
+  // A load-only job that reads the dump file on its own thread and displays it, kept in
+  // loadThread, started. A file that cannot be read gets the common error box, no rows and
+  // no statistics.
+  TScanThread* startFileLoadJob(const QString& path);
   // Whether any job started here is still running.
   bool jobRunning() const;
 
@@ -64,6 +84,7 @@ class TFrmMain : public QWidget, public TScanTarget {
   bool duplicatesChecked() override;
   void appendRows(const QList<ResultRow>& rows) override;
   void showStats(int chromec, int ffc, int opc, int iec, int rmc, int cdc) override;
+  void showStats(const GroupCounts& counts) override;
   // A scan that could copy not one store because the temporary folder refused says so in a
   // warning box; the stores passed over one by one are not reported.
   void noStoreCopied(const QString& temporaryFolder, const QString& reason) override;
@@ -128,8 +149,27 @@ class TFrmMain : public QWidget, public TScanTarget {
   QPointer<TScanThread> scanThread;
   QPointer<TScanThread> loadThread;
 
+ public slots:
+  // Profiles and keywords lists.
+  void FormShow();
+  void refreshProfiles() override;
+  void lstprofClick();
+  void popprofPopup();
+  void Editprofile1Click();
+  void Deleteprofile1Click();
+  void SpeedButton2Click();
+  // Scan control.
+  void btnscanClick();
+  void btnstopClick();
+
+ public:
+  // The colours of a row, asked for whenever it is painted.
+  RowColours lstprofAdvancedCustomDrawItem(const QModelIndex& index) const;
+  RowColours lstkeysAdvancedCustomDrawItem(const QModelIndex& index) const;
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private slots:
   void FormResize();
@@ -141,6 +181,12 @@ class TFrmMain : public QWidget, public TScanTarget {
   void Linkedin1Click();
   void Google1Click();
   void Officialwebsite1Click();
+  void Openinbrowser1Click();
+  void CopyTitle1Click();
+  void CopyURL1Click();
+  void Exportdatatofile1Click();
+  void Loaddatafromfile1Click();
+  void Cleanlist1Click();
 
  private:
   void createTopBar();
@@ -149,11 +195,21 @@ class TFrmMain : public QWidget, public TScanTarget {
   void createBottomBar();
   void createMenus();
   void alignControls();  // docking
+  // Lists the profiles: "All profiles" and one row per profile, or the missing-folder box.
+  void fillProfiles();
+  QTreeWidgetItem* selectedProfile() const;
+  QStringList profileCaptions() const;
+  QStringList keywordRows() const;
+  void showKeywords(const QStringList& keywords);
+  void showEditor();
+  TScanThread* startLoad(TScanThread* job, const QString& text);
 
   QList<QPointer<TScanThread>> jobs_;  // every job started, until it is gone
   int keywordsHeight_;
   int profilesWidth_;
   int dragStartSize_ = 0;
+  ProfileStore profiles_;
+  bool shown_ = false;
 };
 
 }  // namespace norvik

@@ -59,15 +59,19 @@ bool ConsoleTarget::duplicatesChecked() {
 }
 
 void ConsoleTarget::appendRows(const QList<ResultRow>& rows) {
+  rowCount_ += int(rows.size());
+  if (!out_) {
+    rows_.append(rows);
+    return;
+  }
   std::string bytes;
   for (const ResultRow& row : rows) bytes += dumpLine(row);
   if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), out_) != bytes.size())
     writeFailed_ = true;
-  rowCount_ += int(rows.size());
 }
 
 void ConsoleTarget::showStats(int, int, int, int, int, int) {
-  if (std::fflush(out_) != 0) writeFailed_ = true;
+  if (out_ && std::fflush(out_) != 0) writeFailed_ = true;
 }
 
 void ConsoleTarget::message(const QString& text) {

@@ -12,7 +12,8 @@ namespace norvik {
 class ConsoleTarget : public TScanTarget {
  public:
   // `out` receives the records; `progress`, when not null, a progress line; `messages` the
-  // stores passed over for lack of a private copy.
+  // stores passed over for lack of a private copy. With no `out` the rows are kept instead,
+  // for a dump file written at the end.
   ConsoleTarget(std::FILE* out, bool removeDuplicates, std::FILE* progress,
                 std::FILE* messages = stderr);
 
@@ -30,6 +31,7 @@ class ConsoleTarget : public TScanTarget {
   // Whether the scan read not one history database, since no copy could be made.
   bool noStoreRead() const { return noStoreRead_; }
   int rowCount() const { return rowCount_; }
+  const QList<ResultRow>& rows() const { return rows_; }
 
   // One row as a line of a result dump file: the four fields joined by ";", CR LF, in the
   // ANSI code page.
@@ -49,6 +51,7 @@ class ConsoleTarget : public TScanTarget {
   int shownPercent_ = -1;
   int rowCount_ = 0;
   bool writeFailed_ = false;
+  QList<ResultRow> rows_;  // kept when there is no `out`
   std::FILE* messages_;
   bool noStoreRead_ = false;
 };

@@ -18,6 +18,9 @@
 #endif
 
 #include "cli/ConsoleTarget.h"
+#include "platform/platform.h"
+#include "results/DumpFile.h"
+#include "scan/ScanSources.h"
 #include "scan/SqliteStore.h"
 #include "scan/UntCore.h"
 #include "scan/UntScanThread.h"
@@ -65,29 +68,55 @@ void catchStopSignals() {
 
 const char* const helpText =
     "Usage: norvik-scan [--remove-duplicates] (--profile FILE | KEYWORD...)\n"
+    "       norvik-scan --list-sources\n"
     "\n"
-    "Searches the browsing history that Chrome, RockMelt, Comodo Dragon, Firefox, Opera and\n"
-    "Internet Explorer keep for the current user, and writes one line per match to standard\n"
-    "output, as a result dump file holds it: keyword;title;address;browser code, each line\n"
-    "ended by CR LF. Letter case is ignored. The browser codes are 0 Google Chrome,\n"
-    "1 Firefox, 2 Opera, 3 Internet Explorer, 4 RockMelt, 5 Comodo Dragon.\n"
+    "Searches the browsing history that Chrome, RockMelt, Comodo Dragon, Firefox, Opera,\n"
+    "Internet Explorer, Chromium, Microsoft Edge, Brave and Vivaldi keep for the current user,\n"
+    "and writes one line per match to standard output, as a result dump file holds it:\n"
+    "keyword;title;address;browser code, each line ended by CR LF. Letter case is ignored.\n"
+    "The browser codes are 0 Google Chrome, 1 Firefox, 2 Opera, 3 Internet Explorer,\n"
+    "4 RockMelt, 5 Comodo Dragon, 6 Chromium, 7 Microsoft Edge, 8 Brave, 9 Vivaldi.\n"
     "\n"
     "The browsers' files are only read, from private copies, so browsers may stay open;\n"
     "no process is ended.\n"
     "\n"
     "Options:\n"
     "  --profile FILE        take the keywords from a profile file, one keyword per line\n"
+    "  --output FILE         write the lines to FILE instead, as the window exports a result\n"
+    "                        dump file, so the window can load it; the file is replaced only\n"
+    "                        once the new one is complete, and not at all when the scan is\n"
+    "                        stopped by a signal\n"
     "  --remove-duplicates   write each line once, where it first occurs\n"
+    "  --list-sources        search nothing: list every history file a scan would read, in\n"
+    "                        the order it reads them, one per line: browser code, a tab,\n"
+    "                        the browser's name, a tab and the file's path\n"
     "  -h, --help            show this help\n"
     "  --                    what follows is keywords, even if it begins with \"-\"\n"
     "\n"
     "Progress is shown on standard error when it is a terminal.\n"
     "Each history database passed over because no private copy of it could be made is\n"
     "named on standard error, with the reason.\n"
-    "Exit status: 0 done, 1 the output could not be written, 2 bad arguments or a profile\n"
-    "file that cannot be read, 3 not one history database could be read, since no private\n"
-    "copy of one could be made (the temporary folder is missing, full or cannot be written,\n"
-    "or the databases cannot be read).\n";
+    "Exit status: 0 done, 1 the output (or FILE) could not be written, 2 bad arguments or a\n"
+    "profile file that cannot be read, 3 not one history database could be read, since no\n"
+    "private copy of one could be made (the temporary folder is missing, full or cannot be\n"
+    "written, or the databases cannot be read).\n";
+
+// Every history file a scan would read, with its group.
+int listSources() {
+  std::string out;
+  for (const norvik::SourceStore& store : norvik::listSourceStores()) {
+    const QString line = QString::number(store.group) + u'\t' +
+                         QString::fromLatin1(norvik::browserGroup(store.group).header) + u'\t' +
+                         store.path + u'\n';
+    out += norvik::platform::toAnsi(line.toStdU16String());
+  }
+  if ((!out.empty() && std::fwrite(out.data(), 1, out.size(), stdout) != out.size()) ||
+      std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "norvik-scan: the list could not be written\n");
+    return 1;
+  }
+  return 0;
+}
 
 int badArguments(const QString& message) {
   std::fprintf(stderr, "norvik-scan: %s\nTry 'norvik-scan --help' for more information.\n",
@@ -120,9 +149,13 @@ int main(int argc, char* argv[]) {
   const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
   const QCommandLineOption profile(QStringLiteral("profile"), QString(), QStringLiteral("FILE"));
   const QCommandLineOption duplicates(QStringLiteral("remove-duplicates"), QString());
+  const QCommandLineOption output(QStringLiteral("output"), QString(), QStringLiteral("FILE"));
+  const QCommandLineOption sources(QStringLiteral("list-sources"), QString());
   parser.addOption(help);
   parser.addOption(profile);
   parser.addOption(duplicates);
+  parser.addOption(output);
+  parser.addOption(sources);
   parser.addPositionalArgument(QStringLiteral("keyword"), QString());
 
 #ifdef _WIN32
@@ -137,6 +170,13 @@ int main(int argc, char* argv[]) {
   if (parser.isSet(help)) {
     std::fputs(helpText, stdout);
     return 0;
+  }
+
+  if (parser.isSet(sources)) {
+    if (parser.isSet(profile) || parser.isSet(duplicates) || parser.isSet(output) ||
+        !parser.positionalArguments().isEmpty())
+      return badArguments(QStringLiteral("--list-sources takes no keywords and no other option"));
+    return listSources();
   }
 
   QStringList keywords = parser.positionalArguments();
@@ -173,12 +213,18 @@ int main(int argc, char* argv[]) {
     if (!hasKeyword(keywords))
       return badArguments(QStringLiteral("no keywords given, only empty ones"));
   }
+  const QStringList outputs = parser.values(output);
+  if (outputs.size() > 1) return badArguments(QStringLiteral("--output may be given once only"));
+  const QString outputFile = outputs.value(0);
+  if (parser.isSet(output) && outputFile.isEmpty())
+    return badArguments(QStringLiteral("--output needs a file name"));
 
 #ifdef _WIN32
   _setmode(_fileno(stdout), _O_BINARY);  // the lines end with CR LF already
 #endif
 
-  norvik::ConsoleTarget target(stdout, parser.isSet(duplicates),
+  // With --output the rows are kept and written to the file at the end.
+  norvik::ConsoleTarget target(outputFile.isEmpty() ? stdout : nullptr, parser.isSet(duplicates),
                                isTerminal(stderr) ? stderr : nullptr);
   norvik::TScanThread job(&target);
   QString keywordText;
@@ -197,6 +243,13 @@ int main(int argc, char* argv[]) {
     std::raise(stopSignal);
   }
 
+  if (!outputFile.isEmpty()) {
+    norvik::TextFileError error;
+    if (!norvik::writeDumpFile(outputFile, target.rows(), &error)) {
+      std::fprintf(stderr, "norvik-scan: %s\n", qPrintable(error.message()));
+      return 1;
+    }
+  }
   if (target.writeFailed() || std::fflush(stdout) != 0) {
     std::fprintf(stderr, "norvik-scan: the results could not be written\n");
     return 1;

@@ -64,11 +64,20 @@ ProfileNameCheck refuse(ProfileNameProblem problem, const QString& message) {
 }  // namespace
 
 bool isReservedProfileName(const QString& text) {
-  qsizetype begin = 0, end = text.size();
-  while (begin < end && text[begin].unicode() <= 0x20) ++begin;
-  while (end > begin && text[end - 1].unicode() <= 0x20) --end;
-  return equalsAsciiUpper(QStringView(text).sliced(begin, end - begin),
-                          QLatin1StringView("ALL PROFILES"));
+  return equalsAsciiUpper(trimmedText(text), QLatin1StringView("ALL PROFILES"));
+}
+
+bool isBlankProfileName(const QString& text) {
+  return trimmedText(text).isEmpty();
+}
+
+QString keywordText(const QStringList& rows) {
+  QString text;
+  for (const QString& row : rows) {
+    text += row;
+    text += QLatin1StringView("\r\n");
+  }
+  return text;
 }
 
 ProfileStore::ProfileStore() : ProfileStore(QString()) {}
@@ -151,7 +160,9 @@ bool ProfileStore::writeProfile(const QString& name, const QStringList& keywords
       *error = {path, QStringLiteral("A profile name cannot hold a path separator or NUL."), true};
     return false;
   }
-  return writeTextLines(path, keywords, error);
+  // A profiles folder the user may not write, with profile files the user may: the profile
+  // is still saved, in place.
+  return writeTextLines(path, keywords, error, WriteFallback::inPlace);
 }
 
 bool ProfileStore::deleteProfile(const QString& name) const {

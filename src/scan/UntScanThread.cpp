@@ -6,6 +6,7 @@
 
 #include "platform/platform.h"
 #include "scan/KeywordMatcher.h"
+#include "scan/ScanSources.h"
 #include "scan/SqliteStore.h"
 #include "scan/UntCore.h"
 #include "text/TextFile.h"
@@ -148,21 +149,26 @@ void TScanThread::Execute() {
     // A huge keyword list takes a while to prepare: a stop request ends that too.
     KeywordMatcher matcher(strkey, KeywordMatcher::Layout::automatic,
                            [this] { return Terminated(); });
-    Flow flow = matcher.stopped()
-                    ? Flow::stop
-                    : scanSqliteSource(matcher, {chromeDataPath()}, QStringLiteral("*history*"),
-                                       false, groupChrome);
-    if (flow == Flow::go)
-      flow = scanSqliteSource(matcher, {rockMeltDataPath()}, QStringLiteral("*history*"), false,
-                              groupRockMelt);
-    if (flow == Flow::go)
-      flow = scanSqliteSource(matcher, {dragonDataPath()}, QStringLiteral("*history*"), false,
-                              groupDragon);
-    if (flow == Flow::go)
-      flow = scanSqliteSource(matcher, firefoxDataPaths(), QStringLiteral("*places*"), true,
-                              groupFirefox);
-    if (flow == Flow::go) flow = scanOperaSource(matcher);
-    if (flow == Flow::go) flow = scanIESource(matcher);
+    SourceSearch search;
+    Flow flow = matcher.stopped() ? Flow::stop : Flow::go;
+    // The classic six first, in their order, then the added places of every group.
+    for (const ScanSource& source : flow == Flow::go ? scanSources() : QList<ScanSource>()) {
+      switch (source.kind) {
+        case StoreKind::chromium:
+        case StoreKind::firefox:
+          flow = scanSqliteSource(matcher, search, source);
+          break;
+        case StoreKind::operaText:
+          flow = scanOperaSource(matcher, search, source);
+          break;
+        case StoreKind::ieHistory:
+          flow = scanIESource(matcher);
+          break;
+        case StoreKind::none:
+          break;
+      }
+      if (flow == Flow::stop) break;
+    }
   }
 
   // Without a single copy the scan has read no history database, which would look just like
@@ -192,18 +198,16 @@ TScanThread::Flow TScanThread::guardedStore(F&& read) {
   }
 }
 
-TScanThread::Flow TScanThread::scanSqliteSource(KeywordMatcher& matcher, const QStringList& roots,
-                                                const QString& mask, bool firefox, int group) {
+TScanThread::Flow TScanThread::scanSqliteSource(KeywordMatcher& matcher, SourceSearch& search,
+                                                const ScanSource& source) {
   strList.clear();
-  // One set for all roots: a folder reached from two of them is listed once.
-  VisitedFolders visited;
-  for (const QString& root : roots) SearchFile(root, mask, strList, &visited);
+  search.find(source, strList);
   for (qsizetype i = 0; i < strList.size(); ++i) {
     const QString path = strList[i];
-    const QString name = fileNamePart(path);
-    const auto table = firefox ? firefoxTable(name) : chromiumTable(name);
+    const auto table = storeTable(source.kind, fileNamePart(path));
     if (!table) continue;
-    if (guardedStore([&] { return readSqliteStore(matcher, path, *table, group); }) == Flow::stop)
+    if (guardedStore([&] { return readSqliteStore(matcher, path, *table, source.group); }) ==
+        Flow::stop)
       return Flow::stop;
   }
   return Flow::go;
@@ -301,17 +305,20 @@ TScanThread::Flow TScanThread::readSqliteStore(KeywordMatcher& matcher, const QS
   return Flow::go;
 }
 
-TScanThread::Flow TScanThread::scanOperaSource(KeywordMatcher& matcher) {
+TScanThread::Flow TScanThread::scanOperaSource(KeywordMatcher& matcher, SourceSearch& search,
+                                               const ScanSource& source) {
   strList.clear();
-  SearchFile(operaDataPath(), QStringLiteral("*global_history*"), strList);
+  search.find(source, strList);
   for (qsizetype i = 0; i < strList.size(); ++i) {
     const QString path = strList[i];
-    if (guardedStore([&] { return readOperaFile(matcher, path); }) == Flow::stop) return Flow::stop;
+    if (guardedStore([&] { return readOperaFile(matcher, path, source.group); }) == Flow::stop)
+      return Flow::stop;
   }
   return Flow::go;
 }
 
-TScanThread::Flow TScanThread::readOperaFile(KeywordMatcher& matcher, const QString& path) {
+TScanThread::Flow TScanThread::readOperaFile(KeywordMatcher& matcher, const QString& path,
+                                             int group) {
   const auto lines = readTextLines(path);
   if (!lines) return Flow::go;
   const qsizetype n = lines->size();
@@ -327,7 +334,7 @@ TScanThread::Flow TScanThread::readOperaFile(KeywordMatcher& matcher, const QStr
     matcher.beginRow();
     matcher.feed(line);
     matcher.feed(title);
-    for (int k : matcher.hits()) appendRecord(recordText_, strkey[k], title, line, groupOpera);
+    for (int k : matcher.hits()) appendRecord(recordText_, strkey[k], title, line, group);
   }
   return Flow::go;
 }
@@ -361,7 +368,7 @@ QStringList TScanThread::ieHistoryNames() {
 }
 
 void TScanThread::DisplayResult(const QString& text) {
-  int counts[browserGroupCount] = {};  // chromec, ffc, opc, iec, rmc, cdc by group code
+  GroupCounts counts = {};  // chromec, ffc, opc, iec, rmc, cdc and the added groups, by code
   QList<QStringView> lines = splitLineViews(text);
   bool isscan = false;
   callTarget([this, &isscan] { isscan = target_->duplicatesChecked(); });
@@ -379,8 +386,7 @@ void TScanThread::DisplayResult(const QString& text) {
   // The end steps, in one call, after the last rows.
   callTarget([this, &counts] {
     target_->progressReset();
-    target_->showStats(counts[groupChrome], counts[groupFirefox], counts[groupOpera],
-                       counts[groupInternetExplorer], counts[groupRockMelt], counts[groupDragon]);
+    target_->showStats(counts);
   });
 }
 

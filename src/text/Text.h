@@ -10,6 +10,8 @@
 
 #include <string>
 
+#include "platform/platform.h"
+
 namespace norvik {
 
 // A text of the platform layer as a QString, unit for unit. QString::fromStdU16String would
@@ -19,9 +21,7 @@ inline QString toQString(const std::u16string& text) {
 }
 
 // The unit with the ASCII letters a to z upper-cased; every other unit unchanged.
-constexpr char16_t asciiUpper(char16_t c) {
-  return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
-}
+using platform::asciiUpper;
 
 // Calls out(unit) for every code unit of upperText(text), in order, without building it.
 // Every character gets its simple one-to-one upper-case mapping when that keeps its number of
@@ -61,6 +61,10 @@ bool containsText(const QString& pattern, const QString& text);
 // Whether text, its ASCII letters upper-cased, is / begins with `upper` (upper-case ASCII).
 bool equalsAsciiUpper(QStringView text, QLatin1StringView upper);
 bool startsWithAsciiUpper(QStringView text, QLatin1StringView upper);
+
+// The text without the units up to U+0020 (blanks and control characters) at either end, as
+// a name typed into a box is trimmed.
+QStringView trimmedText(QStringView text);
 
 // The lines of a text: a line ends at CR LF, lone LF or lone CR; a final line break adds no
 // empty line. The views point into `text`.

@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <utility>
+
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -69,6 +71,10 @@ QByteArray encodeLines(const QStringList& lines) {
     text += line;
     text += QLatin1String("\r\n");
   }
+  return encodeText(std::move(text));
+}
+
+QByteArray encodeText(QString text) {
   // A NUL ends the text when the file is read back, and every line after it would be lost:
   // it is written as a space.
   text.replace(QChar(u'\0'), QChar(u' '));
@@ -190,7 +196,8 @@ std::optional<QStringList> readTextLines(const QString& path, TextFileError* err
   return splitLines(*text);
 }
 
-bool writeTextFile(const QString& path, const QByteArray& bytes, TextFileError* error) {
+bool writeTextFile(const QString& path, const QByteArray& bytes, TextFileError* error,
+                   WriteFallback fallback) {
   if (encodeFileName(path) != QFile::encodeName(path)) {
     if (error)
       *error = {path,
@@ -200,11 +207,25 @@ bool writeTextFile(const QString& path, const QByteArray& bytes, TextFileError* 
     return false;
   }
   QSaveFile file(path);
+  // With the fallback, an existing file in a folder where no new file can be made is
+  // rewritten in place; everywhere else the new text goes to a new file that replaces the
+  // old one only once complete.
+  file.setDirectWriteFallback(fallback == WriteFallback::inPlace);
   const auto fail = [&] {
     if (error) *error = {path, file.errorString(), true};
     file.cancelWriting();
     return false;
   };
+  const QFileInfo existing(path);
+  if (existing.exists() && !existing.isDir() && !existing.isWritable()) {
+    // The save file's own words here name the file a second time and give no reason: ask
+    // the system why, without changing the file (append, nothing written).
+    QFile probe(path);
+    if (!probe.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly)) {
+      if (error) *error = {path, probe.errorString(), true};
+      return false;
+    }
+  }
   // Unbuffered, so that a short write (disk full, file size limit) is seen here: a buffered
   // save file can lose the tail in its final flush and still commit the truncated file.
   if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return fail();
@@ -221,8 +242,9 @@ bool writeTextFile(const QString& path, const QByteArray& bytes, TextFileError* 
   return true;
 }
 
-bool writeTextLines(const QString& path, const QStringList& lines, TextFileError* error) {
-  return writeTextFile(path, encodeLines(lines), error);
+bool writeTextLines(const QString& path, const QStringList& lines, TextFileError* error,
+                    WriteFallback fallback) {
+  return writeTextFile(path, encodeLines(lines), error, fallback);
 }
 
 }  // namespace norvik

@@ -3,12 +3,23 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QPieSeries>
+#include <QPieSlice>
 #include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <sqlite3.h>
 
 #include "app/Application.h"
 #include "scan/UntCore.h"
 #include "scan/UntScanThread.h"
+#include "text/TextFile.h"
 
 namespace norvik::test {
 
@@ -22,29 +33,173 @@ bool waitFor(const std::function<bool()>& cond, int timeoutMs) {
   return true;
 }
 
-ModalAnswer::ModalAnswer(QMessageBox::StandardButton button) : timer_(new QTimer) {
-  QObject::connect(timer_, &QTimer::timeout, [this, button] {
-    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-    if (!box || !box->button(button)) return;
-    boxes.append({box->windowTitle(), box->text(), box->icon()});
-    box->button(button)->click();
-  });
-  timer_->start(10);
-}
-
-ModalAnswer::~ModalAnswer() {
-  delete timer_;
-}
-
 QString recordText(const QList<ResultRow>& rows) {
   QString text;
   for (const ResultRow& row : rows) appendRecord(text, row.keyword, row.title, row.url, row.group);
   return text;
 }
 
+QStringList groupRows(const TResultModel& model, int slot) {
+  QStringList rows;
+  const QModelIndex group = model.groupIndex(slot);
+  for (int r = 0; r < model.rowCount(group); ++r) {
+    QStringList cells;
+    for (int c = 0; c < 3; ++c) cells << model.index(r, c, group).data().toString();
+    rows << cells.join(u'|');
+  }
+  return rows;
+}
+
+QList<double> sliceValues(const TFrmStats& stats) {
+  QList<double> values;
+  for (const QPieSlice* slice : stats.Series1->slices()) values << slice->value();
+  return values;
+}
+
+QStringList captions(const QTreeWidget* list) {
+  QStringList out;
+  for (int i = 0; i < list->topLevelItemCount(); ++i) out << list->topLevelItem(i)->text(0);
+  return out;
+}
+
+void makeLargeHistory(const QString& path, int rows, const char* title) {
+  QDir().mkpath(QFileInfo(path).path());
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+  const QByteArray sql = QStringLiteral(
+                             "CREATE TABLE urls(id INTEGER PRIMARY KEY, url LONGVARCHAR, title "
+                             "LONGVARCHAR); INSERT INTO urls(url, title) WITH RECURSIVE n(i) AS "
+                             "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) SELECT "
+                             "'http://site.example/' || i, '%2' FROM n")
+                             .arg(rows)
+                             .arg(QString::fromUtf8(title))
+                             .toUtf8();
+  EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+}
+
+ModalAnswers::ModalAnswers(QList<Step> steps) : steps_(std::move(steps)) {
+  connect(&timer_, &QTimer::timeout, this, &ModalAnswers::poll);
+  timer_.start(10);
+}
+
+void ModalAnswers::poll() {
+  QWidget* modal = QApplication::activeModalWidget();
+  if (!modal || !modal->isVisible()) return;
+  if (modal == current_ && current_->isVisible()) return;  // answered, still closing
+  if (steps_.isEmpty()) {
+    // A window no step expected: closed after a while, so that the test fails, not hangs.
+    // The while is counted for each window (another answerer may be answering them).
+    if (!unexpected_.isValid() || modal != unexpectedWindow_) {
+      unexpectedWindow_ = modal;
+      unexpected_.start();
+    }
+    if (unexpected_.elapsed() < 2000) return;
+    ADD_FAILURE() << "an unexpected modal window: " << modal->windowTitle().toStdString();
+    if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+    unexpected_.invalidate();
+    return;
+  }
+  current_ = modal;
+  Seen s;
+  s.className = QString::fromLatin1(modal->metaObject()->className());
+  s.title = modal->windowTitle();
+  if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+    if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+      s.text = name->text();
+  }
+  if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+    s.text = box->text();
+    s.icon = box->icon();
+    s.buttons = box->standardButtons();
+  }
+  if (auto* input = qobject_cast<QInputDialog*>(modal)) s.text = input->labelText();
+  s.hadOwner = modal->parentWidget() != nullptr;
+  seen.append(s);
+  steps_.takeFirst()(modal);
+  if (modal->isVisible()) {
+    ADD_FAILURE() << "a step left its window open: " << s.title.toStdString();
+    if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
+  }
+}
+
+ModalAnswers& ModalAnswers::then(Step step) {
+  steps_.append(std::move(step));
+  return *this;
+}
+
+QStringList ModalAnswers::titles() const {
+  QStringList out;
+  for (const Seen& s : seen) out << s.title;
+  return out;
+}
+
+ModalAnswers::Step ModalAnswers::type(const QString& text) {
+  return [text](QWidget* w) {
+    auto* input = qobject_cast<QInputDialog*>(w);
+    ASSERT_TRUE(input) << "not an input box: " << w->metaObject()->className();
+    input->setTextValue(text);
+    input->accept();
+  };
+}
+
+void expectBox(const ModalAnswers::Seen& box, const QString& title, const QString& text,
+               QMessageBox::Icon icon, QMessageBox::StandardButtons buttons) {
+  EXPECT_EQ(box.className, "QMessageBox") << title.toStdString();
+  EXPECT_EQ(box.title, title);
+  EXPECT_EQ(box.text, text);
+  EXPECT_EQ(box.icon, icon) << title.toStdString();
+  EXPECT_EQ(box.buttons, buttons) << title.toStdString();
+}
+
+// --- RecordingCloser -------------------------------------------------------------------
+
+void RecordingCloser::killProcessByName(const QString& imageName) {
+  calls << imageName;
+  lastNameAt = clock.elapsed();
+}
+
+void RecordingCloser::killSurvivors() {
+  calls << QStringLiteral("survivors");
+  survivorsAt = clock.elapsed();
+}
+
+// --- ModalAnswers' steps ----------------------------------------------------------------
+
+ModalAnswers::Step ModalAnswers::pickFile(const QString& path) {
+  return [path](QWidget* w) {
+    auto* dialog = qobject_cast<QFileDialog*>(w);
+    ASSERT_TRUE(dialog) << "not a file dialog: " << w->metaObject()->className();
+    // Typed into the name box, as a user does; then the Save or Open button.
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_TRUE(name);
+    name->setText(path);
+    static_cast<QDialog*>(dialog)->accept();
+  };
+}
+
+ModalAnswers::Step ModalAnswers::cancel() {
+  return [](QWidget* w) { qobject_cast<QDialog*>(w)->reject(); };
+}
+
+ModalAnswers::Step ModalAnswers::click(QMessageBox::StandardButton button) {
+  return [button](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    ASSERT_TRUE(box) << "not a message box: " << w->metaObject()->className();
+    ASSERT_TRUE(box->button(button)) << "no such button";
+    box->button(button)->click();
+  };
+}
+
 void WindowsTest::SetUp() {
-  QCursor::setPos(3000, 3000);  // no flat button under the pointer
+  QCursor::setPos(3000, 3000);          // no flat button under the pointer
+  home = std::make_unique<FakeHome>();  // a scan never reads the real home
+  makeDir(profilesFolder());
+  boxes = std::make_unique<ModalAnswers>();
   main = createWindows();
+  main->setProfilesFolder(profilesFolder());
+  closer = new RecordingCloser;
+  main->browserCloser.reset(closer);
   main->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
 }
@@ -53,11 +208,32 @@ void WindowsTest::TearDown() {
   // A job still running would display into a destroyed window.
   ASSERT_TRUE(waitFor([this] { return !main->jobRunning(); }));
   main.reset();
+  boxes.reset();
+  home.reset();
 }
 
 void WindowsTest::displayText(const QString& text) {
   QPointer<TScanThread> job = main->startLoadJob(text);
   ASSERT_TRUE(waitFor([&] { return job.isNull(); })) << "the load job did not end";
+}
+
+void WindowsTest::writeProfile(const QString& name, const QStringList& keywords) {
+  writeFile(profilesFolder() + "/" + name + ".nvk", encodeLines(keywords));
+}
+
+void WindowsTest::clickProfile(const QString& caption) {
+  const QList<QTreeWidgetItem*> found = main->lstprof->findItems(caption, Qt::MatchExactly);
+  ASSERT_FALSE(found.isEmpty()) << caption.toStdString();
+  const QRect rect = main->lstprof->visualItemRect(found.first());
+  QTest::mouseClick(main->lstprof->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+void WindowsTest::scanAndWait() {
+  boxes->then(ModalAnswers::click(QMessageBox::Yes));
+  QTest::mouseClick(main->btnscan, Qt::LeftButton);
+  ASSERT_FALSE(main->scanThread.isNull()) << "no scan started";
+  QPointer<TScanThread> job = main->scanThread;
+  ASSERT_TRUE(waitFor([&] { return job.isNull(); }, 60000)) << "the scan did not end";
 }
 
 }  // namespace norvik::test

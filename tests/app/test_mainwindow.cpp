@@ -5,21 +5,17 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QCursor>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
-
-#include <sqlite3.h>
 
 #include "AppTest.h"
 #include "app/MainLayout.h"
@@ -28,7 +24,6 @@
 #include "results/ResultModel.h"
 #include "results/ResultView.h"
 #include "results/UntStats.h"
-#include "scan/UntScanThread.h"
 #include "support/TestSupport.h"
 #include "widgets/BuildSettings.h"
 #include "widgets/OpenPage.h"
@@ -37,27 +32,6 @@
 namespace norvik::test {
 
 namespace {
-
-// Catches the addresses handed to the system instead of opening a browser.
-class UrlCatcher : public QObject {
-  Q_OBJECT
-
- public:
-  UrlCatcher() {
-    for (const char* scheme : schemes) QDesktopServices::setUrlHandler(scheme, this, "open");
-  }
-  ~UrlCatcher() override {
-    for (const char* scheme : schemes) QDesktopServices::unsetUrlHandler(scheme);
-  }
-  QList<QUrl> opened;
-
- public slots:
-  void open(const QUrl& url) { opened.append(url); }
-
- private:
-  static constexpr const char* schemes[] = {"http",   "https",      "ftp", "file",
-                                            "mailto", "javascript", "calc"};
-};
 
 void dragSplitter(TSplitter* splitter, QPoint from, QPoint to) {
   const QPointF fromGlobal = splitter->mapToGlobal(QPointF(from));
@@ -376,7 +350,8 @@ TEST_F(WindowsTest, AboutShowsTheOneAboutBox) {
   EXPECT_EQ(main->findChildren<TFrmAbout*>().size(), 1);  // hidden, never destroyed
 }
 
-TEST(ImageList, HoldsTwentySevenPictures) {
+TEST(ImageList, HoldsThirtyOnePictures) {
+  EXPECT_EQ(TImageList::count, 31);  // the classic 27, then Chromium, Edge, Brave, Vivaldi
   TImageList img;
   for (int i = 0; i < TImageList::count; ++i) {
     const QImage picture = img.pixmap(i).toImage();
@@ -388,7 +363,7 @@ TEST(ImageList, HoldsTwentySevenPictures) {
     EXPECT_GT(opaque, 20) << i;
     EXPECT_LT(opaque, 256) << i;
   }
-  EXPECT_TRUE(img.icon(27).isNull());
+  EXPECT_TRUE(img.icon(31).isNull());
   EXPECT_TRUE(img.icon(-1).isNull());
 }
 
@@ -409,48 +384,6 @@ void expectQuickCleanExit(const QString& mode, const QProcessEnvironment& env =
   EXPECT_FALSE(err.contains(QStringLiteral("Destroyed while thread"))) << err.toStdString();
 }
 
-TEST_F(WindowsTest, AScanThatCanCopyNoHistorySaysSoOnce) {
-  // The stores passed over one by one stay unreported; a scan that could copy not one of
-  // them says so once, with the temporary folder and the reason.
-  for (const bool tempMissing : {true, false}) {
-    SCOPED_TRACE(tempMissing ? "no temporary folder" : "a temporary folder");
-    FakeHome home;
-    QTemporaryDir tmp;
-    for (const char* profile : {"Default", "Profile 1"}) {
-      const QString history = home.configPath() + "/google-chrome/" + profile + "/History";
-      QDir().mkpath(QFileInfo(history).path());
-      sqlite3* db = nullptr;
-      ASSERT_EQ(sqlite3_open(history.toUtf8().constData(), &db), SQLITE_OK);
-      const QByteArray sql = QByteArray(
-                                 "CREATE TABLE urls(id INTEGER PRIMARY KEY, url, title);"
-                                 "INSERT INTO urls(url, title) VALUES('http://a/kw/") +
-                             profile + "', 'A')";
-      EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
-      sqlite3_close(db);
-    }
-    const QString temp = tmp.path() + (tempMissing ? "/missing" : "");
-    const ScopedEnv tmpdir("TMPDIR", temp.toUtf8().constData());
-    ModalAnswer answer(QMessageBox::Ok);
-    QPointer<TScanThread> job = new TScanThread(main.get());
-    job->setStrKey(QStringLiteral("kw\r\n"));
-    main->scanThread = job;
-    main->startJob(job);
-    ASSERT_TRUE(waitFor([&] { return job.isNull(); })) << "the scan did not end";
-    EXPECT_EQ(main->resultModel->recordCount(), tempMissing ? 0 : 2);
-    if (!tempMissing) {
-      EXPECT_TRUE(answer.boxes.isEmpty());
-      continue;
-    }
-    ASSERT_EQ(answer.boxes.size(), 1);
-    EXPECT_EQ(answer.boxes[0].title, "No history read");
-    EXPECT_EQ(answer.boxes[0].icon, QMessageBox::Warning);
-    EXPECT_EQ(answer.boxes[0].text,
-              "Not one browser history could be read: no private copy of a history file can be "
-              "made in the temporary folder \"" +
-                  temp + "\".\nNo such file or directory");
-  }
-}
-
 TEST(Exit, ClosingTheMainWindowDuringAJobEndsTheProgramAtOnce) {
   expectQuickCleanExit(QStringLiteral("--close-during-job"));
 }
@@ -458,21 +391,8 @@ TEST(Exit, ClosingTheMainWindowDuringAJobEndsTheProgramAtOnce) {
 TEST(Exit, ClosingTheMainWindowDuringAScanLeavesNoCopyOfAHistoryBehind) {
   FakeHome home;
   QTemporaryDir tmp, runtime;
-  const QString history = home.configPath() + "/google-chrome/Default/History";
-  QDir().mkpath(QFileInfo(history).path());
-  {
-    // A million rows, so the scan is still reading when the window closes.
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(history.toUtf8().constData(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db,
-                           "CREATE TABLE urls(id INTEGER PRIMARY KEY, url LONGVARCHAR, title "
-                           "LONGVARCHAR); INSERT INTO urls(url, title) WITH RECURSIVE n(i) AS "
-                           "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000) SELECT "
-                           "'http://site.example/' || i, 'A page title' FROM n",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(db);
-  }
+  // A million rows, so the scan is still reading when the window closes.
+  makeLargeHistory(home.configPath() + "/google-chrome/Default/History", 1000000, "A page title");
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("TMPDIR", tmp.path());
   env.insert("XDG_RUNTIME_DIR", runtime.path());  // else Qt makes one in TMPDIR
@@ -482,5 +402,3 @@ TEST(Exit, ClosingTheMainWindowDuringAScanLeavesNoCopyOfAHistoryBehind) {
 }
 
 }  // namespace norvik::test
-
-#include "test_mainwindow.moc"

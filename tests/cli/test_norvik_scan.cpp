@@ -3,17 +3,24 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
+#ifndef _WIN32
 #include <signal.h>
+#include <sys/resource.h>
+#endif
 
 #include "cli/ConsoleTarget.h"
+#include "results/DumpFile.h"
 #include "scan/ScanTestSupport.h"
 #include "support/Printers.h"
 #include "support/TestSupport.h"
@@ -71,6 +78,40 @@ TEST_F(ConsoleScanner, PrintsTheRecordsInTheOrderOfSourcesStoresRowsAndKeywords)
   EXPECT_TRUE(r.err.isEmpty());  // not a terminal: no progress
 }
 
+TEST_F(ConsoleScanner, AddedPlacesFollowTheClassicSourcesAndAreListedWithTheirGroups) {
+  const QString edge = home.configPath() + "/microsoft-edge/Default/History";
+  const QString snap =
+      home.path() + "/snap/firefox/common/.mozilla/firefox/s.default/places.sqlite";
+  makeChromiumHistory(edge, {{"http://edge.example/radio", "Edge radio"}});
+  makeFirefoxPlaces(snap, {{"http://snap.example/", "Snap radio"}});
+  writeFile(home.configPath() + "/microsoft-edge/Default/History-journal", "not read");
+
+  const Result r = runScanner({"radio"});
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_EQ(r.out.toStdString(),
+            "radio;Radio and TV;http://radio.example/;0\r\n"
+            "radio;Caf\xC3\xA9 radio;http://ff.example/radio;1\r\n"
+            "radio;Opera radio page;http://opera.example/;2\r\n"
+            "radio;Snap radio;http://snap.example/;1\r\n"
+            "radio;Edge radio;http://edge.example/radio;7\r\n");
+
+  const Result list = runScanner({"--list-sources"});
+  EXPECT_EQ(list.exitCode, 0) << list.err.toStdString();
+  const QString c = home.configPath(), h = home.path();
+  EXPECT_EQ(QString::fromUtf8(list.out).toStdString(),
+            ("0\tGoogle chrome\t" + c + "/google-chrome/Default/History\n" + "0\tGoogle chrome\t" +
+             c + "/google-chrome/Profile 1/History\n" + "1\tFireFox\t" + h +
+             "/.mozilla/firefox/abcd.default-release/places.sqlite\n" + "2\tOpera\t" + h +
+             "/.opera/global_history.dat\n" + "1\tFireFox\t" + snap + "\n" + "7\tMicrosoft Edge\t" +
+             edge + "\n")
+                .toStdString());
+  EXPECT_TRUE(list.err.isEmpty());
+
+  const Result bad = runScanner({"--list-sources", "radio"});
+  EXPECT_EQ(bad.exitCode, 2);
+  EXPECT_TRUE(bad.out.isEmpty());
+}
+
 TEST_F(ConsoleScanner, RemoveDuplicatesAndAProfileFile) {
   // A profile file in UTF-16 with its mark, as the profile store may read it.
   QByteArray profile("\xFF\xFE", 2);
@@ -83,6 +124,7 @@ TEST_F(ConsoleScanner, RemoveDuplicatesAndAProfileFile) {
             "TV;Radio and TV;http://radio.example/;0\r\n");
 }
 
+#ifndef _WIN32  // a file name of bytes, passed by a POSIX shell
 TEST_F(ConsoleScanner, AProfileWhoseNameIsNotUtf8IsRead) {
   // A file name is bytes. QProcess would pass the name as text, so a shell passes its bytes.
   const QByteArray raw = QFile::encodeName(home.path()) + "/tv\xFF.nvk";
@@ -100,6 +142,7 @@ TEST_F(ConsoleScanner, AProfileWhoseNameIsNotUtf8IsRead) {
             "TV;TV news\\comma\\ today;http://news.example/tv;0\r\n"
             "TV;Radio and TV;http://radio.example/;0\r\n");
 }
+#endif
 
 TEST_F(ConsoleScanner, BadArgumentsGiveExitCodeTwo) {
   writeFile(home.path() + "/empty.nvk", "");
@@ -138,6 +181,7 @@ TEST_F(ConsoleScanner, BadArgumentsGiveExitCodeTwo) {
   EXPECT_EQ(runScanner({"--", "--radio"}).exitCode, 0);
 }
 
+#ifndef _WIN32  // the temporary folder as TMPDIR names it
 TEST_F(ConsoleScanner, NamesTheStoresItCannotCopyAndSaysWhenItReadNone) {
   QTemporaryDir tmp;
   const QString missing = tmp.path() + "/missing";
@@ -164,6 +208,7 @@ TEST_F(ConsoleScanner, NamesTheStoresItCannotCopyAndSaysWhenItReadNone) {
   EXPECT_EQ(fine.exitCode, 0);
   EXPECT_EQ(fine.err, "");
 }
+#endif
 
 TEST(ConsoleTarget, ProgressIsClearedBeforeTheRecords) {
   std::FILE* out = std::tmpfile();
@@ -194,6 +239,7 @@ TEST(ConsoleTarget, ProgressIsClearedBeforeTheRecords) {
             "\rProgress : 0%\rProgress : 50%\rProgress : 100%\rProgress : 0%\r                 \r");
 }
 
+#ifndef _WIN32  // stopped with POSIX signals
 TEST(ConsoleScannerStop, SignalsStopTheScanAndLeaveNoCopyBehind) {
   // One signal asks the scan to stop; a second one, right after, ends the program at once.
   // Either way the private copy is gone.
@@ -241,4 +287,79 @@ TEST(ConsoleScannerStop, SignalsStopTheScanAndLeaveNoCopyBehind) {
     EXPECT_EQ(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               QStringList());
   }
+}
+#endif
+
+TEST_F(ConsoleScanner, OutputWritesTheDumpFileTheWindowLoads) {
+  const QString path = home.path() + "/found.csv";
+  writeFile(path, "an;older;file;0\r\n");
+  const Result toFile = runScanner({"--output", path, "radio", "tv"});
+  EXPECT_EQ(toFile.exitCode, 0) << toFile.err.toStdString();
+  EXPECT_TRUE(toFile.out.isEmpty());
+  const Result toStdout = runScanner({"radio", "tv"});
+  const QByteArray written = readFile(path);
+  EXPECT_EQ(written, toStdout.out);  // the same lines, replacing the old file
+
+  // Loaded as the window loads a file, and written again as the window exports the rows:
+  // the same bytes.
+  FakeTarget target;
+  TLoadFileThread job(&target, path);
+  job.setLoadOnly(true);
+  TextFileError error;
+  ASSERT_TRUE(job.readData(&error)) << error.message().toStdString();
+  job.Execute();
+  ASSERT_EQ(target.rows.size(), 6);
+  EXPECT_EQ(target.rows[4],
+            (ResultRow{"radio", u"Caf\u00E9 radio"_qs, "http://ff.example/radio", 1}));
+  const QString again = home.path() + "/again.csv";
+  ASSERT_TRUE(writeDumpFile(again, target.rows));
+  EXPECT_EQ(readFile(again), written);
+
+  // No match: an empty file.
+  EXPECT_EQ(runScanner({"--output", path, "nothing-matches-this"}).exitCode, 0);
+  EXPECT_EQ(QFileInfo(path).size(), 0);
+}
+
+TEST_F(ConsoleScanner, AnOutputFileThatCannotBeWrittenKeepsTheOldOneAndGivesExitCodeOne) {
+  const QString missing = home.path() + "/missing/found.csv";
+  const Result r = runScanner({"--output", missing, "radio"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(r.err.contains("Cannot create file \"" + missing.toUtf8() + "\". "))
+      << r.err.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(missing));
+
+  const QString path = home.path() + "/found.csv";
+  writeFile(path, "an;older;file;0\r\n");
+#ifndef _WIN32  // a file size limit and a child process modifier are POSIX's
+  // A full disk, as a file size limit in the scanner's process makes it: more lines than
+  // the limit holds.
+  QByteArray opera;
+  for (int i = 0; i < 500; ++i)
+    opera += "Opera radio page " + QByteArray::number(i) + "\nhttp://opera.example/\n1\n-1\n";
+  writeFile(home.path() + "/.opera/global_history.dat", opera);
+  QProcess p;
+  p.setChildProcessModifier([] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = 4096;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  });
+  p.start(QStringLiteral(NORVIK_SCAN_EXE), {"--output", path, "radio", "tv"});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitCode(), 1);
+  EXPECT_TRUE(p.readAllStandardError().contains(std::strerror(EFBIG)));
+  EXPECT_EQ(readFile(path), "an;older;file;0\r\n");
+  EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"found.csv"}));
+#endif
+
+  for (const QStringList& args :
+       {QStringList{"--output", path, "--output", path, "tv"}, QStringList{"--output", "", "tv"}}) {
+    const Result bad = runScanner(args);
+    EXPECT_EQ(bad.exitCode, 2) << args.join(' ').toStdString();
+    EXPECT_TRUE(bad.err.contains("--output")) << bad.err.toStdString();
+  }
+  const Result listing = runScanner({"--list-sources", "--output", path});
+  EXPECT_EQ(listing.exitCode, 2);
+  EXPECT_EQ(readFile(path), "an;older;file;0\r\n");
 }

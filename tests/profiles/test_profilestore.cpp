@@ -6,11 +6,12 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <map>
 
 #include "profiles/ProfileStore.h"
@@ -25,12 +26,14 @@ using test::writeFile;
 
 namespace {
 
+#ifndef _WIN32  // a file name of bytes
 QByteArray readProfileBytes(const QByteArray& nativePath) {
   QFile f;
   std::FILE* c = std::fopen(nativePath.constData(), "r");
   if (!c || !f.open(c, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return {};
   return f.readAll();
 }
+#endif
 
 class ProfileStoreTest : public ::testing::Test {
  protected:
@@ -38,9 +41,11 @@ class ProfileStoreTest : public ::testing::Test {
   void file(const QString& rel, const QByteArray& bytes = "k\r\n") {
     writeFile(folder() + "/" + rel, bytes);
   }
+#ifndef _WIN32
   void link(const QString& target, const QString& linkPath) {
     ASSERT_EQ(::symlink(target.toUtf8().constData(), linkPath.toUtf8().constData()), 0);
   }
+#endif
   QStringList listed() const {
     const ProfileListing l = store.listProfiles();
     EXPECT_FALSE(l.folderMissing);
@@ -118,6 +123,28 @@ TEST(ReservedProfileName, TrimmedAsciiUpperCasedEqualsAllProfiles) {
   EXPECT_TRUE(isReservedProfileName(allProfilesCaption.toString()));
 }
 
+TEST(BlankProfileName, OnlyCharactersUpToSpace) {
+  const ReservedCase cases[] = {
+      {"", true},
+      {"   ", true},
+      {u"\t\r\n\u0001 \u001F"_qs, true},
+      {u"\u0000"_qs, true},
+      {"a", false},
+      {"  a  ", false},
+      {u"\u00A0"_qs, false},  // a no-break space is a character of the name
+      {u"\u2003"_qs, false},
+  };
+  for (const ReservedCase& c : cases)
+    EXPECT_EQ(isBlankProfileName(c.text), c.reserved) << c.text.toStdString();
+}
+
+TEST(KeywordText, EveryRowFollowedByCrLf) {
+  EXPECT_EQ(keywordText({}), "");
+  EXPECT_EQ(keywordText({"a", "", "b"}), "a\r\n\r\nb\r\n");
+  EXPECT_EQ(keywordText({" x ", "x", "x"}), " x \r\nx\r\nx\r\n");
+  EXPECT_EQ(keywordText({""}), "\r\n");
+}
+
 TEST_F(ProfileStoreTest, AMissingFolderIsAFindingAndIsNotCreated) {
   EXPECT_TRUE(store.listProfiles().folderMissing);
   EXPECT_FALSE(QFileInfo::exists(folder()));
@@ -131,9 +158,11 @@ TEST_F(ProfileStoreTest, AMissingFolderIsAFindingAndIsNotCreated) {
   EXPECT_EQ(error.reason, systemReason(ENOTDIR));
   EXPECT_EQ(readFile(folder()), "not a folder");
 
+#ifndef _WIN32
   QFile::remove(folder());
   link(dir.path() + "/nowhere", folder());
   EXPECT_TRUE(store.listProfiles().folderMissing);
+#endif
 
   // Writing into the missing folder fails and does not make it.
   QFile::remove(folder());
@@ -143,11 +172,13 @@ TEST_F(ProfileStoreTest, AMissingFolderIsAFindingAndIsNotCreated) {
   EXPECT_FALSE(QFileInfo::exists(folder()));
 }
 
+#ifndef _WIN32  // a link made with a POSIX call
 TEST_F(ProfileStoreTest, ALinkToAFolderIsFollowed) {
   writeFile(dir.path() + "/real/p.nvk", "k\r\n");
   link(dir.path() + "/real", folder());
   EXPECT_EQ(listed(), QStringList({"p"}));
 }
+#endif
 
 TEST_F(ProfileStoreTest, NoProfileFileListsNothing) {
   makeDir(folder());
@@ -232,6 +263,7 @@ TEST_F(ProfileStoreTest, TheAllProfilesRowIsItselfLookedUpAsAFile) {
             QStringList({"z", "a"}));
 }
 
+#ifndef _WIN32  // a link to /proc/self/mem
 TEST_F(ProfileStoreTest, AFileThatExistsButCannotBeReadIsAReadError) {
   // Reading /proc/self/mem at offset 0 fails with an I/O error, for root too.
   file("A.nvk", "a\r\n");
@@ -251,6 +283,7 @@ TEST_F(ProfileStoreTest, AFileThatExistsButCannotBeReadIsAReadError) {
   EXPECT_EQ(set.keywords, QStringList({"a"}));
   EXPECT_EQ(set.error.fileName, folder() + "/Broken.nvk");
 }
+#endif
 
 TEST_F(ProfileStoreTest, AFolderNamedLikeAProfileIsNoProfileFile) {
   makeDir(folder() + "/D.nvk");
@@ -351,20 +384,27 @@ TEST_F(ProfileStoreTest, ANameTheFileSystemRefusesIsAWriteError) {
             QStringList());
 }
 
-TEST_F(ProfileStoreTest, AReadOnlyFolderRefusesWritesAndDeletes) {
+#ifndef _WIN32  // POSIX access rights
+TEST_F(ProfileStoreTest, AReadOnlyFolderRefusesNewProfilesAndDeletesButRewritesInPlace) {
   if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
   file("p.nvk", "old\r\n");
+  file("r.nvk", "old\r\n");
+  ASSERT_TRUE(QFile::setPermissions(folder() + "/r.nvk", QFile::ReadOwner));
   ASSERT_TRUE(QFile::setPermissions(folder(), QFile::ReadOwner | QFile::ExeOwner));
+  // The profile's own file may be written: it is rewritten in place.
+  EXPECT_TRUE(store.writeProfile("p", {"new"}));
   TextFileError error;
-  EXPECT_FALSE(store.writeProfile("p", {"new"}, &error));
+  EXPECT_FALSE(store.writeProfile("r", {"new"}, &error));
   EXPECT_FALSE(store.writeProfile("q", {"new"}));
   EXPECT_FALSE(store.deleteProfile("p"));
   QFile::setPermissions(folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  EXPECT_EQ(error.fileName, folder() + "/p.nvk");
+  EXPECT_EQ(error.fileName, folder() + "/r.nvk");
   EXPECT_EQ(error.reason, systemReason(EACCES));
-  EXPECT_EQ(readFile(folder() + "/p.nvk"), "old\r\n");
-  EXPECT_EQ(listed(), QStringList({"p"}));
+  EXPECT_EQ(readFile(folder() + "/p.nvk"), "new\r\n");
+  EXPECT_EQ(readFile(folder() + "/r.nvk"), "old\r\n");
+  EXPECT_EQ(listed(), QStringList({"p", "r"}));
 }
+#endif
 
 TEST_F(ProfileStoreTest, DeleteRemovesTheFileAndReportsNothingElse) {
   file("p.nvk");
@@ -440,6 +480,7 @@ TEST_F(ProfileStoreTest, ProfileNameCheck) {
 
 }  // namespace
 
+#ifndef _WIN32  // a POSIX file name is bytes
 TEST_F(ProfileStoreTest, AFileNameThatIsNotUtf8IsListedReadAndDeleted) {
   // A file name is bytes: the profile is listed under a name that finds its file again.
   const QByteArray raw = QFile::encodeName(folder()) + "/bad\xFF name.nvk";
@@ -468,3 +509,4 @@ TEST_F(ProfileStoreTest, AFileNameThatIsNotUtf8IsListedReadAndDeleted) {
   EXPECT_TRUE(store.deleteProfile(bad));
   EXPECT_EQ(listed(), QStringList({"good"}));
 }
+#endif

@@ -34,6 +34,7 @@ class FakeTarget : public TScanTarget {
   bool duplicatesChecked() override;
   void appendRows(const QList<ResultRow>& r) override;
   void showStats(int chromec, int ffc, int opc, int iec, int rmc, int cdc) override;
+  void showStats(const GroupCounts& counts) override;
   void storeNotCopied(const QString& path, const QString& reason) override;
   void noStoreCopied(const QString& temporaryFolder, const QString& reason) override;
   QObject* targetContext() override { return context; }
@@ -42,7 +43,8 @@ class FakeTarget : public TScanTarget {
   int max = -1;
   int position = 0;
   QList<ResultRow> rows;
-  // "dup", "max N", "step N", "rows N", "reset", "done", "stats a b c d e f",
+  // "dup", "max N", "step N", "rows N", "reset", "done", "stats a b c d e f" (the six
+  // classic counts), "stats a b c d e f + g h i j" when an added group has matches,
   // "not copied PATH: REASON", "none copied FOLDER: REASON"
   QStringList log;
   int calls = 0;            // every call, unmerged
@@ -67,12 +69,27 @@ class TestJob : public TScanThread {
   QStringList ieNames;
   int ieCalls = 0;
   QStringList displayed;
+  // Out of memory at these places: reading the Internet Explorer history, the display.
+  bool ieThrows = false;
+  bool displayThrows = false;
 
   void DisplayResult(const QString& text) override;
 
  protected:
   QStringList ieHistoryNames() override;
 };
+
+// One scan through a job on this thread: the records it displayed, the target's log and how
+// often it asked for the Internet Explorer names. `setup` may prepare target and job first.
+struct Scan {
+  QString records;
+  QStringList log;
+  int ieCalls = 0;
+};
+Scan scan(const QString& keys, const std::function<void(FakeTarget&, TestJob&)>& setup = {});
+
+// The log of the stores alone: everything before the display's own first call.
+QStringList storeLog(const QStringList& log);
 
 // One history entry: raw bytes, so tests can store NUL, invalid UTF-8 or a megabyte.
 struct Entry {

@@ -6,9 +6,11 @@
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <mutex>
 #include <optional>
@@ -26,27 +28,6 @@ using namespace norvik::test;
 
 namespace {
 
-struct Scan {
-  QString records;
-  QStringList log;
-  int ieCalls = 0;
-};
-
-Scan scan(const QString& keys, const std::function<void(FakeTarget&, TestJob&)>& setup = {}) {
-  FakeTarget target;
-  TestJob job(&target);
-  job.setStrKey(keys);
-  if (setup) setup(target, job);
-  job.Execute();
-  EXPECT_EQ(job.displayed.size(), 1);
-  return {job.displayed.value(0), target.log, job.ieCalls};
-}
-
-// The log of the stores alone: everything before the display's own first call.
-QStringList storeLog(const QStringList& log) {
-  return log.mid(0, log.indexOf("dup"));
-}
-
 class SqliteSources : public ::testing::Test {
  protected:
   QString chrome() const { return home.configPath() + "/google-chrome/"; }
@@ -58,6 +39,7 @@ class SqliteSources : public ::testing::Test {
   FakeHome home;
 };
 
+#ifndef _WIN32
 // A child process that works on a store and then stays (holding its locks) until released,
 // or ends at once without closing anything, as a killed browser does.
 class Child {
@@ -103,6 +85,7 @@ class Child {
 bool run(sqlite3* db, const char* sql) {
   return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
+#endif  // !_WIN32
 
 // Asks a job to stop from another thread after a short while, as the window's Stop does.
 class StopLater {
@@ -299,6 +282,7 @@ TEST_F(SqliteSources, AStopDuringChromeEndsTheScan) {
                                 "stats 0 0 0 0 0 0", "done"}));
 }
 
+#ifndef _WIN32  // the second Firefox location exists only on POSIX systems
 TEST_F(SqliteSources, FirefoxFoldersAreSearchedOnceEach) {
   makeFirefoxPlaces(firefox() + "a.default/places.sqlite", {{"http://ff/kw", ""}});
   makeDir(home.configPath() + "/mozilla");
@@ -309,6 +293,7 @@ TEST_F(SqliteSources, FirefoxFoldersAreSearchedOnceEach) {
   const Scan s = scan("kw\r\n");
   EXPECT_EQ(u8(s.records), u8("kw;;http://ff/kw;1\r\n"));
 }
+#endif
 
 TEST_F(SqliteSources, TheUsersFilesAreNeverTouchedAndTheCopiesGo) {
   QTemporaryDir tmp;
@@ -322,6 +307,8 @@ TEST_F(SqliteSources, TheUsersFilesAreNeverTouchedAndTheCopiesGo) {
   EXPECT_TRUE(QDir(tmp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }
 
+// Another process holding a store: made with fork, so POSIX only.
+#ifndef _WIN32
 TEST_F(SqliteSources, ALockedStoreIsReadAsOfItsLastCommit) {
   const QString path = chrome() + "Default/History";
   makeChromiumHistory(path, {{"http://committed/kw", "one"}, {"http://committed2/kw", "two"}});
@@ -398,6 +385,8 @@ TEST_F(SqliteSources, AStoreHeldInExclusiveLockingModeIsReadWithItsLog) {
   EXPECT_EQ(snapshot(home.path()), before);
   browser.release();
 }
+
+#endif  // !_WIN32
 
 TEST_F(SqliteSources, AnIndexOverTitleAndUrlDoesNotChangeTheRowOrder) {
   const QString path = chrome() + "Default/History";

@@ -9,19 +9,20 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
-
-#include <cstdlib>
 
 namespace norvik::test {
 
@@ -33,13 +34,21 @@ std::optional<std::string> getEnv(const char* name) {
 }
 
 void setEnv(const char* name, const std::optional<std::string>& value) {
+#ifdef _WIN32
+  _putenv_s(name, value ? value->c_str() : "");  // an empty value removes the variable
+#else
   if (value)
     ::setenv(name, value->c_str(), 1);
   else
     ::unsetenv(name);
+#endif
 }
 
 }  // namespace
+
+QString systemReason(int error) {
+  return QString::fromLocal8Bit(std::strerror(error));
+}
 
 FakeHome::FakeHome() : oldHome_(getEnv("HOME")), oldXdg_(getEnv("XDG_CONFIG_HOME")) {
   EXPECT_TRUE(dir_.isValid());
@@ -61,6 +70,7 @@ ScopedEnv::~ScopedEnv() {
   setEnv(name_.c_str(), old_);
 }
 
+#ifndef _WIN32
 bool blockedOnSwappedFifo(const QStringList& files, const std::function<void()>& work,
                           const std::function<void()>& stop) {
   QTemporaryDir aside;  // on the same file system as the files, as the swap needs
@@ -136,10 +146,7 @@ FileSizeLimit::~FileSizeLimit() {
   setrlimit(RLIMIT_FSIZE, &old_);
   std::signal(SIGXFSZ, oldHandler_);
 }
-
-QString systemReason(int error) {
-  return QString::fromLocal8Bit(std::strerror(error));
-}
+#endif
 
 void writeFile(const QString& path, const QByteArray& bytes) {
   QDir().mkpath(QFileInfo(path).absolutePath());

@@ -6,8 +6,11 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#ifndef _WIN32
 #include <sys/resource.h>
+#endif
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -44,6 +47,7 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
+#ifndef _WIN32
 // Whether `work`, run on a thread of its own while a FIFO is swapped in and out of the place
 // of each of `files` (regular files) again and again, was ever left waiting on a FIFO. Each
 // swap exchanges two names at once, so a path names either the file or the FIFO at every
@@ -66,8 +70,15 @@ class FileSizeLimit {
   rlimit old_{};
   void (*oldHandler_)(int) = nullptr;
 };
+#endif
 
-// The system's text for an errno value, as the program reports it.
+// The bytes of a string literal, NULs inside it included: B("a\0b") is three bytes.
+template <std::size_t N>
+QByteArray B(const char (&literal)[N]) {
+  return QByteArray(literal, qsizetype(N - 1));
+}
+
+// The system's text for an errno value, as a file error gives it.
 QString systemReason(int error);
 
 // Writes bytes to a file, creating its folders. Fails the test on error.
