@@ -552,6 +552,7 @@ TEST(SqliteSourcesViews, AViewInPlaceOfTheTableIsPassedOver) {
   }
 }
 
+#ifndef _WIN32  // FIFOs swapped in with POSIX calls
 TEST(SqliteSourcesFifo, AFifoSwappedInForAStoreIsNeverWaitedOn) {
   // A store is known to be a regular file only once it is open: a FIFO swapped in between a
   // check and the open would block the scan for ever. Scans run one after the other until
@@ -605,7 +606,9 @@ TEST(SqliteSourcesFifo, AFifoSwappedInForAStoreIsNeverWaitedOn) {
     EXPECT_GT(scans, 0);
   }
 }
+#endif
 
+#ifndef _WIN32  // TMPDIR, a FIFO and a file size limit
 TEST(SqliteSourcesCopies, StoresThatCannotBeCopiedAreNamedAndNoCopyAtAllIsSaid) {
   // Without a private copy a store is passed over; the target is told which and why, and
   // once, when not one store could be copied, that nothing was read.
@@ -670,7 +673,9 @@ TEST(SqliteSourcesCopies, StoresThatCannotBeCopiedAreNamedAndNoCopyAtAllIsSaid) 
     EXPECT_TRUE(QDir(tmp.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
   }
 }
+#endif
 
+#ifndef _WIN32  // a POSIX file name is bytes
 TEST(SqliteSourcesNames, StoresBelowNamesThatAreNotUtf8AreRead) {
   // A file name is bytes: a profile folder or a history file whose name is not valid UTF-8
   // is found and read like any other.
@@ -704,6 +709,7 @@ TEST(SqliteSourcesNames, StoresBelowNamesThatAreNotUtf8AreRead) {
     EXPECT_EQ(u8(scan("kw\r\n").records), u8(QString("kw;A;http://a/kw;%1\r\n").arg(c.group)));
   }
 }
+#endif
 
 TEST_F(SqliteSources, AStopWhileAHugeKeywordIsPreparedReadsNoStore) {
   makeChromiumHistory(chrome() + "Default/History", {{"http://a/kw", "A"}});
