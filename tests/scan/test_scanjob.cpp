@@ -76,29 +76,47 @@ TEST(ScanJob, AScanWithNoStoresDisplaysNothingThenSaysDone) {
   EXPECT_TRUE(job.strkey.isEmpty());  // released at the end
 }
 
-TEST(ScanJob, OnItsOwnThreadEveryCallRunsOnTheTargetThread) {
-  FakeHome home;
-  int argc = 1;
-  char name[] = "test";
-  char* argv[] = {name, nullptr};
-  QCoreApplication app(argc, argv);
-  QObject context;
-  FakeTarget target;
-  target.context = &context;
+namespace {
 
-  for (bool loadOnly : {false, true}) {
-    target.log.clear();
-    target.threads.clear();
+// Jobs run on their own threads, their calls onto a target that lives on this thread.
+class ThreadedJobs : public ::testing::Test {
+ protected:
+  // A job set up as the window sets one up: freeing itself at its end.
+  QPointer<TestJob> makeJob(bool loadOnly) {
     QPointer<TestJob> job = new TestJob(&target);
     QObject::connect(job, &QThread::finished, job, &QObject::deleteLater);
     job->setStrKey(loadOnly ? "" : "kw\r\n");
     job->setLoadOnly(loadOnly);
     job->setData(loadOnly ? "a;b;c;1\r\n" : "");
-    job->ieNames = {"kw one", "other", "KW two"};
+    return job;
+  }
+  // Starts the job and serves its calls until it has freed itself.
+  void runToEnd(QPointer<TestJob>& job) {
     job->start(QThread::HighestPriority);
     QDeadlineTimer deadline(20000);
     while (job && !deadline.hasExpired())
       QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+  }
+
+  FakeHome home;
+  int argc = 1;
+  char name[5] = "test";
+  char* argv[2] = {name, nullptr};
+  QCoreApplication app{argc, argv};
+  QObject context;
+  FakeTarget target;
+  void SetUp() override { target.context = &context; }
+};
+
+}  // namespace
+
+TEST_F(ThreadedJobs, EveryCallRunsOnTheTargetThread) {
+  for (bool loadOnly : {false, true}) {
+    target.log.clear();
+    target.threads.clear();
+    QPointer<TestJob> job = makeJob(loadOnly);
+    job->ieNames = {"kw one", "other", "KW two"};
+    runToEnd(job);
     ASSERT_TRUE(job.isNull()) << "the job did not end and free itself";
     for (QThread* t : target.threads) EXPECT_EQ(t, app.thread());
     if (loadOnly)
@@ -126,27 +144,12 @@ TEST(ScanJob, AStoreThatThrowsIsPassedOver) {
 
 // What a job throws outside the stores ends the job, on its own thread, without ending the
 // program; a scan still gives the window its buttons back, a load its progress bar.
-TEST(ScanJob, AJobThatThrowsStillRestoresTheWindow) {
-  FakeHome home;
-  int argc = 1;
-  char name[] = "test";
-  char* argv[] = {name, nullptr};
-  QCoreApplication app(argc, argv);
-  QObject context;
-  FakeTarget target;
-  target.context = &context;
+TEST_F(ThreadedJobs, AJobThatThrowsStillRestoresTheWindow) {
   for (bool loadOnly : {false, true}) {
     target.log.clear();
-    QPointer<TestJob> job = new TestJob(&target);
-    QObject::connect(job, &QThread::finished, job, &QObject::deleteLater);
-    job->setStrKey(loadOnly ? "" : "kw\r\n");
-    job->setLoadOnly(loadOnly);
-    job->setData(loadOnly ? "a;b;c;1\r\n" : "");
+    QPointer<TestJob> job = makeJob(loadOnly);
     job->displayThrows = true;
-    job->start();
-    QDeadlineTimer deadline(20000);
-    while (job && !deadline.hasExpired())
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    runToEnd(job);
     ASSERT_TRUE(job.isNull()) << "the job did not end and free itself";
     EXPECT_EQ(target.log, QStringList({loadOnly ? "reset" : "done"}));
   }
