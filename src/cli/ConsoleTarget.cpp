@@ -1,19 +1,9 @@
 #include "cli/ConsoleTarget.h"
 
-#include "platform/platform.h"
-#include "scan/UntCore.h"
-
 namespace norvik {
 
-ConsoleTarget::ConsoleTarget(std::FILE* out, bool removeDuplicates, std::FILE* progress)
-    : out_(out), removeDuplicates_(removeDuplicates), progress_(progress) {}
-
-std::string ConsoleTarget::dumpLine(const ResultRow& row) {
-  QString line;
-  line.reserve(row.keyword.size() + row.title.size() + row.url.size() + 16);
-  joinRecord(line, row.keyword, row.title, row.url, row.group);
-  return platform::toAnsi(line.toStdU16String());
-}
+ConsoleTarget::ConsoleTarget(RecordWriter* records, std::FILE* progress)
+    : records_(records), progress_(progress) {}
 
 void ConsoleTarget::drawProgress() {
   if (!progress_ || displaying_) return;
@@ -54,19 +44,15 @@ bool ConsoleTarget::duplicatesChecked() {
   // The display writes the records now: the progress line must not run into them.
   clearProgress();
   displaying_ = true;
-  return removeDuplicates_;
+  return records_->removesDuplicates();
 }
 
 void ConsoleTarget::appendRows(const QList<ResultRow>& rows) {
-  std::string bytes;
-  for (const ResultRow& row : rows) bytes += dumpLine(row);
-  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), out_) != bytes.size())
-    writeFailed_ = true;
-  rowCount_ += int(rows.size());
+  for (const ResultRow& row : rows) records_->addLine(row.keyword, row.title, row.url, row.group);
 }
 
 void ConsoleTarget::showStats(int, int, int, int, int, int) {
-  if (std::fflush(out_) != 0) writeFailed_ = true;
+  records_->flush();
 }
 
 }  // namespace norvik

@@ -1,18 +1,18 @@
-// The console scanner's stand-in for the main window: rows go to an output stream as the
-// lines of a result dump file, progress to a terminal.
+// The console scanner's stand-in for the main window: progress goes to a terminal, and any
+// rows a display appends go out as the lines of a result dump file.
 #pragma once
 
 #include <cstdio>
-#include <string>
 
+#include "scan/RecordWriter.h"
 #include "scan/ScanTarget.h"
 
 namespace norvik {
 
 class ConsoleTarget : public TScanTarget {
  public:
-  // `out` receives the records; `progress`, when not null, a progress line.
-  ConsoleTarget(std::FILE* out, bool removeDuplicates, std::FILE* progress);
+  // `records` receives the rows; `progress`, when not null, a progress line.
+  ConsoleTarget(RecordWriter* records, std::FILE* progress);
 
   void progressSetMax(int max) override;
   void progressStep(int count) override;
@@ -22,26 +22,21 @@ class ConsoleTarget : public TScanTarget {
   void appendRows(const QList<ResultRow>& rows) override;
   void showStats(int chromec, int ffc, int opc, int iec, int rmc, int cdc) override;
 
-  bool writeFailed() const { return writeFailed_; }
-  int rowCount() const { return rowCount_; }
-
-  // One row as a line of a result dump file: the four fields joined by ";", CR LF, in the
-  // ANSI code page.
-  static std::string dumpLine(const ResultRow& row);
+  // Around records written to the terminal that shows the progress line: the line is taken
+  // away before them and drawn again below them.
+  void stepAside() { clearProgress(); }
+  void stepBack() { drawProgress(); }
 
  private:
   void drawProgress();
   void clearProgress();
 
-  std::FILE* out_;
-  bool removeDuplicates_;
+  RecordWriter* records_;
   std::FILE* progress_;
   bool displaying_ = false;
   int max_ = 0;
   int position_ = 0;
   int shownPercent_ = -1;
-  int rowCount_ = 0;
-  bool writeFailed_ = false;
 };
 
 }  // namespace norvik

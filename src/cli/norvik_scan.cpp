@@ -3,6 +3,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
 #include <QStringList>
 
 #include <atomic>
@@ -17,6 +18,7 @@
 #endif
 
 #include "cli/ConsoleTarget.h"
+#include "scan/RecordWriter.h"
 #include "scan/UntCore.h"
 #include "scan/UntScanThread.h"
 #include "text/TextFile.h"
@@ -25,8 +27,9 @@ namespace {
 
 constexpr int exitBadArguments = 2;
 
-// Ctrl-C, a hang-up or a kill asks the scan to stop at its next check, so that its private
-// copies of history files are removed; a second signal ends the program at once.
+// Ctrl-C, a hang-up, a kill or a reader that has gone away (a broken pipe) asks the scan to
+// stop at its next check, so that its private copies of history files are removed; a second
+// signal ends the program at once.
 std::atomic<norvik::TScanThread*> runningJob{nullptr};
 volatile std::sig_atomic_t stopSignal = 0;
 
@@ -42,6 +45,9 @@ void catchStopSignals() {
   action.sa_flags = SA_RESETHAND;
   sigemptyset(&action.sa_mask);
   for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
+  // A write can meet the broken pipe more than once (the rest of a piece half written).
+  action.sa_flags = 0;
+  sigaction(SIGPIPE, &action, nullptr);
 #else
   std::signal(SIGINT, onStopSignal);
   std::signal(SIGTERM, onStopSignal);
@@ -53,12 +59,13 @@ const char* const helpText =
     "\n"
     "Searches the browsing history that Chrome, RockMelt, Comodo Dragon, Firefox, Opera and\n"
     "Internet Explorer keep for the current user, and writes one line per match to standard\n"
-    "output, as a result dump file holds it: keyword;title;address;browser code, each line\n"
-    "ended by CR LF. Letter case is ignored. The browser codes are 0 Google Chrome,\n"
-    "1 Firefox, 2 Opera, 3 Internet Explorer, 4 RockMelt, 5 Comodo Dragon.\n"
+    "output as soon as it is found, as a result dump file holds it:\n"
+    "keyword;title;address;browser code, each line ended by CR LF. Letter case is ignored.\n"
+    "The browser codes are 0 Google Chrome, 1 Firefox, 2 Opera, 3 Internet Explorer,\n"
+    "4 RockMelt, 5 Comodo Dragon.\n"
     "\n"
-    "The browsers' files are only read, from private copies, so browsers may stay open;\n"
-    "no process is ended.\n"
+    "The browsers' files are only read: a history that a browser may be using is read from\n"
+    "a private copy, so browsers may stay open; no process is ended.\n"
     "\n"
     "Options:\n"
     "  --profile FILE        take the keywords from a profile file, one keyword per line\n"
@@ -76,11 +83,19 @@ int badArguments(const QString& message) {
   return exitBadArguments;
 }
 
+int descriptor(std::FILE* f) {
+#ifdef _WIN32
+  return _fileno(f);
+#else
+  return ::fileno(f);
+#endif
+}
+
 bool isTerminal(std::FILE* f) {
 #ifdef _WIN32
-  return _isatty(_fileno(f));
+  return _isatty(descriptor(f));
 #else
-  return ::isatty(::fileno(f));
+  return ::isatty(descriptor(f));
 #endif
 }
 
@@ -124,12 +139,22 @@ int main(int argc, char* argv[]) {
   }
 
 #ifdef _WIN32
-  _setmode(_fileno(stdout), _O_BINARY);  // the lines end with CR LF already
+  _setmode(descriptor(stdout), _O_BINARY);  // the lines end with CR LF already
 #endif
 
-  norvik::ConsoleTarget target(stdout, parser.isSet(duplicates),
-                               isTerminal(stderr) ? stderr : nullptr);
+  // The records go out as they are found, straight to the file descriptor; a terminal gets
+  // each line at once, with the progress line moved below it.
+  QFile out;
+  if (!out.open(descriptor(stdout), QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    std::fprintf(stderr, "norvik-scan: the results could not be written\n");
+    return 1;
+  }
+  norvik::RecordWriter records(&out, parser.isSet(duplicates));
+  norvik::ConsoleTarget target(&records, isTerminal(stderr) ? stderr : nullptr);
+  if (isTerminal(stdout))
+    records.setLineByLine([&target] { target.stepAside(); }, [&target] { target.stepBack(); });
   norvik::TScanThread job(&target);
+  job.setRecordSink(&records);
   QString keywordText;
   for (const QString& k : keywords) keywordText += k + QLatin1String("\r\n");
   job.setStrKey(keywordText);
@@ -139,14 +164,14 @@ int main(int argc, char* argv[]) {
   catchStopSignals();
   job.Execute();  // on this thread: the target is called directly
   runningJob.store(nullptr);
+  const bool written = records.flush();
   if (stopSignal != 0) {
     // Stopped: end as the signal would have, now that nothing is left behind.
-    std::fflush(stdout);
     std::signal(stopSignal, SIG_DFL);
     std::raise(stopSignal);
   }
 
-  if (target.writeFailed() || std::fflush(stdout) != 0) {
+  if (!written) {
     std::fprintf(stderr, "norvik-scan: the results could not be written\n");
     return 1;
   }

@@ -7,13 +7,17 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
 #include <cstring>
 #include <mutex>
 
 #ifdef __linux__
-#include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#endif
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -56,6 +60,31 @@ bool copyFile(const QString& from, const QString& to) {
     if (out.write(buffer.constData(), n) != n) return false;
   }
   return true;
+}
+
+#ifndef _WIN32
+// SQLite's locks on a database file are POSIX record locks on these bytes, far beyond the
+// data of any store: the pending byte, the reserved byte and the 510 shared bytes.
+constexpr off_t sqliteLockStart = 0x40000000;
+constexpr off_t sqliteLockBytes = 512;
+#endif
+
+// A path as an SQLite file URI: every byte but the unreserved ones and "/" percent-encoded.
+QByteArray fileUri(const QString& path) {
+  QByteArray uri("file:");
+  for (const char c : path.toUtf8()) {
+    const auto u = static_cast<unsigned char>(c);
+    if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || c == '-' ||
+        c == '.' || c == '_' || c == '~' || c == '/') {
+      uri += c;
+    } else {
+      static const char hex[] = "0123456789ABCDEF";
+      uri += '%';
+      uri += hex[u >> 4];
+      uri += hex[u & 15];
+    }
+  }
+  return uri;
 }
 
 // The folders of the copies alive in this process.
@@ -110,6 +139,52 @@ bool StoreCopy::make(const QString& original) {
   return true;
 }
 
+bool readableInPlace(const QString& path) {
+#ifdef _WIN32
+  Q_UNUSED(path);
+  return false;
+#else
+  for (const char* suffix : companions) {
+    struct stat st;
+    if (::lstat(QFile::encodeName(path + QLatin1String(suffix)).constData(), &st) == 0 ||
+        errno != ENOENT)
+      return false;
+  }
+  // Opened without waiting (a pipe named like a store would otherwise block) and never as a
+  // terminal. Closing it drops no lock of ours: this process takes none on a browser's file.
+  const int fd =
+      ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  struct stat st;
+  bool free = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (free) {
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;  // conflicts with any lock another process holds there
+    lock.l_whence = SEEK_SET;
+    lock.l_start = sqliteLockStart;
+    lock.l_len = sqliteLockBytes;
+    free = ::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type == F_UNLCK;
+  }
+  ::close(fd);
+  return free;
+#endif
+}
+
+bool StoreFile::open(const QString& original) {
+  inPlace_ = readableInPlace(original);
+  if (inPlace_) {
+    path_ = original;
+    return true;
+  }
+  if (!copy_.make(original)) return false;
+  path_ = copy_.path();
+  return true;
+}
+
+bool StoreFile::connect(SqliteDb& db) const {
+  return inPlace_ ? db.openInPlace(path_) : db.open(path_);
+}
+
 SqliteDb::~SqliteDb() {
   if (db_) sqlite3_close_v2(db_);
 }
@@ -121,6 +196,18 @@ bool SqliteDb::open(const QString& path) {
   const int rc =
       sqlite3_open_v2(utf8.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   return rc == SQLITE_OK && db_;
+}
+
+bool SqliteDb::openInPlace(const QString& path) {
+  if (db_) return false;
+  const QByteArray uri = fileUri(path) + "?immutable=1";
+  const int rc = sqlite3_open_v2(
+      uri.constData(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+  return rc == SQLITE_OK && db_;
+}
+
+void SqliteDb::interrupt() const {
+  if (db_) sqlite3_interrupt(db_);
 }
 
 SqliteStatement::~SqliteStatement() {

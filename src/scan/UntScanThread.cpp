@@ -2,11 +2,17 @@
 
 #include <QMetaObject>
 
+#include <algorithm>
 #include <climits>
+
+#include <string>
+#include <vector>
 
 #include "platform/platform.h"
 #include "scan/KeywordMatcher.h"
+#include "scan/RecordSink.h"
 #include "scan/SqliteStore.h"
+#include "scan/StoreRows.h"
 #include "scan/UntCore.h"
 #include "text/TextFile.h"
 
@@ -36,7 +42,95 @@ class ComApartment {
 #endif
 };
 
+// Rows read before the row count is known, matched already: their steps and records wait
+// until the maximum has gone over. Only rows with matches keep their texts.
+class HeldRows {
+ public:
+  void add(const char* url, qsizetype urlSize, const char* title, qsizetype titleSize,
+           const int* hits, size_t hitCount) {
+    if (hitCount == 0) {
+      ++quiet_;
+      return;
+    }
+    Row r;
+    r.quietBefore = quiet_;
+    quiet_ = 0;
+    r.url = bytes_.size();
+    r.urlSize = urlSize;
+    bytes_.append(url, size_t(urlSize));
+    r.title = bytes_.size();
+    r.titleSize = titleSize;
+    bytes_.append(title, size_t(titleSize));
+    r.hitFrom = hits_.size();
+    r.hitCount = hitCount;
+    hits_.insert(hits_.end(), hits, hits + hitCount);
+    rows_.push_back(r);
+  }
+
+  // Hands every held row to take(url, urlSize, title, titleSize, hits, hitCount), in order,
+  // until one gives something other than `next`; a row without matches comes without texts.
+  template <class F, class R>
+  R replay(F&& take, R next) {
+    R flow = next;
+    auto quiet = [&](qsizetype n) {
+      for (qsizetype q = 0; q < n && flow == next; ++q)
+        flow = take(nullptr, 0, nullptr, 0, nullptr, 0);
+    };
+    for (const Row& r : rows_) {
+      quiet(r.quietBefore);
+      if (flow != next) break;
+      flow = take(bytes_.data() + r.url, r.urlSize, bytes_.data() + r.title, r.titleSize,
+                  hits_.data() + r.hitFrom, r.hitCount);
+      if (flow != next) break;
+    }
+    if (flow == next) quiet(quiet_);
+    rows_.clear();
+    hits_.clear();
+    bytes_.clear();
+    quiet_ = 0;
+    return flow;
+  }
+
+ private:
+  struct Row {
+    qsizetype quietBefore;  // rows without matches just before this one
+    size_t url, title, hitFrom, hitCount;
+    qsizetype urlSize, titleSize;
+  };
+  std::string bytes_;
+  std::vector<Row> rows_;
+  std::vector<int> hits_;
+  qsizetype quiet_ = 0;  // rows without matches after the last row kept
+};
+
 }  // namespace
+
+// The records of a job without a sink: the record text that the display gets at the end.
+class RecordText : public RecordSink {
+ public:
+  QString text;
+
+  void begin(const QStringList& keywords) override {
+    keywords_.clear();
+    for (const QString& k : keywords) keywords_.append(recordField(k));
+  }
+  void entryUtf8(const char* title, qsizetype titleSize, const char* url, qsizetype urlSize,
+                 int group) override {
+    entry(KeywordMatcher::decodeUtf8(title, titleSize), KeywordMatcher::decodeUtf8(url, urlSize),
+          group);
+  }
+  void entry(const QString& title, const QString& url, int group) override {
+    title_ = recordField(title);
+    url_ = recordField(url);
+    group_ = group;
+  }
+  void add(int keyword) override { joinRecord(text, keywords_[keyword], title_, url_, group_); }
+
+ private:
+  QStringList keywords_;  // as record fields
+  QString title_, url_;
+  int group_ = 0;
+};
 
 TScanThread::TScanThread(TScanTarget* target) : target_(target) {
   sinceFlush_.start();
@@ -138,7 +232,8 @@ void TScanThread::Execute() {
   }
 
   [[maybe_unused]] ComApartment com;
-  recordText_.clear();
+  if (!sink_) recordText_ = std::make_unique<RecordText>();
+  records().begin(strkey);
   strList.clear();
   doneSent_ = false;
   {
@@ -158,13 +253,20 @@ void TScanThread::Execute() {
     if (flow == Flow::go) flow = scanIESource(matcher);
   }
 
-  // Whatever ended the scan, the records found so far are displayed and the buttons restored.
-  DisplayResult(recordText_);
+  // Whatever ended the scan, the records found so far are displayed (a sink has them all
+  // already) and the buttons restored.
+  if (recordText_) {
+    DisplayResult(recordText_->text);
+    recordText_.reset();
+  }
   callTarget([this] { target_->scanDone(); });
   doneSent_ = true;
   strkey.clear();
   strList.clear();
-  recordText_ = QString();
+}
+
+RecordSink& TScanThread::records() {
+  return sink_ ? *sink_ : *recordText_;
 }
 
 template <class F>
@@ -195,14 +297,12 @@ TScanThread::Flow TScanThread::scanSqliteSource(KeywordMatcher& matcher, const Q
 
 TScanThread::Flow TScanThread::readSqliteStore(KeywordMatcher& matcher, const QString& path,
                                                const StoreTable& table, int group) {
-  // Declared in this order so that the statement goes before the connection, and the
-  // connection before the copy's folder.
-  StoreCopy copy;
-  if (!copy.make(path)) return Flow::go;
+  // Declared in this order so that the reader and the count end before the statements, the
+  // statements before the connection, and the connection before the store's copy.
+  StoreFile store;
+  if (!store.open(path)) return Flow::go;
   SqliteDb db;
-  if (!db.open(copy.path())) return Flow::go;
-  const auto rows = countRows(db, table.table);
-  if (!rows) return Flow::go;
+  if (!store.connect(db)) return Flow::go;
   // A store is read as every column of every row: a store that cannot give that is passed
   // over, and the two columns are found by name among all of them. When both are there, the
   // rows are stepped through a query of those two columns alone, which gives the same rows
@@ -211,9 +311,10 @@ TScanThread::Flow TScanThread::readSqliteStore(KeywordMatcher& matcher, const QS
   if (!all.prepare(db, QByteArray("SELECT * FROM ") + table.table)) return Flow::go;
   int urlColumn = all.columnIndex(table.urlColumn);
   int titleColumn = all.columnIndex(table.titleColumn);
+  const bool columnsFound = urlColumn >= 0 && titleColumn >= 0;
   SqliteStatement two;
   SqliteStatement* rowsQuery = &all;
-  if (urlColumn >= 0 && titleColumn >= 0 &&
+  if (columnsFound &&
       // NOT INDEXED: an index covering both columns would otherwise change the row order.
       two.prepare(db, QByteArray("SELECT ") + table.urlColumn + ", " + table.titleColumn +
                           " FROM " + table.table + " NOT INDEXED")) {
@@ -221,41 +322,78 @@ TScanThread::Flow TScanThread::readSqliteStore(KeywordMatcher& matcher, const QS
     urlColumn = 0;
     titleColumn = 1;
   }
-  SqliteStatement& st = *rowsQuery;
 
-  if (*rows >= 1) {
-    const int max = clampToInt(*rows);
-    callTarget([this, max] { target_->progressSetMax(max); });
-  }
-  for (;;) {
-    const auto step = st.step();
-    if (step == SqliteStatement::Step::done) break;
-    if (step == SqliteStatement::Step::error) {
-      // A store that breaks part-way (a damaged page) ends here. The records found before
-      // the damage are kept; the progress bar goes back to 0 so that the next store's
-      // progress does not start from where this one broke off.
-      callTarget([this] { target_->progressReset(); });
-      return Flow::go;
-    }
-    if (Terminated()) return Flow::stop;
-    if (urlColumn < 0 || titleColumn < 0) return Flow::go;  // a missing column ends the store
-    qsizetype urlSize = 0, titleSize = 0;
-    const char* url = st.text(urlColumn, &urlSize);
-    const char* title = st.text(titleColumn, &titleSize);
-    if (!matcher.empty()) {
-      matcher.beginRow();
-      matcher.feedUtf8Pair(url, urlSize, title, titleSize);
-      if (matcher.hasHits()) {
-        const QString urlText = KeywordMatcher::decodeUtf8(url, urlSize);
-        const QString titleText = KeywordMatcher::decodeUtf8(title, titleSize);
-        for (int k : matcher.hits()) {
-          if (Terminated()) return Flow::stop;
-          appendRecord(recordText_, strkey[k], titleText, urlText, group);
-        }
+  // The rows are stepped on a thread of their own while this one matches them, and counted
+  // on a second connection meanwhile. Until the count is known, the rows are matched but
+  // held back; then the maximum goes over and the held rows follow, so that the window sees
+  // maximum, steps and records, and the stop checks act, as if each row were read after the
+  // count. A store whose rows cannot be counted is passed over, records and all.
+  RowCount count;
+  RowReader reader(db, *rowsQuery, std::max(urlColumn, 0), std::max(titleColumn, 0));
+  HeldRows held;
+  bool maxKnown = false;
+  RecordSink& out = records();
+
+  // One row once the maximum is known: a stop check; a missing column ends the store; the
+  // records of the keywords found, each after a stop check; a step.
+  auto take = [&](const char* url, qsizetype urlSize, const char* title, qsizetype titleSize,
+                  const int* hits, size_t hitCount) {
+    if (Terminated()) return RowFlow::stop;
+    if (!columnsFound) return RowFlow::end;
+    if (hitCount > 0) {
+      out.entryUtf8(title, titleSize, url, urlSize, group);
+      for (size_t i = 0; i < hitCount; ++i) {
+        if (Terminated()) return RowFlow::stop;
+        out.add(hits[i]);
       }
     }
     queueStep();
+    return RowFlow::next;
+  };
+
+  for (const RowBatch* batch = reader.next();; batch = reader.next()) {
+    if (!count.started()) count.start(store, table.table);  // the first step is done
+    if (batch) {
+      for (const RowBatch::Row& row : batch->rows) {
+        const char* url = batch->url(row);
+        const char* title = batch->title(row);
+        const int* hits = nullptr;
+        size_t hitCount = 0;
+        if (columnsFound && !matcher.empty()) {
+          matcher.beginRow();
+          matcher.feedUtf8Pair(url, row.urlSize, title, row.titleSize);
+          if (matcher.hasHits()) {
+            hits = matcher.hits().data();
+            hitCount = matcher.hits().size();
+          }
+        }
+        if (!maxKnown) {
+          held.add(url, row.urlSize, title, row.titleSize, hits, hitCount);
+          if (!columnsFound) break;  // the store ends at this row
+          continue;
+        }
+        const RowFlow flow = take(url, row.urlSize, title, row.titleSize, hits, hitCount);
+        if (flow == RowFlow::stop) return Flow::stop;
+        if (flow == RowFlow::end) return Flow::go;
+      }
+    }
+    if (!maxKnown && (!batch || !columnsFound || count.ready() || Terminated())) {
+      const auto rows = count.result();
+      if (!rows) return Flow::go;
+      if (*rows >= 1) {
+        const int max = clampToInt(*rows);
+        callTarget([this, max] { target_->progressSetMax(max); });
+      }
+      maxKnown = true;
+      const RowFlow flow = held.replay(take, RowFlow::next);
+      if (flow == RowFlow::stop) return Flow::stop;
+      if (flow == RowFlow::end) return Flow::go;
+    }
+    if (!batch) break;
   }
+  // The rows have ended, at the last one or at a failed step (a store damaged part-way).
+  // Either way the records found stay and the bar goes back to 0, so that the next store's
+  // progress does not start from where this one ended.
   callTarget([this] { target_->progressReset(); });
   return Flow::go;
 }
@@ -286,7 +424,9 @@ TScanThread::Flow TScanThread::readOperaFile(KeywordMatcher& matcher, const QStr
     matcher.beginRow();
     matcher.feed(line);
     matcher.feed(title);
-    for (int k : matcher.hits()) appendRecord(recordText_, strkey[k], title, line, groupOpera);
+    if (!matcher.hasHits()) continue;
+    records().entry(title, line, groupOpera);
+    for (int k : matcher.hits()) records().add(k);
   }
   return Flow::go;
 }
@@ -301,9 +441,11 @@ TScanThread::Flow TScanThread::scanIESource(KeywordMatcher& matcher) {
       if (matcher.empty()) continue;
       matcher.beginRow();
       matcher.feed(name);
+      if (!matcher.hasHits()) continue;
+      records().entry(title, name, groupInternetExplorer);
       for (int k : matcher.hits()) {
         if (Terminated()) return Flow::stop;
-        appendRecord(recordText_, strkey[k], title, name, groupInternetExplorer);
+        records().add(k);
       }
     }
     return Flow::go;

@@ -11,6 +11,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <memory>
 
 #include "scan/FileSearch.h"  // SearchFile
 #include "scan/ScanTarget.h"
@@ -20,6 +21,8 @@
 namespace norvik {
 
 class KeywordMatcher;
+class RecordSink;
+class RecordText;
 
 // One scan or load job. Callers create it, connect finished to deleteLater, hold it in a
 // QPointer, set it up with the three setters and start(QThread::HighestPriority); while it
@@ -37,6 +40,10 @@ class TScanThread : public QThread {
   void setStrKey(const QString& str);
   void setLoadOnly(bool b);
   void setData(const QString& str);
+  // A scan whose records go to `sink` as they are found, in the order of the record text:
+  // the job then keeps no record text and runs no display, and at its end sends scanDone
+  // alone. The console scanner's way; a job without a sink displays its record text.
+  void setRecordSink(RecordSink* sink) { sink_ = sink; }
 
   // Asks the job to stop at its next check. Safe from any thread.
   void Terminate();
@@ -69,6 +76,8 @@ class TScanThread : public QThread {
 
  private:
   enum class Flow { go, stop };
+  // What comes after one row of a store: the next row, the stop, or the end of the store.
+  enum class RowFlow { next, stop, end };
 
   Flow scanSqliteSource(KeywordMatcher& matcher, const QStringList& roots, const QString& mask,
                         bool firefox, int group);
@@ -91,10 +100,13 @@ class TScanThread : public QThread {
   void queueRow(ResultRow&& row);
   bool batchDue(qsizetype pending, int limit);
 
+  RecordSink& records();
+
   TScanTarget* target_;
   std::atomic<bool> stop_{false};
-  QString recordText_;
-  bool doneSent_ = false;  // scanDone has been called
+  RecordSink* sink_ = nullptr;
+  std::unique_ptr<RecordText> recordText_;  // the records of a job without a sink
+  bool doneSent_ = false;                   // scanDone has been called
 
   int pendingSteps_ = 0;
   QList<ResultRow> pendingRows_;

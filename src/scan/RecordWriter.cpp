@@ -1,0 +1,144 @@
+#include "scan/RecordWriter.h"
+
+#include "platform/platform.h"
+#include "scan/KeywordMatcher.h"
+#include "scan/UntCore.h"
+
+namespace norvik {
+
+namespace {
+
+// Gathered lines go to the device in pieces of about this size.
+constexpr qsizetype writeSize = 64 * 1024;
+
+bool hasLoneSurrogate(QStringView text) {
+  const qsizetype n = text.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const QChar c = text[i];
+    if (!c.isSurrogate()) continue;
+    if (c.isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate()) {
+      ++i;
+      continue;
+    }
+    return true;
+  }
+  return false;
+}
+
+QByteArray ansi(const QString& text) {
+  return QByteArray::fromStdString(platform::toAnsi(text.toStdU16String()));
+}
+
+}  // namespace
+
+RecordWriter::RecordWriter(QIODevice* out, bool removeDuplicates)
+    : out_(out), removeDuplicates_(removeDuplicates), utf8_(platform::ansiIsUtf8()) {}
+
+void RecordWriter::setLineByLine(std::function<void()> beforeWrite,
+                                 std::function<void()> afterWrite) {
+  lineByLine_ = true;
+  beforeWrite_ = std::move(beforeWrite);
+  afterWrite_ = std::move(afterWrite);
+}
+
+void RecordWriter::begin(const QStringList& keywords) {
+  keywords_ = keywords;
+  keywordUtf8_.clear();
+  keywordUtf8_.reserve(size_t(keywords.size()));
+  for (const QString& k : keywords) {
+    // A keyword with a lone surrogate has no UTF-8 of its own: its lines are formed as texts.
+    if (utf8_ && !hasLoneSurrogate(k))
+      keywordUtf8_.push_back(ansi(recordField(k)) + ';');
+    else
+      keywordUtf8_.emplace_back();
+  }
+}
+
+void RecordWriter::entryUtf8(const char* title, qsizetype titleSize, const char* url,
+                             qsizetype urlSize, int group) {
+  entryGroup_ = group;
+  rawTitle_ = title;
+  rawTitleSize_ = titleSize;
+  rawUrl_ = url;
+  rawUrlSize_ = urlSize;
+  entryIsText_ = false;
+  entryTextReady_ = false;
+  if (!utf8_) return;
+  entryUtf8_.clear();
+  appendFieldUtf8(entryUtf8_, title, titleSize);
+  entryUtf8_ += ';';
+  appendFieldUtf8(entryUtf8_, url, urlSize);
+  entryUtf8_ += ';';
+  entryUtf8_ += QByteArray::number(group);
+  entryUtf8_ += "\r\n";
+}
+
+void RecordWriter::entry(const QString& title, const QString& url, int group) {
+  entryGroup_ = group;
+  entryIsText_ = true;
+  entryTextReady_ = true;
+  entryTitle_ = recordField(title);
+  entryUrl_ = recordField(url);
+}
+
+void RecordWriter::add(int keyword) {
+  const QByteArray& key = keywordUtf8_[size_t(keyword)];
+  if (!entryIsText_ && !key.isEmpty()) {
+    line_.clear();
+    line_ += key;
+    line_ += entryUtf8_;
+    put(line_, nullptr);
+    return;
+  }
+  if (!entryTextReady_) {
+    entryTitle_ = recordField(KeywordMatcher::decodeUtf8(rawTitle_, rawTitleSize_));
+    entryUrl_ = recordField(KeywordMatcher::decodeUtf8(rawUrl_, rawUrlSize_));
+    entryTextReady_ = true;
+  }
+  QString line;
+  joinRecord(line, recordField(keywords_[keyword]), entryTitle_, entryUrl_, entryGroup_);
+  putText(line);
+}
+
+void RecordWriter::addLine(QStringView keyword, QStringView title, QStringView url, int group) {
+  QString line;
+  line.reserve(keyword.size() + title.size() + url.size() + 16);
+  joinRecord(line, keyword, title, url, group);
+  putText(line);
+}
+
+void RecordWriter::putText(const QString& line) {
+  put(ansi(line), &line);
+}
+
+void RecordWriter::put(const QByteArray& line, const QString* text) {
+  if (removeDuplicates_) {
+    QByteArray key;
+    if (text && (!utf8_ || hasLoneSurrogate(*text))) {
+      key.reserve(1 + text->size() * 2);
+      key += '\2';
+      key.append(reinterpret_cast<const char*>(text->utf16()), text->size() * 2);
+    } else {
+      key.reserve(1 + line.size());
+      key += '\1';
+      key += line;
+    }
+    if (seen_.contains(key)) return;
+    seen_.insert(key);
+  }
+  ++lines_;
+  if (failed_) return;
+  pending_ += line;
+  if (lineByLine_ || pending_.size() >= writeSize) flush();
+}
+
+bool RecordWriter::flush() {
+  if (failed_ || pending_.isEmpty()) return !failed_;
+  if (beforeWrite_) beforeWrite_();
+  if (out_->write(pending_) != pending_.size()) failed_ = true;
+  if (afterWrite_) afterWrite_();
+  pending_.clear();
+  return !failed_;
+}
+
+}  // namespace norvik
