@@ -125,19 +125,22 @@ QStringList Words::realisticKeywords(int n) {
   };
   QStringList keys;
   QSet<QString> seen;
-  int attempts = 0;
-  while (keys.size() < n && attempts++ < 100 * n + 1000) {
-    const int i = int(keys.size());
+  int misses = 0;  // in a row: when the common words run out, the long tail takes over
+  while (keys.size() < n && misses < 100000) {
+    const int kind = misses >= 50 ? 2 : int(keys.size()) % 4;
     std::string w;
-    if (i % 4 == 1)
+    if (kind == 1)
       w = hostWords_[rng_.bounded(hostCount)];
-    else if (i % 4 == 0)
+    else if (kind == 0)
       w = vocabulary_[50 + rng_.bounded(200)];
     else
       w = vocabulary_[500 + rng_.bounded(vocabularySize - 500)];
-    if (w.size() < 7 || insideCommonWord(w)) continue;
     const QString key = QString::fromStdString(w);
-    if (seen.contains(key)) continue;
+    if (w.size() < 7 || insideCommonWord(w) || seen.contains(key)) {
+      ++misses;
+      continue;
+    }
+    misses = 0;
     seen.insert(key);
     keys << key;
   }

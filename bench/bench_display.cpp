@@ -1,15 +1,21 @@
-// A big display stays smooth: 100,000 records loaded by a load-only job into the main window
-// (offscreen), while a 1 ms timer notes how long the main thread goes between two of its
-// ticks. The longest such gap is what a user feels as the window not answering.
+// A big display stays smooth. The main window (offscreen) gets 100,000 records twice: loaded
+// by a load-only job, and found by a scan of a generated History with realistic keywords,
+// whose rows are read and matched on threads beside the main one. Meanwhile a 1 ms timer
+// notes how long the main thread goes between two of its ticks; the longest such gap is what
+// a user feels as the window not answering.
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <vector>
 
+#include "BenchHistory.h"
 #include "app/Application.h"
 #include "app/UntMain.h"
 #include "results/ResultModel.h"
@@ -21,6 +27,9 @@ namespace {
 
 constexpr int recordCount = 100000;
 constexpr double targetMs = 100.0;
+// Rows of the generated History: 100 realistic keywords find a record in a bit less than
+// half of them, more than recordCount in all.
+constexpr int historyRows = 240000;
 
 QString makeRecords() {
   QString text;
@@ -38,15 +47,9 @@ QString makeRecords() {
   return text;
 }
 
-}  // namespace
-
-int main(int argc, char* argv[]) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  auto FrmMain = norvik::createWindows();
-  FrmMain->show();
-  const QString text = makeRecords();
-
+// Runs the event loop while the job that `start` starts runs, and prints what the timer saw.
+bool watch(QApplication& app, norvik::TFrmMain* FrmMain, const char* what,
+           const std::function<norvik::TScanThread*()>& start) {
   std::vector<double> gaps;
   gaps.reserve(200000);
   QElapsedTimer clock;
@@ -64,7 +67,7 @@ int main(int argc, char* argv[]) {
     clock.start();
     sinceTick.start();
     ticker.start();
-    job = FrmMain->startLoadJob(text);
+    job = start();
     QObject::connect(job, &QObject::destroyed, &app, [&] {
       ticker.stop();
       app.quit();
@@ -79,19 +82,52 @@ int main(int argc, char* argv[]) {
   const int rows = FrmMain->resultModel->recordCount();
   const int gapsOver50 =
       int(std::count_if(gaps.begin(), gaps.end(), [](double g) { return g > 50; }));
-  std::printf("records loaded: %d of %d\n", rows, recordCount);
-  std::printf("display time: %.0f ms (%.1f rows per ms)\n", totalMs, rows / totalMs);
+  std::printf("%s\n", what);
+  std::printf("records shown: %d\n", rows);
+  std::printf("time: %.0f ms (%.1f rows per ms)\n", totalMs, rows / totalMs);
   std::printf("timer ticks: %zu, gaps over 50 ms: %d\n", gaps.size(), gapsOver50);
   std::printf("99th percentile gap: %.1f ms\n", p99);
   std::printf("longest gap between two processed events: %.1f ms (target %.0f ms, ratio %.2f)\n",
               longest, targetMs, longest / targetMs);
+  return rows >= recordCount;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The scan reads a generated History in a home of its own.
+  QTemporaryDir home;
+  ::setenv("HOME", home.path().toUtf8().constData(), 1);
+  ::setenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8().constData(), 1);
+  norvik::bench::makeHistory(home.path() + "/.config/google-chrome/Default/History", historyRows);
+
+  QApplication app(argc, argv);
+  auto FrmMain = norvik::createWindows();
+  FrmMain->show();
+  const QString text = makeRecords();
+
+  bool ok = watch(app, FrmMain.get(), "1. 100,000 records loaded",
+                  [&] { return FrmMain->startLoadJob(text); });
 
   // Emptying the full list, as a new scan or "Clean list" does, and painting the result.
   QElapsedTimer clearing;
   clearing.start();
+  const int loaded = FrmMain->resultModel->recordCount();
   FrmMain->resultModel->clear();
   QCoreApplication::processEvents();
   FrmMain->lstresult->viewport()->repaint();
-  std::printf("emptying the list of %d rows: %.1f ms\n", rows, clearing.nsecsElapsed() / 1e6);
-  return rows == recordCount ? 0 : 1;
+  std::printf("emptying the list of %d rows: %.1f ms\n\n", loaded, clearing.nsecsElapsed() / 1e6);
+
+  const QStringList keys = norvik::bench::Words(norvik::bench::historySeed).realisticKeywords(100);
+  ok &= watch(app, FrmMain.get(), "2. a scan with 100 realistic keywords", [&] {
+    auto* job = new norvik::TScanThread(static_cast<norvik::TScanTarget*>(FrmMain.get()));
+    FrmMain->scanThread = job;
+    job->setStrKey(keys.join("\r\n") + "\r\n");
+    job->setLoadOnly(false);
+    job->setData(QString());
+    FrmMain->startJob(job);
+    return job;
+  });
+  return ok ? 0 : 1;
 }

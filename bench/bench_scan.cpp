@@ -4,7 +4,8 @@
 // with two keyword sets: a sparse one that hardly matches, and a realistic one of words and
 // site names taken from the data (at 100 keywords at least a third of the rows match).
 // 1. The scan job against the floor: the time of just reading every url and title of the
-//    table through the SQLite C API.
+//    table through the SQLite C API. Both jobs: the console's, which writes its records as it
+//    finds them, and the window's, which keeps its record text and runs the display.
 // 2. norvik-scan end to end against the sqlite3 command-line shell printing the same two
 //    columns, both as child processes with output to /dev/null, taking turns; minimum and
 //    median of several runs each.
@@ -15,7 +16,7 @@
 //
 // Usage: bench_scan [--rows N] [--runs N]
 //        bench_scan --make-history PATH ROWS   (only makes a History file)
-//        bench_scan --scan-home HOME N [K [sparse]]   (scans HOME N times, for profiling)
+//        bench_scan --scan-home HOME N [K [sparse|realistic [window]]]   (scans, to profile)
 // Internal: --memory-child HOME K runs one job; --peak-of FILE COMMAND... measures a command.
 
 #include <QCoreApplication>
@@ -42,6 +43,7 @@
 
 #include "BenchHistory.h"
 #include "scan/KeywordMatcher.h"
+#include "scan/RecordWriter.h"
 #include "scan/SqliteStore.h"
 #include "scan/UntCore.h"
 #include "scan/UntScanThread.h"
@@ -119,6 +121,20 @@ qsizetype scanOnce(const QStringList& keys) {
   job.setStrKey(keywordText(keys));
   job.Execute();
   return target.rows;
+}
+
+// The console scanner's job: records written as they are found, here to /dev/null.
+qint64 consoleScanOnce(const QStringList& keys) {
+  QFile out("/dev/null");
+  out.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+  RecordWriter records(&out, false);
+  NullTarget target;
+  TScanThread job(&target);
+  job.setStrKey(keywordText(keys));
+  job.setRecordSink(&records);
+  job.Execute();
+  records.flush();
+  return records.lineCount();
 }
 
 sqlite3* openFloor(const QString& path, sqlite3_stmt** st) {
@@ -301,9 +317,10 @@ int main(int argc, char* argv[]) {
   //    its median, so that other work on the machine disturbs the ratios as little as possible.
   //    No keywords at all: the store is still read, which shows what every scan costs before
   //    any matching.
-  std::vector<Times> scanTime(configs);
+  std::vector<Times> scanTime(configs), consoleTime(configs);
   Times floorTime, emptyTime, copyTime, countTime;
   std::vector<qsizetype> matches(configs, 0);
+  std::vector<qint64> written(configs, 0);
   qint64 sink = 0;
   const int rounds = 9;
   std::printf("scanning, %d rounds...\n", rounds);
@@ -320,29 +337,41 @@ int main(int argc, char* argv[]) {
       sink += countRows(db, "urls").value_or(0);
     }));
     emptyTime.add(seconds([&] { sink += scanOnce({}); }));
-    for (size_t i = 0; i < configs; ++i)
+    for (size_t i = 0; i < configs; ++i) {
       scanTime[i].add(seconds([&] { matches[i] = scanOnce(keys[i]); }));
+      consoleTime[i].add(seconds([&] { written[i] = consoleScanOnce(keys[i]); }));
+    }
   }
   const double floorMin = floorTime.min(), floorMedian = floorTime.median();
   std::printf(
-      "\n1. The window's scan job against the floor (SELECT url, title through the C API)\n");
+      "\n1. The scan job against the floor (SELECT url, title through the C API), in this process:"
+      "\n   the console's job writes its records as it finds them (here to /dev/null); the"
+      "\n   window's job keeps its record text and then runs the display\n");
   std::printf("floor: %.1f ms (median %.1f)\n", floorMin * 1e3, floorMedian * 1e3);
   std::printf("parts: a private copy %.1f ms (%.2f of the floor), the row count %.1f ms (%.2f)\n",
               copyTime.min() * 1e3, copyTime.min() / floorMin, countTime.min() * 1e3,
               countTime.min() / floorMin);
-  std::printf("no keywords: %.1f ms, ratio %.2f\n", emptyTime.min() * 1e3,
+  std::printf("window's job, no keywords: %.1f ms, ratio %.2f\n", emptyTime.min() * 1e3,
               emptyTime.min() / floorMin);
-  std::printf("%10s %9s %10s %10s %10s %8s %8s\n", "set", "keywords", "matches", "rows hit",
-              "scan ms", "ratio", "median");
+  std::printf("%10s %9s %10s %9s %12s %8s %8s %12s %8s %8s\n", "set", "keywords", "matches",
+              "rows hit", "console ms", "ratio", "median", "window ms", "ratio", "median");
   for (size_t i = 0; i < configs; ++i) {
     const Set& s = sets[i / perSet];
     const qint64 hit = matchingRows(history, keys[i]);
-    std::printf("%10s %9d %10lld %9.1f%% %10.1f %8.2f %8.2f\n", s.name, keywordCounts[i % perSet],
-                static_cast<long long>(matches[i]), 100.0 * double(hit) / rows,
-                scanTime[i].min() * 1e3, scanTime[i].min() / floorMin,
-                scanTime[i].median() / floorMedian);
+    if (written[i] != matches[i]) {
+      std::fprintf(stderr, "the console's job wrote %lld records, the window's showed %lld\n",
+                   static_cast<long long>(written[i]), static_cast<long long>(matches[i]));
+      return 1;
+    }
+    std::printf("%10s %9d %10lld %8.1f%% %12.1f %8.2f %8.2f %12.1f %8.2f %8.2f\n", s.name,
+                int(keys[i].size()), static_cast<long long>(matches[i]), 100.0 * double(hit) / rows,
+                consoleTime[i].min() * 1e3, consoleTime[i].min() / floorMin,
+                consoleTime[i].median() / floorMedian, scanTime[i].min() * 1e3,
+                scanTime[i].min() / floorMin, scanTime[i].median() / floorMedian);
   }
-  std::printf("targets (realistic): <= 1.5 at 100 keywords, <= 2 at 1,000\n");
+  std::printf(
+      "targets (realistic, the scan as the console runs it): <= 1.5 at 100 keywords,"
+      " <= 2 at 1,000\n");
   std::fflush(stdout);
 
   // 2. End to end: norvik-scan against the sqlite3 shell, as child processes taking turns.
@@ -362,9 +391,9 @@ int main(int argc, char* argv[]) {
       shell.add(runChild({"sqlite3", history, "SELECT url,title FROM urls"}, home).seconds);
       scanner.add(runChild({NORVIK_SCAN_EXE, "--profile", profile}, home).seconds);
     }
-    std::printf("%10s %9d %12.1f %12.1f %12.1f %12.1f %8.2f %8.2f\n", s.name,
-                keywordCounts[i % perSet], scanner.min() * 1e3, scanner.median() * 1e3,
-                shell.min() * 1e3, shell.median() * 1e3, scanner.min() / shell.min(),
+    std::printf("%10s %9d %12.1f %12.1f %12.1f %12.1f %8.2f %8.2f\n", s.name, int(keys[i].size()),
+                scanner.min() * 1e3, scanner.median() * 1e3, shell.min() * 1e3,
+                shell.median() * 1e3, scanner.min() / shell.min(),
                 scanner.median() / shell.median());
     std::fflush(stdout);
   }
