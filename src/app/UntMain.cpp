@@ -327,4 +327,8 @@ void TFrmMain::showStats(int chromec, int ffc, int opc, int iec, int rmc, int cd
   if (FrmStats) FrmStats->showStats(chromec, ffc, opc, iec, rmc, cdc);
 }
 
+void TFrmMain::showStats(const GroupCounts& counts) {
+  if (FrmStats) FrmStats->showStats(counts);
+}
+
 }  // namespace norvik

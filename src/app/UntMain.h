@@ -64,6 +64,7 @@ class TFrmMain : public QWidget, public TScanTarget {
   bool duplicatesChecked() override;
   void appendRows(const QList<ResultRow>& rows) override;
   void showStats(int chromec, int ffc, int opc, int iec, int rmc, int cdc) override;
+  void showStats(const GroupCounts& counts) override;
   QObject* targetContext() override { return this; }
 
   // The shared image list.

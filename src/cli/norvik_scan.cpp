@@ -18,7 +18,9 @@
 #endif
 
 #include "cli/ConsoleTarget.h"
+#include "platform/platform.h"
 #include "scan/RecordWriter.h"
+#include "scan/ScanSources.h"
 #include "scan/UntCore.h"
 #include "scan/UntScanThread.h"
 #include "text/TextFile.h"
@@ -56,13 +58,15 @@ void catchStopSignals() {
 
 const char* const helpText =
     "Usage: norvik-scan [--remove-duplicates] (--profile FILE | KEYWORD...)\n"
+    "       norvik-scan --list-sources\n"
     "\n"
-    "Searches the browsing history that Chrome, RockMelt, Comodo Dragon, Firefox, Opera and\n"
-    "Internet Explorer keep for the current user, and writes one line per match to standard\n"
-    "output as soon as it is found, as a result dump file holds it:\n"
-    "keyword;title;address;browser code, each line ended by CR LF. Letter case is ignored.\n"
-    "The browser codes are 0 Google Chrome, 1 Firefox, 2 Opera, 3 Internet Explorer,\n"
-    "4 RockMelt, 5 Comodo Dragon.\n"
+    "Searches the browsing history that Chrome, RockMelt, Comodo Dragon, Firefox, Opera,\n"
+    "Internet Explorer, Chromium, Microsoft Edge, Brave and Vivaldi keep for the current user,\n"
+    "and writes one line per match to standard output as soon as it is found, as a result\n"
+    "dump file holds it: keyword;title;address;browser code, each line ended by CR LF.\n"
+    "Letter case is ignored. The browser codes are 0 Google Chrome, 1 Firefox, 2 Opera,\n"
+    "3 Internet Explorer, 4 RockMelt, 5 Comodo Dragon, 6 Chromium, 7 Microsoft Edge,\n"
+    "8 Brave, 9 Vivaldi.\n"
     "\n"
     "The browsers' files are only read: a history that a browser may be using is read from\n"
     "a private copy, so browsers may stay open; no process is ended.\n"
@@ -70,12 +74,32 @@ const char* const helpText =
     "Options:\n"
     "  --profile FILE        take the keywords from a profile file, one keyword per line\n"
     "  --remove-duplicates   write each line once, where it first occurs\n"
+    "  --list-sources        search nothing: list every history file a scan would read, in\n"
+    "                        the order it reads them, one per line: browser code, a tab,\n"
+    "                        the browser's name, a tab and the file's path\n"
     "  -h, --help            show this help\n"
     "  --                    what follows is keywords, even if it begins with \"-\"\n"
     "\n"
     "Progress is shown on standard error when it is a terminal.\n"
     "Exit status: 0 done, 1 the output could not be written, 2 bad arguments or a profile\n"
     "file that cannot be read.\n";
+
+// Every history file a scan would read, with its group.
+int listSources() {
+  std::string out;
+  for (const norvik::SourceStore& store : norvik::listSourceStores()) {
+    const QString line = QString::number(store.group) + u'\t' +
+                         QString::fromLatin1(norvik::browserGroup(store.group).header) + u'\t' +
+                         store.path + u'\n';
+    out += norvik::platform::toAnsi(line.toStdU16String());
+  }
+  if ((!out.empty() && std::fwrite(out.data(), 1, out.size(), stdout) != out.size()) ||
+      std::fflush(stdout) != 0) {
+    std::fprintf(stderr, "norvik-scan: the list could not be written\n");
+    return 1;
+  }
+  return 0;
+}
 
 int badArguments(const QString& message) {
   std::fprintf(stderr, "norvik-scan: %s\nTry 'norvik-scan --help' for more information.\n",
@@ -110,15 +134,24 @@ int main(int argc, char* argv[]) {
   const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
   const QCommandLineOption profile(QStringLiteral("profile"), QString(), QStringLiteral("FILE"));
   const QCommandLineOption duplicates(QStringLiteral("remove-duplicates"), QString());
+  const QCommandLineOption sources(QStringLiteral("list-sources"), QString());
   parser.addOption(help);
   parser.addOption(profile);
   parser.addOption(duplicates);
+  parser.addOption(sources);
   parser.addPositionalArgument(QStringLiteral("keyword"), QString());
 
   if (!parser.parse(QCoreApplication::arguments())) return badArguments(parser.errorText());
   if (parser.isSet(help)) {
     std::fputs(helpText, stdout);
     return 0;
+  }
+
+  if (parser.isSet(sources)) {
+    if (parser.isSet(profile) || parser.isSet(duplicates) ||
+        !parser.positionalArguments().isEmpty())
+      return badArguments(QStringLiteral("--list-sources takes no keywords and no other option"));
+    return listSources();
   }
 
   QStringList keywords = parser.positionalArguments();

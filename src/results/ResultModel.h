@@ -8,6 +8,7 @@
 #include <QList>
 
 #include "scan/ScanTarget.h"
+#include "scan/UntCore.h"
 
 namespace norvik {
 
@@ -17,10 +18,10 @@ class TResultModel : public QAbstractItemModel {
   Q_OBJECT
 
  public:
-  // The six browser groups in code order, then one more group for rows whose group id is
-  // none of the six browser codes, so that no appended row is ever out of sight.
-  static constexpr int otherSlot = 6;
-  static constexpr int slotCount = 7;
+  // The browser groups in code order, then one more group for rows whose group id is none
+  // of the browser codes, so that no appended row is ever out of sight.
+  static constexpr int otherSlot = browserGroupCount;
+  static constexpr int slotCount = browserGroupCount + 1;
   static constexpr int recordImage = 3;  // a green check mark
   static constexpr int otherImage = 1;   // a blue globe
 
@@ -43,7 +44,7 @@ class TResultModel : public QAbstractItemModel {
   const QList<ResultRow>& records() const { return records_; }
   int recordCount() const { return int(records_.size()); }
 
-  static int slotOf(int groupId);        // 0..5 for a browser code, otherSlot otherwise
+  static int slotOf(int groupId);        // the slot of a browser code, otherSlot otherwise
   static QString groupHeader(int slot);  // "Google chrome", ..., "Other"
   static QString groupSubtitle(int slot);
   static int groupImage(int slot);  // index in the image list

@@ -23,16 +23,10 @@ constexpr int clientHeight = 350;
 constexpr int bottomHeight = 37;
 }  // namespace
 
-QColor TFrmStats::sliceColor(int order) {
-  static const QColor colors[browserGroupCount] = {
-      QColor(240, 240, 0),    // Chrome: yellow
-      QColor(255, 128, 64),   // FireFox: orange
-      QColor(255, 51, 51),    // Opera: red
-      QColor(0, 128, 255),    // IExplorer: azure blue
-      QColor(53, 53, 255),    // RockMelt: blue
-      QColor(255, 128, 128),  // Dragon: light red
-  };
-  return order >= 0 && order < browserGroupCount ? colors[order] : QColor();
+QColor TFrmStats::sliceColor(int code) {
+  if (!isBrowserGroup(code)) return {};
+  const unsigned rgb = browserGroup(code).sliceRgb;
+  return QColor(int(rgb >> 16) & 0xFF, int(rgb >> 8) & 0xFF, int(rgb) & 0xFF);
 }
 
 TFrmStats::TFrmStats(QWidget* parent)
@@ -80,13 +74,25 @@ TFrmStats::TFrmStats(QWidget* parent)
 }
 
 void TFrmStats::showStats(int chromec, int ffc, int opc, int iec, int rmc, int cdc) {
-  const int counts[browserGroupCount] = {chromec, ffc, opc, iec, rmc, cdc};
+  GroupCounts counts = {};
+  counts[groupChrome] = chromec;
+  counts[groupFirefox] = ffc;
+  counts[groupOpera] = opc;
+  counts[groupInternetExplorer] = iec;
+  counts[groupRockMelt] = rmc;
+  counts[groupDragon] = cdc;
+  showStats(counts);
+}
+
+void TFrmStats::showStats(const GroupCounts& counts) {
   Series1->clear();
-  for (int i = 0; i < browserGroupCount; ++i) {
-    // Every slice is added, also with the value 0, so the legend always lists all six.
-    auto* slice = new QPieSlice(QString::fromLatin1(browserGroup(i).chartLabel), counts[i]);
-    slice->setColor(sliceColor(i));
-    slice->setBorderColor(sliceColor(i));
+  for (int code = 0; code < browserGroupCount; ++code) {
+    // The six classic slices are added also with the value 0, so the legend always lists
+    // them; an added group gets its slice only when it has matches.
+    if (!hasChartSlice(code, counts[code])) continue;
+    auto* slice = new QPieSlice(QString::fromLatin1(browserGroup(code).chartLabel), counts[code]);
+    slice->setColor(sliceColor(code));
+    slice->setBorderColor(sliceColor(code));
     slice->setLabelVisible(false);
     Series1->append(slice);
   }

@@ -4,6 +4,8 @@
 #include <QColor>
 #include <QDialog>
 
+#include "scan/UntCore.h"  // GroupCounts
+
 class QChartView;
 class QPieSeries;
 class QToolButton;
@@ -21,9 +23,12 @@ class TFrmStats : public QDialog {
   // Refills the pie with the six counts (Chrome, FireFox, Opera, IExplorer, RockMelt,
   // Dragon) and shows the window, modeless and in front. An open window stays open.
   void showStats(int chromec, int ffc, int opc, int iec, int rmc, int cdc);
+  // The same with the counts of every group, by code: the six slices, then a slice for each
+  // added group (Chromium, Edge, Brave, Vivaldi) that has matches.
+  void showStats(const GroupCounts& counts);
 
-  // The slices' colours, in slice order.
-  static QColor sliceColor(int order);
+  // The slice colour of a group code.
+  static QColor sliceColor(int code);
 
   void setVisible(bool visible) override;
 

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include "scan/UntCore.h"  // GroupCounts
+
 namespace norvik {
 
 // One row of the result list: the four fields of a match record.
@@ -12,7 +14,7 @@ struct ResultRow {
   QString keyword;  // "Type" column
   QString title;    // "Title" column
   QString url;      // "URL" column
-  int group = 0;    // browser group code (any 32-bit value; 0..5 are the six browsers)
+  int group = 0;    // browser group code (any 32-bit value; 0..9 are the browsers)
   bool operator==(const ResultRow&) const = default;
 };
 
@@ -36,6 +38,12 @@ class TScanTarget {
 
   // Refills the statistics window with the six counts and shows it.
   virtual void showStats(int chromec, int ffc, int opc, int iec, int rmc, int cdc) = 0;
+  // The same with the counts of every group, by code; what a display calls. A target that
+  // shows the six classic groups alone need not override it.
+  virtual void showStats(const GroupCounts& counts) {
+    showStats(counts[groupChrome], counts[groupFirefox], counts[groupOpera],
+              counts[groupInternetExplorer], counts[groupRockMelt], counts[groupDragon]);
+  }
 
   // The object on whose thread the calls above must run; null means "call directly", as
   // tests do when they run a job body without a thread.

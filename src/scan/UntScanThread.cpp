@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "scan/KeywordMatcher.h"
 #include "scan/RecordSink.h"
+#include "scan/ScanSources.h"
 #include "scan/SqliteStore.h"
 #include "scan/StoreRows.h"
 #include "scan/UntCore.h"
@@ -238,19 +239,26 @@ void TScanThread::Execute() {
   doneSent_ = false;
   {
     KeywordMatcher matcher(strkey);
-    Flow flow = scanSqliteSource(matcher, {chromeDataPath()}, QStringLiteral("*history*"), false,
-                                 groupChrome);
-    if (flow == Flow::go)
-      flow = scanSqliteSource(matcher, {rockMeltDataPath()}, QStringLiteral("*history*"), false,
-                              groupRockMelt);
-    if (flow == Flow::go)
-      flow = scanSqliteSource(matcher, {dragonDataPath()}, QStringLiteral("*history*"), false,
-                              groupDragon);
-    if (flow == Flow::go)
-      flow = scanSqliteSource(matcher, firefoxDataPaths(), QStringLiteral("*places*"), true,
-                              groupFirefox);
-    if (flow == Flow::go) flow = scanOperaSource(matcher);
-    if (flow == Flow::go) flow = scanIESource(matcher);
+    SourceSearch search;
+    Flow flow = Flow::go;
+    // The classic six first, in their order, then the added places of every group.
+    for (const ScanSource& source : scanSources()) {
+      switch (source.kind) {
+        case StoreKind::chromium:
+        case StoreKind::firefox:
+          flow = scanSqliteSource(matcher, search, source);
+          break;
+        case StoreKind::operaText:
+          flow = scanOperaSource(matcher, search, source);
+          break;
+        case StoreKind::ieHistory:
+          flow = scanIESource(matcher);
+          break;
+        case StoreKind::none:
+          break;
+      }
+      if (flow == Flow::stop) break;
+    }
   }
 
   // Whatever ended the scan, the records found so far are displayed (a sink has them all
@@ -278,18 +286,16 @@ TScanThread::Flow TScanThread::guardedStore(F&& read) {
   }
 }
 
-TScanThread::Flow TScanThread::scanSqliteSource(KeywordMatcher& matcher, const QStringList& roots,
-                                                const QString& mask, bool firefox, int group) {
+TScanThread::Flow TScanThread::scanSqliteSource(KeywordMatcher& matcher, SourceSearch& search,
+                                                const ScanSource& source) {
   strList.clear();
-  // One set for all roots: a folder reached from two of them is listed once.
-  VisitedFolders visited;
-  for (const QString& root : roots) SearchFile(root, mask, strList, &visited);
+  search.find(source, strList);
   for (qsizetype i = 0; i < strList.size(); ++i) {
     const QString path = strList[i];
-    const QString name = fileNamePart(path);
-    const auto table = firefox ? firefoxTable(name) : chromiumTable(name);
+    const auto table = storeTable(source.kind, fileNamePart(path));
     if (!table) continue;
-    if (guardedStore([&] { return readSqliteStore(matcher, path, *table, group); }) == Flow::stop)
+    if (guardedStore([&] { return readSqliteStore(matcher, path, *table, source.group); }) ==
+        Flow::stop)
       return Flow::stop;
   }
   return Flow::go;
@@ -398,17 +404,20 @@ TScanThread::Flow TScanThread::readSqliteStore(KeywordMatcher& matcher, const QS
   return Flow::go;
 }
 
-TScanThread::Flow TScanThread::scanOperaSource(KeywordMatcher& matcher) {
+TScanThread::Flow TScanThread::scanOperaSource(KeywordMatcher& matcher, SourceSearch& search,
+                                               const ScanSource& source) {
   strList.clear();
-  SearchFile(operaDataPath(), QStringLiteral("*global_history*"), strList);
+  search.find(source, strList);
   for (qsizetype i = 0; i < strList.size(); ++i) {
     const QString path = strList[i];
-    if (guardedStore([&] { return readOperaFile(matcher, path); }) == Flow::stop) return Flow::stop;
+    if (guardedStore([&] { return readOperaFile(matcher, path, source.group); }) == Flow::stop)
+      return Flow::stop;
   }
   return Flow::go;
 }
 
-TScanThread::Flow TScanThread::readOperaFile(KeywordMatcher& matcher, const QString& path) {
+TScanThread::Flow TScanThread::readOperaFile(KeywordMatcher& matcher, const QString& path,
+                                             int group) {
   const auto lines = readTextLines(path);
   if (!lines) return Flow::go;
   const qsizetype n = lines->size();
@@ -425,7 +434,7 @@ TScanThread::Flow TScanThread::readOperaFile(KeywordMatcher& matcher, const QStr
     matcher.feed(line);
     matcher.feed(title);
     if (!matcher.hasHits()) continue;
-    records().entry(title, line, groupOpera);
+    records().entry(title, line, group);
     for (int k : matcher.hits()) records().add(k);
   }
   return Flow::go;
@@ -462,7 +471,7 @@ QStringList TScanThread::ieHistoryNames() {
 }
 
 void TScanThread::DisplayResult(const QString& text) {
-  int counts[browserGroupCount] = {};  // chromec, ffc, opc, iec, rmc, cdc by group code
+  GroupCounts counts = {};  // chromec, ffc, opc, iec, rmc, cdc and the added groups, by code
   QList<QStringView> lines = splitLineViews(text);
   bool isscan = false;
   callTarget([this, &isscan] { isscan = target_->duplicatesChecked(); });
@@ -480,8 +489,7 @@ void TScanThread::DisplayResult(const QString& text) {
   // The end steps, in one call, after the last rows.
   callTarget([this, &counts] {
     target_->progressReset();
-    target_->showStats(counts[groupChrome], counts[groupFirefox], counts[groupOpera],
-                       counts[groupInternetExplorer], counts[groupRockMelt], counts[groupDragon]);
+    target_->showStats(counts);
   });
 }
 

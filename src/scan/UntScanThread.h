@@ -23,6 +23,8 @@ namespace norvik {
 class KeywordMatcher;
 class RecordSink;
 class RecordText;
+class SourceSearch;
+struct ScanSource;
 
 // One scan or load job. Callers create it, connect finished to deleteLater, hold it in a
 // QPointer, set it up with the three setters and start(QThread::HighestPriority); while it
@@ -79,12 +81,11 @@ class TScanThread : public QThread {
   // What comes after one row of a store: the next row, the stop, or the end of the store.
   enum class RowFlow { next, stop, end };
 
-  Flow scanSqliteSource(KeywordMatcher& matcher, const QStringList& roots, const QString& mask,
-                        bool firefox, int group);
+  Flow scanSqliteSource(KeywordMatcher& matcher, SourceSearch& search, const ScanSource& source);
   Flow readSqliteStore(KeywordMatcher& matcher, const QString& path, const StoreTable& table,
                        int group);
-  Flow scanOperaSource(KeywordMatcher& matcher);
-  Flow readOperaFile(KeywordMatcher& matcher, const QString& path);
+  Flow scanOperaSource(KeywordMatcher& matcher, SourceSearch& search, const ScanSource& source);
+  Flow readOperaFile(KeywordMatcher& matcher, const QString& path, int group);
   Flow scanIESource(KeywordMatcher& matcher);
   // Reads one store. Whatever the store throws ends that store alone, as an unreadable
   // store does; only a stop request ends the source.

@@ -10,4 +10,10 @@ extern const char* const linkedinUrl;  // the maker's profile on LinkedIn
 extern const char* const googleUrl;    // the maker's page on Google+
 extern const char* const websiteUrl;   // the product web site
 
+// "Open websites" of the about box, in the order it opens them.
+extern const char* const aboutToolsUrl;     // the maker's tools page on the product web site
+extern const char* const aboutFacebookUrl;  // the maker's page on Facebook
+extern const char* const aboutTwitterUrl;   // the maker's page on Twitter
+extern const char* const aboutYoutubeUrl;   // the maker's channel on YouTube
+
 }  // namespace norvik::settings

@@ -1,5 +1,6 @@
-// The shared image list: 27 pictures of 16 x 16 pixels, drawn from the SVG files of the
-// program's resources, and the pictures of the windows' buttons.
+// The shared image list: 31 pictures of 16 x 16 pixels (the classic 27, then one for each
+// added browser group), drawn from the SVG files of the program's resources, and the
+// pictures of the windows' buttons.
 #pragma once
 
 #include <QIcon>
@@ -38,15 +39,20 @@ enum ImageIndex : int {
   imgEraser = 24,
   imgRockMelt = 25,
   imgDragon = 26,
+  // The groups added after the six classic browsers.
+  imgChromium = 27,
+  imgEdge = 28,
+  imgBrave = 29,
+  imgVivaldi = 30,
 };
 
 class TImageList {
  public:
-  static constexpr int count = 27;
+  static constexpr int count = 31;
 
   TImageList();
 
-  // The picture at that index; a null icon outside 0..26.
+  // The picture at that index; a null icon outside 0..count-1.
   QIcon icon(int index) const;
   QPixmap pixmap(int index) const;  // 16 x 16
 

@@ -1,7 +1,8 @@
 // Builds Norvik's windows, loads a few records into them through a load-only job and saves
 // pictures of the main window, the statistics window and the image list. Used by
-// scripts/screenshot.
-// Usage: norvik_screenshot OUTPUT-FOLDER
+// scripts/screenshot. With a result dump file (one that norvik-scan wrote, for instance) it
+// loads that file's records instead of its own few.
+// Usage: norvik_screenshot OUTPUT-FOLDER [DUMP-FILE]
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
@@ -16,6 +17,7 @@
 #include "results/UntStats.h"
 #include "scan/UntCore.h"
 #include "scan/UntScanThread.h"
+#include "text/TextFile.h"
 
 namespace {
 
@@ -46,8 +48,8 @@ bool save(const QPixmap& picture, const QString& path) {
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: %s OUTPUT-FOLDER\n", argv[0]);
+  if (argc != 2 && argc != 3) {
+    std::fprintf(stderr, "usage: %s OUTPUT-FOLDER [DUMP-FILE]\n", argv[0]);
     return 2;
   }
   const QString out = QString::fromLocal8Bit(argv[1]);
@@ -59,8 +61,18 @@ int main(int argc, char* argv[]) {
   FrmMain->show();
   // A small load, as "Load data from file" does it: a load-only job displays the records.
   QString text;
-  for (const auto& row : sampleRows())
-    norvik::appendRecord(text, row.keyword, row.title, row.url, row.group);
+  if (argc == 3) {
+    norvik::TextFileError error;
+    const auto dump = norvik::readTextFile(QString::fromLocal8Bit(argv[2]), &error);
+    if (!dump) {
+      std::fprintf(stderr, "%s\n", qPrintable(error.message()));
+      return 1;
+    }
+    text = *dump;
+  } else {
+    for (const auto& row : sampleRows())
+      norvik::appendRecord(text, row.keyword, row.title, row.url, row.group);
+  }
   QPointer<norvik::TScanThread> job = FrmMain->startLoadJob(text);
 
   bool ok = true;
@@ -69,11 +81,12 @@ int main(int argc, char* argv[]) {
     ok = save(FrmMain->FrmStats->grab(), out + "/stats.png") && ok;
     // The image list, enlarged, with each picture's index.
     const int cell = 48;
-    QPixmap sheet(cell * 9, cell * 3);
+    const int columns = 9, rows = (norvik::TImageList::count + columns - 1) / columns;
+    QPixmap sheet(cell * columns, cell * rows);
     sheet.fill(Qt::white);
     QPainter painter(&sheet);
     for (int i = 0; i < norvik::TImageList::count; ++i) {
-      const QRect box((i % 9) * cell, (i / 9) * cell, cell, cell);
+      const QRect box((i % columns) * cell, (i / columns) * cell, cell, cell);
       painter.drawPixmap(box.x() + 8, box.y() + 2, FrmMain->img.icon(i).pixmap(32, 32));
       painter.drawText(box.adjusted(0, 34, 0, 0), Qt::AlignHCenter, QString::number(i));
     }

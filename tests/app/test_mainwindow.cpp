@@ -36,27 +36,6 @@ namespace norvik::test {
 
 namespace {
 
-// Catches the addresses handed to the system instead of opening a browser.
-class UrlCatcher : public QObject {
-  Q_OBJECT
-
- public:
-  UrlCatcher() {
-    for (const char* scheme : schemes) QDesktopServices::setUrlHandler(scheme, this, "open");
-  }
-  ~UrlCatcher() override {
-    for (const char* scheme : schemes) QDesktopServices::unsetUrlHandler(scheme);
-  }
-  QList<QUrl> opened;
-
- public slots:
-  void open(const QUrl& url) { opened.append(url); }
-
- private:
-  static constexpr const char* schemes[] = {"http",   "https",      "ftp", "file",
-                                            "mailto", "javascript", "calc"};
-};
-
 void dragSplitter(TSplitter* splitter, QPoint from, QPoint to) {
   const QPointF fromGlobal = splitter->mapToGlobal(QPointF(from));
   const QPointF toGlobal = splitter->mapToGlobal(QPointF(to));
@@ -374,7 +353,8 @@ TEST_F(WindowsTest, AboutShowsTheOneAboutBox) {
   EXPECT_EQ(main->findChildren<TFrmAbout*>().size(), 1);  // hidden, never destroyed
 }
 
-TEST(ImageList, HoldsTwentySevenPictures) {
+TEST(ImageList, HoldsThirtyOnePictures) {
+  EXPECT_EQ(TImageList::count, 31);  // the classic 27, then Chromium, Edge, Brave, Vivaldi
   TImageList img;
   for (int i = 0; i < TImageList::count; ++i) {
     const QImage picture = img.pixmap(i).toImage();
@@ -386,7 +366,7 @@ TEST(ImageList, HoldsTwentySevenPictures) {
     EXPECT_GT(opaque, 20) << i;
     EXPECT_LT(opaque, 256) << i;
   }
-  EXPECT_TRUE(img.icon(27).isNull());
+  EXPECT_TRUE(img.icon(31).isNull());
   EXPECT_TRUE(img.icon(-1).isNull());
 }
 
@@ -438,5 +418,3 @@ TEST(Exit, ClosingTheMainWindowDuringAScanLeavesNoCopyOfAHistoryBehind) {
 }
 
 }  // namespace norvik::test
-
-#include "test_mainwindow.moc"

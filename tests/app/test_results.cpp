@@ -11,6 +11,7 @@
 #include <QPieLegendMarker>
 #include <QPieSeries>
 #include <QPieSlice>
+#include <QSet>
 #include <QTest>
 #include <QToolButton>
 
@@ -18,6 +19,7 @@
 #include "results/ResultModel.h"
 #include "results/ResultView.h"
 #include "results/UntStats.h"
+#include "scan/UntCore.h"
 #include "widgets/Widgets.h"
 
 namespace norvik::test {
@@ -63,7 +65,8 @@ TEST_F(WindowsTest, RowsGoToTheirGroupsInAppendOrder) {
   EXPECT_EQ(main->p->position(), 5);
 
   // Groups with rows are shown, expanded; empty groups are not shown.
-  const bool shown[] = {true, true, false, true, false, true, false};
+  const bool shown[] = {true, true, false, true, false, true, false, false, false, false, false};
+  static_assert(std::size(shown) == TResultModel::slotCount);
   for (int slot = 0; slot < TResultModel::slotCount; ++slot) {
     EXPECT_EQ(main->lstresult->isGroupShown(slot), shown[slot]) << slot;
     if (shown[slot]) {
@@ -170,13 +173,13 @@ TEST_F(WindowsTest, SelectionTakesWholeRowsOfSeveralGroups) {
 }
 
 TEST_F(WindowsTest, ARowOfAnUnknownGroupIsShownInTheOtherGroup) {
-  main->appendRows({{"kw", "t", "u", 7}, {"kw2", "t2", "u2", -1}, {"kw3", "t3", "u3", 0}});
+  main->appendRows({{"kw", "t", "u", 10}, {"kw2", "t2", "u2", -1}, {"kw3", "t3", "u3", 0}});
   const TResultModel& model = *main->resultModel;
   EXPECT_TRUE(main->lstresult->isGroupShown(TResultModel::otherSlot));
   EXPECT_EQ(model.groupIndex(TResultModel::otherSlot).data().toString(), QStringLiteral("Other"));
   EXPECT_EQ(groupRows(model, TResultModel::otherSlot), QStringList({"kw|t|u", "kw2|t2|u2"}));
   const QModelIndex row = model.index(0, 0, model.groupIndex(TResultModel::otherSlot));
-  EXPECT_EQ(row.data(TResultModel::GroupIdRole).toInt(), 7);  // the row keeps its own id
+  EXPECT_EQ(row.data(TResultModel::GroupIdRole).toInt(), 10);  // the row keeps its own id
   EXPECT_EQ(model.records()[1].group, -1);
   EXPECT_EQ(groupRows(model, 0), QStringList({"kw3|t3|u3"}));
 }
@@ -229,13 +232,77 @@ TEST_F(WindowsTest, StatisticsShowSixSlicesInOrder) {
   EXPECT_EQ(main->findChildren<TFrmStats*>().size(), 1);
 }
 
+TEST_F(WindowsTest, AddedGroupsHaveTheirOwnHeadersIconsAndSlices) {
+  const QList<ResultRow> rows = {
+      {"a", "A", "http://a/", 9}, {"b", "B", "http://b/", 6}, {"c", "C", "http://c/", 0},
+      {"d", "D", "http://d/", 6}, {"e", "E", "http://e/", 8},
+  };
+  displayText(recordText(rows));
+  const TResultModel& model = *main->resultModel;
+  struct Group {
+    int code;
+    const char *header, *subtitle;
+    int image;
+    QStringList rows;
+  } groups[] = {
+      {6,
+       "Chromium",
+       "Result found in Chromium history files",
+       27,
+       {"b|B|http://b/", "d|D|http://d/"}},
+      {7, "Microsoft Edge", "Result found in Microsoft Edge history files", 28, {}},
+      {8, "Brave", "Result found in Brave history files", 29, {"e|E|http://e/"}},
+      {9, "Vivaldi", "Result found in Vivaldi history files", 30, {"a|A|http://a/"}},
+  };
+  for (const Group& g : groups) {
+    SCOPED_TRACE(g.code);
+    const QModelIndex group = model.groupIndex(g.code);
+    EXPECT_EQ(group.data().toString(), QString::fromLatin1(g.header));
+    EXPECT_EQ(group.data(TResultModel::SubtitleRole).toString(), QString::fromLatin1(g.subtitle));
+    EXPECT_EQ(qvariant_cast<QIcon>(group.data(Qt::DecorationRole)).cacheKey(),
+              main->img.icon(g.image).cacheKey());
+    EXPECT_EQ(groupRows(model, g.code), g.rows);
+    EXPECT_EQ(main->lstresult->isGroupShown(g.code), !g.rows.isEmpty());
+  }
+  // On screen the added groups follow the six, in code order, before "Other".
+  EXPECT_LT(main->lstresult->visualRect(model.groupIndex(0)).top(),
+            main->lstresult->visualRect(model.groupIndex(6)).top());
+  EXPECT_LT(main->lstresult->visualRect(model.groupIndex(8)).top(),
+            main->lstresult->visualRect(model.groupIndex(9)).top());
+
+  // The chart: the six slices, then one for each added group with matches.
+  TFrmStats& stats = *main->FrmStats;
+  EXPECT_EQ(sliceValues(stats), QList<double>({1, 0, 0, 0, 0, 0, 2, 1, 1}));
+  const QStringList labels = {"Chrome", "FireFox",  "Opera", "IExplorer", "RockMelt",
+                              "Dragon", "Chromium", "Brave", "Vivaldi"};
+  const int codes[] = {0, 1, 2, 3, 4, 5, 6, 8, 9};
+  const QList<QLegendMarker*> markers = stats.chart->chart()->legend()->markers(stats.Series1);
+  ASSERT_EQ(markers.size(), labels.size());
+  for (int i = 0; i < labels.size(); ++i) {
+    QPieSlice* slice = stats.Series1->slices()[i];
+    EXPECT_EQ(slice->label(), labels[i]);
+    EXPECT_EQ(slice->color(), TFrmStats::sliceColor(codes[i]));
+    EXPECT_EQ(markers[i]->label(), QStringLiteral("%1 %2").arg(slice->value()).arg(labels[i]));
+  }
+  // Each added slice has a colour of its own.
+  QSet<QRgb> colours;
+  for (int code = 0; code < browserGroupCount; ++code) colours << TFrmStats::sliceColor(code).rgb();
+  EXPECT_EQ(colours.size(), browserGroupCount);
+
+  // A later display without them shows the six alone again.
+  displayText(recordText({{"x", "X", "http://x/", 1}}));
+  EXPECT_EQ(sliceValues(stats), QList<double>({0, 1, 0, 0, 0, 0}));
+  main->showStats(0, 0, 0, 0, 0, 0);
+  EXPECT_EQ(stats.Series1->count(), 6);
+}
+
 TEST_F(WindowsTest, ALoadJobDisplaysIntoTheWindow) {
   const QList<ResultRow> rows = {
       {"news", "Daily news", "http://news.example/", 0},
       {"news", "Title with\\comma\\ escape", "http://b.example/", 1},
       {"mail", "Mail", "https://mail.example/", 2},
       {"news", "Daily news", "http://news.example/", 0},  // a duplicate line
-      {"odd", "Unknown", "http://c.example/", 7},
+      {"odd", "Unknown", "http://c.example/", 12},
       {"news", "Dragon page", "http://d.example/", 5},
   };
   displayText(recordText(rows));
@@ -247,7 +314,7 @@ TEST_F(WindowsTest, ALoadJobDisplaysIntoTheWindow) {
   EXPECT_EQ(groupRows(model, TResultModel::otherSlot),
             QStringList({"odd|Unknown|http://c.example/"}));
   EXPECT_TRUE(main->FrmStats->isVisible());
-  EXPECT_EQ(sliceValues(*main->FrmStats), QList<double>({1, 1, 1, 0, 0, 1}));  // 7 counts nowhere
+  EXPECT_EQ(sliceValues(*main->FrmStats), QList<double>({1, 1, 1, 0, 0, 1}));  // 12 counts nowhere
   EXPECT_EQ(main->p->position(), 0);
   EXPECT_EQ(main->p->max(), 5);
 

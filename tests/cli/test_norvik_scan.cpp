@@ -68,6 +68,40 @@ TEST_F(ConsoleScanner, PrintsTheRecordsInTheOrderOfSourcesStoresRowsAndKeywords)
   EXPECT_TRUE(r.err.isEmpty());  // not a terminal: no progress
 }
 
+TEST_F(ConsoleScanner, AddedPlacesFollowTheClassicSourcesAndAreListedWithTheirGroups) {
+  const QString edge = home.configPath() + "/microsoft-edge/Default/History";
+  const QString snap =
+      home.path() + "/snap/firefox/common/.mozilla/firefox/s.default/places.sqlite";
+  makeChromiumHistory(edge, {{"http://edge.example/radio", "Edge radio"}});
+  makeFirefoxPlaces(snap, {{"http://snap.example/", "Snap radio"}});
+  writeFile(home.configPath() + "/microsoft-edge/Default/History-journal", "not read");
+
+  const Result r = runScanner({"radio"});
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_EQ(r.out.toStdString(),
+            "radio;Radio and TV;http://radio.example/;0\r\n"
+            "radio;Caf\xC3\xA9 radio;http://ff.example/radio;1\r\n"
+            "radio;Opera radio page;http://opera.example/;2\r\n"
+            "radio;Snap radio;http://snap.example/;1\r\n"
+            "radio;Edge radio;http://edge.example/radio;7\r\n");
+
+  const Result list = runScanner({"--list-sources"});
+  EXPECT_EQ(list.exitCode, 0) << list.err.toStdString();
+  const QString c = home.configPath(), h = home.path();
+  EXPECT_EQ(QString::fromUtf8(list.out).toStdString(),
+            ("0\tGoogle chrome\t" + c + "/google-chrome/Default/History\n" + "0\tGoogle chrome\t" +
+             c + "/google-chrome/Profile 1/History\n" + "1\tFireFox\t" + h +
+             "/.mozilla/firefox/abcd.default-release/places.sqlite\n" + "2\tOpera\t" + h +
+             "/.opera/global_history.dat\n" + "1\tFireFox\t" + snap + "\n" + "7\tMicrosoft Edge\t" +
+             edge + "\n")
+                .toStdString());
+  EXPECT_TRUE(list.err.isEmpty());
+
+  const Result bad = runScanner({"--list-sources", "radio"});
+  EXPECT_EQ(bad.exitCode, 2);
+  EXPECT_TRUE(bad.out.isEmpty());
+}
+
 TEST_F(ConsoleScanner, RemoveDuplicatesAndAProfileFile) {
   // A profile file in UTF-16 with its mark, as the profile store may read it.
   QByteArray profile("\xFF\xFE", 2);

@@ -1,5 +1,7 @@
 #include "scan/ScanTestSupport.h"
 
+#include <new>
+
 #include <gtest/gtest.h>
 
 #include <QDir>
@@ -73,14 +75,41 @@ void FakeTarget::showStats(int chromec, int ffc, int opc, int iec, int rmc, int 
       QString("stats %1 %2 %3 %4 %5 %6").arg(chromec).arg(ffc).arg(opc).arg(iec).arg(rmc).arg(cdc));
 }
 
+void FakeTarget::showStats(const GroupCounts& counts) {
+  TScanTarget::showStats(counts);  // the six, logged as above
+  QStringList added;
+  bool any = false;
+  for (int code = classicGroupCount; code < browserGroupCount; ++code) {
+    added << QString::number(counts[code]);
+    any = any || counts[code] != 0;
+  }
+  if (any) log.back() += " + " + added.join(' ');
+}
+
 void TestJob::DisplayResult(const QString& text) {
   displayed.append(text);
+  if (displayThrows) throw std::bad_alloc();
   TScanThread::DisplayResult(text);
 }
 
 QStringList TestJob::ieHistoryNames() {
   ++ieCalls;
+  if (ieThrows) throw std::bad_alloc();
   return ieNames;
+}
+
+Scan scan(const QString& keys, const std::function<void(FakeTarget&, TestJob&)>& setup) {
+  FakeTarget target;
+  TestJob job(&target);
+  job.setStrKey(keys);
+  if (setup) setup(target, job);
+  job.Execute();
+  EXPECT_EQ(job.displayed.size(), 1);
+  return {job.displayed.value(0), target.log, job.ieCalls};
+}
+
+QStringList storeLog(const QStringList& log) {
+  return log.mid(0, log.indexOf("dup"));
 }
 
 Db::Db(const QString& path) {

@@ -32,14 +32,17 @@ class FakeTarget : public TScanTarget {
   bool duplicatesChecked() override;
   void appendRows(const QList<ResultRow>& r) override;
   void showStats(int chromec, int ffc, int opc, int iec, int rmc, int cdc) override;
+  void showStats(const GroupCounts& counts) override;
   QObject* targetContext() override { return context; }
 
   bool duplicates = false;
   int max = -1;
   int position = 0;
   QList<ResultRow> rows;
-  QStringList log;  // "dup", "max N", "step N", "rows N", "reset", "done", "stats a b c d e f"
-  int calls = 0;    // every call, unmerged
+  // "dup", "max N", "step N", "rows N", "reset", "done", "stats a b c d e f" (the six
+  // classic counts), "stats a b c d e f + g h i j" when an added group has matches
+  QStringList log;
+  int calls = 0;            // every call, unmerged
   QList<QThread*> threads;  // the thread of every call
   std::function<void()> onSetMax, onStep, onRows;
   QObject* context = nullptr;
@@ -61,12 +64,27 @@ class TestJob : public TScanThread {
   QStringList ieNames;
   int ieCalls = 0;
   QStringList displayed;
+  // Out of memory at these places: reading the Internet Explorer history, the display.
+  bool ieThrows = false;
+  bool displayThrows = false;
 
   void DisplayResult(const QString& text) override;
 
  protected:
   QStringList ieHistoryNames() override;
 };
+
+// One scan through a job on this thread: the records it displayed, the target's log and how
+// often it asked for the Internet Explorer names. `setup` may prepare target and job first.
+struct Scan {
+  QString records;
+  QStringList log;
+  int ieCalls = 0;
+};
+Scan scan(const QString& keys, const std::function<void(FakeTarget&, TestJob&)>& setup = {});
+
+// The log of the stores alone: everything before the display's own first call.
+QStringList storeLog(const QStringList& log);
 
 // One history entry: raw bytes, so tests can store NUL, invalid UTF-8 or a megabyte.
 struct Entry {

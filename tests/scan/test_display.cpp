@@ -50,6 +50,15 @@ TEST(DisplayResult, RowsCountsAndTheOrderOfCalls) {
   EXPECT_EQ(s.log, QStringList({"dup", "max 7", "rows 7", "reset", stats(1, 1, 1, 1, 1, 2)}));
 }
 
+TEST(DisplayResult, AddedGroupsAreCountedByTheirCodes) {
+  const Shown s = display("a;t;u;6\r\nb;t;u;7\r\nc;t;u;7\r\nd;t;u;9\r\ne;t;u;0\r\nf;t;u;10\r\n");
+  ASSERT_EQ(s.rows.size(), 6);
+  EXPECT_EQ(s.rows[1], (ResultRow{"b", "t", "u", 7}));
+  EXPECT_EQ(s.log.back(), stats(1, 0, 0, 0, 0, 0) + " + 1 2 0 1");
+  // One added group alone: the six classic counts stay 0.
+  EXPECT_EQ(display("a;t;u;8\r\n").log.back(), stats(0, 0, 0, 0, 0, 0) + " + 0 0 1 0");
+}
+
 TEST(DisplayResult, DuplicateRemoval) {
   const QString text = "a;t;u;0\r\nb;t;u;0\r\na;t;u;0\r\nA;t;u;0\r\na;t;u;1\r\nb;t;u;0\r\n";
   const Shown on = display(text, true);
@@ -125,9 +134,9 @@ TEST(DisplayResult, ABadLineEndsTheDisplayWithTheCountsSoFar) {
   EXPECT_EQ(s.rows, QList<ResultRow>({{"kw", "t", "u", 0}}));
   EXPECT_EQ(s.log, QStringList({"dup", "max 3", "rows 1", "reset", stats(1, 0, 0, 0, 0, 0)}));
   // An unknown group gets its row and is counted nowhere.
-  const Shown seven = display("kw;t;u;7\r\n");
-  EXPECT_EQ(seven.rows.size(), 1);
-  EXPECT_EQ(seven.log.back(), stats(0, 0, 0, 0, 0, 0));
+  const Shown ten = display("kw;t;u;10\r\n");
+  EXPECT_EQ(ten.rows.size(), 1);
+  EXPECT_EQ(ten.log.back(), stats(0, 0, 0, 0, 0, 0));
 }
 
 TEST(DisplayResult, AStoppedJobListsNothingButShowsTheStatistics) {

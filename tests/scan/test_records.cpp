@@ -3,6 +3,8 @@
 #include <QBuffer>
 #include <QRandomGenerator>
 
+#include <iterator>
+
 #include "platform/platform.h"
 #include "scan/KeywordMatcher.h"
 #include "scan/RecordWriter.h"
@@ -46,19 +48,45 @@ TEST(RecordLine, LineBreaksInsideFieldsBecomeSpaces) {
 }
 
 TEST(BrowserGroups, CodesHeadersAndLabels) {
-  const char* headers[] = {"Google chrome", "FireFox",
-                           "Opera",         "Internet Explorer (bugplorer)",
-                           "RockMelt",      "Comodo Dragon"};
-  const char* labels[] = {"Chrome", "FireFox", "Opera", "IExplorer", "RockMelt", "Dragon"};
-  const int images[] = {5, 6, 7, 8, 25, 26};
+  const char* headers[] = {
+      "Google chrome", "FireFox",       "Opera",    "Internet Explorer (bugplorer)",
+      "RockMelt",      "Comodo Dragon", "Chromium", "Microsoft Edge",
+      "Brave",         "Vivaldi"};
+  const char* subtitles[] = {"Result found in google chrome history files",
+                             "Result found in firefox history files",
+                             "Result found in opera history files",
+                             "Result found in Internet Explorer history files",
+                             "Result found in RockMelt history files",
+                             "Result found in Comodo Dragon history files",
+                             "Result found in Chromium history files",
+                             "Result found in Microsoft Edge history files",
+                             "Result found in Brave history files",
+                             "Result found in Vivaldi history files"};
+  const char* labels[] = {"Chrome", "FireFox",  "Opera", "IExplorer", "RockMelt",
+                          "Dragon", "Chromium", "Edge",  "Brave",     "Vivaldi"};
+  const int images[] = {5, 6, 7, 8, 25, 26, 27, 28, 29, 30};
+  static_assert(std::size(headers) == browserGroupCount);
   for (int code = 0; code < browserGroupCount; ++code) {
+    EXPECT_TRUE(isBrowserGroup(code));
     EXPECT_EQ(browserGroup(code).code, code);
     EXPECT_STREQ(browserGroup(code).header, headers[code]);
+    EXPECT_STREQ(browserGroup(code).subtitle, subtitles[code]);
     EXPECT_STREQ(browserGroup(code).chartLabel, labels[code]);
     EXPECT_EQ(browserGroup(code).imageIndex, images[code]);
   }
   EXPECT_FALSE(isBrowserGroup(-1));
-  EXPECT_FALSE(isBrowserGroup(6));
+  EXPECT_FALSE(isBrowserGroup(10));
+  // The chart: the six classic slices always, an added group's only with matches.
+  for (int code = 0; code < browserGroupCount; ++code) {
+    EXPECT_TRUE(hasChartSlice(code, 1)) << code;
+    EXPECT_EQ(hasChartSlice(code, 0), code < classicGroupCount) << code;
+  }
+  EXPECT_FALSE(hasChartSlice(10, 5));
+}
+
+TEST(BrowserGroups, MoreImageNamesForCloseBrowsers) {
+  EXPECT_EQ(moreBrowserImageNames(),
+            QStringList({"opera", "chromium", "msedge", "brave", "vivaldi-bin"}));
 }
 
 TEST(IsUrlLine, TableOfCases) {
@@ -93,6 +121,55 @@ TEST(DataPaths, LinuxLocationsFollowHomeAndXdg) {
   EXPECT_EQ(operaDataPath(), home.path() + "/.opera/");
   EXPECT_EQ(firefoxDataPaths(), QStringList({home.path() + "/.mozilla/firefox/",
                                              home.configPath() + "/mozilla/firefox/"}));
+
+  // Every source in scan order: the classic six, then the added places in group code order.
+  const QString h = home.path(), c = home.configPath();
+  struct Expected {
+    int group;
+    StoreKind kind;
+    QStringList roots;
+  } expected[] = {
+      {0, StoreKind::chromium, {c + "/google-chrome/"}},
+      {4, StoreKind::chromium, {c + "/rockmelt/"}},
+      {5, StoreKind::chromium, {c + "/comodo-dragon/"}},
+      {1, StoreKind::firefox, {h + "/.mozilla/firefox/", c + "/mozilla/firefox/"}},
+      {2, StoreKind::operaText, {h + "/.opera/"}},
+      {3, StoreKind::ieHistory, {}},
+      {0, StoreKind::chromium, {h + "/.var/app/com.google.Chrome/config/google-chrome/"}},
+      {1,
+       StoreKind::firefox,
+       {h + "/snap/firefox/common/.mozilla/firefox/",
+        h + "/.var/app/org.mozilla.firefox/.mozilla/firefox/",
+        h + "/.var/app/org.mozilla.firefox/config/mozilla/firefox/"}},
+      {2,
+       StoreKind::chromium,
+       {c + "/opera/", h + "/snap/opera/current/.config/opera/",
+        h + "/.var/app/com.opera.Opera/config/opera/"}},
+      {6,
+       StoreKind::chromium,
+       {c + "/chromium/", h + "/snap/chromium/common/chromium/",
+        h + "/.var/app/org.chromium.Chromium/config/chromium/"}},
+      {7,
+       StoreKind::chromium,
+       {c + "/microsoft-edge/", h + "/.var/app/com.microsoft.Edge/config/microsoft-edge/"}},
+      {8,
+       StoreKind::chromium,
+       {c + "/BraveSoftware/Brave-Browser/",
+        h + "/snap/brave/current/.config/BraveSoftware/Brave-Browser/",
+        h + "/.var/app/com.brave.Browser/config/BraveSoftware/Brave-Browser/"}},
+      {9,
+       StoreKind::chromium,
+       {c + "/vivaldi/", h + "/snap/vivaldi/current/.config/vivaldi/",
+        h + "/.var/app/com.vivaldi.Vivaldi/config/vivaldi/"}},
+  };
+  const QList<ScanSource> sources = scanSources();
+  ASSERT_EQ(sources.size(), qsizetype(std::size(expected)));
+  for (qsizetype i = 0; i < sources.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(sources[i].group, expected[i].group);
+    EXPECT_EQ(sources[i].kind, expected[i].kind);
+    EXPECT_EQ(sources[i].roots, expected[i].roots);
+  }
 
   // Asked anew on every call: nothing is cached.
   test::ScopedEnv xdg("XDG_CONFIG_HOME", "/elsewhere");

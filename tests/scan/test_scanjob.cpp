@@ -108,3 +108,46 @@ TEST(ScanJob, OnItsOwnThreadEveryCallRunsOnTheTargetThread) {
                 QStringList({"dup", "max 2", "rows 2", "reset", "stats 0 0 0 2 0 0", "done"}));
   }
 }
+
+// A store that throws ends that store alone: what the other stores found is displayed and
+// the buttons come back, as after a store that cannot be read.
+TEST(ScanJob, AStoreThatThrowsIsPassedOver) {
+  FakeHome home;
+  test::writeFile(home.path() + "/.opera/global_history.dat", "Kw title\nhttp://op/\n1\n");
+  FakeTarget target;
+  TestJob job(&target);
+  job.setStrKey("kw\r\n");
+  job.ieThrows = true;
+  job.Execute();
+  EXPECT_EQ(job.ieCalls, 1);
+  EXPECT_EQ(job.displayed, QStringList({"kw;Kw title;http://op/;2\r\n"}));
+  EXPECT_EQ(target.log.last(), "done");
+}
+
+// What a job throws outside the stores ends the job, on its own thread, without ending the
+// program; a scan still gives the window its buttons back, a load its progress bar.
+TEST(ScanJob, AJobThatThrowsStillRestoresTheWindow) {
+  FakeHome home;
+  int argc = 1;
+  char name[] = "test";
+  char* argv[] = {name, nullptr};
+  QCoreApplication app(argc, argv);
+  QObject context;
+  FakeTarget target;
+  target.context = &context;
+  for (bool loadOnly : {false, true}) {
+    target.log.clear();
+    QPointer<TestJob> job = new TestJob(&target);
+    QObject::connect(job, &QThread::finished, job, &QObject::deleteLater);
+    job->setStrKey(loadOnly ? "" : "kw\r\n");
+    job->setLoadOnly(loadOnly);
+    job->setData(loadOnly ? "a;b;c;1\r\n" : "");
+    job->displayThrows = true;
+    job->start();
+    QDeadlineTimer deadline(20000);
+    while (job && !deadline.hasExpired())
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(job.isNull()) << "the job did not end and free itself";
+    EXPECT_EQ(target.log, QStringList({loadOnly ? "reset" : "done"}));
+  }
+}

@@ -21,27 +21,6 @@ using namespace norvik::test;
 
 namespace {
 
-struct Scan {
-  QString records;
-  QStringList log;
-  int ieCalls = 0;
-};
-
-Scan scan(const QString& keys, const std::function<void(FakeTarget&, TestJob&)>& setup = {}) {
-  FakeTarget target;
-  TestJob job(&target);
-  job.setStrKey(keys);
-  if (setup) setup(target, job);
-  job.Execute();
-  EXPECT_EQ(job.displayed.size(), 1);
-  return {job.displayed.value(0), target.log, job.ieCalls};
-}
-
-// The log of the stores alone: everything before the display's own first call.
-QStringList storeLog(const QStringList& log) {
-  return log.mid(0, log.indexOf("dup"));
-}
-
 class SqliteSources : public ::testing::Test {
  protected:
   QString chrome() const { return home.configPath() + "/google-chrome/"; }

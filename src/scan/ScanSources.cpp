@@ -1,0 +1,61 @@
+#include "scan/ScanSources.h"
+
+#include "platform/platform.h"
+
+namespace norvik {
+
+QString storeMask(StoreKind kind) {
+  switch (kind) {
+    case StoreKind::chromium:
+      return QStringLiteral("*history*");
+    case StoreKind::firefox:
+      return QStringLiteral("*places*");
+    case StoreKind::operaText:
+      return QStringLiteral("*global_history*");
+    case StoreKind::none:
+    case StoreKind::ieHistory:
+      break;
+  }
+  return {};
+}
+
+std::optional<StoreTable> storeTable(StoreKind kind, const QString& fileName) {
+  switch (kind) {
+    case StoreKind::chromium:
+      return chromiumTable(fileName);
+    case StoreKind::firefox:
+      return firefoxTable(fileName);
+    default:
+      return std::nullopt;
+  }
+}
+
+bool readsStore(StoreKind kind, const QString& fileName) {
+  return kind == StoreKind::operaText || storeTable(kind, fileName).has_value();
+}
+
+void SourceSearch::find(const ScanSource& source, QStringList& found) {
+  const QString mask = storeMask(source.kind);
+  if (mask.isEmpty()) return;
+  VisitedFolders& visited = visited_[{source.group, source.kind}];
+  for (const QString& root : source.roots) SearchFile(root, mask, found, &visited);
+}
+
+QList<SourceStore> listSourceStores() {
+  QList<SourceStore> stores;
+  SourceSearch search;
+  for (const ScanSource& source : scanSources()) {
+    if (source.kind == StoreKind::ieHistory) {
+      const QString folder = specialFolderPath(platform::csidlHistory);
+      if (!folder.isEmpty()) stores.append({source.group, folder});
+      continue;
+    }
+    QStringList found;
+    search.find(source, found);
+    for (const QString& path : found)
+      if (readsStore(source.kind, fileNamePart(path))) stores.append({source.group, path});
+  }
+  return stores;
+}
+
+}  // namespace norvik

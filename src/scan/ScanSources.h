@@ -1,0 +1,51 @@
+// Finding the stores of the scan's sources: the search of each source's folders and the
+// choice of the files that are read.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <optional>
+#include <utility>
+
+#include "scan/FileSearch.h"
+#include "scan/StoreTables.h"
+#include "scan/UntCore.h"
+
+namespace norvik {
+
+// The search mask of a kind of store: "*history*", "*places*" or "*global_history*".
+QString storeMask(StoreKind kind);
+
+// The table a found SQLite store is read from, chosen by its file name (the Chromium or the
+// Firefox rule); nothing when the file is skipped or the kind is not read through SQLite.
+std::optional<StoreTable> storeTable(StoreKind kind, const QString& fileName);
+
+// Whether the scan reads a found file: a SQLite store with a table, or any file an Opera
+// text source finds.
+bool readsStore(StoreKind kind, const QString& fileName);
+
+// The searches of one scan. The folders entered are remembered per group and kind of store,
+// across every source of that group: a folder reached by two routes (a native folder and a
+// link to it from a Snap or Flatpak folder) is searched, and so read, once.
+class SourceSearch {
+ public:
+  // Appends the files below the source's roots whose names match its mask, root by root.
+  void find(const ScanSource& source, QStringList& found);
+
+ private:
+  std::map<std::pair<int, StoreKind>, VisitedFolders> visited_;
+};
+
+// One store the scan would read, with its group.
+struct SourceStore {
+  int group;
+  QString path;
+};
+// Every store the scan would read, in the order it reads them: the files its searches find
+// and its rules pick, and the shell's History folder where the system has one.
+QList<SourceStore> listSourceStores();
+
+}  // namespace norvik

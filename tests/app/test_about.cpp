@@ -1,0 +1,312 @@
+// The about box: its controls and pictures, its place, the ripple ticks and pointer drops,
+// the fade after "Close me ;-(" and "Open websites".
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include <set>
+
+#include "AppTest.h"
+#include "app/UntAbout.h"
+#include "widgets/BuildSettings.h"
+#include "widgets/OpenPage.h"
+#include "widgets/Widgets.h"
+
+namespace norvik::test {
+
+namespace {
+
+class AboutTest : public WindowsTest {
+ protected:
+  void SetUp() override {
+    WindowsTest::SetUp();
+    about = main->FrmAbout;
+    ASSERT_NE(about, nullptr);
+  }
+  void showAbout() {
+    QTest::mouseClick(main->btnabout, Qt::LeftButton);
+    ASSERT_TRUE(about->isVisible());
+  }
+  TFrmAbout* about = nullptr;
+};
+
+bool near(QColor a, QRgb b) {
+  return std::abs(a.red() - qRed(b)) <= 1 && std::abs(a.green() - qGreen(b)) <= 1 &&
+         std::abs(a.blue() - qBlue(b)) <= 1;
+}
+
+int differingPixels(const QImage& a, const QImage& b) {
+  int n = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) n += a.pixel(x, y) != b.pixel(x, y);
+  return n;
+}
+
+}  // namespace
+
+TEST_F(AboutTest, HasItsControlsInPlace) {
+  EXPECT_EQ(about->windowTitle(), QStringLiteral("About NVK"));
+  EXPECT_EQ(about->size(), QSize(317, 307));
+  EXPECT_EQ(about->font().pointSize(), 8);
+  // No title bar; the frame stays.
+  EXPECT_FALSE(about->windowFlags().testFlag(Qt::WindowTitleHint));
+  EXPECT_TRUE(about->windowFlags().testFlag(Qt::CustomizeWindowHint));
+  EXPECT_FALSE(about->windowFlags().testFlag(Qt::FramelessWindowHint));
+
+  const struct {
+    QWidget* control;
+    const char* name;
+    QWidget* parent;
+    QRect geometry;
+  } controls[] = {
+      {about->Image3, "Image3", about, {0, 0, 317, 307}},
+      {about->Panel1, "Panel1", about, {8, 8, 300, 97}},
+      {about->img, "img", about->Panel1, {2, 2, 296, 93}},
+      {about->Memo1, "Memo1", about, {8, 111, 301, 154}},
+      {about->pbottom, "pbottom", about, {0, 270, 317, 37}},
+      {about->Image2, "Image2", about->pbottom, {0, 0, 317, 37}},
+      {about->SpeedButton2, "SpeedButton2", about->pbottom, {8, 5, 105, 30}},
+      {about->Panel3, "Panel3", about->pbottom, {122, 0, 195, 37}},
+      {about->Image1, "Image1", about->Panel3, {0, 0, 195, 37}},
+      {about->SpeedButton1, "SpeedButton1", about->Panel3, {83, 5, 105, 30}},
+  };
+  for (const auto& c : controls) {
+    ASSERT_NE(c.control, nullptr) << c.name;
+    EXPECT_EQ(c.control->objectName(), QLatin1String(c.name));
+    EXPECT_EQ(c.control->parentWidget(), c.parent) << c.name;
+    EXPECT_EQ(c.control->geometry(), c.geometry) << c.name;
+  }
+  // The background lies behind everything else.
+  EXPECT_EQ(about->childAt(3, 200), about->Image3);
+  EXPECT_EQ(about->childAt(100, 50), about->img);
+  EXPECT_TRUE(about->img->hasMouseTracking());
+
+  EXPECT_EQ(about->SpeedButton2->text(), QStringLiteral("Close me ;-("));
+  EXPECT_EQ(about->SpeedButton1->text(), QStringLiteral("Open websites"));
+  for (QToolButton* b : {about->SpeedButton2, about->SpeedButton1}) {
+    EXPECT_FALSE(b->icon().isNull());
+    EXPECT_TRUE(b->autoRaise());
+    EXPECT_EQ(b->focusPolicy(), Qt::NoFocus);
+  }
+
+  EXPECT_EQ(about->Timer1->interval(), 70);
+  EXPECT_TRUE(about->Timer1->isActive());  // from creation, the box hidden
+  EXPECT_EQ(about->timebye->interval(), 40);
+  EXPECT_FALSE(about->timebye->isActive());
+}
+
+TEST_F(AboutTest, ShowsTheAboutText) {
+  EXPECT_FALSE(about->Memo1->isReadOnly());
+  const QStringList lines = about->Memo1->toPlainText().split(QLatin1Char('\n'));
+  ASSERT_EQ(lines.size(), 11);
+  const QString hyphens(72, QLatin1Char('-'));
+  EXPECT_EQ(lines[2], hyphens);
+  EXPECT_EQ(lines[7], hyphens);
+  EXPECT_EQ(lines[4], QStringLiteral("Support Chrome, Opera, Firefox, Dragon, RockMelt"));
+  EXPECT_EQ(lines[5], QStringLiteral("and Internet Explorer browsers."));
+  EXPECT_EQ(lines[6], QStringLiteral("It will scan all history even archived ones."));
+  EXPECT_TRUE(lines[0].contains(QStringLiteral("Kestrune Tools")));
+  EXPECT_TRUE(lines[10].contains(QLatin1Char('@')));
+  // Every line fits the box's width: nothing wraps.
+  const int room =
+      about->Memo1->viewport()->width() - 2 * int(about->Memo1->document()->documentMargin());
+  for (const QString& line : lines)
+    EXPECT_LE(about->Memo1->fontMetrics().horizontalAdvance(line), room) << line.toStdString();
+}
+
+TEST_F(AboutTest, PicturesAreTwentyFourBitLogoAndGradients) {
+  EXPECT_EQ(about->Bmp.size(), QSize(297, 94));
+  EXPECT_EQ(about->Bmp.depth(), 24);
+  EXPECT_EQ(about->img->picture.size(), QSize(297, 94));
+  EXPECT_EQ(about->img->picture.depth(), 24);
+  EXPECT_EQ(about->Water.Width(), 297);
+  EXPECT_EQ(about->Water.Height(), 94);
+  std::set<QRgb> colours;
+  for (int y = 0; y < 94; ++y)
+    for (int x = 0; x < 297; ++x) colours.insert(about->Bmp.pixel(x, y));
+  EXPECT_GT(colours.size(), 100u);  // a drawn picture, not a fill
+
+  const struct {
+    const QImage& picture;
+    int rows;
+    QRgb top, middle, bottom;
+  } gradients[] = {
+      {about->Image3->picture, 237, 0xE1E1E1, 0xEEEEEE, 0xD7D7D7},
+      {about->Image2->picture, 43, 0xB4B4B4, 0xE5E5E5, 0xD8D8D8},
+      {about->Image1->picture, 43, 0xB4B4B4, 0xE5E5E5, 0xD8D8D8},
+  };
+  for (const auto& g : gradients) {
+    ASSERT_EQ(g.picture.size(), QSize(1, g.rows));
+    EXPECT_EQ(g.picture.depth(), 24);
+    EXPECT_TRUE(near(g.picture.pixelColor(0, 0), g.top)) << g.rows;
+    EXPECT_TRUE(near(g.picture.pixelColor(0, g.rows / 2), g.middle)) << g.rows;
+    EXPECT_TRUE(near(g.picture.pixelColor(0, g.rows - 1), g.bottom)) << g.rows;
+  }
+  EXPECT_TRUE(about->Image3->stretch);
+  EXPECT_FALSE(about->img->stretch);
+}
+
+TEST_F(AboutTest, ShownCentredOverTheMainWindow) {
+  main->move(40, 30);
+  showAbout();
+  const QPoint offset = about->frameGeometry().center() - main->frameGeometry().center();
+  EXPECT_LE(offset.manhattanLength(), 2) << offset.x() << "," << offset.y();
+  // A second "About" brings the same box to the front and leaves it where it is.
+  about->move(about->pos() + QPoint(15, 0));
+  const QPoint moved = about->pos();
+  showAbout();
+  EXPECT_EQ(about->pos(), moved);
+}
+
+TEST_F(AboutTest, DocksWhenResized) {
+  showAbout();
+  about->resize(400, 350);
+  EXPECT_EQ(about->Image3->geometry(), QRect(0, 0, 400, 350));
+  EXPECT_EQ(about->pbottom->geometry(), QRect(0, 313, 400, 37));
+  EXPECT_EQ(about->Panel3->geometry(), QRect(205, 0, 195, 37));
+  EXPECT_EQ(about->Image1->geometry(), QRect(0, 0, 195, 37));
+  EXPECT_EQ(about->Panel1->geometry(), QRect(8, 8, 300, 97));
+}
+
+TEST_F(AboutTest, FadeHidesTheBoxAtTheTwentyFourthTick) {
+  showAbout();
+  QTest::mouseClick(about->SpeedButton2, Qt::LeftButton);
+  EXPECT_TRUE(about->AlphaBlend);
+  EXPECT_EQ(about->AlphaBlendValue, 255);
+  EXPECT_TRUE(about->timebye->isActive());
+  for (int tick = 1; tick <= 23; ++tick) {
+    about->timebyeTimer();
+    ASSERT_EQ(about->AlphaBlendValue, 255 - 10 * tick) << "tick " << tick;
+    ASSERT_TRUE(about->isVisible()) << "tick " << tick;
+    EXPECT_NEAR(about->windowOpacity(), (255 - 10 * tick) / 255.0, 0.01);
+  }
+  EXPECT_EQ(about->AlphaBlendValue, 25);
+  about->timebyeTimer();
+  EXPECT_FALSE(about->isVisible());
+  EXPECT_FALSE(about->timebye->isActive());
+  EXPECT_FALSE(about->AlphaBlend);
+  EXPECT_DOUBLE_EQ(about->windowOpacity(), 1.0);
+  EXPECT_EQ(main->findChildren<TFrmAbout*>().size(), 1);  // hidden, not destroyed
+
+  // Shown again: fully opaque, the ripple still running.
+  showAbout();
+  EXPECT_DOUBLE_EQ(about->windowOpacity(), 1.0);
+  EXPECT_FALSE(about->AlphaBlend);
+  EXPECT_TRUE(about->Timer1->isActive());
+}
+
+TEST_F(AboutTest, PressingCloseAgainStartsTheFadeOver) {
+  showAbout();
+  QTest::mouseClick(about->SpeedButton2, Qt::LeftButton);
+  for (int tick = 0; tick < 10; ++tick) about->timebyeTimer();
+  EXPECT_EQ(about->AlphaBlendValue, 155);
+  QTest::mouseClick(about->SpeedButton2, Qt::LeftButton);
+  EXPECT_EQ(about->AlphaBlendValue, 255);
+  EXPECT_DOUBLE_EQ(about->windowOpacity(), 1.0);
+  // "About" during the fade only brings the box to the front; the fade goes on.
+  QTest::mouseClick(main->btnabout, Qt::LeftButton);
+  int ticks = 0;
+  while (about->isVisible() && ticks < 100) {
+    about->timebyeTimer();
+    ++ticks;
+  }
+  EXPECT_EQ(ticks, 24);
+}
+
+TEST_F(AboutTest, ClosingDuringTheFadeHidesAtOnceAndEndsTheFade) {
+  showAbout();
+  QTest::mouseClick(about->SpeedButton2, Qt::LeftButton);
+  for (int tick = 0; tick < 5; ++tick) about->timebyeTimer();
+  about->close();
+  EXPECT_FALSE(about->isVisible());
+  EXPECT_FALSE(about->timebye->isActive());
+  EXPECT_DOUBLE_EQ(about->windowOpacity(), 1.0);
+  showAbout();
+  EXPECT_FALSE(about->timebye->isActive());  // nothing left to hide it again
+  EXPECT_DOUBLE_EQ(about->windowOpacity(), 1.0);
+}
+
+TEST_F(AboutTest, FadeRunsOnItsTimer) {
+  showAbout();
+  QElapsedTimer clock;
+  clock.start();
+  QTest::mouseClick(about->SpeedButton2, Qt::LeftButton);
+  ASSERT_TRUE(waitFor([&] { return !about->isVisible(); }, 5000));
+  // 24 ticks of 40 ms; a box that hid much sooner would have skipped most of the fade.
+  EXPECT_GE(clock.elapsed(), 800);
+}
+
+TEST_F(AboutTest, EscapeDoesNotCloseTheBox) {
+  showAbout();
+  about->Memo1->setFocus();
+  QTest::keyClick(about->Memo1, Qt::Key_Escape);
+  EXPECT_TRUE(about->isVisible());
+}
+
+TEST_F(AboutTest, PointerMovesOverTheLogoDropWater) {
+  about->Water.ClearWater();
+  const auto move = [&](QPoint at) {
+    QMouseEvent event(QEvent::MouseMove, QPointF(at), about->img->mapToGlobal(QPointF(at)),
+                      Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(about->img, &event);
+  };
+  move({100, 40});
+  EXPECT_EQ(about->Water.cell(100, 40), 500);
+  EXPECT_EQ(about->Water.cell(101, 40), 500);
+  EXPECT_EQ(about->Water.cell(100, 39), 500);
+  EXPECT_EQ(about->Water.cell(101, 41), 0);  // radius 1: the plus, no corners
+  move({100, 40});
+  EXPECT_EQ(about->Water.cell(100, 40), 1000);  // every move adds a drop
+  move({0, 0});
+  EXPECT_EQ(about->Water.cell(0, 0), 500);
+  EXPECT_EQ(about->Water.cell(1, 0), 500);
+}
+
+TEST_F(AboutTest, RippleTickDrawsTheLogoThroughTheWater) {
+  const QImage logo = about->Bmp.copy();
+  about->Water.ClearWater();
+  about->img->picture.fill(0);
+  about->Timer1Timer();
+  // Still water but for at most one fresh random drop: nearly the logo itself.
+  EXPECT_LT(differingPixels(about->img->picture, logo), 297 * 94 / 100);
+
+  // A drop in the middle disturbs the picture around it; the source stays undisturbed.
+  about->Water.ClearWater();
+  about->imgMouseMove(150, 47);
+  about->Timer1Timer();
+  about->Timer1Timer();
+  int near = 0;
+  for (int y = 40; y < 55; ++y)
+    for (int x = 143; x < 158; ++x) near += about->img->picture.pixel(x, y) != logo.pixel(x, y);
+  EXPECT_GT(near, 20);
+  EXPECT_EQ(about->Bmp, logo);
+
+  // Frames are drawn into the same picture: painting it does not make the next frame copy.
+  showAbout();
+  about->Timer1Timer();
+  about->img->repaint();
+  const uchar* frame = about->img->picture.constBits();
+  about->Timer1Timer();
+  EXPECT_EQ(about->img->picture.constBits(), frame);
+}
+
+TEST_F(AboutTest, OpenWebsitesOpensTheFourPagesInOrder) {
+  UrlCatcher catcher;
+  showAbout();
+  QTest::mouseClick(about->SpeedButton1, Qt::LeftButton);
+  QList<QUrl> expected;
+  for (const char* url : {settings::aboutToolsUrl, settings::aboutFacebookUrl,
+                          settings::aboutTwitterUrl, settings::aboutYoutubeUrl}) {
+    const QUrl page = pageUrl(QString::fromUtf8(url));
+    if (page.isValid()) expected.append(page);
+  }
+  EXPECT_EQ(expected.size(), 4);  // the addresses supplied with the build are web addresses
+  EXPECT_EQ(catcher.opened, expected);
+}
+
+}  // namespace norvik::test

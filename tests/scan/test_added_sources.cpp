@@ -1,0 +1,192 @@
+// The places added after the six classic sources: Snap and Flatpak folders, the current
+// Opera, Chromium, Microsoft Edge, Brave and Vivaldi.
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+
+#include "scan/ScanSources.h"
+#include "scan/ScanTestSupport.h"
+#include "scan/UntScanThread.h"
+#include "support/Printers.h"
+#include "support/TestSupport.h"
+
+using namespace norvik;
+using namespace norvik::test;
+
+namespace {
+
+// A scan with these Internet Explorer names.
+Scan scanWithIE(const QString& keys, const QStringList& ieNames) {
+  return scan(keys, [&](FakeTarget&, TestJob& job) { job.ieNames = ieNames; });
+}
+
+void link(const QString& target, const QString& linkPath) {
+  makeDir(QFileInfo(linkPath).absolutePath());
+  ASSERT_TRUE(QFile::link(target, linkPath)) << linkPath.toStdString();
+}
+
+class AddedSources : public ::testing::Test {
+ protected:
+  QString h() const { return home.path(); }
+  QString c() const { return home.configPath(); }
+
+  // One store in each classic place, with one entry each.
+  void makeClassicStores() {
+    makeChromiumHistory(c() + "/google-chrome/Default/History", {{"http://chrome/kw", "Chrome"}});
+    makeChromiumHistory(c() + "/rockmelt/Default/History", {{"http://rockmelt/kw", ""}});
+    makeChromiumHistory(c() + "/comodo-dragon/Default/History", {{"http://dragon/kw", ""}});
+    makeFirefoxPlaces(h() + "/.mozilla/firefox/a.default/places.sqlite", {{"http://ff/kw", ""}});
+    makeFirefoxPlaces(c() + "/mozilla/firefox/b.default/places.sqlite", {{"http://ffx/kw", ""}});
+    writeFile(h() + "/.opera/global_history.dat", "Old Opera\nhttp://opera12/kw\n1\n");
+  }
+
+  // Every added place, in the order the scan reads them, with the group it belongs to. The
+  // address of each entry names its place.
+  struct Place {
+    int group;
+    QString path;
+    bool firefox;
+  };
+  QList<Place> addedPlaces() const {
+    return {
+        {0, h() + "/.var/app/com.google.Chrome/config/google-chrome/Default/History", false},
+        {1, h() + "/snap/firefox/common/.mozilla/firefox/s.default/places.sqlite", true},
+        {1, h() + "/.var/app/org.mozilla.firefox/.mozilla/firefox/f.default/places.sqlite", true},
+        {1, h() + "/.var/app/org.mozilla.firefox/config/mozilla/firefox/g/places.sqlite", true},
+        {2, c() + "/opera/History", false},
+        {2, h() + "/snap/opera/current/.config/opera/History", false},
+        {2, h() + "/.var/app/com.opera.Opera/config/opera/History", false},
+        {6, c() + "/chromium/Default/History", false},
+        {6, h() + "/snap/chromium/common/chromium/Default/History", false},
+        {6, h() + "/.var/app/org.chromium.Chromium/config/chromium/Default/History", false},
+        {7, c() + "/microsoft-edge/Default/History", false},
+        {7, h() + "/.var/app/com.microsoft.Edge/config/microsoft-edge/Profile 1/History", false},
+        {8, c() + "/BraveSoftware/Brave-Browser/Default/History", false},
+        // A Snap's "current" is a link to the folder of its revision.
+        {8, h() + "/snap/brave/current/.config/BraveSoftware/Brave-Browser/Default/History", false},
+        {8, h() + "/.var/app/com.brave.Browser/config/BraveSoftware/Brave-Browser/Default/History",
+         false},
+        {9, c() + "/vivaldi/Default/History", false},
+        {9, h() + "/snap/vivaldi/current/.config/vivaldi/Default/History", false},
+        {9, h() + "/.var/app/com.vivaldi.Vivaldi/config/vivaldi/Default/History", false},
+    };
+  }
+
+  static QByteArray placeUrl(int i) {
+    return "http://added.example/" + QByteArray::number(i) + "/kw";
+  }
+
+  void makeAddedStores() {
+    const QList<Place> places = addedPlaces();
+    makeDir(h() + "/snap/brave/42");
+    link(h() + "/snap/brave/42", h() + "/snap/brave/current");
+    for (int i = 0; i < places.size(); ++i) {
+      const QList<Entry> entries = {{placeUrl(i), "Title " + QByteArray::number(i)}};
+      if (places[i].firefox)
+        makeFirefoxPlaces(places[i].path, entries);
+      else
+        makeChromiumHistory(places[i].path, entries);
+    }
+  }
+
+  FakeHome home;
+};
+
+}  // namespace
+
+TEST_F(AddedSources, EveryPlaceIsReadInItsGroupAfterTheClassicSixWhichStayAsTheyWere) {
+  makeClassicStores();
+  const QStringList ie = {"http://ie.example/kw"};
+  const Scan classic = scanWithIE("kw\r\n", ie);
+  const QString classicRecords =
+      "kw;Chrome;http://chrome/kw;0\r\n"
+      "kw;;http://rockmelt/kw;4\r\n"
+      "kw;;http://dragon/kw;5\r\n"
+      "kw;;http://ff/kw;1\r\n"
+      "kw;;http://ffx/kw;1\r\n"
+      "kw;Old Opera;http://opera12/kw;2\r\n"
+      "kw;--;http://ie.example/kw;3\r\n";
+  EXPECT_EQ(u8(classic.records), u8(classicRecords));
+
+  makeAddedStores();
+  const Scan all = scanWithIE("kw\r\n", ie);
+  QString added;
+  const QList<Place> places = addedPlaces();
+  for (int i = 0; i < places.size(); ++i)
+    added += "kw;Title " + QString::number(i) + ";" + QString::fromLatin1(placeUrl(i)) + ";" +
+             QString::number(places[i].group) + "\r\n";
+  // The classic records come first, byte for byte as without the added stores.
+  EXPECT_EQ(u8(all.records), u8(classicRecords + added));
+  // So do their progress calls: every added store follows with its own.
+  const QStringList before = storeLog(classic.log), after = storeLog(all.log);
+  EXPECT_EQ(after.mid(0, before.size()), before);
+  EXPECT_EQ(after.size(), before.size() + 3 * places.size());
+  EXPECT_EQ(
+      all.log.mid(all.log.indexOf("dup")),
+      QStringList({"dup", "max 25", "rows 25", "reset", "stats 2 5 4 1 1 1 + 3 2 3 3", "done"}));
+
+  // The console scanner's list names the same stores, in the same order, with their groups.
+  QList<std::pair<int, QString>> listed;
+  for (const SourceStore& store : listSourceStores()) listed.append({store.group, store.path});
+  QList<std::pair<int, QString>> expected = {
+      {0, c() + "/google-chrome/Default/History"},
+      {4, c() + "/rockmelt/Default/History"},
+      {5, c() + "/comodo-dragon/Default/History"},
+      {1, h() + "/.mozilla/firefox/a.default/places.sqlite"},
+      {1, c() + "/mozilla/firefox/b.default/places.sqlite"},
+      {2, h() + "/.opera/global_history.dat"},
+  };
+  for (const Place& p : places) expected.append({p.group, p.path});
+  EXPECT_EQ(listed, expected);
+}
+
+TEST_F(AddedSources, OnlyTheStoresTheRulesPickAreRead) {
+  // The Chromium rule in the added places too: Archived History and the journal are passed
+  // over, a History Index is read; a Firefox place reads places.sqlite alone.
+  const QString edge = c() + "/microsoft-edge/Default/";
+  makeChromiumHistory(edge + "History", {{"http://edge/kw", ""}});
+  makeChromiumHistory(edge + "Archived History", {{"http://archived/kw", ""}});
+  writeFile(edge + "History-journal", "junk");
+  makeHistoryIndex(edge + "History Index 2013-05", {{"http://index/kw", ""}});
+  const QString snap = h() + "/snap/firefox/common/.mozilla/firefox/s/";
+  makeFirefoxPlaces(snap + "places.sqlite", {{"http://snap/kw", ""}});
+  makeChromiumHistory(snap + "History", {{"http://notfirefox/kw", ""}});
+  // A hidden folder below an added place is not entered, as in the classic ones.
+  makeChromiumHistory(c() + "/vivaldi/.hidden/History", {{"http://hidden/kw", ""}});
+  EXPECT_EQ(u8(scan("kw\r\n").records), u8("kw;;http://snap/kw;1\r\n"
+                                           "kw;;http://edge/kw;7\r\n"
+                                           "kw;;http://index/kw;7\r\n"));
+}
+
+TEST_F(AddedSources, AFolderReachedByTwoRoutesIsReadOnce) {
+  // Flatpak folders that are links to the native ones: a Chromium profile between two added
+  // roots of one source, a Firefox profile between a classic and an added source.
+  makeChromiumHistory(c() + "/chromium/Default/History", {{"http://chromium/kw", ""}});
+  link(c() + "/chromium", h() + "/.var/app/org.chromium.Chromium/config/chromium");
+  makeFirefoxPlaces(h() + "/.mozilla/firefox/a/places.sqlite", {{"http://ff/kw", ""}});
+  link(h() + "/.mozilla/firefox", h() + "/.var/app/org.mozilla.firefox/.mozilla/firefox");
+  // The other way round: the native folder is the link, the Flatpak one the folder.
+  makeChromiumHistory(h() +
+                          "/.var/app/com.brave.Browser/config/BraveSoftware/Brave-Browser/"
+                          "Default/History",
+                      {{"http://brave/kw", ""}});
+  link(h() + "/.var/app/com.brave.Browser/config/BraveSoftware", c() + "/BraveSoftware");
+  // One folder that holds the old Opera's text history and the current Opera's History,
+  // reached as ~/.opera and as ~/.config/opera: both kinds of store are read.
+  writeFile(h() + "/.opera/global_history.dat", "Old\nhttp://opera12/kw\n1\n");
+  makeChromiumHistory(h() + "/.opera/History", {{"http://opera/kw", ""}});
+  link(h() + "/.opera", c() + "/opera");
+
+  EXPECT_EQ(u8(scan("kw\r\n").records), u8("kw;;http://ff/kw;1\r\n"
+                                           "kw;Old;http://opera12/kw;2\r\n"
+                                           "kw;;http://opera/kw;2\r\n"
+                                           "kw;;http://chromium/kw;6\r\n"
+                                           "kw;;http://brave/kw;8\r\n"));
+  QStringList listed;
+  for (const SourceStore& store : listSourceStores()) listed << store.path;
+  EXPECT_EQ(listed, QStringList({h() + "/.mozilla/firefox/a/places.sqlite",
+                                 h() + "/.opera/global_history.dat", c() + "/opera/History",
+                                 c() + "/chromium/Default/History",
+                                 c() + "/BraveSoftware/Brave-Browser/Default/History"}));
+}
