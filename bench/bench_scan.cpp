@@ -14,7 +14,7 @@
 // 4. DisplayResult with duplicate removal on 100,000 records, over the cost of only cutting
 //    the same text into lines and fields.
 //
-// Usage: bench_scan [--rows N] [--runs N]
+// Usage: bench_scan [--rows N] [--runs N] [--parts 1234]   (which of the parts to run)
 //        bench_scan --make-history PATH ROWS   (only makes a History file)
 //        bench_scan --scan-home HOME N [K [sparse|realistic [window]]]   (scans, to profile)
 // Internal: --memory-child HOME K runs one job; --peak-of FILE COMMAND... measures a command.
@@ -280,7 +280,9 @@ int main(int argc, char* argv[]) {
     pointHomeAt(args[2]);
     const QStringList keys = keywordSet(!(args.size() > 5 && args[5] == "sparse"),
                                         args.size() > 4 ? args[4].toInt() : 100);
-    for (int i = 0; i < args[3].toInt(); ++i) scanOnce(keys);
+    const bool window = args.size() > 6 && args[6] == "window";
+    for (int i = 0; i < args[3].toInt(); ++i)
+      window ? void(scanOnce(keys)) : void(consoleScanOnce(keys));
     return 0;
   }
   if (args.size() == 4 && args[1] == "--make-history") {
@@ -288,9 +290,11 @@ int main(int argc, char* argv[]) {
     return 0;
   }
   int rows = 200000, runs = 7;
+  QString parts = "1234";
   for (int i = 1; i + 1 < args.size(); i += 2) {
     if (args[i] == "--rows") rows = args[i + 1].toInt();
     if (args[i] == "--runs") runs = args[i + 1].toInt();
+    if (args[i] == "--parts") parts = args[i + 1];
   }
 
   QTemporaryDir dir;
@@ -313,151 +317,162 @@ int main(int argc, char* argv[]) {
   const size_t configs = keys.size();
   const size_t perSet = std::size(keywordCounts);
 
+  qint64 sink = 0;
+  qsizetype cut = 0;
+  const QString profiles = dir.path() + "/profiles";
+  QDir().mkpath(profiles);
+
   // 1. Scan time over the floor. Floor and scans take turns, and each keeps its best time and
   //    its median, so that other work on the machine disturbs the ratios as little as possible.
   //    No keywords at all: the store is still read, which shows what every scan costs before
   //    any matching.
-  std::vector<Times> scanTime(configs), consoleTime(configs);
-  Times floorTime, emptyTime, copyTime, countTime;
-  std::vector<qsizetype> matches(configs, 0);
-  std::vector<qint64> written(configs, 0);
-  qint64 sink = 0;
-  const int rounds = 9;
-  std::printf("scanning, %d rounds...\n", rounds);
-  std::fflush(stdout);
-  for (int round = 0; round < rounds; ++round) {
-    floorTime.add(seconds([&] { sink += floorRead(history); }));
-    copyTime.add(seconds([&] {
-      StoreCopy copy;
-      sink += copy.make(history);
-    }));
-    countTime.add(seconds([&] {
-      SqliteDb db;
-      db.open(history);
-      sink += countRows(db, "urls").value_or(0);
-    }));
-    emptyTime.add(seconds([&] { sink += scanOnce({}); }));
+  if (parts.contains('1')) {
+    std::vector<Times> scanTime(configs), consoleTime(configs);
+    Times floorTime, emptyTime, copyTime, countTime;
+    std::vector<qsizetype> matches(configs, 0);
+    std::vector<qint64> written(configs, 0);
+    const int rounds = 9;
+    std::printf("scanning, %d rounds...\n", rounds);
+    std::fflush(stdout);
+    for (int round = 0; round < rounds; ++round) {
+      floorTime.add(seconds([&] { sink += floorRead(history); }));
+      copyTime.add(seconds([&] {
+        StoreCopy copy;
+        sink += copy.make(history);
+      }));
+      countTime.add(seconds([&] {
+        SqliteDb db;
+        db.open(history);
+        sink += countRows(db, "urls").value_or(0);
+      }));
+      emptyTime.add(seconds([&] { sink += scanOnce({}); }));
+      for (size_t i = 0; i < configs; ++i) {
+        scanTime[i].add(seconds([&] { matches[i] = scanOnce(keys[i]); }));
+        consoleTime[i].add(seconds([&] { written[i] = consoleScanOnce(keys[i]); }));
+      }
+    }
+    const double floorMin = floorTime.min(), floorMedian = floorTime.median();
+    std::printf(
+        "\n1. The scan job against the floor (SELECT url, title through the C API), in this "
+        "process:"
+        "\n   the console's job writes its records as it finds them (here to /dev/null); the"
+        "\n   window's job keeps its record text and then runs the display\n");
+    std::printf("floor: %.1f ms (median %.1f)\n", floorMin * 1e3, floorMedian * 1e3);
+    std::printf("parts: a private copy %.1f ms (%.2f of the floor), the row count %.1f ms (%.2f)\n",
+                copyTime.min() * 1e3, copyTime.min() / floorMin, countTime.min() * 1e3,
+                countTime.min() / floorMin);
+    std::printf("window's job, no keywords: %.1f ms, ratio %.2f\n", emptyTime.min() * 1e3,
+                emptyTime.min() / floorMin);
+    std::printf("%10s %9s %10s %9s %12s %8s %8s %12s %8s %8s\n", "set", "keywords", "matches",
+                "rows hit", "console ms", "ratio", "median", "window ms", "ratio", "median");
     for (size_t i = 0; i < configs; ++i) {
-      scanTime[i].add(seconds([&] { matches[i] = scanOnce(keys[i]); }));
-      consoleTime[i].add(seconds([&] { written[i] = consoleScanOnce(keys[i]); }));
+      const Set& s = sets[i / perSet];
+      const qint64 hit = matchingRows(history, keys[i]);
+      if (written[i] != matches[i]) {
+        std::fprintf(stderr, "the console's job wrote %lld records, the window's showed %lld\n",
+                     static_cast<long long>(written[i]), static_cast<long long>(matches[i]));
+        return 1;
+      }
+      std::printf("%10s %9d %10lld %8.1f%% %12.1f %8.2f %8.2f %12.1f %8.2f %8.2f\n", s.name,
+                  int(keys[i].size()), static_cast<long long>(matches[i]),
+                  100.0 * double(hit) / rows, consoleTime[i].min() * 1e3,
+                  consoleTime[i].min() / floorMin, consoleTime[i].median() / floorMedian,
+                  scanTime[i].min() * 1e3, scanTime[i].min() / floorMin,
+                  scanTime[i].median() / floorMedian);
     }
-  }
-  const double floorMin = floorTime.min(), floorMedian = floorTime.median();
-  std::printf(
-      "\n1. The scan job against the floor (SELECT url, title through the C API), in this process:"
-      "\n   the console's job writes its records as it finds them (here to /dev/null); the"
-      "\n   window's job keeps its record text and then runs the display\n");
-  std::printf("floor: %.1f ms (median %.1f)\n", floorMin * 1e3, floorMedian * 1e3);
-  std::printf("parts: a private copy %.1f ms (%.2f of the floor), the row count %.1f ms (%.2f)\n",
-              copyTime.min() * 1e3, copyTime.min() / floorMin, countTime.min() * 1e3,
-              countTime.min() / floorMin);
-  std::printf("window's job, no keywords: %.1f ms, ratio %.2f\n", emptyTime.min() * 1e3,
-              emptyTime.min() / floorMin);
-  std::printf("%10s %9s %10s %9s %12s %8s %8s %12s %8s %8s\n", "set", "keywords", "matches",
-              "rows hit", "console ms", "ratio", "median", "window ms", "ratio", "median");
-  for (size_t i = 0; i < configs; ++i) {
-    const Set& s = sets[i / perSet];
-    const qint64 hit = matchingRows(history, keys[i]);
-    if (written[i] != matches[i]) {
-      std::fprintf(stderr, "the console's job wrote %lld records, the window's showed %lld\n",
-                   static_cast<long long>(written[i]), static_cast<long long>(matches[i]));
-      return 1;
-    }
-    std::printf("%10s %9d %10lld %8.1f%% %12.1f %8.2f %8.2f %12.1f %8.2f %8.2f\n", s.name,
-                int(keys[i].size()), static_cast<long long>(matches[i]), 100.0 * double(hit) / rows,
-                consoleTime[i].min() * 1e3, consoleTime[i].min() / floorMin,
-                consoleTime[i].median() / floorMedian, scanTime[i].min() * 1e3,
-                scanTime[i].min() / floorMin, scanTime[i].median() / floorMedian);
-  }
-  std::printf(
-      "targets (realistic, the scan as the console runs it): <= 1.5 at 100 keywords,"
-      " <= 2 at 1,000\n");
-  std::fflush(stdout);
-
-  // 2. End to end: norvik-scan against the sqlite3 shell, as child processes taking turns.
-  const QString profiles = dir.path() + "/profiles";
-  QDir().mkpath(profiles);
-  std::printf(
-      "\n2. norvik-scan end to end against sqlite3 %s \"SELECT url,title FROM urls\", output to"
-      " /dev/null, %d runs each, taking turns\n",
-      "History", runs);
-  std::printf("%10s %9s %12s %12s %12s %12s %8s %8s\n", "set", "keywords", "scan min ms",
-              "scan median", "sqlite3 min", "sqlite3 med", "ratio", "median");
-  for (size_t i = 0; i < configs; ++i) {
-    const Set& s = sets[i / perSet];
-    const QString profile = writeProfile(profiles, QString::number(i), keys[i]);
-    Times scanner, shell;
-    for (int r = 0; r < runs; ++r) {
-      shell.add(runChild({"sqlite3", history, "SELECT url,title FROM urls"}, home).seconds);
-      scanner.add(runChild({NORVIK_SCAN_EXE, "--profile", profile}, home).seconds);
-    }
-    std::printf("%10s %9d %12.1f %12.1f %12.1f %12.1f %8.2f %8.2f\n", s.name, int(keys[i].size()),
-                scanner.min() * 1e3, scanner.median() * 1e3, shell.min() * 1e3,
-                shell.median() * 1e3, scanner.min() / shell.min(),
-                scanner.median() / shell.median());
+    std::printf(
+        "targets (realistic, the scan as the console runs it): <= 1.5 at 100 keywords,"
+        " <= 2 at 1,000\n");
     std::fflush(stdout);
   }
-  std::printf("target (realistic): <= 1.5 at 100 keywords\n");
+
+  // 2. End to end: norvik-scan against the sqlite3 shell, as child processes taking turns.
+  if (parts.contains('2')) {
+    std::printf(
+        "\n2. norvik-scan end to end against sqlite3 %s \"SELECT url,title FROM urls\", output to"
+        " /dev/null, %d runs each, taking turns\n",
+        "History", runs);
+    std::printf("%10s %9s %12s %12s %12s %12s %8s %8s\n", "set", "keywords", "scan min ms",
+                "scan median", "sqlite3 min", "sqlite3 med", "ratio", "median");
+    for (size_t i = 0; i < configs; ++i) {
+      const Set& s = sets[i / perSet];
+      const QString profile = writeProfile(profiles, QString::number(i), keys[i]);
+      Times scanner, shell;
+      for (int r = 0; r < runs; ++r) {
+        shell.add(runChild({"sqlite3", history, "SELECT url,title FROM urls"}, home).seconds);
+        scanner.add(runChild({NORVIK_SCAN_EXE, "--profile", profile}, home).seconds);
+      }
+      std::printf("%10s %9d %12.1f %12.1f %12.1f %12.1f %8.2f %8.2f\n", s.name, int(keys[i].size()),
+                  scanner.min() * 1e3, scanner.median() * 1e3, shell.min() * 1e3,
+                  shell.median() * 1e3, scanner.min() / shell.min(),
+                  scanner.median() / shell.median());
+      std::fflush(stdout);
+    }
+    std::printf("target (realistic): <= 1.5 at 100 keywords\n");
+  }
 
   // 3. Peak memory, 1,000,000 rows against 1,000, 1,000 realistic keywords.
-  std::printf("\nmaking Histories of 1,000 and 1,000,000 rows for the memory test...\n");
-  std::fflush(stdout);
-  const QString smallHome = dir.path() + "/small", bigHome = dir.path() + "/big";
-  makeHistory(smallHome + "/.config/google-chrome/Default/History", 1000);
-  makeHistory(bigHome + "/.config/google-chrome/Default/History", 1000000);
-  const QString profile = writeProfile(profiles, "memory", keywordSet(true, 1000));
-  const long smallScan = peakOf({NORVIK_SCAN_EXE, "--profile", profile}, smallHome);
-  const long bigScan = peakOf({NORVIK_SCAN_EXE, "--profile", profile}, bigHome);
-  std::printf(
-      "3. peak memory (the VmHWM of each process, as wait4 gives it), 1,000 realistic keywords\n"
-      "norvik-scan: 1,000 rows %.1f MiB, 1,000,000 rows %.1f MiB: difference %.1f MiB"
-      " (target <= 64)\n",
-      smallScan / 1024.0, bigScan / 1024.0, (bigScan - smallScan) / 1024.0);
-  const QString self = QCoreApplication::applicationFilePath();
-  const long smallJob = peakOf({self, "--memory-child", smallHome, "1000"}, smallHome);
-  const long bigJob = peakOf({self, "--memory-child", bigHome, "1000"}, bigHome);
-  std::printf(
-      "the window's job (keeps its record text): 1,000 rows %.1f MiB, 1,000,000 rows %.1f MiB:"
-      " difference %.1f MiB\n",
-      smallJob / 1024.0, bigJob / 1024.0, (bigJob - smallJob) / 1024.0);
-  QDir(smallHome).removeRecursively();
-  QDir(bigHome).removeRecursively();
+  if (parts.contains('3')) {
+    std::printf("\nmaking Histories of 1,000 and 1,000,000 rows for the memory test...\n");
+    std::fflush(stdout);
+    const QString smallHome = dir.path() + "/small", bigHome = dir.path() + "/big";
+    makeHistory(smallHome + "/.config/google-chrome/Default/History", 1000);
+    makeHistory(bigHome + "/.config/google-chrome/Default/History", 1000000);
+    const QString profile = writeProfile(profiles, "memory", keywordSet(true, 1000));
+    const long smallScan = peakOf({NORVIK_SCAN_EXE, "--profile", profile}, smallHome);
+    const long bigScan = peakOf({NORVIK_SCAN_EXE, "--profile", profile}, bigHome);
+    std::printf(
+        "3. peak memory (the VmHWM of each process, as wait4 gives it), 1,000 realistic keywords\n"
+        "norvik-scan: 1,000 rows %.1f MiB, 1,000,000 rows %.1f MiB: difference %.1f MiB"
+        " (target <= 64)\n",
+        smallScan / 1024.0, bigScan / 1024.0, (bigScan - smallScan) / 1024.0);
+    const QString self = QCoreApplication::applicationFilePath();
+    const long smallJob = peakOf({self, "--memory-child", smallHome, "1000"}, smallHome);
+    const long bigJob = peakOf({self, "--memory-child", bigHome, "1000"}, bigHome);
+    std::printf(
+        "the window's job (keeps its record text): 1,000 rows %.1f MiB, 1,000,000 rows %.1f MiB:"
+        " difference %.1f MiB\n",
+        smallJob / 1024.0, bigJob / 1024.0, (bigJob - smallJob) / 1024.0);
+    QDir(smallHome).removeRecursively();
+    QDir(bigHome).removeRecursively();
+  }
 
   // 4. DisplayResult on 100,000 records against cutting them into lines and fields.
-  QString text;
-  {
-    Words words(7);
-    std::vector<QString> made;
-    for (int i = 0; i < 100000; ++i) {
-      if (i > 0 && i % 10 == 0) {  // one record in ten repeats an earlier one
-        text += made[QRandomGenerator::global()->bounded(int(made.size()))];
-        continue;
+  if (parts.contains('4')) {
+    QString text;
+    {
+      Words words(7);
+      std::vector<QString> made;
+      for (int i = 0; i < 100000; ++i) {
+        if (i > 0 && i % 10 == 0) {  // one record in ten repeats an earlier one
+          text += made[QRandomGenerator::global()->bounded(int(made.size()))];
+          continue;
+        }
+        made.push_back(recordLine(QString::fromStdString(words.word()),
+                                  QString::fromStdString(words.title()),
+                                  QString::fromStdString(words.url()), i % 6));
+        text += made.back();
       }
-      made.push_back(recordLine(QString::fromStdString(words.word()),
-                                QString::fromStdString(words.title()),
-                                QString::fromStdString(words.url()), i % 6));
-      text += made.back();
     }
+    const double split = best(7, [&] {
+      for (const QStringView line : splitLineViews(text)) {
+        const RecordFields f = splitRecordFields(line);
+        const QString a = f.keyword.toString(), b = f.title.toString(), c = f.url.toString();
+        cut += a.size() + b.size() + c.size() + f.group.size();
+      }
+    });
+    qsizetype shown = 0;
+    const double display = best(7, [&] {
+      NullTarget target;
+      target.duplicates = true;
+      TScanThread job(&target);
+      job.DisplayResult(text);
+      shown = target.rows;
+    });
+    std::printf(
+        "\n4. DisplayResult, 100,000 records with duplicate removal (%lld rows kept): %.1f ms;"
+        " lines and fields alone %.1f ms: ratio %.2f (target <= 3)\n",
+        static_cast<long long>(shown), display * 1e3, split * 1e3, display / split);
   }
-  qsizetype cut = 0;
-  const double split = best(7, [&] {
-    for (const QStringView line : splitLineViews(text)) {
-      const RecordFields f = splitRecordFields(line);
-      const QString a = f.keyword.toString(), b = f.title.toString(), c = f.url.toString();
-      cut += a.size() + b.size() + c.size() + f.group.size();
-    }
-  });
-  qsizetype shown = 0;
-  const double display = best(7, [&] {
-    NullTarget target;
-    target.duplicates = true;
-    TScanThread job(&target);
-    job.DisplayResult(text);
-    shown = target.rows;
-  });
-  std::printf(
-      "\n4. DisplayResult, 100,000 records with duplicate removal (%lld rows kept): %.1f ms;"
-      " lines and fields alone %.1f ms: ratio %.2f (target <= 3)\n",
-      static_cast<long long>(shown), display * 1e3, split * 1e3, display / split);
   return sink == 42 && cut == 42 ? 1 : 0;  // keeps the measured work from being left out
 }

@@ -25,8 +25,8 @@ bool hasLoneSurrogate(QStringView text) {
   return false;
 }
 
-QByteArray ansi(const QString& text) {
-  return QByteArray::fromStdString(platform::toAnsi(text.toStdU16String()));
+std::string ansi(const QString& text) {
+  return platform::toAnsi(text.toStdU16String());
 }
 
 }  // namespace
@@ -69,7 +69,7 @@ void RecordWriter::entryUtf8(const char* title, qsizetype titleSize, const char*
   entryUtf8_ += ';';
   appendFieldUtf8(entryUtf8_, url, urlSize);
   entryUtf8_ += ';';
-  entryUtf8_ += QByteArray::number(group);
+  entryUtf8_ += std::to_string(group);
   entryUtf8_ += "\r\n";
 }
 
@@ -82,12 +82,12 @@ void RecordWriter::entry(const QString& title, const QString& url, int group) {
 }
 
 void RecordWriter::add(int keyword) {
-  const QByteArray& key = keywordUtf8_[size_t(keyword)];
-  if (!entryIsText_ && !key.isEmpty()) {
-    line_.clear();
-    line_ += key;
-    line_ += entryUtf8_;
-    put(line_, nullptr);
+  const std::string& key = keywordUtf8_[size_t(keyword)];
+  if (!entryIsText_ && !key.empty()) {
+    const size_t start = pending_.size();
+    pending_ += key;
+    pending_ += entryUtf8_;
+    put(start, nullptr);
     return;
   }
   if (!entryTextReady_) {
@@ -108,34 +108,41 @@ void RecordWriter::addLine(QStringView keyword, QStringView title, QStringView u
 }
 
 void RecordWriter::putText(const QString& line) {
-  put(ansi(line), &line);
+  const size_t start = pending_.size();
+  pending_ += ansi(line);
+  put(start, &line);
 }
 
-void RecordWriter::put(const QByteArray& line, const QString* text) {
+void RecordWriter::put(size_t start, const QString* text) {
   if (removeDuplicates_) {
-    QByteArray key;
+    std::string key;
     if (text && (!utf8_ || hasLoneSurrogate(*text))) {
-      key.reserve(1 + text->size() * 2);
+      key.reserve(1 + size_t(text->size()) * 2);
       key += '\2';
-      key.append(reinterpret_cast<const char*>(text->utf16()), text->size() * 2);
+      key.append(reinterpret_cast<const char*>(text->utf16()), size_t(text->size()) * 2);
     } else {
-      key.reserve(1 + line.size());
+      key.reserve(1 + pending_.size() - start);
       key += '\1';
-      key += line;
+      key.append(pending_, start);
     }
-    if (seen_.contains(key)) return;
-    seen_.insert(key);
+    if (!seen_.insert(std::move(key)).second) {
+      pending_.resize(start);
+      return;
+    }
   }
   ++lines_;
-  if (failed_) return;
-  pending_ += line;
-  if (lineByLine_ || pending_.size() >= writeSize) flush();
+  if (failed_) {
+    pending_.clear();
+    return;
+  }
+  if (lineByLine_ || qsizetype(pending_.size()) >= writeSize) flush();
 }
 
 bool RecordWriter::flush() {
-  if (failed_ || pending_.isEmpty()) return !failed_;
+  if (failed_ || pending_.empty()) return !failed_;
   if (beforeWrite_) beforeWrite_();
-  if (out_->write(pending_) != pending_.size()) failed_ = true;
+  if (out_->write(pending_.data(), qint64(pending_.size())) != qint64(pending_.size()))
+    failed_ = true;
   if (afterWrite_) afterWrite_();
   pending_.clear();
   return !failed_;

@@ -1,13 +1,13 @@
 // Match records written out as they come: the lines of a result dump file.
 #pragma once
 
-#include <QByteArray>
 #include <QIODevice>
-#include <QSet>
 #include <QStringList>
 #include <QStringView>
 
 #include <functional>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "scan/RecordSink.h"
@@ -45,8 +45,9 @@ class RecordWriter : public RecordSink {
 
  private:
   void putText(const QString& line);
-  // One line; `text` is its UTF-16 form when it was formed from texts.
-  void put(const QByteArray& line, const QString* text);
+  // The line just appended to pending_ from `start` on; `text` is its UTF-16 form when it
+  // was formed from texts. Takes it back when it is a duplicate to leave out.
+  void put(size_t start, const QString* text);
 
   QIODevice* out_;
   bool removeDuplicates_;
@@ -56,7 +57,7 @@ class RecordWriter : public RecordSink {
 
   QStringList keywords_;  // as given, for lines formed as texts
   // Each keyword's field and its ";" in UTF-8; empty where its lines are formed as texts.
-  std::vector<QByteArray> keywordUtf8_;
+  std::vector<std::string> keywordUtf8_;
 
   // The current entry. From SQLite: its bytes, and in UTF-8 the rest of its lines after the
   // keyword (title, address and group code fields, CR LF). As texts: the escaped fields,
@@ -66,16 +67,15 @@ class RecordWriter : public RecordSink {
   const char* rawTitle_ = nullptr;
   const char* rawUrl_ = nullptr;
   qsizetype rawTitleSize_ = 0, rawUrlSize_ = 0;
-  QByteArray entryUtf8_;
+  std::string entryUtf8_;
   QString entryTitle_, entryUrl_;
   int entryGroup_ = 0;
 
-  QByteArray line_;
-  QByteArray pending_;
+  std::string pending_;  // lines gathered, not yet written
   // The lines seen, compared as the record text's lines would be: by their UTF-8 where that
   // stands for one text only, else by their UTF-16 (a text with a lone surrogate, or an ANSI
   // code page that is not UTF-8); the first byte tells the two kinds apart.
-  QSet<QByteArray> seen_;
+  std::unordered_set<std::string> seen_;
   qint64 lines_ = 0;
   bool failed_ = false;
 };

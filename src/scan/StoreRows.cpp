@@ -1,11 +1,38 @@
 #include "scan/StoreRows.h"
 
+#include <new>
+
+#include "scan/KeywordMatcher.h"
+
+#ifdef __linux__
+#include <pthread.h>
+#endif
+
 namespace norvik {
 
-RowReader::RowReader(const SqliteDb& db, SqliteStatement& st, int urlColumn, int titleColumn)
-    : db_(db), st_(st), urlColumn_(urlColumn), titleColumn_(titleColumn) {
+namespace {
+
+// Names the calling thread, as a profiler or debugger shows it.
+void nameThread(const char* name) {
+#ifdef __linux__
+  pthread_setname_np(pthread_self(), name);
+#else
+  (void)name;
+#endif
+}
+
+}  // namespace
+
+RowReader::RowReader(const SqliteDb& db, SqliteStatement& st, int urlColumn, int titleColumn,
+                     std::span<KeywordMatcher> matchers)
+    : db_(db),
+      st_(st),
+      urlColumn_(urlColumn),
+      titleColumn_(titleColumn),
+      matching_(!matchers.empty()) {
   batches_.reserve(queueBatches);
   thread_ = std::thread([this] { run(); });
+  for (KeywordMatcher& m : matchers) matchers_.emplace_back([this, &m] { match(m); });
 }
 
 RowReader::~RowReader() {
@@ -14,8 +41,10 @@ RowReader::~RowReader() {
     cancel_ = true;
   }
   emptied_.notify_all();
+  filled_.notify_all();
   db_.interrupt();  // a long step ends at once
   thread_.join();
+  for (std::thread& t : matchers_) t.join();
 }
 
 RowBatch* RowReader::takeFree() {
@@ -38,16 +67,61 @@ RowBatch* RowReader::takeFree() {
 void RowReader::hand(RowBatch* batch, bool last, bool failed) {
   {
     const std::lock_guard lock(mutex_);
-    if (batch) full_.push_back(batch);
+    if (batch) {
+      batch->state = matching_ ? RowBatch::State::filled : RowBatch::State::ready;
+      full_.push_back(batch);
+    }
     if (last) {
       ended_ = true;
       endFailed_ = failed;
     }
   }
-  filled_.notify_one();
+  if (batch && matching_) filled_.notify_one();
+  ready_.notify_one();
+}
+
+void RowReader::match(KeywordMatcher& matcher) {
+  nameThread("norvik-match");
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    RowBatch* b = nullptr;
+    for (RowBatch* f : full_)
+      if (f->state == RowBatch::State::filled) {
+        b = f;
+        break;
+      }
+    if (!b) {
+      if (cancel_ || ended_) return;  // nothing left to match, and nothing will come
+      filled_.wait(lock);
+      continue;
+    }
+    b->state = RowBatch::State::matching;
+    lock.unlock();
+    bool failed = false;
+    try {
+      b->hits.clear();
+      for (RowBatch::Row& row : b->rows) {
+        matcher.beginRow();
+        matcher.feedUtf8Pair(b->url(row), row.urlSize, b->title(row), row.titleSize);
+        row.hitFrom = b->hits.size();
+        row.hitCount = 0;
+        if (!matcher.hasHits()) continue;
+        const std::vector<int>& hits = matcher.hits();
+        b->hits.insert(b->hits.end(), hits.begin(), hits.end());
+        row.hitCount = hits.size();
+      }
+    } catch (...) {
+      failed = true;
+    }
+    lock.lock();
+    if (failed) matchFailed_ = true;
+    b->state = RowBatch::State::ready;
+    ready_.notify_one();
+  }
 }
 
 void RowReader::run() {
+  nameThread("norvik-rows");
   RowBatch* b = nullptr;
   try {
     for (;;) {
@@ -65,6 +139,7 @@ void RowReader::run() {
         const char* url = st_.text(urlColumn_, &urlSize);
         const char* title = st_.text(titleColumn_, &titleSize);
         RowBatch::Row row;
+        row.hitFrom = row.hitCount = 0;
         row.url = qsizetype(b->bytes.size());
         row.urlSize = urlSize;
         b->bytes.append(url, size_t(urlSize));
@@ -94,7 +169,10 @@ const RowBatch* RowReader::next() {
     current_ = nullptr;
     emptied_.notify_one();
   }
-  filled_.wait(lock, [this] { return !full_.empty() || ended_; });
+  ready_.wait(lock, [this] {
+    return full_.empty() ? ended_ : full_.front()->state == RowBatch::State::ready;
+  });
+  if (matchFailed_) throw std::bad_alloc();
   if (full_.empty()) {
     failed_ = endFailed_;
     return nullptr;
@@ -118,6 +196,7 @@ void RowCount::start(const StoreFile& store, const char* table) {
     return;
   }
   thread_ = std::thread([this] {
+    nameThread("norvik-count");
     try {
       rows_ = countRows(db_, table_.constData());
     } catch (...) {

@@ -219,7 +219,7 @@ constexpr bool hasByte(quint64 w, unsigned char byte) {
 }
 
 // The bytes with every ";" escaped and every CR and LF as a space.
-void appendEscapedBytes(QByteArray& out, const char* p, qsizetype n) {
+void appendEscapedBytes(std::string& out, const char* p, qsizetype n) {
   qsizetype from = 0, i = 0;
   while (i < n) {
     if (i + 8 <= n) {
@@ -232,16 +232,16 @@ void appendEscapedBytes(QByteArray& out, const char* p, qsizetype n) {
     }
     const char c = p[i];
     if (c == ';' || c == '\r' || c == '\n') {
-      out.append(p + from, i - from);
+      out.append(p + from, size_t(i - from));
       if (c == ';')
         out.append("\\comma\\", 7);
       else
-        out.append(' ');
+        out += ' ';
       from = i + 1;
     }
     ++i;
   }
-  out.append(p + from, n - from);
+  out.append(p + from, size_t(n - from));
 }
 
 }  // namespace
@@ -254,7 +254,7 @@ QString recordField(const QString& text) {
   return escapeField(flat);
 }
 
-void appendFieldUtf8(QByteArray& out, const char* bytes, qsizetype size) {
+void appendFieldUtf8(std::string& out, const char* bytes, qsizetype size) {
   if (wellFormedUtf8(reinterpret_cast<const unsigned char*>(bytes), size)) {
     // decodeUtf8 keeps a leading U+FEFF as a character, and QString::fromUtf8 then drops a
     // second one right after it as a byte-order mark.

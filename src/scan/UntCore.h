@@ -1,7 +1,6 @@
 // Match records, browser group codes and the browsers' data folders.
 #pragma once
 
-#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -10,6 +9,7 @@
 #include <array>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "text/Text.h"
 
@@ -100,7 +100,7 @@ QString recordField(const QString& text);
 // recordField of the text that SQLite gave as these bytes (UTF-8, read as
 // KeywordMatcher::decodeUtf8 reads it), appended in UTF-8. Well-formed UTF-8 is copied as it
 // is, but for the escape and the line breaks, without being decoded.
-void appendFieldUtf8(QByteArray& out, const char* bytes, qsizetype size);
+void appendFieldUtf8(std::string& out, const char* bytes, qsizetype size);
 // Appends the four fields as they are, joined by ";" and ended by CR LF: the line of fields
 // that are escaped already, as the rows of a result list are.
 void joinRecord(QString& out, QStringView keyword, QStringView title, QStringView url, int code);

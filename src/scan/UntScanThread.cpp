@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <climits>
 
+#include <span>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/platform.h"
@@ -239,6 +241,10 @@ void TScanThread::Execute() {
   doneSent_ = false;
   {
     KeywordMatcher matcher(strkey);
+    // A store's rows are matched on threads of their own (two where the machine has cores
+    // enough), beside the one that steps them and this one, which forms the records.
+    if (!matcher.empty())
+      rowMatchers_.assign(std::thread::hardware_concurrency() >= 4 ? 2 : 1, matcher);
     SourceSearch search;
     Flow flow = Flow::go;
     // The classic six first, in their order, then the added places of every group.
@@ -246,7 +252,7 @@ void TScanThread::Execute() {
       switch (source.kind) {
         case StoreKind::chromium:
         case StoreKind::firefox:
-          flow = scanSqliteSource(matcher, search, source);
+          flow = scanSqliteSource(search, source);
           break;
         case StoreKind::operaText:
           flow = scanOperaSource(matcher, search, source);
@@ -259,6 +265,7 @@ void TScanThread::Execute() {
       }
       if (flow == Flow::stop) break;
     }
+    rowMatchers_.clear();
   }
 
   // Whatever ended the scan, the records found so far are displayed (a sink has them all
@@ -286,23 +293,21 @@ TScanThread::Flow TScanThread::guardedStore(F&& read) {
   }
 }
 
-TScanThread::Flow TScanThread::scanSqliteSource(KeywordMatcher& matcher, SourceSearch& search,
-                                                const ScanSource& source) {
+TScanThread::Flow TScanThread::scanSqliteSource(SourceSearch& search, const ScanSource& source) {
   strList.clear();
   search.find(source, strList);
   for (qsizetype i = 0; i < strList.size(); ++i) {
     const QString path = strList[i];
     const auto table = storeTable(source.kind, fileNamePart(path));
     if (!table) continue;
-    if (guardedStore([&] { return readSqliteStore(matcher, path, *table, source.group); }) ==
-        Flow::stop)
+    if (guardedStore([&] { return readSqliteStore(path, *table, source.group); }) == Flow::stop)
       return Flow::stop;
   }
   return Flow::go;
 }
 
-TScanThread::Flow TScanThread::readSqliteStore(KeywordMatcher& matcher, const QString& path,
-                                               const StoreTable& table, int group) {
+TScanThread::Flow TScanThread::readSqliteStore(const QString& path, const StoreTable& table,
+                                               int group) {
   // Declared in this order so that the reader and the count end before the statements, the
   // statements before the connection, and the connection before the store's copy.
   StoreFile store;
@@ -335,7 +340,8 @@ TScanThread::Flow TScanThread::readSqliteStore(KeywordMatcher& matcher, const QS
   // maximum, steps and records, and the stop checks act, as if each row were read after the
   // count. A store whose rows cannot be counted is passed over, records and all.
   RowCount count;
-  RowReader reader(db, *rowsQuery, std::max(urlColumn, 0), std::max(titleColumn, 0));
+  RowReader reader(db, *rowsQuery, std::max(urlColumn, 0), std::max(titleColumn, 0),
+                   columnsFound ? std::span(rowMatchers_) : std::span<KeywordMatcher>());
   HeldRows held;
   bool maxKnown = false;
   RecordSink& out = records();
@@ -363,16 +369,8 @@ TScanThread::Flow TScanThread::readSqliteStore(KeywordMatcher& matcher, const QS
       for (const RowBatch::Row& row : batch->rows) {
         const char* url = batch->url(row);
         const char* title = batch->title(row);
-        const int* hits = nullptr;
-        size_t hitCount = 0;
-        if (columnsFound && !matcher.empty()) {
-          matcher.beginRow();
-          matcher.feedUtf8Pair(url, row.urlSize, title, row.titleSize);
-          if (matcher.hasHits()) {
-            hits = matcher.hits().data();
-            hitCount = matcher.hits().size();
-          }
-        }
+        const int* hits = batch->hitsOf(row);
+        const size_t hitCount = row.hitCount;
         if (!maxKnown) {
           held.add(url, row.urlSize, title, row.titleSize, hits, hitCount);
           if (!columnsFound) break;  // the store ends at this row

@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <memory>
+#include <vector>
 
 #include "scan/FileSearch.h"  // SearchFile
 #include "scan/ScanTarget.h"
@@ -81,9 +82,8 @@ class TScanThread : public QThread {
   // What comes after one row of a store: the next row, the stop, or the end of the store.
   enum class RowFlow { next, stop, end };
 
-  Flow scanSqliteSource(KeywordMatcher& matcher, SourceSearch& search, const ScanSource& source);
-  Flow readSqliteStore(KeywordMatcher& matcher, const QString& path, const StoreTable& table,
-                       int group);
+  Flow scanSqliteSource(SourceSearch& search, const ScanSource& source);
+  Flow readSqliteStore(const QString& path, const StoreTable& table, int group);
   Flow scanOperaSource(KeywordMatcher& matcher, SourceSearch& search, const ScanSource& source);
   Flow readOperaFile(KeywordMatcher& matcher, const QString& path, int group);
   Flow scanIESource(KeywordMatcher& matcher);
@@ -106,6 +106,8 @@ class TScanThread : public QThread {
   TScanTarget* target_;
   std::atomic<bool> stop_{false};
   RecordSink* sink_ = nullptr;
+  // Copies of the scan's matcher, one for each thread that matches a store's rows.
+  std::vector<KeywordMatcher> rowMatchers_;
   std::unique_ptr<RecordText> recordText_;  // the records of a job without a sink
   bool doneSent_ = false;                   // scanDone has been called
 
