@@ -52,13 +52,22 @@ bool watch(QApplication& app, norvik::TFrmMain* FrmMain, const char* what,
            const std::function<norvik::TScanThread*()>& start) {
   std::vector<double> gaps;
   gaps.reserve(200000);
+  double longestAt = 0, longestSeen = 0;  // when the longest gap ended, from the start
+  double firstRowAt = -1;                 // when the first row was there
   QElapsedTimer clock;
   QElapsedTimer sinceTick;
   QTimer ticker;
   ticker.setTimerType(Qt::PreciseTimer);
   ticker.setInterval(1);
   QObject::connect(&ticker, &QTimer::timeout, [&] {
-    gaps.push_back(sinceTick.nsecsElapsed() / 1e6);
+    const double gap = sinceTick.nsecsElapsed() / 1e6;
+    gaps.push_back(gap);
+    if (firstRowAt < 0 && FrmMain->resultModel->recordCount() > 0)
+      firstRowAt = clock.nsecsElapsed() / 1e6;
+    if (gap > longestSeen) {
+      longestSeen = gap;
+      longestAt = clock.nsecsElapsed() / 1e6;
+    }
     sinceTick.restart();
   });
 
@@ -84,11 +93,14 @@ bool watch(QApplication& app, norvik::TFrmMain* FrmMain, const char* what,
       int(std::count_if(gaps.begin(), gaps.end(), [](double g) { return g > 50; }));
   std::printf("%s\n", what);
   std::printf("records shown: %d\n", rows);
-  std::printf("time: %.0f ms (%.1f rows per ms)\n", totalMs, rows / totalMs);
+  std::printf("time: %.0f ms (%.1f rows per ms), the first row there after %.0f ms\n", totalMs,
+              rows / totalMs, firstRowAt);
   std::printf("timer ticks: %zu, gaps over 50 ms: %d\n", gaps.size(), gapsOver50);
   std::printf("99th percentile gap: %.1f ms\n", p99);
-  std::printf("longest gap between two processed events: %.1f ms (target %.0f ms, ratio %.2f)\n",
-              longest, targetMs, longest / targetMs);
+  std::printf(
+      "longest gap between two processed events: %.1f ms, ending %.0f ms after the start"
+      " (target %.0f ms, ratio %.2f)\n",
+      longest, longestAt, targetMs, longest / targetMs);
   return rows >= recordCount;
 }
 
