@@ -2,11 +2,16 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QCursor>
+#include <QDir>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QResizeEvent>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -16,11 +21,13 @@
 #include "app/MainLayout.h"
 #include "app/UntAbout.h"
 #include "profiles/UntKeywords.h"
+#include "results/DumpFile.h"
 #include "results/ResultModel.h"
 #include "results/ResultView.h"
 #include "results/UntStats.h"
 #include "scan/UntScanThread.h"
 #include "widgets/BuildSettings.h"
+#include "widgets/ErrorBox.h"
 #include "widgets/OpenPage.h"
 #include "widgets/Widgets.h"
 
@@ -32,6 +39,12 @@ template <typename T>
 T* named(T* object, const char* name) {
   object->setObjectName(QLatin1String(name));
   return object;
+}
+
+// Empties the name box of a file dialog before it is shown again (selectFile ignores an
+// empty name). The dialogs are Qt's own where the platform has no native one.
+void clearFileName(QFileDialog* dialog) {
+  if (auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))) name->clear();
 }
 
 QAction* menuItem(QMenu* menu, const char* name, const QString& caption, const QIcon& icon) {
@@ -193,6 +206,12 @@ void TFrmMain::createMenus() {
                                QStringLiteral("Load data from file"), img.icon(imgImport));
   popresult->addSeparator();
   Cleanlist1 = menuItem(popresult, "Cleanlist1", QStringLiteral("Clean list"), img.icon(imgEraser));
+  connect(Openinbrowser1, &QAction::triggered, this, &TFrmMain::Openinbrowser1Click);
+  connect(CopyTitle1, &QAction::triggered, this, &TFrmMain::CopyTitle1Click);
+  connect(CopyURL1, &QAction::triggered, this, &TFrmMain::CopyURL1Click);
+  connect(Exportdatatofile1, &QAction::triggered, this, &TFrmMain::Exportdatatofile1Click);
+  connect(Loaddatafromfile1, &QAction::triggered, this, &TFrmMain::Loaddatafromfile1Click);
+  connect(Cleanlist1, &QAction::triggered, this, &TFrmMain::Cleanlist1Click);
   lstresult->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(lstresult, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& pos) { popresult->popup(lstresult->viewport()->mapToGlobal(pos)); });
@@ -261,7 +280,18 @@ void TFrmMain::startJob(TScanThread* job) {
 }
 
 TScanThread* TFrmMain::startLoadJob(const QString& text) {
-  auto* job = new TScanThread(static_cast<TScanTarget*>(this));
+  return startLoad(new TScanThread(static_cast<TScanTarget*>(this)), text);
+}
+
+TScanThread* TFrmMain::startFileLoadJob(const QString& path) {
+  auto* job = new TLoadFileThread(static_cast<TScanTarget*>(this), path);
+  // Sent from the job's thread: the box opens on this one.
+  connect(job, &TLoadFileThread::readFailed, this,
+          [this](const QString& message) { showFileError(this, message); });
+  return startLoad(job, QString());
+}
+
+TScanThread* TFrmMain::startLoad(TScanThread* job, const QString& text) {
   loadThread = job;
   job->setStrKey(QString());
   job->setLoadOnly(true);
@@ -292,6 +322,54 @@ void TFrmMain::Google1Click() {
 }
 void TFrmMain::Officialwebsite1Click() {
   openPage(QString::fromUtf8(settings::websiteUrl));
+}
+
+// --- The result list's pop-up menu ------------------------------------------------------
+
+void TFrmMain::Openinbrowser1Click() {
+  const int row = lstresult->selectedRecord();
+  if (row >= 0) openPage(resultModel->records()[row].url);
+}
+
+void TFrmMain::CopyTitle1Click() {
+  const int row = lstresult->selectedRecord();
+  if (row >= 0) QGuiApplication::clipboard()->setText(resultModel->records()[row].title);
+}
+
+void TFrmMain::CopyURL1Click() {
+  const int row = lstresult->selectedRecord();
+  if (row >= 0) QGuiApplication::clipboard()->setText(resultModel->records()[row].url);
+}
+
+void TFrmMain::Exportdatatofile1Click() {
+  const QList<ResultRow> rows = resultModel->records();  // the rows as they are now
+  clearFileName(SD);
+  if (SD->exec() != QDialog::Accepted) return;
+  const QString name = SD->selectedFiles().value(0);
+  if (trimmedText(name).isEmpty()) return;
+  TextFileError error;
+  if (!writeDumpFile(name, rows, &error)) {
+    showFileError(this, error.message());
+    return;
+  }
+  QMessageBox::information(this, QStringLiteral("Success"),
+                           QStringLiteral("Result list dump was successfully save to \r\n") +
+                               QDir::toNativeSeparators(name));
+}
+
+void TFrmMain::Loaddatafromfile1Click() {
+  clearFileName(OD);
+  if (OD->exec() != QDialog::Accepted) return;
+  const QString name = OD->selectedFiles().value(0);
+  if (!name.isEmpty()) startFileLoadJob(name);
+}
+
+void TFrmMain::Cleanlist1Click() {
+  const auto answer = QMessageBox::warning(
+      this, QStringLiteral("Warning"),
+      QStringLiteral("This action will erase the whole result list.\r\nAre you sure ?"),
+      QMessageBox::Yes | QMessageBox::No);
+  if (answer == QMessageBox::Yes) resultModel->clear();
 }
 
 // --- TScanTarget ----------------------------------------------------------------------

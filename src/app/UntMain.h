@@ -53,6 +53,10 @@ class TFrmMain : public QWidget, public TScanTarget {
   void startJob(TScanThread* job);
   // A load-only job that displays the record text, kept in loadThread, started.
   TScanThread* startLoadJob(const QString& text);
+  // A load-only job that reads the dump file on its own thread and displays it, kept in
+  // loadThread, started. A file that cannot be read gets the common error box, no rows and
+  // no statistics.
+  TScanThread* startFileLoadJob(const QString& path);
   // Whether any job started here is still running.
   bool jobRunning() const;
 
@@ -139,6 +143,12 @@ class TFrmMain : public QWidget, public TScanTarget {
   void Linkedin1Click();
   void Google1Click();
   void Officialwebsite1Click();
+  void Openinbrowser1Click();
+  void CopyTitle1Click();
+  void CopyURL1Click();
+  void Exportdatatofile1Click();
+  void Loaddatafromfile1Click();
+  void Cleanlist1Click();
 
  private:
   void createTopBar();
@@ -147,6 +157,7 @@ class TFrmMain : public QWidget, public TScanTarget {
   void createBottomBar();
   void createMenus();
   void alignControls();  // docking
+  TScanThread* startLoad(TScanThread* job, const QString& text);
 
   QList<QPointer<TScanThread>> jobs_;  // every job started, until it is gone
   int keywordsHeight_;

@@ -4,6 +4,7 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
+#include <QSaveFile>
 #include <QStringList>
 
 #include <atomic>
@@ -73,6 +74,10 @@ const char* const helpText =
     "\n"
     "Options:\n"
     "  --profile FILE        take the keywords from a profile file, one keyword per line\n"
+    "  --output FILE         write the lines to FILE instead, as the window exports a result\n"
+    "                        dump file, so the window can load it; the file is replaced only\n"
+    "                        once the new one is complete, and not at all when the scan is\n"
+    "                        stopped by a signal\n"
     "  --remove-duplicates   write each line once, where it first occurs\n"
     "  --list-sources        search nothing: list every history file a scan would read, in\n"
     "                        the order it reads them, one per line: browser code, a tab,\n"
@@ -81,8 +86,8 @@ const char* const helpText =
     "  --                    what follows is keywords, even if it begins with \"-\"\n"
     "\n"
     "Progress is shown on standard error when it is a terminal.\n"
-    "Exit status: 0 done, 1 the output could not be written, 2 bad arguments or a profile\n"
-    "file that cannot be read.\n";
+    "Exit status: 0 done, 1 the output (or FILE) could not be written, 2 bad arguments or a\n"
+    "profile file that cannot be read.\n";
 
 // Every history file a scan would read, with its group.
 int listSources() {
@@ -134,10 +139,12 @@ int main(int argc, char* argv[]) {
   const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
   const QCommandLineOption profile(QStringLiteral("profile"), QString(), QStringLiteral("FILE"));
   const QCommandLineOption duplicates(QStringLiteral("remove-duplicates"), QString());
+  const QCommandLineOption output(QStringLiteral("output"), QString(), QStringLiteral("FILE"));
   const QCommandLineOption sources(QStringLiteral("list-sources"), QString());
   parser.addOption(help);
   parser.addOption(profile);
   parser.addOption(duplicates);
+  parser.addOption(output);
   parser.addOption(sources);
   parser.addPositionalArgument(QStringLiteral("keyword"), QString());
 
@@ -148,7 +155,7 @@ int main(int argc, char* argv[]) {
   }
 
   if (parser.isSet(sources)) {
-    if (parser.isSet(profile) || parser.isSet(duplicates) ||
+    if (parser.isSet(profile) || parser.isSet(duplicates) || parser.isSet(output) ||
         !parser.positionalArguments().isEmpty())
       return badArguments(QStringLiteral("--list-sources takes no keywords and no other option"));
     return listSources();
@@ -170,21 +177,42 @@ int main(int argc, char* argv[]) {
   } else if (keywords.isEmpty()) {
     return badArguments(QStringLiteral("no keywords given"));
   }
+  const QStringList outputs = parser.values(output);
+  if (outputs.size() > 1) return badArguments(QStringLiteral("--output may be given once only"));
+  const QString outputFile = outputs.value(0);
+  if (parser.isSet(output) && outputFile.isEmpty())
+    return badArguments(QStringLiteral("--output needs a file name"));
 
 #ifdef _WIN32
   _setmode(descriptor(stdout), _O_BINARY);  // the lines end with CR LF already
 #endif
 
-  // The records go out as they are found, straight to the file descriptor; a terminal gets
-  // each line at once, with the progress line moved below it.
-  QFile out;
-  if (!out.open(descriptor(stdout), QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-    std::fprintf(stderr, "norvik-scan: the results could not be written\n");
-    return 1;
+  // The records go out as they are found. To standard output straight to its file
+  // descriptor; a terminal gets each line at once, with the progress line moved below it.
+  // With --output into a save file, unbuffered so that a short write (a full disk, a file
+  // size limit) is seen at once: the named file is replaced only once the scan has ended
+  // and every line is written, and is otherwise left as it was.
+  QFile console;
+  QSaveFile file(outputFile);
+  QIODevice* out = &console;
+  if (outputFile.isEmpty()) {
+    if (!console.open(descriptor(stdout), QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+      std::fprintf(stderr, "norvik-scan: the results could not be written\n");
+      return 1;
+    }
+  } else {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+      const norvik::TextFileError error{outputFile, file.errorString(), true};
+      std::fprintf(stderr, "norvik-scan: %s\n", qPrintable(error.message()));
+      return 1;
+    }
+    out = &file;
   }
-  norvik::RecordWriter records(&out, parser.isSet(duplicates));
+  norvik::RecordWriter records(out, parser.isSet(duplicates),
+                               outputFile.isEmpty() ? norvik::RecordWriter::Form::console
+                                                    : norvik::RecordWriter::Form::dumpFile);
   norvik::ConsoleTarget target(&records, isTerminal(stderr) ? stderr : nullptr);
-  if (isTerminal(stdout))
+  if (outputFile.isEmpty() && isTerminal(stdout))
     records.setLineByLine([&target] { target.stepAside(); }, [&target] { target.stepBack(); });
   norvik::TScanThread job(&target);
   job.setRecordSink(&records);
@@ -199,11 +227,28 @@ int main(int argc, char* argv[]) {
   runningJob.store(nullptr);
   const bool written = records.flush();
   if (stopSignal != 0) {
-    // Stopped: end as the signal would have, now that nothing is left behind.
+    // Stopped: end as the signal would have, now that nothing is left behind; an output file
+    // stays as it was.
+    if (file.isOpen()) {
+      file.cancelWriting();
+      file.commit();  // removes the unfinished new file
+    }
     std::signal(stopSignal, SIG_DFL);
     std::raise(stopSignal);
   }
 
+  if (file.isOpen()) {
+    // A failed write leaves its reason with the file; committing then fails and removes the
+    // unfinished new file.
+    const QString reason = file.errorString();
+    if (!written || !file.commit()) {
+      const norvik::TextFileError error{outputFile, written ? file.errorString() : reason, true};
+      if (!written) file.commit();
+      std::fprintf(stderr, "norvik-scan: %s\n", qPrintable(error.message()));
+      return 1;
+    }
+    return 0;
+  }
   if (!written) {
     std::fprintf(stderr, "norvik-scan: the results could not be written\n");
     return 1;

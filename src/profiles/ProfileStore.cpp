@@ -64,11 +64,7 @@ ProfileNameCheck refuse(ProfileNameProblem problem, const QString& message) {
 }  // namespace
 
 bool isReservedProfileName(const QString& text) {
-  qsizetype begin = 0, end = text.size();
-  while (begin < end && text[begin].unicode() <= 0x20) ++begin;
-  while (end > begin && text[end - 1].unicode() <= 0x20) --end;
-  return equalsAsciiUpper(QStringView(text).sliced(begin, end - begin),
-                          QLatin1StringView("ALL PROFILES"));
+  return equalsAsciiUpper(trimmedText(text), QLatin1StringView("ALL PROFILES"));
 }
 
 ProfileStore::ProfileStore() : ProfileStore(QString()) {}

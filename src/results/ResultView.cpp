@@ -1,6 +1,7 @@
 #include "results/ResultView.h"
 
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QPainter>
 #include <QPolygonF>
 #include <QStyledItemDelegate>
@@ -59,6 +60,17 @@ TResultView::TResultView(TResultModel* model, QWidget* parent) : QTreeView(paren
 
 bool TResultView::isGroupShown(int slot) const {
   return !isRowHidden(slot, QModelIndex());
+}
+
+int TResultView::selectedRecord() const {
+  // Within one group the rows are in append order, so the first row of every selected range
+  // is the earliest of that range: the ranges alone are looked at, not every selected row.
+  int first = -1;
+  for (const QItemSelectionRange& range : selectionModel()->selection()) {
+    const int ordinal = model_->ordinalOf(range.topLeft());
+    if (ordinal >= 0 && (first < 0 || ordinal < first)) first = ordinal;
+  }
+  return first;
 }
 
 void TResultView::updateGroup(const QModelIndex& parent) {

@@ -18,6 +18,10 @@ class TResultView : public QTreeView {
   TResultModel* resultModel() const { return model_; }
   bool isGroupShown(int slot) const;
 
+  // "The selected row": of the selected rows, the one appended first (not the topmost on
+  // screen, since the rows are shown by group); -1 when no row is selected.
+  int selectedRecord() const;
+
  protected:
   void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;

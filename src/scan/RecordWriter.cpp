@@ -1,8 +1,12 @@
 #include "scan/RecordWriter.h"
 
+#include <algorithm>
+#include <string_view>
+
 #include "platform/platform.h"
 #include "scan/KeywordMatcher.h"
 #include "scan/UntCore.h"
+#include "text/TextFile.h"
 
 namespace norvik {
 
@@ -31,8 +35,12 @@ std::string ansi(const QString& text) {
 
 }  // namespace
 
-RecordWriter::RecordWriter(QIODevice* out, bool removeDuplicates)
-    : out_(out), removeDuplicates_(removeDuplicates), utf8_(platform::ansiIsUtf8()) {}
+RecordWriter::RecordWriter(QIODevice* out, bool removeDuplicates, Form form)
+    : out_(out), removeDuplicates_(removeDuplicates), form_(form), utf8_(platform::ansiIsUtf8()) {}
+
+std::string RecordWriter::encode(const QString& text) const {
+  return markedUtf8_ ? platform::toUtf8(text.toStdU16String()) : ansi(text);
+}
 
 void RecordWriter::setLineByLine(std::function<void()> beforeWrite,
                                  std::function<void()> afterWrite) {
@@ -109,7 +117,7 @@ void RecordWriter::addLine(QStringView keyword, QStringView title, QStringView u
 
 void RecordWriter::putText(const QString& line) {
   const size_t start = pending_.size();
-  pending_ += ansi(line);
+  pending_ += encode(line);
   put(start, &line);
 }
 
@@ -135,14 +143,36 @@ void RecordWriter::put(size_t start, const QString* text) {
     pending_.clear();
     return;
   }
+  if (firstLine_ && form_ == Form::dumpFile) {
+    // The first bytes of the file are those of its first line.
+    const std::string_view line = std::string_view(pending_).substr(start);
+    if (startsWithMark(QByteArrayView(line.data(), qsizetype(line.size())))) {
+      markedUtf8_ = true;
+      // Lines formed from UTF-8 are UTF-8 already; one formed from a text is made again.
+      const std::string again = text ? platform::toUtf8(text->toStdU16String()) : std::string(line);
+      pending_.resize(start);
+      pending_ += "\xEF\xBB\xBF";
+      pending_ += again;
+    }
+  }
+  firstLine_ = false;
   if (lineByLine_ || qsizetype(pending_.size()) >= writeSize) flush();
 }
 
 bool RecordWriter::flush() {
   if (failed_ || pending_.empty()) return !failed_;
+  // A NUL would end the dump file when it is read back, and every line after it with it.
+  if (form_ == Form::dumpFile) std::replace(pending_.begin(), pending_.end(), '\0', ' ');
   if (beforeWrite_) beforeWrite_();
-  if (out_->write(pending_.data(), qint64(pending_.size())) != qint64(pending_.size()))
-    failed_ = true;
+  // A short write is tried again, so that only a real failure counts.
+  for (size_t done = 0; done < pending_.size();) {
+    const qint64 n = out_->write(pending_.data() + done, qint64(pending_.size() - done));
+    if (n <= 0) {
+      failed_ = true;
+      break;
+    }
+    done += size_t(n);
+  }
   if (afterWrite_) afterWrite_();
   pending_.clear();
   return !failed_;

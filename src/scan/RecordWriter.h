@@ -21,7 +21,13 @@ namespace norvik {
 // line once it is written.
 class RecordWriter : public RecordSink {
  public:
-  RecordWriter(QIODevice* out, bool removeDuplicates);
+  // The bytes of the lines: `console` writes each line in the ANSI code page, as the console
+  // scanner always has; `dumpFile` writes the written form of a result dump file, as the
+  // window's export does (a NUL as a space; a file whose first bytes would read back as a
+  // byte-order mark as UTF-8 with a mark).
+  enum class Form { console, dumpFile };
+
+  RecordWriter(QIODevice* out, bool removeDuplicates, Form form = Form::console);
 
   // Hands each line to the device at once (a terminal), calling beforeWrite and afterWrite
   // around it. Otherwise lines are gathered and written in large pieces.
@@ -44,6 +50,7 @@ class RecordWriter : public RecordSink {
   void add(int keyword) override;
 
  private:
+  std::string encode(const QString& text) const;
   void putText(const QString& line);
   // The line just appended to pending_ from `start` on; `text` is its UTF-16 form when it
   // was formed from texts. Takes it back when it is a duplicate to leave out.
@@ -51,6 +58,9 @@ class RecordWriter : public RecordSink {
 
   QIODevice* out_;
   bool removeDuplicates_;
+  Form form_;
+  bool firstLine_ = true;    // no line kept yet
+  bool markedUtf8_ = false;  // a dump file that begins with a mark: UTF-8 from there on
   bool lineByLine_ = false;
   std::function<void()> beforeWrite_, afterWrite_;
   bool utf8_;  // the ANSI code page is UTF-8: SQLite's bytes are written without decoding

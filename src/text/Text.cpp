@@ -27,6 +27,13 @@ bool equalsAsciiUpper(QStringView text, QLatin1StringView upper) {
   return text.size() == upper.size() && startsWithAsciiUpper(text, upper);
 }
 
+QStringView trimmedText(QStringView text) {
+  qsizetype begin = 0, end = text.size();
+  while (begin < end && text[begin].unicode() <= 0x20) ++begin;
+  while (end > begin && text[end - 1].unicode() <= 0x20) --end;
+  return text.sliced(begin, end - begin);
+}
+
 QList<QStringView> splitLineViews(QStringView text) {
   QList<QStringView> lines;
   const qsizetype n = text.size();

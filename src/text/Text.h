@@ -62,6 +62,10 @@ bool containsText(const QString& pattern, const QString& text);
 bool equalsAsciiUpper(QStringView text, QLatin1StringView upper);
 bool startsWithAsciiUpper(QStringView text, QLatin1StringView upper);
 
+// The text without the units up to U+0020 (blanks and control characters) at either end, as
+// a name typed into a box is trimmed.
+QStringView trimmedText(QStringView text);
+
 // The lines of a text: a line ends at CR LF, lone LF or lone CR; a final line break adds no
 // empty line. The views point into `text`.
 QList<QStringView> splitLineViews(QStringView text);

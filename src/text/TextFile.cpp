@@ -5,6 +5,8 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <utility>
+
 #include "platform/platform.h"
 #include "text/Text.h"
 
@@ -29,13 +31,12 @@ QString cutAtNul(QString text) {
   return text;
 }
 
-// True when bytes would be read back as beginning with a byte-order mark.
-bool startsWithMark(const QByteArray& bytes) {
+}  // namespace
+
+bool startsWithMark(QByteArrayView bytes) {
   return bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") ||
          bytes.startsWith("\xFE\xFF");
 }
-
-}  // namespace
 
 QString TextFileError::message() const {
   const QString format = writing ? QStringLiteral("Cannot create file \"%1\". %2")
@@ -61,6 +62,10 @@ QByteArray encodeLines(const QStringList& lines) {
     text += line;
     text += QLatin1String("\r\n");
   }
+  return encodeText(std::move(text));
+}
+
+QByteArray encodeText(QString text) {
   // A NUL ends the text when the file is read back, and every line after it would be lost:
   // it is written as a space.
   text.replace(QChar(u'\0'), QChar(u' '));

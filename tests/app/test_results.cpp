@@ -28,24 +28,6 @@ namespace {
 
 const char* const sliceLabels[] = {"Chrome", "FireFox", "Opera", "IExplorer", "RockMelt", "Dragon"};
 
-// The rows a group shows, top to bottom, as "keyword|title|url".
-QStringList groupRows(const TResultModel& model, int slot) {
-  QStringList rows;
-  const QModelIndex group = model.groupIndex(slot);
-  for (int r = 0; r < model.rowCount(group); ++r) {
-    QStringList cells;
-    for (int c = 0; c < 3; ++c) cells << model.index(r, c, group).data().toString();
-    rows << cells.join(u'|');
-  }
-  return rows;
-}
-
-QList<double> sliceValues(const TFrmStats& stats) {
-  QList<double> values;
-  for (const QPieSlice* slice : stats.Series1->slices()) values << slice->value();
-  return values;
-}
-
 }  // namespace
 
 TEST_F(WindowsTest, RowsGoToTheirGroupsInAppendOrder) {

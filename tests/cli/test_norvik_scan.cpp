@@ -4,16 +4,23 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
+#ifndef _WIN32
 #include <signal.h>
+#include <sys/resource.h>
+#endif
 
 #include "cli/ConsoleTarget.h"
+#include "results/DumpFile.h"
 #include "scan/ScanTestSupport.h"
 #include "support/TestSupport.h"
 
@@ -198,6 +205,7 @@ TEST(ConsoleTarget, RecordsOnTheProgressTerminalGoAboveTheProgressLine) {
             "\rProgress : 50%\rProgress : 100%\r                 \r");
 }
 
+#ifndef _WIN32  // stopped with a POSIX signal
 TEST(ConsoleScannerStop, ASignalStopsTheScanAndLeavesNoCopyBehind) {
   // Once with a store that is copied (an empty journal lies beside it, as Chromium leaves
   // one), once with one read in place, whose records come out while it is read.
@@ -276,4 +284,79 @@ TEST(ConsoleScannerStop, AReaderThatGoesAwayEndsTheScanAndLeavesNoCopyBehind) {
   ASSERT_TRUE(p.waitForFinished(30000));
   EXPECT_EQ(p.exitCode(), 128 + SIGPIPE);  // ended by the broken pipe's signal
   EXPECT_TRUE(QDir(tmp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+}
+#endif
+
+TEST_F(ConsoleScanner, OutputWritesTheDumpFileTheWindowLoads) {
+  const QString path = home.path() + "/found.csv";
+  writeFile(path, "an;older;file;0\r\n");
+  const Result toFile = runScanner({"--output", path, "radio", "tv"});
+  EXPECT_EQ(toFile.exitCode, 0) << toFile.err.toStdString();
+  EXPECT_TRUE(toFile.out.isEmpty());
+  const Result toStdout = runScanner({"radio", "tv"});
+  const QByteArray written = readFile(path);
+  EXPECT_EQ(written, toStdout.out);  // the same lines, replacing the old file
+
+  // Loaded as the window loads a file, and written again as the window exports the rows:
+  // the same bytes.
+  FakeTarget target;
+  TLoadFileThread job(&target, path);
+  job.setLoadOnly(true);
+  TextFileError error;
+  ASSERT_TRUE(job.readData(&error)) << error.message().toStdString();
+  job.Execute();
+  ASSERT_EQ(target.rows.size(), 6);
+  EXPECT_EQ(target.rows[4],
+            (ResultRow{"radio", u"Caf\u00E9 radio"_qs, "http://ff.example/radio", 1}));
+  const QString again = home.path() + "/again.csv";
+  ASSERT_TRUE(writeDumpFile(again, target.rows));
+  EXPECT_EQ(readFile(again), written);
+
+  // No match: an empty file.
+  EXPECT_EQ(runScanner({"--output", path, "nothing-matches-this"}).exitCode, 0);
+  EXPECT_EQ(QFileInfo(path).size(), 0);
+}
+
+TEST_F(ConsoleScanner, AnOutputFileThatCannotBeWrittenKeepsTheOldOneAndGivesExitCodeOne) {
+  const QString missing = home.path() + "/missing/found.csv";
+  const Result r = runScanner({"--output", missing, "radio"});
+  EXPECT_EQ(r.exitCode, 1);
+  EXPECT_TRUE(r.err.contains("Cannot create file \"" + missing.toUtf8() + "\". "))
+      << r.err.toStdString();
+  EXPECT_FALSE(QFileInfo::exists(missing));
+
+  const QString path = home.path() + "/found.csv";
+  writeFile(path, "an;older;file;0\r\n");
+#ifndef _WIN32  // a file size limit and a child process modifier are POSIX's
+  // A full disk, as a file size limit in the scanner's process makes it: more lines than
+  // the limit holds.
+  QByteArray opera;
+  for (int i = 0; i < 500; ++i)
+    opera += "Opera radio page " + QByteArray::number(i) + "\nhttp://opera.example/\n1\n-1\n";
+  writeFile(home.path() + "/.opera/global_history.dat", opera);
+  QProcess p;
+  p.setChildProcessModifier([] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = 4096;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  });
+  p.start(QStringLiteral(NORVIK_SCAN_EXE), {"--output", path, "radio", "tv"});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitCode(), 1);
+  EXPECT_TRUE(p.readAllStandardError().contains(std::strerror(EFBIG)));
+  EXPECT_EQ(readFile(path), "an;older;file;0\r\n");
+  EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"found.csv"}));
+#endif
+
+  for (const QStringList& args :
+       {QStringList{"--output", path, "--output", path, "tv"}, QStringList{"--output", "", "tv"}}) {
+    const Result bad = runScanner(args);
+    EXPECT_EQ(bad.exitCode, 2) << args.join(' ').toStdString();
+    EXPECT_TRUE(bad.err.contains("--output")) << bad.err.toStdString();
+  }
+  const Result listing = runScanner({"--list-sources", "--output", path});
+  EXPECT_EQ(listing.exitCode, 2);
+  EXPECT_EQ(readFile(path), "an;older;file;0\r\n");
 }

@@ -1,28 +1,27 @@
+// Platform layer behaviour that Windows and POSIX share, then what is POSIX's own. The
+// Windows-only cases are in test_platform_win32.cpp. Plain C++: this file builds with MinGW-w64.
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <string>
 
+#include "platform/PlatformTestSupport.h"
 #include "platform/platform.h"
-#include "support/TestSupport.h"
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 using namespace norvik::platform;
-using norvik::test::FakeHome;
-using norvik::test::ScopedEnv;
-using norvik::test::writeFile;
+using namespace norvik::test;
 
 namespace {
 
-Text t(const char* utf8) {
-  return fromUtf8(utf8);
-}
-
-std::vector<std::string> names(const std::vector<DirEntry>& entries) {
-  std::vector<std::string> out;
-  for (const auto& e : entries) out.push_back(toUtf8(e.name));
-  return out;
+std::vector<std::string> sorted(std::vector<std::string> v) {
+  std::sort(v.begin(), v.end());
+  return v;
 }
 
 }  // namespace
@@ -73,6 +72,198 @@ TEST(Utf8, RoundTripAndInvalidBytes) {
   EXPECT_EQ(toUtf8(Text(1, char16_t(0xD800))), "\xef\xbf\xbd");  // lone surrogate
 }
 
+TEST(Ansi, Windows1252Table) {
+  struct Case {
+    unsigned char byte;
+    char16_t unit;
+  } cases[] = {{0x41, u'A'},   {0x80, 0x20AC}, {0x81, 0x0081}, {0x8A, 0x0160}, {0x8D, 0x008D},
+               {0x8F, 0x008F}, {0x90, 0x0090}, {0x99, 0x2122}, {0x9D, 0x009D}, {0x9F, 0x0178},
+               {0xA0, 0x00A0}, {0xE9, 0x00E9}, {0xFF, 0x00FF}};
+  for (const auto& c : cases)
+    EXPECT_EQ(fromWindows1252(std::string(1, char(c.byte))), Text(1, c.unit)) << int(c.byte);
+}
+
+// A lone byte is read as Windows-1252 on both systems: Windows through its ANSI code page,
+// POSIX because a lone byte of 0x80 and above is never valid UTF-8.
+TEST(Ansi, EveryLoneByteReadsAsWindows1252) {
+  for (int b = 0; b < 256; ++b) {
+    const std::string byte(1, char(b));
+    EXPECT_EQ(fromAnsi(byte), fromWindows1252(byte)) << "byte " << b;
+  }
+  EXPECT_EQ(fromAnsi(""), u"");
+  EXPECT_EQ(toAnsi(u""), "");
+}
+
+TEST(Path, Separators) {
+  EXPECT_TRUE(isPathSeparator(u'/'));
+  EXPECT_TRUE(isPathSeparator(pathSeparator()));
+  EXPECT_FALSE(isPathSeparator(u':'));
+#ifdef _WIN32
+  EXPECT_EQ(pathSeparator(), u'\\');
+#else
+  EXPECT_EQ(pathSeparator(), u'/');
+  EXPECT_FALSE(isPathSeparator(u'\\'));  // an ordinary character of a POSIX name
+#endif
+}
+
+TEST(SpecialFolder, UnknownNumberIsEmpty) {
+  EXPECT_EQ(specialFolderPath(12345), u"");
+}
+
+TEST(SpecialFolder, NoTrailingSeparator) {
+  for (int csidl : {csidlAppData, csidlLocalAppData}) {
+    const Text p = specialFolderPath(csidl);
+    ASSERT_FALSE(p.empty()) << csidl;
+    EXPECT_FALSE(isPathSeparator(p.back())) << toUtf8(p);
+  }
+}
+
+TEST(ListFolder, KindsDotEntriesAndMask) {
+  TempDir dir;
+  writeFile(dir / "b.txt");
+  writeFile(dir / "A.TXT");
+  writeFile(dir / "notes.md");
+  makeDir(dir / "sub.txt");  // a folder that matches the mask is listed too, as a folder
+
+  std::vector<DirEntry> all;
+  ASSERT_TRUE(listFolder(folderText(dir.path()), u"*.*", all));
+  EXPECT_EQ(sorted(names(all)),
+            (std::vector<std::string>{".", "..", "A.TXT", "b.txt", "notes.md", "sub.txt"}));
+  for (const auto& e : all) {
+    const std::string n = toUtf8(e.name);
+    EXPECT_EQ(e.isDirectory, n == "." || n == ".." || n == "sub.txt") << n;
+    EXPECT_FALSE(e.isSystem) << n;
+    if (n[0] != '.') {
+      EXPECT_FALSE(e.isHidden) << n;
+    }
+  }
+
+  std::vector<DirEntry> txt;
+  ASSERT_TRUE(listFolder(folderText(dir.path()), u"*.txt", txt));
+  EXPECT_EQ(sorted(names(txt)), (std::vector<std::string>{"A.TXT", "b.txt", "sub.txt"}));
+}
+
+TEST(ListFolder, AppendsToWhatIsThere) {
+  TempDir dir;
+  writeFile(dir / "one");
+  std::vector<DirEntry> entries{DirEntry{u"keep", false, false, false}};
+  ASSERT_TRUE(listFolder(folderText(dir.path()), u"one", entries));
+  EXPECT_EQ(names(entries), (std::vector<std::string>{"keep", "one"}));
+}
+
+TEST(ListFolder, NothingMatchingIsAnEmptyListing) {
+  TempDir dir;
+  writeFile(dir / "places.sqlite");
+  std::vector<DirEntry> entries;
+  EXPECT_TRUE(listFolder(folderText(dir.path()), u"*history*", entries));
+  EXPECT_TRUE(entries.empty());
+}
+
+// Names come back exactly as created: long ones, letters outside ASCII, and a character
+// outside the Basic Multilingual Plane, which UTF-16 holds as a surrogate pair.
+TEST(ListFolder, LongAndNonAsciiNames) {
+  TempDir dir;
+  const Text longName = Text(251, u'n') + u".txt";  // 255 units, the longest a name may be
+  const std::vector<Text> wanted = {longName, u"caf\u00e9 History",
+                                    u"\u0438\u0441\u0442\u043e\u0440\u0438\u044f",
+                                    u"\u4e2d\u6587.txt", u"smile \U0001F600 places"};
+#ifdef _WIN32
+  // The long name makes the full path longer than MAX_PATH: create it through "\\?\".
+  const fs::path base = fs::path(u"\\\\?\\" + text(dir.path()));
+#else
+  const fs::path base = dir.path();
+#endif
+  for (const auto& n : wanted) writeFile(base / toPath(n));
+
+  std::vector<DirEntry> entries;
+  ASSERT_TRUE(listFolder(folderText(dir.path()), u"*", entries));
+  for (const auto& n : wanted) {
+    const DirEntry* e = find(entries, n);
+    ASSERT_NE(e, nullptr) << toUtf8(n);
+    EXPECT_FALSE(e->isDirectory);
+  }
+  EXPECT_EQ(entries.size(), wanted.size() + 2);  // and "." and ".."
+
+  std::vector<DirEntry> masked;
+  ASSERT_TRUE(listFolder(folderText(dir.path()), u"*\U0001F600*", masked));
+  EXPECT_EQ(names(masked), (std::vector<std::string>{toUtf8(u"smile \U0001F600 places")}));
+}
+
+TEST(ListFolder, FailuresLeaveOutputUntouched) {
+  TempDir dir;
+  std::vector<DirEntry> entries{DirEntry{u"keep", false, false, false}};
+  EXPECT_FALSE(listFolder(u"", u"*", entries));
+  EXPECT_FALSE(listFolder(folderText(dir / "no such folder"), u"*", entries));
+  EXPECT_FALSE(listFolder(Text(100000, u'a') + pathSeparator(), u"*", entries));
+  EXPECT_FALSE(
+      listFolder(folderText(dir.path()) + Text(u"x\0y", 3) + pathSeparator(), u"*", entries));
+  writeFile(dir / "file");
+  EXPECT_FALSE(listFolder(folderText(dir / "file"), u"*", entries));  // a file is no folder
+  EXPECT_EQ(names(entries), (std::vector<std::string>{"keep"}));
+}
+
+TEST(FolderIdentity, SameFolderSameIdentity) {
+  TempDir dir;
+  makeDir(dir / "real");
+  makeDir(dir / "other");
+  FolderId a, b, c;
+  ASSERT_TRUE(folderIdentity(text(dir / "real"), a));
+  ASSERT_TRUE(folderIdentity(folderText(dir / "real"), b));  // with a trailing separator
+  ASSERT_TRUE(folderIdentity(text(dir / "other"), c));
+  EXPECT_EQ(a, b);
+  EXPECT_FALSE(a == c);
+  writeFile(dir / "file");
+  EXPECT_FALSE(folderIdentity(text(dir / "file"), a));
+  EXPECT_FALSE(folderIdentity(text(dir / "missing"), a));
+  EXPECT_FALSE(folderIdentity(u"", a));
+  EXPECT_FALSE(folderIdentity(text(dir / "real") + Text(u"\0x", 2), a));
+}
+
+TEST(IEHistory, NoListGivesMinusOne) {
+  EXPECT_EQ(listIEHistory(nullptr), -1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// POSIX's own behaviour.
+#ifndef _WIN32
+
+namespace {
+
+// Sets or clears one environment variable for the lifetime of the object.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    set(value);
+  }
+  ~ScopedEnv() { set(old_ ? old_->c_str() : nullptr); }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  void set(const char* value) {
+    if (value)
+      ::setenv(name_.c_str(), value, 1);
+    else
+      ::unsetenv(name_.c_str());
+  }
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+// A temporary home: HOME at it and XDG_CONFIG_HOME at its ".config".
+struct FakeHome {
+  TempDir dir;
+  ScopedEnv home{"HOME", dir.path().c_str()};
+  ScopedEnv xdg{"XDG_CONFIG_HOME", (dir.path() / ".config").c_str()};
+};
+
+void symlinkOrFail(const char* target, const fs::path& link) {
+  ASSERT_EQ(::symlink(target, link.c_str()), 0) << link;
+}
+
+}  // namespace
+
 TEST(Ansi, Utf8ElseWindows1252) {
   EXPECT_EQ(fromAnsi("caf\xc3\xa9"), u"caf\u00e9");
   // Not UTF-8 as a whole: the bytes are Windows-1252, as a file written on Windows holds.
@@ -85,17 +276,17 @@ TEST(Ansi, Utf8ElseWindows1252) {
 
 TEST(SpecialFolder, HomeAndXdgConfig) {
   FakeHome home;
-  EXPECT_EQ(specialFolderPath(csidlAppData), home.path().toStdU16String());
-  EXPECT_EQ(specialFolderPath(csidlLocalAppData), home.configPath().toStdU16String());
+  EXPECT_EQ(specialFolderPath(csidlAppData), text(home.dir.path()));
+  EXPECT_EQ(specialFolderPath(csidlLocalAppData), text(home.dir / ".config"));
   {
     ScopedEnv xdg("XDG_CONFIG_HOME", "relative/dir");  // not absolute: ignored
-    EXPECT_EQ(specialFolderPath(csidlLocalAppData), (home.path() + "/.config").toStdU16String());
+    EXPECT_EQ(specialFolderPath(csidlLocalAppData), text(home.dir / ".config"));
   }
   {
     ScopedEnv xdg("XDG_CONFIG_HOME", "/some/where/");
     EXPECT_EQ(specialFolderPath(csidlLocalAppData), u"/some/where");
   }
-  EXPECT_EQ(specialFolderPath(12345), u"");
+  EXPECT_EQ(specialFolderPath(csidlHistory), u"");  // no History folder here
 }
 
 TEST(SpecialFolder, WithoutHomeFallsBackToPasswordDatabase) {
@@ -107,16 +298,16 @@ TEST(SpecialFolder, WithoutHomeFallsBackToPasswordDatabase) {
 }
 
 TEST(ListFolder, ReportsKindsHiddenAndSortsByName) {
-  QTemporaryDir dir;
-  writeFile(dir.path() + "/b.txt", "x");
-  writeFile(dir.path() + "/A.txt", "x");
-  writeFile(dir.path() + "/.hidden", "x");
-  QDir().mkpath(dir.path() + "/sub");
-  ASSERT_EQ(::symlink("sub", (dir.path() + "/linkdir").toUtf8().constData()), 0);
-  ASSERT_EQ(::symlink("nowhere", (dir.path() + "/dangling").toUtf8().constData()), 0);
+  TempDir dir;
+  writeFile(dir / "b.txt");
+  writeFile(dir / "A.txt");
+  writeFile(dir / ".hidden");
+  makeDir(dir / "sub");
+  symlinkOrFail("sub", dir / "linkdir");
+  symlinkOrFail("nowhere", dir / "dangling");
 
   std::vector<DirEntry> entries;
-  ASSERT_TRUE(listFolder((dir.path() + "/").toStdU16String(), u"*.*", entries));
+  ASSERT_TRUE(listFolder(folderText(dir.path()), u"*.*", entries));
   std::vector<std::string> expected = {".",     "..",       ".hidden", "A.txt",
                                        "b.txt", "dangling", "linkdir", "sub"};
   EXPECT_EQ(names(entries), expected);
@@ -128,42 +319,35 @@ TEST(ListFolder, ReportsKindsHiddenAndSortsByName) {
   }
 
   entries.clear();
-  ASSERT_TRUE(listFolder((dir.path() + "/").toStdU16String(), u"*.TXT", entries));
+  ASSERT_TRUE(listFolder(folderText(dir.path()), u"*.TXT", entries));
   EXPECT_EQ(names(entries), (std::vector<std::string>{"A.txt", "b.txt"}));
 }
 
 TEST(ListFolder, SkipsNamesThatAreNotUtf8) {
-  QTemporaryDir dir;
-  const QByteArray bad = dir.path().toUtf8() + "/bad\xff.txt";
-  FILE* f = std::fopen(bad.constData(), "w");
-  ASSERT_NE(f, nullptr);
-  std::fclose(f);
-  writeFile(dir.path() + "/good.txt", "x");
+  TempDir dir;
+  writeFile(dir.path() / "bad\xff.txt");
+  writeFile(dir / "good.txt");
   std::vector<DirEntry> entries;
-  ASSERT_TRUE(listFolder((dir.path() + "/").toStdU16String(), u"*.txt", entries));
+  ASSERT_TRUE(listFolder(folderText(dir.path()), u"*.txt", entries));
   EXPECT_EQ(names(entries), (std::vector<std::string>{"good.txt"}));
 }
 
-TEST(ListFolder, FailuresLeaveOutputUntouched) {
-  std::vector<DirEntry> entries{DirEntry{u"keep", false, false, false}};
-  EXPECT_FALSE(listFolder(u"", u"*", entries));
-  EXPECT_FALSE(listFolder(u"/no/such/folder/", u"*", entries));
-  EXPECT_FALSE(listFolder(Text(100000, u'a') + u"/", u"*", entries));
-  EXPECT_FALSE(listFolder(Text(u"/tmp\0x/", 7), u"*", entries));
-  EXPECT_EQ(entries.size(), 1u);
-}
-
 TEST(FolderIdentity, SameFolderThroughALink) {
-  QTemporaryDir dir;
-  QDir().mkpath(dir.path() + "/real");
-  ASSERT_EQ(::symlink("real", (dir.path() + "/alias").toUtf8().constData()), 0);
+  TempDir dir;
+  makeDir(dir / "real");
+  symlinkOrFail("real", dir / "alias");
   FolderId a, b, c;
-  ASSERT_TRUE(folderIdentity((dir.path() + "/real").toStdU16String(), a));
-  ASSERT_TRUE(folderIdentity((dir.path() + "/alias/").toStdU16String(), b));
-  ASSERT_TRUE(folderIdentity(dir.path().toStdU16String(), c));
+  ASSERT_TRUE(folderIdentity(text(dir / "real"), a));
+  ASSERT_TRUE(folderIdentity(folderText(dir / "alias"), b));
+  ASSERT_TRUE(folderIdentity(text(dir.path()), c));
   EXPECT_EQ(a, b);
   EXPECT_FALSE(a == c);
-  writeFile(dir.path() + "/file", "x");
-  EXPECT_FALSE(folderIdentity((dir.path() + "/file").toStdU16String(), a));
-  EXPECT_FALSE(folderIdentity(u"", a));
 }
+
+TEST(IEHistory, NoHistoryFolderGivesAnEmptyList) {
+  std::vector<Text> list{u"left over"};
+  EXPECT_EQ(listIEHistory(&list), 0);
+  EXPECT_TRUE(list.empty());
+}
+
+#endif  // !_WIN32

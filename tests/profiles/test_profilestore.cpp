@@ -5,10 +5,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cerrno>
-#include <cstring>
 #include <map>
 
 #include "profiles/ProfileStore.h"
@@ -18,13 +19,10 @@
 using namespace norvik;
 using test::makeDir;
 using test::readFile;
+using test::systemReason;
 using test::writeFile;
 
 namespace {
-
-QString systemReason(int error) {
-  return QString::fromLocal8Bit(std::strerror(error));
-}
 
 class ProfileStoreTest : public ::testing::Test {
  protected:
@@ -32,9 +30,11 @@ class ProfileStoreTest : public ::testing::Test {
   void file(const QString& rel, const QByteArray& bytes = "k\r\n") {
     writeFile(folder() + "/" + rel, bytes);
   }
+#ifndef _WIN32
   void link(const QString& target, const QString& linkPath) {
     ASSERT_EQ(::symlink(target.toUtf8().constData(), linkPath.toUtf8().constData()), 0);
   }
+#endif
   QStringList listed() const {
     const ProfileListing l = store.listProfiles();
     EXPECT_FALSE(l.folderMissing);
@@ -125,9 +125,11 @@ TEST_F(ProfileStoreTest, AMissingFolderIsAFindingAndIsNotCreated) {
   EXPECT_EQ(error.reason, systemReason(ENOTDIR));
   EXPECT_EQ(readFile(folder()), "not a folder");
 
+#ifndef _WIN32
   QFile::remove(folder());
   link(dir.path() + "/nowhere", folder());
   EXPECT_TRUE(store.listProfiles().folderMissing);
+#endif
 
   // Writing into the missing folder fails and does not make it.
   QFile::remove(folder());
@@ -137,11 +139,13 @@ TEST_F(ProfileStoreTest, AMissingFolderIsAFindingAndIsNotCreated) {
   EXPECT_FALSE(QFileInfo::exists(folder()));
 }
 
+#ifndef _WIN32  // a link made with a POSIX call
 TEST_F(ProfileStoreTest, ALinkToAFolderIsFollowed) {
   writeFile(dir.path() + "/real/p.nvk", "k\r\n");
   link(dir.path() + "/real", folder());
   EXPECT_EQ(listed(), QStringList({"p"}));
 }
+#endif
 
 TEST_F(ProfileStoreTest, NoProfileFileListsNothing) {
   makeDir(folder());
@@ -226,6 +230,7 @@ TEST_F(ProfileStoreTest, TheAllProfilesRowIsItselfLookedUpAsAFile) {
             QStringList({"z", "a"}));
 }
 
+#ifndef _WIN32  // a link to /proc/self/mem
 TEST_F(ProfileStoreTest, AFileThatExistsButCannotBeReadIsAReadError) {
   // Reading /proc/self/mem at offset 0 fails with an I/O error, for root too.
   file("A.nvk", "a\r\n");
@@ -245,6 +250,7 @@ TEST_F(ProfileStoreTest, AFileThatExistsButCannotBeReadIsAReadError) {
   EXPECT_EQ(set.keywords, QStringList({"a"}));
   EXPECT_EQ(set.error.fileName, folder() + "/Broken.nvk");
 }
+#endif
 
 TEST_F(ProfileStoreTest, AFolderNamedLikeAProfileIsNoProfileFile) {
   makeDir(folder() + "/D.nvk");
@@ -345,6 +351,7 @@ TEST_F(ProfileStoreTest, ANameTheFileSystemRefusesIsAWriteError) {
             QStringList());
 }
 
+#ifndef _WIN32  // POSIX access rights
 TEST_F(ProfileStoreTest, AReadOnlyFolderRefusesWritesAndDeletes) {
   if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
   file("p.nvk", "old\r\n");
@@ -359,6 +366,7 @@ TEST_F(ProfileStoreTest, AReadOnlyFolderRefusesWritesAndDeletes) {
   EXPECT_EQ(readFile(folder() + "/p.nvk"), "old\r\n");
   EXPECT_EQ(listed(), QStringList({"p"}));
 }
+#endif
 
 TEST_F(ProfileStoreTest, DeleteRemovesTheFileAndReportsNothingElse) {
   file("p.nvk");

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include "scan/ScanTestSupport.h"
 #include "scan/UntScanThread.h"
@@ -149,6 +151,7 @@ TEST(IESource, OnThisPlatformTheHistoryFolderIsEmpty) {
 #endif
 }
 
+#ifndef _WIN32  // a named pipe in the file system is POSIX's
 TEST(OperaSource, APipeNamedLikeAHistoryFileIsPassedOver) {
   FakeHome home;
   test::makeDir(home.path() + "/.opera");
@@ -156,3 +159,4 @@ TEST(OperaSource, APipeNamedLikeAHistoryFileIsPassedOver) {
   writeFile(home.path() + "/.opera/global_history.dat.bak", "t\nhttp://a/kw\n1\n");
   EXPECT_EQ(u8(scanRecords("kw")), u8("kw;t;http://a/kw;2\r\n"));
 }
+#endif

@@ -11,6 +11,7 @@
 #include "scan/UntCore.h"
 #include "scan/UntScanThread.h"
 #include "support/TestSupport.h"
+#include "text/TextFile.h"
 
 using namespace norvik;
 
@@ -247,21 +248,42 @@ TEST(RecordWriter, WritesTheBytesOfTheRecordTextsLines) {
                                "\xE0\x80\x80",
                                "\xF4\x90\x80\x80",
                                "\\comma\\"};
-  const QStringList keywords = {"kw", ";", QString::fromUtf16(u"\u00E9"),
-                                QString(QChar(0xD800)) + "x", "k"};
+  // The last keyword begins with U+FEFF: a dump file that begins with it is written as UTF-8
+  // with a mark.
+  const QStringList keywords = {"kw",
+                                ";",
+                                QString::fromUtf16(u"\u00E9"),
+                                QString(QChar(0xD800)) + "x",
+                                "k",
+                                QString(QChar(0xFEFF)) + "k"};
   QRandomGenerator rng(11);
   auto bytes = [&] {
     QByteArray b;
     for (int n = int(rng.bounded(6)); n > 0; --n) b += pieces[rng.bounded(int(std::size(pieces)))];
     return b;
   };
-  for (const bool removeDuplicates : {false, true}) {
-    SCOPED_TRACE(removeDuplicates ? "duplicates removed" : "all lines");
+  const struct {
+    bool removeDuplicates;
+    RecordWriter::Form form;
+    bool markFirst;  // the first record is one of the last keyword
+  } cases[] = {{false, RecordWriter::Form::console, false},
+               {true, RecordWriter::Form::console, true},
+               {false, RecordWriter::Form::dumpFile, false},
+               {true, RecordWriter::Form::dumpFile, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.removeDuplicates ? "duplicates removed" : "all lines") +
+                 (c.form == RecordWriter::Form::dumpFile ? ", dump file" : ", console") +
+                 (c.markFirst ? ", a mark first" : ""));
     QBuffer out;
     out.open(QIODevice::WriteOnly);
-    RecordWriter writer(&out, removeDuplicates);
+    RecordWriter writer(&out, c.removeDuplicates, c.form);
     writer.begin(keywords);
     QString text;  // the record text of the same records
+    if (c.markFirst) {
+      writer.entryUtf8("t", 1, "u", 1, 0);
+      writer.add(int(keywords.size()) - 1);
+      appendRecord(text, keywords.last(), "t", "u", 0);
+    }
     for (int i = 0; i < 4000; ++i) {
       const QByteArray title = bytes(), url = bytes();
       const int group = int(rng.bounded(3));  // few groups, so that lines repeat
@@ -283,10 +305,20 @@ TEST(RecordWriter, WritesTheBytesOfTheRecordTextsLines) {
     }
     ASSERT_TRUE(writer.flush());
     QList<QStringView> lines = splitLineViews(text);
-    if (removeDuplicates) removeDuplicateLines(lines);
+    if (c.removeDuplicates) removeDuplicateLines(lines);
     QByteArray expected;
-    for (const QStringView line : lines)
-      expected += platform::toAnsi((line.toString() + "\r\n").toStdU16String());
+    if (c.form == RecordWriter::Form::console) {
+      for (const QStringView line : lines)
+        expected += platform::toAnsi((line.toString() + "\r\n").toStdU16String());
+    } else {
+      QString kept;
+      for (const QStringView line : lines) {
+        kept += line;
+        kept += QLatin1String("\r\n");
+      }
+      expected = encodeText(kept);
+      EXPECT_EQ(expected.startsWith("\xEF\xBB\xBF\xEF\xBB\xBF"), c.markFirst);
+    }
     EXPECT_EQ(writer.lineCount(), lines.size());
     EXPECT_EQ(out.data().size(), expected.size());
     EXPECT_TRUE(out.data() == expected);

@@ -4,7 +4,10 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#ifndef _WIN32
+#include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "scan/UntScanThread.h"
 #include "support/TestSupport.h"
@@ -18,9 +21,11 @@ class SearchFileTest : public ::testing::Test {
  protected:
   QString root() const { return dir.path(); }
   void file(const QString& rel) { writeFile(root() + "/" + rel, "x"); }
+#ifndef _WIN32
   void link(const QString& target, const QString& rel) {
     ASSERT_EQ(::symlink(target.toUtf8().constData(), (root() + "/" + rel).toUtf8().constData()), 0);
   }
+#endif
   // Paths found below root, relative to it.
   QStringList search(const QString& mask, const QString& start = {}) {
     QStringList found;
@@ -98,6 +103,8 @@ TEST_F(SearchFileTest, BadStartFoldersAddNothing) {
   }
 }
 
+// Links, names that are not UTF-8 and access rights, made with POSIX calls.
+#ifndef _WIN32
 TEST_F(SearchFileTest, LinkLoopsEndAndEachFolderIsEnteredOnce) {
   file("a/History");
   link("..", "a/up");      // a/up -> root: a loop
@@ -142,6 +149,7 @@ TEST_F(SearchFileTest, UnreadableFolderIsPassedOver) {
   EXPECT_EQ(search("*history*"), QStringList({"open/History"}));
   ::chmod((root() + "/locked").toUtf8().constData(), 0700);
 }
+#endif  // !_WIN32
 
 TEST_F(SearchFileTest, ANameBeginningWithU_FEFFKeepsIt) {
   const QString name = QString(QChar(0xFEFF)) + "History";

@@ -6,9 +6,11 @@
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
+#ifndef _WIN32
 #include <sys/wait.h>
-
 #include <unistd.h>
+#endif
+
 #include <memory>
 
 #include "scan/ScanTestSupport.h"
@@ -32,6 +34,7 @@ class SqliteSources : public ::testing::Test {
   FakeHome home;
 };
 
+#ifndef _WIN32
 // A child process that works on a store and then stays (holding its locks) until released,
 // or ends at once without closing anything, as a killed browser does.
 class Child {
@@ -77,6 +80,7 @@ class Child {
 bool run(sqlite3* db, const char* sql) {
   return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
+#endif  // !_WIN32
 
 }  // namespace
 
@@ -241,6 +245,7 @@ TEST_F(SqliteSources, AStopDuringChromeEndsTheScan) {
                                 "stats 0 0 0 0 0 0", "done"}));
 }
 
+#ifndef _WIN32  // the second Firefox location exists only on POSIX systems
 TEST_F(SqliteSources, FirefoxFoldersAreSearchedOnceEach) {
   makeFirefoxPlaces(firefox() + "a.default/places.sqlite", {{"http://ff/kw", ""}});
   makeDir(home.configPath() + "/mozilla");
@@ -251,6 +256,7 @@ TEST_F(SqliteSources, FirefoxFoldersAreSearchedOnceEach) {
   const Scan s = scan("kw\r\n");
   EXPECT_EQ(u8(s.records), u8("kw;;http://ff/kw;1\r\n"));
 }
+#endif
 
 TEST_F(SqliteSources, TheUsersFilesAreNeverTouchedAndTheCopiesGo) {
   // A store with nothing beside it and no lock on it is read in place; one with a companion
@@ -262,9 +268,15 @@ TEST_F(SqliteSources, TheUsersFilesAreNeverTouchedAndTheCopiesGo) {
   makeChromiumHistory(history, {{"http://a/kw", "A"}, {"http://b/", "b"}});
   // Write-ahead log mode, as Firefox keeps it, but closed: no log beside it.
   makeFirefoxPlaces(firefox() + "x/places.sqlite", {{"http://ff/kw", ""}});
+  // Windows has no rule for reading in place: every store is copied there.
+#ifdef _WIN32
+  constexpr bool alwaysCopied = true;
+#else
+  constexpr bool alwaysCopied = false;
+#endif
   struct Case {
     const char* name;
-    std::function<std::unique_ptr<Child>()> prepare;
+    std::function<std::shared_ptr<void>()> prepare;  // what it holds lasts for the scan
     bool copied;
   } cases[] = {
       {"nothing beside it", [] { return nullptr; }, false},
@@ -280,9 +292,10 @@ TEST_F(SqliteSources, TheUsersFilesAreNeverTouchedAndTheCopiesGo) {
          return nullptr;
        },
        true},
+#ifndef _WIN32
       {"another process reading it",
-       [&] {
-         return std::make_unique<Child>(
+       [&]() -> std::shared_ptr<void> {
+         return std::make_shared<Child>(
              [&] {
                sqlite3* db = nullptr;
                if (sqlite3_open(history.toUtf8().constData(), &db) != SQLITE_OK) return false;
@@ -293,10 +306,11 @@ TEST_F(SqliteSources, TheUsersFilesAreNeverTouchedAndTheCopiesGo) {
              true);
        },
        true},
+#endif
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto child = c.prepare();
+    const auto held = c.prepare();
     const auto before = snapshot(home.path());
     QList<bool> copyWhileRead;  // for each maximum set, whether a copy was there
     const Scan s = scan("kw\r\n", [&](FakeTarget& target, TestJob&) {
@@ -306,7 +320,7 @@ TEST_F(SqliteSources, TheUsersFilesAreNeverTouchedAndTheCopiesGo) {
     });
     EXPECT_EQ(u8(s.records), u8("kw;A;http://a/kw;0\r\nkw;;http://ff/kw;1\r\n"));
     // The two stores', then the display's own.
-    EXPECT_EQ(copyWhileRead, QList<bool>({c.copied, false, false}));
+    EXPECT_EQ(copyWhileRead, QList<bool>({c.copied || alwaysCopied, alwaysCopied, false}));
     EXPECT_EQ(snapshot(home.path()), before);  // no byte changed, no -shm or -journal appeared
     EXPECT_TRUE(QDir(tmp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
     QFile::remove(history + "-journal");
@@ -314,6 +328,8 @@ TEST_F(SqliteSources, TheUsersFilesAreNeverTouchedAndTheCopiesGo) {
   }
 }
 
+// Another process holding a store: made with fork, so POSIX only.
+#ifndef _WIN32
 TEST_F(SqliteSources, ALockedStoreIsReadAsOfItsLastCommit) {
   const QString path = chrome() + "Default/History";
   makeChromiumHistory(path, {{"http://committed/kw", "one"}, {"http://committed2/kw", "two"}});
@@ -390,6 +406,8 @@ TEST_F(SqliteSources, AStoreHeldInExclusiveLockingModeIsReadWithItsLog) {
   EXPECT_EQ(snapshot(home.path()), before);
   browser.release();
 }
+
+#endif  // !_WIN32
 
 TEST_F(SqliteSources, AnIndexOverTitleAndUrlDoesNotChangeTheRowOrder) {
   const QString path = chrome() + "Default/History";

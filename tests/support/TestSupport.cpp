@@ -7,6 +7,7 @@
 #include <QFileInfo>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace norvik::test {
 
@@ -18,13 +19,21 @@ std::optional<std::string> getEnv(const char* name) {
 }
 
 void setEnv(const char* name, const std::optional<std::string>& value) {
+#ifdef _WIN32
+  _putenv_s(name, value ? value->c_str() : "");  // an empty value removes the variable
+#else
   if (value)
     ::setenv(name, value->c_str(), 1);
   else
     ::unsetenv(name);
+#endif
 }
 
 }  // namespace
+
+QString systemReason(int error) {
+  return QString::fromLocal8Bit(std::strerror(error));
+}
 
 FakeHome::FakeHome() : oldHome_(getEnv("HOME")), oldXdg_(getEnv("XDG_CONFIG_HOME")) {
   EXPECT_TRUE(dir_.isValid());

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -39,6 +40,15 @@ class ScopedEnv {
   std::string name_;
   std::optional<std::string> old_;
 };
+
+// The bytes of a string literal, NULs inside it included: B("a\0b") is three bytes.
+template <std::size_t N>
+QByteArray B(const char (&literal)[N]) {
+  return QByteArray(literal, qsizetype(N - 1));
+}
+
+// The system's text for an errno value, as a file error gives it.
+QString systemReason(int error);
 
 // Writes bytes to a file, creating its folders. Fails the test on error.
 void writeFile(const QString& path, const QByteArray& bytes);

@@ -4,32 +4,26 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 
 #include "support/Printers.h"
 #include "support/TestSupport.h"
 #include "text/TextFile.h"
 
 using namespace norvik;
+using test::B;
 using test::readFile;
+using test::systemReason;
 using test::writeFile;
 
 namespace {
-
-QByteArray bytes(const char* s, size_t n) {
-  return QByteArray(s, qsizetype(n));
-}
-#define B(literal) bytes(literal, sizeof(literal) - 1)
-
-QString systemReason(int error) {
-  return QString::fromLocal8Bit(std::strerror(error));
-}
 
 struct DecodeCase {
   const char* what;
@@ -209,6 +203,8 @@ TEST(TextFileErrors, WriteFailureNamesTheFileAndTheSystemsReasonAndLeavesNothing
             QStringList());
 }
 
+// File size limits, access rights, pipes and devices, made with POSIX calls.
+#ifndef _WIN32
 // A file size limit makes the write fail half-way, like a full disk, even for root.
 class FileSizeLimit {
  public:
@@ -264,9 +260,11 @@ TEST(TextFileErrors, AReadOnlyFolderRefusesTheWriteAndKeepsTheOldFile) {
   EXPECT_EQ(error.reason, systemReason(EACCES));
   EXPECT_EQ(readFile(path), "old\r\n");
 }
+#endif  // !_WIN32
 
 }  // namespace
 
+#ifndef _WIN32
 TEST(TextFileErrors, APipeOrDeviceIsRefusedNotRead) {
   QTemporaryDir dir;
   const QString fifo = dir.path() + "/pipe.nvk";
@@ -278,6 +276,7 @@ TEST(TextFileErrors, APipeOrDeviceIsRefusedNotRead) {
     EXPECT_EQ(error.reason, "It is not a regular file.");
   }
 }
+#endif  // !_WIN32
 
 TEST(TextFileWrite, ANulInsideALineIsWrittenAsASpaceSoNoLaterLineIsLost) {
   QTemporaryDir dir;

@@ -1,0 +1,49 @@
+#include "results/DumpFile.h"
+
+#include <new>
+#include <utility>
+
+#include "scan/UntCore.h"
+
+namespace norvik {
+
+QString dumpText(const QList<ResultRow>& rows) {
+  qsizetype size = 0;
+  for (const ResultRow& row : rows)
+    size += row.keyword.size() + row.title.size() + row.url.size() + 16;
+  QString text;
+  text.reserve(size);
+  for (const ResultRow& row : rows) joinRecord(text, row.keyword, row.title, row.url, row.group);
+  return text;
+}
+
+bool writeDumpFile(const QString& path, const QList<ResultRow>& rows, TextFileError* error) {
+  return writeTextFile(path, encodeText(dumpText(rows)), error);
+}
+
+TLoadFileThread::TLoadFileThread(TScanTarget* target, const QString& path)
+    : TScanThread(target), path_(path) {}
+
+bool TLoadFileThread::readData(TextFileError* error) {
+  std::optional<QString> text;
+  try {
+    text = readTextFile(path_, error);
+  } catch (const std::bad_alloc&) {
+    if (error) *error = {path_, QStringLiteral("Not enough memory to read the file.")};
+    return false;
+  }
+  if (!text) return false;
+  data = std::move(*text);
+  return true;
+}
+
+void TLoadFileThread::run() {
+  TextFileError error;
+  if (!readData(&error)) {
+    emit readFailed(error.message());
+    return;
+  }
+  TScanThread::run();
+}
+
+}  // namespace norvik

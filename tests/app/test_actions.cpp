@@ -1,0 +1,342 @@
+// The result list's pop-up menu: opening and copying the selected row, emptying the list,
+// and exporting the list to a dump file and loading it back.
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QTemporaryDir>
+
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "AppTest.h"
+#include "results/ResultModel.h"
+#include "results/ResultView.h"
+#include "results/UntStats.h"
+#include "scan/UntScanThread.h"
+#include "support/Printers.h"
+#include "support/TestSupport.h"
+#include "widgets/Widgets.h"
+
+namespace norvik::test {
+
+namespace {
+
+void selectRecord(TFrmMain& main, int ordinal) {
+  main.lstresult->selectionModel()->select(main.resultModel->indexOfRecord(ordinal),
+                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+}
+
+// Waits until the load job that the last step started has displayed and is gone.
+void waitForLoad(TFrmMain& main) {
+  ASSERT_TRUE(waitFor([&] { return !main.jobRunning() && main.loadThread.isNull(); }))
+      << "the load job did not end";
+}
+
+const QString cleanQuestion =
+    QStringLiteral("This action will erase the whole result list.\r\nAre you sure ?");
+
+}  // namespace
+
+TEST_F(WindowsTest, TheMenuOffersItsSixEntriesAlwaysEnabled) {
+  const QList<QAction*> actions = main->popresult->actions();
+  ASSERT_EQ(actions.size(), 9);
+  const struct {
+    int at;
+    QAction* item;
+    const char* caption;
+    int image;
+  } items[] = {
+      {0, main->Openinbrowser1, "Open in browser", 20},
+      {2, main->CopyTitle1, "Copy Title", 23},
+      {3, main->CopyURL1, "Copy URL", 23},
+      {5, main->Exportdatatofile1, "Export data to file", 21},
+      {6, main->Loaddatafromfile1, "Load data from file", 22},
+      {8, main->Cleanlist1, "Clean list", 24},
+  };
+  for (const auto& it : items) {
+    EXPECT_EQ(actions[it.at], it.item);
+    EXPECT_EQ(it.item->text(), QString::fromLatin1(it.caption));
+    EXPECT_EQ(it.item->icon().cacheKey(), main->img.icon(it.image).cacheKey());
+    EXPECT_TRUE(it.item->isEnabled());  // with an empty list too
+  }
+  for (int at : {1, 4, 7}) EXPECT_TRUE(actions[at]->isSeparator());
+  EXPECT_EQ(main->SD->defaultSuffix(), "csv");
+  EXPECT_TRUE(main->SD->testOption(QFileDialog::DontConfirmOverwrite));
+}
+
+TEST_F(WindowsTest, CopyAndOpenTakeTheSelectedRowThatWasAppendedFirst) {
+  // Appended as Firefox, Chrome, Chrome, Firefox: on screen the Chrome group comes first.
+  displayText(recordText({{"a", "Title A", "http://a.example/", 1},
+                          {"b", "Title B", "www.b.example/page", 0},
+                          {"c", "Title C", "http://c.example/", 0},
+                          {"d", "Title D; more", "not a web address", 1}}));
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  UrlCatcher catcher;
+
+  // Nothing selected: nothing is copied or opened.
+  clipboard->setText("before");
+  main->CopyURL1->trigger();
+  main->CopyTitle1->trigger();
+  main->Openinbrowser1->trigger();
+  EXPECT_EQ(clipboard->text(), "before");
+  EXPECT_TRUE(catcher.opened.isEmpty());
+
+  // Three rows: B and C (Chrome, at the top of the screen) and A (Firefox, below them).
+  for (int ordinal : {1, 2, 0}) selectRecord(*main, ordinal);
+  ASSERT_EQ(main->lstresult->selectionModel()->selectedRows().size(), 3);
+  ASSERT_LT(main->lstresult->visualRect(main->resultModel->indexOfRecord(1)).top(),
+            main->lstresult->visualRect(main->resultModel->indexOfRecord(0)).top());
+  EXPECT_EQ(main->lstresult->selectedRecord(), 0);
+  main->CopyURL1->trigger();
+  EXPECT_EQ(clipboard->text(), "http://a.example/");
+  main->CopyTitle1->trigger();
+  EXPECT_EQ(clipboard->text(), "Title A");
+  main->Openinbrowser1->trigger();
+  EXPECT_EQ(catcher.opened, QList<QUrl>({QUrl("http://a.example/")}));
+
+  // The texts go as the row holds them, the escape included; only web addresses open.
+  main->lstresult->clearSelection();
+  selectRecord(*main, 3);
+  main->CopyTitle1->trigger();
+  EXPECT_EQ(clipboard->text(), "Title D\\comma\\ more");
+  catcher.opened.clear();
+  main->Openinbrowser1->trigger();
+  EXPECT_TRUE(catcher.opened.isEmpty());
+  selectRecord(*main, 1);  // B was appended before D: "www." opens as http
+  main->Openinbrowser1->trigger();
+  EXPECT_EQ(catcher.opened, QList<QUrl>({QUrl("http://www.b.example/page")}));
+}
+
+TEST_F(WindowsTest, CleanListAsksFirstAndOnlyYesEmptiesTheList) {
+  // On an empty list it still asks.
+  {
+    ModalAnswers answers({ModalAnswers::click(QMessageBox::Yes)});
+    main->Cleanlist1->trigger();
+    ASSERT_EQ(answers.seen.size(), 1);
+    EXPECT_EQ(answers.seen[0].title, "Warning");
+    EXPECT_EQ(answers.seen[0].text, cleanQuestion);
+    EXPECT_EQ(answers.seen[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(answers.seen[0].buttons, QMessageBox::Yes | QMessageBox::No);
+  }
+  displayText(recordText({{"a", "t", "http://a/", 0}, {"b", "t", "http://b/", 2}}));
+  main->showStats(7, 0, 0, 0, 0, 0);
+  {
+    ModalAnswers answers({ModalAnswers::click(QMessageBox::No)});
+    main->Cleanlist1->trigger();
+    EXPECT_EQ(answers.pending(), 0);
+    EXPECT_EQ(main->resultModel->recordCount(), 2);
+  }
+  {
+    ModalAnswers answers({ModalAnswers::click(QMessageBox::Yes)});
+    main->Cleanlist1->trigger();
+    EXPECT_EQ(answers.pending(), 0);
+  }
+  EXPECT_EQ(main->resultModel->recordCount(), 0);
+  for (int slot = 0; slot < TResultModel::slotCount; ++slot)
+    EXPECT_EQ(main->resultModel->groupIndex(slot).data().toString(),
+              TResultModel::groupHeader(slot));         // the groups stay, empty
+  EXPECT_EQ(sliceValues(*main->FrmStats).value(0), 7);  // the chart keeps its last counts
+}
+
+TEST_F(WindowsTest, ExportCleanListAndLoadGiveTheSameRowsInTheSameOrderAndGroups) {
+  QTemporaryDir dir;
+  const QString path = dir.path() + "/results.csv";
+  // Scan order, so the groups on screen are not the append order; one line twice, a code no
+  // browser has, a browser added after the first six, an empty title, a ";" that the display
+  // escapes, text outside ASCII.
+  const QList<ResultRow> found = {
+      {"tv", "News; sport", "http://a.example/", 0},
+      {"tv", "", "http://rm.example/", 4},
+      {u"caf\u00E9"_qs, u"Cr\u00E8me br\u00FBl\u00E9e"_qs, "http://b.example/", 1},
+      {"tv", "odd", "http://odd.example/", 42},
+      {"tv", "Brave page", "http://brave.example/", 8},
+      {"tv", "News; sport", "http://a.example/", 0},
+      {"radio", "Opera page", "http://o.example/", 2},
+      {"radio", "--", "history item", 3},
+  };
+  main->checkdoublons->setChecked(false);  // the repeated line stays
+  displayText(recordText(found));
+  const QList<ResultRow> shown = main->resultModel->records();
+  ASSERT_EQ(shown.size(), found.size());
+  EXPECT_EQ(shown[0].title, "News\\comma\\ sport");
+  QStringList groupsShown[TResultModel::slotCount];
+  for (int slot = 0; slot < TResultModel::slotCount; ++slot)
+    groupsShown[slot] = groupRows(*main->resultModel, slot);
+
+  {
+    ModalAnswers answers({ModalAnswers::pickFile(path), ModalAnswers::click(QMessageBox::Ok)});
+    main->Exportdatatofile1->trigger();
+    EXPECT_EQ(answers.pending(), 0);
+    ASSERT_EQ(answers.seen.size(), 2);
+    EXPECT_EQ(answers.seen[1].title, "Success");
+    EXPECT_EQ(answers.seen[1].text, "Result list dump was successfully save to \r\n" + path);
+    EXPECT_EQ(answers.seen[1].icon, QMessageBox::Information);
+    EXPECT_EQ(answers.seen[1].buttons, QMessageBox::Ok);
+  }
+  // The append order, not the order on screen.
+  EXPECT_EQ(readFile(path).toStdString(),
+            "tv;News\\comma\\ sport;http://a.example/;0\r\n"
+            "tv;;http://rm.example/;4\r\n"
+            "caf\xC3\xA9;Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9"
+            "e;http://b.example/;1\r\n"
+            "tv;odd;http://odd.example/;42\r\n"
+            "tv;Brave page;http://brave.example/;8\r\n"
+            "tv;News\\comma\\ sport;http://a.example/;0\r\n"
+            "radio;Opera page;http://o.example/;2\r\n"
+            "radio;--;history item;3\r\n");
+
+  {
+    ModalAnswers answers({ModalAnswers::click(QMessageBox::Yes)});
+    main->Cleanlist1->trigger();
+  }
+  ASSERT_EQ(main->resultModel->recordCount(), 0);
+  main->FrmStats->hide();
+
+  {
+    ModalAnswers answers({ModalAnswers::pickFile(path)});
+    main->Loaddatafromfile1->trigger();
+    EXPECT_EQ(answers.pending(), 0);
+    waitForLoad(*main);
+    EXPECT_EQ(answers.seen.size(), 1);  // no box after a load
+  }
+  EXPECT_EQ(main->resultModel->records(), shown);
+  for (int slot = 0; slot < TResultModel::slotCount; ++slot)
+    EXPECT_EQ(groupRows(*main->resultModel, slot), groupsShown[slot]) << slot;
+  EXPECT_TRUE(main->FrmStats->isVisible());
+  EXPECT_EQ(sliceValues(*main->FrmStats), QList<double>({2, 1, 1, 1, 1, 0, 1}));
+  EXPECT_EQ(main->p->max(), 8);  // the bar ran over the loaded lines
+  EXPECT_EQ(main->p->position(), 0);
+
+  // Loaded again, with duplicates removed: the list is not emptied first, and the loaded
+  // lines are compared with each other only.
+  main->checkdoublons->setChecked(true);
+  {
+    ModalAnswers answers({ModalAnswers::pickFile(path)});
+    main->Loaddatafromfile1->trigger();
+    waitForLoad(*main);
+  }
+  QList<ResultRow> twice = shown;
+  QList<ResultRow> once = shown;
+  once.removeAt(5);
+  twice.append(once);
+  EXPECT_EQ(main->resultModel->records(), twice);
+  EXPECT_EQ(sliceValues(*main->FrmStats), QList<double>({1, 1, 1, 1, 1, 0, 1}));
+}
+
+TEST_F(WindowsTest, ExportTakesTheDefaultExtensionWritesAnEmptyListAndCancelWritesNothing) {
+  QTemporaryDir dir;
+  {
+    ModalAnswers answers({ModalAnswers::cancel()});
+    main->Exportdatatofile1->trigger();
+    EXPECT_EQ(answers.pending(), 0);
+    EXPECT_EQ(answers.seen.size(), 1);  // no message
+  }
+  {
+    ModalAnswers answers(
+        {ModalAnswers::pickFile(dir.path() + "/dump"), ModalAnswers::click(QMessageBox::Ok)});
+    main->Exportdatatofile1->trigger();
+    EXPECT_EQ(answers.pending(), 0);
+    ASSERT_EQ(answers.seen.size(), 2);
+    EXPECT_EQ(answers.seen[1].text,
+              "Result list dump was successfully save to \r\n" + dir.path() + "/dump.csv");
+  }
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"dump.csv"}));
+  {
+    // The dialog opens with an empty name box again.
+    ModalAnswers answers({ModalAnswers::cancel()});
+    main->Exportdatatofile1->trigger();
+    ASSERT_EQ(answers.seen.size(), 1);
+    EXPECT_EQ(answers.seen[0].text, "");
+  }
+  EXPECT_EQ(QFileInfo(dir.path() + "/dump.csv").size(), 0);  // an empty list, an empty file
+
+  // A cancelled load starts nothing.
+  ModalAnswers answers({ModalAnswers::cancel()});
+  main->Loaddatafromfile1->trigger();
+  EXPECT_EQ(answers.pending(), 0);
+  EXPECT_TRUE(main->loadThread.isNull());
+  EXPECT_FALSE(main->jobRunning());
+}
+
+TEST_F(WindowsTest, AnExportThatFailsShowsTheErrorBoxAndKeepsTheOldFile) {
+  QTemporaryDir dir;
+  displayText(recordText({{"a", "t", "http://a/", 0}}));
+  struct Case {
+    const char* what;
+    QString path;
+    int error;
+    bool needsUser;  // permissions do not stop root
+  } const cases[] = {
+      {"folder missing", dir.path() + "/missing/out.csv", ENOENT, false},
+      {"folder read-only", dir.path() + "/ro/out.csv", EACCES, true},
+  };
+  writeFile(dir.path() + "/ro/out.csv", "old;file;here;1\r\n");
+  ASSERT_TRUE(QFile::setPermissions(dir.path() + "/ro", QFile::ReadOwner | QFile::ExeOwner));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.needsUser && ::geteuid() == 0) continue;
+    ModalAnswers answers({ModalAnswers::pickFile(c.path), ModalAnswers::click(QMessageBox::Ok)});
+    main->Exportdatatofile1->trigger();
+    EXPECT_EQ(answers.pending(), 0);
+    ASSERT_EQ(answers.seen.size(), 2);  // the error box, and no success box after it
+    EXPECT_EQ(answers.seen[1].title, "Norvik");
+    EXPECT_EQ(answers.seen[1].icon, QMessageBox::Critical);
+    EXPECT_EQ(answers.seen[1].text,
+              "Cannot create file \"" + c.path + "\". " + systemReason(c.error));
+  }
+  QFile::setPermissions(dir.path() + "/ro", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  EXPECT_EQ(readFile(dir.path() + "/ro/out.csv"), "old;file;here;1\r\n");
+  EXPECT_EQ(QDir(dir.path() + "/ro").entryList(QDir::Files | QDir::Hidden),
+            QStringList({"out.csv"}));
+  EXPECT_EQ(main->resultModel->recordCount(), 1);
+}
+
+TEST_F(WindowsTest, ALoadThatCannotReadTheFileShowsTheErrorBoxAndChangesNothing) {
+  QTemporaryDir dir;
+  displayText(recordText({{"a", "t", "http://a/", 0}}));
+  main->FrmStats->hide();
+  const QString missing = dir.path() + "/missing.csv";
+  ModalAnswers answers({ModalAnswers::pickFile(missing), ModalAnswers::click(QMessageBox::Ok)});
+  main->Loaddatafromfile1->trigger();
+  ASSERT_TRUE(waitFor([&] { return answers.pending() == 0; })) << "no error box";
+  waitForLoad(*main);
+  ASSERT_EQ(answers.seen.size(), 2);
+  EXPECT_EQ(answers.seen[1].title, "Norvik");
+  EXPECT_EQ(answers.seen[1].icon, QMessageBox::Critical);
+  EXPECT_EQ(answers.seen[1].text, "Cannot open file \"" + missing + "\". " + systemReason(ENOENT));
+  EXPECT_EQ(main->resultModel->recordCount(), 1);
+  EXPECT_FALSE(main->FrmStats->isVisible());
+}
+
+TEST_F(WindowsTest, AFileLoadRunsBesideAnotherJobWithoutWaitingForIt) {
+  // A long display keeps one job busy while a file load runs beside it; the loaded rows
+  // come at once, without waiting for the first job's end.
+  QString big;
+  for (int i = 0; i < 200000; ++i)
+    big += QStringLiteral("big;t;http://big.example/%1;0\r\n").arg(i);
+  QTemporaryDir dir;
+  const QString path = dir.path() + "/small.csv";
+  const char16_t line[] = u"s;t;u;5\r\n";  // in UTF-16 LE with its mark
+  writeFile(path, QByteArray("\xFF\xFE", 2) +
+                      QByteArray(reinterpret_cast<const char*>(line), sizeof(line) - 2));
+  QPointer<TScanThread> first = main->startLoadJob(big);
+  ASSERT_TRUE(waitFor([&] { return main->resultModel->recordCount() > 0; }));
+  {
+    ModalAnswers answers({ModalAnswers::pickFile(path)});
+    main->Loaddatafromfile1->trigger();
+  }
+  EXPECT_NE(main->loadThread, first);  // the field holds the latest load
+  ASSERT_TRUE(waitFor([&] { return main->resultModel->groupRowCount(5) == 1; }));
+  EXPECT_FALSE(first.isNull()) << "the first job ended before the file's rows came";
+  ASSERT_TRUE(waitFor([&] { return !main->jobRunning(); }, 60000));
+  EXPECT_EQ(main->resultModel->recordCount(), 200001);
+}
+
+}  // namespace norvik::test
