@@ -2,10 +2,14 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEvent>
+#include <QEventLoop>
 #include <QPointer>
 #include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
+#include <chrono>
 
 #include "app/Application.h"
 #include "app/UntMain.h"
@@ -19,10 +23,40 @@ int& offscreenFirst(int& argc) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   return argc;
 }
+
+// Notes the paints of one widget.
+class PaintLog : public QObject {
+ public:
+  explicit PaintLog(std::vector<Gap>& gaps) : gaps_(gaps), last_(nowMs()) {}
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) {
+      const double t = nowMs();
+      gaps_.push_back({t, t - last_});
+      last_ = t;
+    }
+    return false;
+  }
+
+ private:
+  std::vector<Gap>& gaps_;
+  double last_;
+};
+
 }  // namespace
 
+double nowMs() {
+  return std::chrono::duration<double, std::milli>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
 Windows::Windows(int& argc, char** argv) : app(offscreenFirst(argc), argv) {
+  qputenv("HOME", home.path().toUtf8());
+  qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
   FrmMain = createWindows();
+  FrmMain->setProfilesFolder(profiles.path());
+  closer = new TimingCloser;
+  FrmMain->browserCloser.reset(closer);
   FrmMain->show();
 }
 
@@ -51,38 +85,61 @@ int JobRun::over(double ms) const {
   return int(std::count_if(gaps.begin(), gaps.end(), [ms](double g) { return g > ms; }));
 }
 
-JobRun runJob(QApplication& app, const std::function<TScanThread*()>& start, int delayMs) {
+std::pair<double, size_t> longestWithin(const std::vector<Gap>& gaps, double from, double to) {
+  double most = 0;
+  size_t count = 0;
+  for (const Gap& g : gaps)
+    if (g.endsAt >= from && g.endsAt <= to) {
+      most = std::max(most, g.ms);
+      ++count;
+    }
+  return {most, count};
+}
+
+JobRun runJob(QApplication& app, const std::function<TScanThread*()>& start, int delayMs,
+              QWidget* painted) {
   JobRun run;
   run.gaps.reserve(200000);
-  QElapsedTimer clock;
-  QElapsedTimer sinceTick;
+  run.ticks.reserve(200000);
+  double started = 0, lastTick = 0;
   QTimer ticker;
   ticker.setTimerType(Qt::PreciseTimer);
   ticker.setInterval(1);
-  double longest = 0;
   QObject::connect(&ticker, &QTimer::timeout, [&] {
-    const double gap = sinceTick.nsecsElapsed() / 1e6;
-    run.gaps.push_back(gap);
-    if (gap > longest) {
-      longest = gap;
-      run.longestEndMs = clock.nsecsElapsed() / 1e6;
-    }
-    sinceTick.restart();
+    const double t = nowMs();
+    run.ticks.push_back({t, t - lastTick});
+    lastTick = t;
   });
+  QTimer repainter;
+  repainter.setTimerType(Qt::PreciseTimer);
+  repainter.setInterval(5);
+  if (painted)
+    QObject::connect(&repainter, &QTimer::timeout, painted, [painted] { painted->update(); });
+  std::unique_ptr<PaintLog> paints;
 
+  QEventLoop loop;
   QPointer<TScanThread> job;
   QTimer::singleShot(delayMs, &app, [&] {
-    clock.start();
-    sinceTick.start();
+    started = lastTick = nowMs();
     ticker.start();
+    if (painted) {
+      paints = std::make_unique<PaintLog>(run.paints);
+      painted->installEventFilter(paints.get());
+      repainter.start();
+    }
     job = start();
-    QObject::connect(job, &QObject::destroyed, &app, [&] {
-      ticker.stop();
-      app.quit();
-    });
+    if (!job) {
+      loop.quit();
+      return;
+    }
+    QObject::connect(job, &QObject::destroyed, &loop, &QEventLoop::quit);
   });
-  app.exec();
-  run.totalMs = clock.nsecsElapsed() / 1e6;
+  loop.exec();
+  ticker.stop();
+  repainter.stop();
+  if (painted && paints) painted->removeEventFilter(paints.get());
+  run.totalMs = nowMs() - started;
+  for (const Gap& g : run.ticks) run.gaps.push_back(g.ms);
   std::sort(run.gaps.begin(), run.gaps.end());
   return run;
 }

@@ -1,14 +1,21 @@
-// A big display stays smooth. The main window (offscreen) gets 100,000 records twice: loaded
-// by a load-only job, and found by a scan of a generated History with realistic keywords,
-// whose rows are read and matched on threads beside the main one. Meanwhile a 1 ms timer
-// notes how long the main thread goes between two of its ticks; the longest such gap is what
-// a user feels as the window not answering.
+// A big display stays smooth. Two runs in the main window (offscreen), while a 1 ms timer
+// notes how long the main thread goes between two of its ticks:
+//   1. a load-only job displays 100,000 records;
+//   2. a scan started with "Scan" and "Yes" reads a History of 240,000 rows laid out as a
+//      browser writes it, with a profile of 100 realistic keywords that find more than
+//      100,000 records; its rows are read and matched on threads beside the main one. Through
+//      the second's wait after ending the browsers (a closer that ends no process stands in)
+//      and all along, the progress bar is asked to repaint every 5 ms and its paints are
+//      noted.
+// The longest gap is what a user feels as the window not answering; during the wait the
+// window takes no input but must go on painting.
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
+#include <QMessageBox>
+#include <QTimer>
+#include <QTreeWidget>
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "BenchHistory.h"
 #include "BenchWindow.h"
@@ -16,6 +23,7 @@
 #include "results/ResultModel.h"
 #include "results/ResultView.h"
 #include "scan/UntScanThread.h"
+#include "text/TextFile.h"
 
 namespace {
 
@@ -23,37 +31,28 @@ namespace {
 // half of them, more than recordCount in all.
 constexpr int historyRows = 240000;
 
-void printRun(const norvik::bench::JobRun& run, int rows) {
-  std::printf("time: %.0f ms (%.1f rows per ms)\n", run.totalMs, rows / run.totalMs);
-  std::printf("timer ticks: %zu, gaps over 50 ms: %d\n", run.gaps.size(), run.over(50));
-  std::printf("99th percentile gap: %.1f ms\n", run.percentile(0.99));
-  std::printf(
-      "longest gap between two processed events: %.1f ms, ending %.0f ms after the start"
-      " (target %.0f ms, ratio %.2f)\n",
-      run.longest(), run.longestEndMs, norvik::bench::targetMs,
-      run.longest() / norvik::bench::targetMs);
+void printRun(const char* what, const norvik::bench::JobRun& run, int rows) {
+  std::printf("%s: %d rows in %.0f ms (%.1f rows per ms)\n", what, rows, run.totalMs,
+              rows / run.totalMs);
+  std::printf("  timer ticks: %zu, gaps over 50 ms: %d, 99th percentile gap: %.1f ms\n",
+              run.gaps.size(), run.over(50), run.percentile(0.99));
+  std::printf("  longest gap between two processed events: %.1f ms (target %.0f ms, ratio %.2f)\n",
+              run.longest(), norvik::bench::targetMs, run.longest() / norvik::bench::targetMs);
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-  // The scan reads a generated History in a home of its own.
-  QTemporaryDir home;
-  ::setenv("HOME", home.path().toUtf8().constData(), 1);
-  ::setenv("XDG_CONFIG_HOME", (home.path() + "/.config").toUtf8().constData(), 1);
-  norvik::bench::makeHistory(home.path() + "/.config/google-chrome/Default/History", historyRows);
-
   norvik::bench::Windows windows(argc, argv);
   QApplication& app = windows.app;
   norvik::TFrmMain* FrmMain = windows.FrmMain.get();
   const QString text = norvik::bench::makeRecords(norvik::bench::recordCount);
 
-  // Once the window is up.
+  // 1. The load, once the window is up.
   const auto load = norvik::bench::runJob(
       app, [&] { return FrmMain->startLoadJob(text); }, 200);
-  const int rows = FrmMain->resultModel->recordCount();
-  std::printf("1. records loaded: %d of %d\n", rows, norvik::bench::recordCount);
-  printRun(load, rows);
+  const int loaded = FrmMain->resultModel->recordCount();
+  printRun("load", load, loaded);
 
   // Emptying the full list, as a new scan or "Clean list" does, and painting the result.
   QElapsedTimer clearing;
@@ -61,21 +60,42 @@ int main(int argc, char* argv[]) {
   FrmMain->resultModel->clear();
   QCoreApplication::processEvents();
   FrmMain->lstresult->viewport()->repaint();
-  std::printf("emptying the list of %d rows: %.1f ms\n", rows, clearing.nsecsElapsed() / 1e6);
+  std::printf("emptying the list of %d rows: %.1f ms\n", loaded, clearing.nsecsElapsed() / 1e6);
 
-  const QStringList keys = norvik::bench::Words(norvik::bench::historySeed).realisticKeywords(100);
-  const auto scan = norvik::bench::runJob(app, [&] {
-    auto* job = new norvik::TScanThread(static_cast<norvik::TScanTarget*>(FrmMain));
-    FrmMain->scanThread = job;
-    job->setStrKey(keys.join("\r\n") + "\r\n");
-    job->setLoadOnly(false);
-    job->setData(QString());
-    FrmMain->startJob(job);
-    return job;
+  // 2. The scan, from the click on the profile to the end of the job.
+  norvik::bench::makeHistory(windows.home.path() + "/.config/google-chrome/Default/History",
+                             historyRows);
+  if (!norvik::writeTextLines(
+          windows.profiles.path() + "/News.nvk",
+          norvik::bench::Words(norvik::bench::historySeed).realisticKeywords(100)))
+    return 1;
+  FrmMain->refreshProfiles();
+  QTimer answer;  // "Close browsers": Yes
+  QObject::connect(&answer, &QTimer::timeout, [] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+      if (QAbstractButton* yes = box->button(QMessageBox::Yes)) yes->click();
   });
-  const int found = FrmMain->resultModel->recordCount();
-  std::printf("\n2. a scan of %d rows with 100 realistic keywords: %d records shown\n", historyRows,
-              found);
-  printRun(scan, found);
-  return rows == norvik::bench::recordCount && found >= norvik::bench::recordCount ? 0 : 1;
+  answer.start(5);
+  const auto scan = norvik::bench::runJob(
+      app,
+      [&]() -> norvik::TScanThread* {
+        FrmMain->lstprof->setCurrentItem(FrmMain->lstprof->topLevelItem(1));
+        FrmMain->lstprofClick();
+        FrmMain->btnscanClick();
+        return FrmMain->scanThread;
+      },
+      200, FrmMain->p);
+  const int scanned = FrmMain->resultModel->recordCount();
+  printRun("scan", scan, scanned);
+  const auto paint = norvik::bench::longestWithin(scan.paints, 0, 1e300);
+  std::printf("  paints of the progress bar: %zu, longest gap %.1f ms (ratio %.2f)\n", paint.second,
+              paint.first, paint.first / norvik::bench::targetMs);
+  const double from = windows.closer->askedAt, to = windows.closer->survivorsAt;
+  const auto waitTicks = norvik::bench::longestWithin(scan.ticks, from, to);
+  const auto waitPaints = norvik::bench::longestWithin(scan.paints, from, to);
+  std::printf(
+      "  the wait after ending the browsers: %.0f ms, %zu ticks (longest gap %.1f ms), "
+      "%zu paints (longest gap %.1f ms)\n",
+      to - from, waitTicks.second, waitTicks.first, waitPaints.second, waitPaints.first);
+  return loaded == norvik::bench::recordCount && scanned >= norvik::bench::recordCount ? 0 : 1;
 }

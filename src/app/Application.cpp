@@ -15,7 +15,7 @@ namespace norvik {
 
 std::unique_ptr<TFrmMain> createWindows() {
   auto FrmMain = std::make_unique<TFrmMain>();
-  auto* FrmKey = new TFrmKey(FrmMain.get());
+  auto* FrmKey = new TFrmKey(&FrmMain->img, FrmMain.get());
   auto* FrmAbout = new TFrmAbout(FrmMain.get());
   auto* FrmStats = new TFrmStats(FrmMain.get());
   FrmMain->setWindows(FrmKey, FrmAbout, FrmStats);

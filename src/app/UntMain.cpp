@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QResizeEvent>
+#include <QShowEvent>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -25,9 +26,11 @@
 #include "results/ResultModel.h"
 #include "results/ResultView.h"
 #include "results/UntStats.h"
+#include "scan/UntCore.h"
 #include "scan/UntScanThread.h"
 #include "widgets/BuildSettings.h"
 #include "widgets/ErrorBox.h"
+#include "widgets/MessageBoxes.h"
 #include "widgets/OpenPage.h"
 #include "widgets/Widgets.h"
 
@@ -72,7 +75,10 @@ QTreeWidget* makeKeywordList(const char* name, const QString& column, QWidget* p
 }  // namespace
 
 TFrmMain::TFrmMain(QWidget* parent)
-    : QWidget(parent), keywordsHeight_(keywordsStartHeight), profilesWidth_(profilesStartWidth) {
+    : QWidget(parent),
+      browserCloser(std::make_unique<TBrowserCloser>()),
+      keywordsHeight_(keywordsStartHeight),
+      profilesWidth_(profilesStartWidth) {
   setObjectName(QStringLiteral("FrmMain"));
   setWindowTitle(QStringLiteral("Norvik v2.0 - Kestrune Tools"));
   setFont(norvikFont());
@@ -95,6 +101,11 @@ void TFrmMain::setWindows(TFrmKey* key, TFrmAbout* about, TFrmStats* stats) {
   FrmKey = key;
   FrmAbout = about;
   FrmStats = stats;
+  if (FrmKey) FrmKey->setMainWindow(this);
+}
+
+void TFrmMain::setProfilesFolder(const QString& folder) {
+  profiles_ = ProfileStore(folder);
 }
 
 void TFrmMain::createTopBar() {
@@ -114,6 +125,7 @@ void TFrmMain::createTopBar() {
   btnnet = named(makeFlatButton(QStringLiteral("Network"), img.icon(imgGlobe), ptop), "btnnet");
   btnnet->setGeometry(0, 3, btnnetWidth, 22);
   connect(btnnet, &QToolButton::clicked, this, &TFrmMain::btnnetClick);
+  connect(SpeedButton2, &QToolButton::clicked, this, &TFrmMain::SpeedButton2Click);
 }
 
 void TFrmMain::createResultList() {
@@ -146,6 +158,11 @@ void TFrmMain::createKeywordPanel() {
     alignControls();
   });
   lstkeys = makeKeywordList("lstkeys", QStringLiteral("Keywords"), pkeywords);
+  lstprof->setItemDelegate(new TListRowDelegate(
+      [this](const QModelIndex& index) { return lstprofAdvancedCustomDrawItem(index); }, lstprof));
+  lstkeys->setItemDelegate(new TListRowDelegate(
+      [this](const QModelIndex& index) { return lstkeysAdvancedCustomDrawItem(index); }, lstkeys));
+  connect(lstprof, &QTreeWidget::itemClicked, this, [this] { lstprofClick(); });
 }
 
 void TFrmMain::createBottomBar() {
@@ -165,6 +182,8 @@ void TFrmMain::createBottomBar() {
   btnstop->setGeometry(101, 7, 87, 26);
   btnstop->hide();
   connect(btnabout, &QToolButton::clicked, this, &TFrmMain::btnaboutClick);
+  connect(btnscan, &QToolButton::clicked, this, &TFrmMain::btnscanClick);
+  connect(btnstop, &QToolButton::clicked, this, &TFrmMain::btnstopClick);
 }
 
 void TFrmMain::createMenus() {
@@ -173,9 +192,15 @@ void TFrmMain::createMenus() {
       menuItem(popprof, "Editprofile1", QStringLiteral("Edit profile"), img.icon(imgPen));
   Deleteprofile1 =
       menuItem(popprof, "Deleteprofile1", QStringLiteral("Delete profile"), img.icon(imgCross));
+  connect(Editprofile1, &QAction::triggered, this, &TFrmMain::Editprofile1Click);
+  connect(Deleteprofile1, &QAction::triggered, this, &TFrmMain::Deleteprofile1Click);
   lstprof->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(lstprof, &QWidget::customContextMenuRequested, this,
-          [this](const QPoint& pos) { popprof->popup(lstprof->viewport()->mapToGlobal(pos)); });
+  connect(lstprof, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+    popprofPopup();
+    // A menu whose items are all hidden does not open.
+    if (Editprofile1->isVisible() || Deleteprofile1->isVisible())
+      popprof->popup(lstprof->viewport()->mapToGlobal(pos));
+  });
 
   popnet = named(new QMenu(this), "popnet");
   Facebook1 = menuItem(popnet, "Facebook1", QStringLiteral("Facebook"), img.icon(imgFacebook));
@@ -255,6 +280,198 @@ void TFrmMain::FormResize() {
   p->setGeometry(p->x(), p->y(), std::max(0, rule.pWidth), p->height());
   lblkey->move(rule.lblkeyLeft, lblkey->y());
   btnnet->move(rule.btnnetLeft, btnnet->y());
+}
+
+void TFrmMain::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (!shown_ && !event->spontaneous()) {
+    shown_ = true;
+    FormShow();
+  }
+}
+
+// --- profiles and keywords lists ------------------------------------------------------
+
+void TFrmMain::FormShow() {
+  fillProfiles();
+}
+
+void TFrmMain::fillProfiles() {
+  const ProfileListing listing = profiles_.listProfiles();
+  if (listing.folderMissing) {
+    // No owner window: the box may come before the main window is on the screen.
+    messageBox(nullptr, QMessageBox::Critical, QStringLiteral("Can't find profiles"),
+               QStringLiteral("Norvik cannot find its profiles folder:\n%1\n\nThe folder "
+                              "\"Profiles\" comes with the program and must lie beside it. "
+                              "Please download the whole package again from %2")
+                   .arg(profiles_.folder(), QString::fromUtf8(settings::downloadUrl)));
+    return;
+  }
+  if (listing.names.isEmpty()) return;
+  auto* all = new QTreeWidgetItem(lstprof, {allProfilesCaption.toString()});
+  all->setIcon(0, img.icon(imgPersons));
+  for (const QString& name : listing.names)
+    (new QTreeWidgetItem(lstprof, {name}))->setIcon(0, img.icon(imgPersons));
+}
+
+void TFrmMain::refreshProfiles() {
+  lstkeys->clear();
+  lstprof->clear();
+  resultModel->clear();
+  fillProfiles();
+}
+
+QTreeWidgetItem* TFrmMain::selectedProfile() const {
+  const QList<QTreeWidgetItem*> selected = lstprof->selectedItems();
+  return selected.isEmpty() ? nullptr : selected.first();
+}
+
+QStringList TFrmMain::profileCaptions() const {
+  QStringList captions;
+  for (int i = 0; i < lstprof->topLevelItemCount(); ++i)
+    captions.append(lstprof->topLevelItem(i)->text(0));
+  return captions;
+}
+
+QStringList TFrmMain::keywordRows() const {
+  QStringList rows;
+  for (int i = 0; i < lstkeys->topLevelItemCount(); ++i)
+    rows.append(lstkeys->topLevelItem(i)->text(0));
+  return rows;
+}
+
+void TFrmMain::showKeywords(const QStringList& keywords) {
+  lstkeys->clear();
+  QList<QTreeWidgetItem*> rows;
+  rows.reserve(keywords.size());
+  for (const QString& keyword : keywords) {
+    auto* row = new QTreeWidgetItem({keyword});
+    row->setIcon(0, img.icon(imgMagnet));
+    rows.append(row);
+  }
+  lstkeys->addTopLevelItems(rows);
+}
+
+void TFrmMain::lstprofClick() {
+  QTreeWidgetItem* clicked = selectedProfile();
+  if (!clicked) return;
+  for (int i = 0; i < lstprof->topLevelItemCount(); ++i)
+    lstprof->topLevelItem(i)->setIcon(0, img.icon(imgPersons));
+  clicked->setIcon(0, img.icon(imgCheck));
+
+  const QString caption = clicked->text(0);
+  const KeywordSet set = profiles_.keywordSet(caption, profileCaptions());
+  switch (set.status) {
+    case KeywordSet::Status::Ok:
+      showKeywords(set.keywords);
+      break;
+    case KeywordSet::Status::ProfileMissing:
+      messageBox(this, QMessageBox::Critical, QStringLiteral("Load profile error"),
+                 QStringLiteral("Can't find the profile, are you sure it stills in the Profiles "
+                                "path ?"));
+      break;
+    case KeywordSet::Status::ReadError:
+      // "All profiles" keeps what it gathered before the file that failed; a profile row
+      // leaves the list as it was.
+      if (caption == allProfilesCaption) showKeywords(set.keywords);
+      showFileError(this, set.error.message());
+      break;
+  }
+}
+
+void TFrmMain::popprofPopup() {
+  Editprofile1->setVisible(false);
+  Deleteprofile1->setVisible(false);
+  const QTreeWidgetItem* row = selectedProfile();
+  if (!row || isReservedProfileName(row->text(0))) return;
+  Editprofile1->setVisible(true);
+  Deleteprofile1->setVisible(true);
+}
+
+void TFrmMain::showEditor() {
+  FrmKey->show();
+  FrmKey->raise();
+  FrmKey->activateWindow();
+}
+
+void TFrmMain::Editprofile1Click() {
+  const QTreeWidgetItem* row = selectedProfile();
+  if (!row || !FrmKey) return;
+  const QString caption = row->text(0);
+  FrmKey->editMode(true);
+  FrmKey->edtprof->setText(caption);
+  TextFileError error;
+  if (!FrmKey->preLoadFile(profiles_.profilePath(caption), &error)) {
+    showFileError(this, error.message());
+    return;
+  }
+  showEditor();
+}
+
+void TFrmMain::Deleteprofile1Click() {
+  const QTreeWidgetItem* row = selectedProfile();
+  if (!row) return;
+  const QString caption = row->text(0);
+  if (!askYesNo(this, QMessageBox::Critical, QStringLiteral("Are you sure"),
+                QStringLiteral("This action will definitievely delete the profile, are you "
+                               "sure ?")))
+    return;
+  profiles_.deleteProfile(caption);  // a profile that stays is simply listed again
+  refreshProfiles();
+}
+
+void TFrmMain::SpeedButton2Click() {
+  if (!FrmKey) return;
+  FrmKey->editMode(false);
+  showEditor();
+}
+
+RowColours TFrmMain::lstprofAdvancedCustomDrawItem(const QModelIndex& index) const {
+  if (index.data().toString() == allProfilesCaption)
+    return {QColor(0, 0, 255), QColor(249, 247, 244)};
+  return {Qt::black, QColor()};
+}
+
+RowColours TFrmMain::lstkeysAdvancedCustomDrawItem(const QModelIndex& index) const {
+  return keywordRowColours(index.row());
+}
+
+// --- scan control ---------------------------------------------------------------------
+
+void TFrmMain::btnscanClick() {
+  if (lstkeys->topLevelItemCount() == 0) {
+    messageBox(this, QMessageBox::Critical, QStringLiteral("Error"),
+               QStringLiteral("Please select first a profile in the list !"));
+    return;
+  }
+  if (!askYesNo(this, QMessageBox::Question, QStringLiteral("Close browsers"),
+                QStringLiteral("This action will close all running browsers, do you wan't to "
+                               "continue ?")))
+    return;
+  for (const QString& imageName : browserImageNames()) browserCloser->killProcessByName(imageName);
+  // The browsers get a second to end; the window keeps painting but takes no input.
+  waitWithoutInput(browserWait);
+  browserCloser->killSurvivors();
+
+  resultModel->clear();
+  auto* job = new TScanThread(static_cast<TScanTarget*>(this));
+  scanThread = job;
+  job->setStrKey(keywordText(keywordRows()));
+  job->setLoadOnly(false);
+  job->setData(QString());
+  startJob(job);
+  btnstop->show();
+  btnscan->hide();
+}
+
+void TFrmMain::btnstopClick() {
+  if (!askYesNo(this, QMessageBox::Warning, QStringLiteral("Warning"),
+                QStringLiteral("This action will cancel the scan process\r\nAre you sure ?")))
+    return;
+  // The job may have ended, and freed itself, while the question was open.
+  if (scanThread && scanThread->isRunning()) scanThread->Terminate();
+  btnstop->hide();
+  btnscan->show();
 }
 
 void TFrmMain::btnnetClick() {

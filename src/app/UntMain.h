@@ -7,8 +7,14 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <memory>
+
+#include "app/BrowserCloser.h"
+#include "profiles/ProfileStore.h"
+#include "profiles/UntKeywords.h"
 #include "scan/ScanTarget.h"
 #include "widgets/ImageList.h"
+#include "widgets/Widgets.h"
 
 class QAction;
 class QCheckBox;
@@ -17,6 +23,7 @@ class QLabel;
 class QMenu;
 class QToolButton;
 class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace norvik {
 
@@ -32,12 +39,21 @@ class TScanThread;
 class TSplitter;
 class TVistaProBar;
 
-class TFrmMain : public QWidget, public TScanTarget {
+class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
   Q_OBJECT
 
  public:
   explicit TFrmMain(QWidget* parent = nullptr);
   ~TFrmMain() override;
+
+  // The profiles folder; "Profiles" beside the program unless set before the first showing.
+  void setProfilesFolder(const QString& folder);
+  const ProfileStore& profileStore() const override { return profiles_; }
+
+  // How the window ends the browsers before a scan. Tests put a recorder here.
+  std::unique_ptr<TBrowserCloser> browserCloser;
+  // How long the window waits after ending the browsers, in milliseconds.
+  static constexpr int browserWait = 1000;
 
   // The secondary windows, created after this one and owned by it.
   void setWindows(TFrmKey* key, TFrmAbout* about, TFrmStats* stats);
@@ -130,8 +146,27 @@ class TFrmMain : public QWidget, public TScanTarget {
   QPointer<TScanThread> scanThread;
   QPointer<TScanThread> loadThread;
 
+ public slots:
+  // Profiles and keywords lists.
+  void FormShow();
+  void refreshProfiles() override;
+  void lstprofClick();
+  void popprofPopup();
+  void Editprofile1Click();
+  void Deleteprofile1Click();
+  void SpeedButton2Click();
+  // Scan control.
+  void btnscanClick();
+  void btnstopClick();
+
+ public:
+  // The colours of a row, asked for whenever it is painted.
+  RowColours lstprofAdvancedCustomDrawItem(const QModelIndex& index) const;
+  RowColours lstkeysAdvancedCustomDrawItem(const QModelIndex& index) const;
+
  protected:
   void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private slots:
   void FormResize();
@@ -157,12 +192,21 @@ class TFrmMain : public QWidget, public TScanTarget {
   void createBottomBar();
   void createMenus();
   void alignControls();  // docking
+  // Lists the profiles: "All profiles" and one row per profile, or the missing-folder box.
+  void fillProfiles();
+  QTreeWidgetItem* selectedProfile() const;
+  QStringList profileCaptions() const;
+  QStringList keywordRows() const;
+  void showKeywords(const QStringList& keywords);
+  void showEditor();
   TScanThread* startLoad(TScanThread* job, const QString& text);
 
   QList<QPointer<TScanThread>> jobs_;  // every job started, until it is gone
   int keywordsHeight_;
   int profilesWidth_;
   int dragStartSize_ = 0;
+  ProfileStore profiles_;
+  bool shown_ = false;
 };
 
 }  // namespace norvik

@@ -68,6 +68,13 @@ void appendCodePoint(Text& out, char32_t cp) {
 
 }  // namespace
 
+bool equalsAsciiNoCase(const Text& a, const Text& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (asciiUpper(a[i]) != asciiUpper(b[i])) return false;
+  return true;
+}
+
 bool wildcardMatch(const Text& mask, const Text& name) {
   return matchFrom(mask, 0, name, 0);
 }

@@ -67,6 +67,19 @@ bool isReservedProfileName(const QString& text) {
   return equalsAsciiUpper(trimmedText(text), QLatin1StringView("ALL PROFILES"));
 }
 
+bool isBlankProfileName(const QString& text) {
+  return trimmedText(text).isEmpty();
+}
+
+QString keywordText(const QStringList& rows) {
+  QString text;
+  for (const QString& row : rows) {
+    text += row;
+    text += QLatin1StringView("\r\n");
+  }
+  return text;
+}
+
 ProfileStore::ProfileStore() : ProfileStore(QString()) {}
 
 ProfileStore::ProfileStore(const QString& folder) {
@@ -145,7 +158,9 @@ bool ProfileStore::writeProfile(const QString& name, const QStringList& keywords
       *error = {path, QStringLiteral("A profile name cannot hold a path separator or NUL."), true};
     return false;
   }
-  return writeTextLines(path, keywords, error);
+  // A profiles folder the user may not write, with profile files the user may: the profile
+  // is still saved, in place.
+  return writeTextLines(path, keywords, error, WriteFallback::inPlace);
 }
 
 bool ProfileStore::deleteProfile(const QString& name) const {

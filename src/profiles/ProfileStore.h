@@ -20,6 +20,13 @@ inline constexpr QStringView allProfilesCaption = u"All profiles";
 // ASCII letters upper-cased, is "ALL PROFILES". No such profile is listed or created.
 bool isReservedProfileName(const QString& text);
 
+// True when the text holds nothing but characters up to U+0020: the editor asks for a name.
+bool isBlankProfileName(const QString& text);
+
+// The keyword text that a scan gets: every row of the keywords list, in order, each followed
+// by CR LF (empty and repeated rows included, nothing trimmed).
+QString keywordText(const QStringList& rows);
+
 // What listProfiles found.
 struct ProfileListing {
   bool folderMissing = false;  // the profiles folder does not exist as a folder
@@ -95,10 +102,11 @@ class ProfileStore {
   // Creates or replaces the profile's file with the keywords, CR LF after each. A profile
   // file that is a link is written through it (its target gets the new keywords), as every
   // other operation of the store follows links too. A NUL inside a keyword is written as a
-  // space, since reading stops at the first NUL. Never asks;
-  // never creates the folder. On failure the old file is untouched and the error names the
-  // file and the system's reason. A name holding a path separator or NUL is refused, so no
-  // write lands outside the folder.
+  // space, since reading stops at the first NUL. Never asks; never creates the folder. On
+  // failure the old file is untouched and the error names the file and the system's reason.
+  // In a folder where no new file can be made, an existing profile file the user may write
+  // is rewritten in place. A name holding a path separator or NUL is refused, so no write
+  // lands outside the folder.
   bool writeProfile(const QString& name, const QStringList& keywords,
                     TextFileError* error = nullptr) const;
 

@@ -1,15 +1,96 @@
-// The profile editor dialog. Created hidden at start-up and only ever hidden again.
+// The profile editor dialog. Created hidden at start-up and only ever hidden again; shown
+// modeless by the main window, in create mode or in modify mode.
 #pragma once
 
 #include <QDialog>
+#include <QModelIndex>
+
+#include "text/TextFile.h"
+#include "widgets/Widgets.h"
+
+class QHideEvent;
+class QLabel;
+class QLineEdit;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
 
 namespace norvik {
+
+class ProfileStore;
+class TGradientImage;
+class TImageList;
+class TPanel;
+
+// What the editor needs of the main window: the profile store it lists and the rebuild of
+// its lists after a save.
+class TProfileLists {
+ public:
+  virtual ~TProfileLists() = default;
+  virtual const ProfileStore& profileStore() const = 0;
+  virtual void refreshProfiles() = 0;
+};
+
+// The colours of a row of a keywords list (the main window's and the editor's): black text,
+// white on rows 0, 2, 4, ..., red 249, green 247, blue 244 on the others.
+RowColours keywordRowColours(int row);
 
 class TFrmKey : public QDialog {
   Q_OBJECT
 
  public:
-  explicit TFrmKey(QWidget* parent = nullptr);
+  // The pictures come from the main window's image list, which outlives the dialog.
+  TFrmKey(const TImageList* img, QWidget* parent);
+
+  // The main window; set once, at start-up.
+  void setMainWindow(TProfileLists* lists);
+
+  // Modify mode (true): the name box disabled, "Modify"; create mode (false): the name box
+  // enabled, "Create". The rows and the name stay as they are.
+  void editMode(bool b);
+  // Appends one row per keyword of the profile file at path `str`, in file order; the rows
+  // already there stay. False, and the error naming the file, when it cannot be read.
+  bool preLoadFile(const QString& str, TextFileError* error = nullptr);
+
+  // The texts of the rows, in order.
+  QStringList keywordRows() const;
+
+  void setVisible(bool visible) override;
+
+  TPanel* Panel2;
+  TGradientImage* Image2;
+  QToolButton* SpeedButton2;
+  QToolButton* SpeedButton3;
+  QToolButton* SpeedButton4;
+  QTreeWidget* lstkeys;
+  TPanel* Panel1;
+  TGradientImage* Image1;
+  QLabel* Label1;
+  QLineEdit* edtprof;
+  QToolButton* SpeedButton1;
+  QToolButton* spbtn;
+
+ public slots:
+  void spbtnClick();
+  void SpeedButton1Click();
+  void SpeedButton2Click();
+  void SpeedButton3Click();
+  void SpeedButton4Click();
+
+ protected:
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  void FormHide();
+  RowColours lstkeysAdvancedCustomDrawItem(const QModelIndex& index) const;
+  void addKeywordRow(const QString& text);
+  // The error box "Chose a name" with the text; the focus goes back to the name box.
+  void refuseName(const QString& text);
+  // The selected row; with none, the error box with this title and text, and null.
+  QTreeWidgetItem* selectedRowOrSay(const QString& title, const QString& text);
+
+  const TImageList* img_;
+  TProfileLists* lists_ = nullptr;
 };
 
 }  // namespace norvik

@@ -109,21 +109,13 @@ void TFrmStats::showStats(const GroupCounts& counts) {
   activateWindow();
 }
 
-void TFrmStats::centreOverOwner() {
-  const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
-  if (!owner) return;
-  QRect frame = frameGeometry();
-  frame.moveCenter(owner->frameGeometry().center());
-  move(frame.topLeft());
-}
-
 void TFrmStats::setVisible(bool visible) {
   // Centred over the main window each time it opens; once more after showing, when the
   // frame around it is known.
   const bool opening = visible && !isVisible();
-  if (opening) centreOverOwner();
+  if (opening) centreOverOwner(this);
   QDialog::setVisible(visible);
-  if (opening) centreOverOwner();
+  if (opening) centreOverOwner(this);
 }
 
 void TFrmStats::spbtnClick() {

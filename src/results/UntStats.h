@@ -40,9 +40,6 @@ class TFrmStats : public QDialog {
 
  private slots:
   void spbtnClick();
-
- private:
-  void centreOverOwner();
 };
 
 }  // namespace norvik

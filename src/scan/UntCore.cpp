@@ -289,6 +289,13 @@ QStringList moreBrowserImageNames() {
   return names;
 }
 
+QStringList browserImageNames() {
+  QStringList names = {QStringLiteral("chrome.exe"),   QStringLiteral("iexplore.exe"),
+                       QStringLiteral("firefox.exe"),  QStringLiteral("opera.exe"),
+                       QStringLiteral("rockmelt.exe"), QStringLiteral("dragon.exe")};
+  return names + moreBrowserImageNames();
+}
+
 QString escapeField(const QString& text) {
   if (!text.contains(u';')) return text;
   QString out = text;

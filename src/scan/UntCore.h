@@ -85,6 +85,10 @@ bool hasChartSlice(int code, int count);
 
 // The image names "Close browsers" ends besides the six classic ones, in group code order.
 QStringList moreBrowserImageNames();
+// Every image name "Close browsers" ends, in the order it ends them: the six classic ones
+// (chrome.exe, iexplore.exe, firefox.exe, opera.exe, rockmelt.exe, dragon.exe), then
+// moreBrowserImageNames().
+QStringList browserImageNames();
 
 // Every ";" replaced by "\comma\"; nothing else changes.
 QString escapeField(const QString& text);

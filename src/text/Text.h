@@ -10,6 +10,8 @@
 
 #include <string>
 
+#include "platform/platform.h"
+
 namespace norvik {
 
 // A text of the platform layer as a QString, unit for unit. QString::fromStdU16String would
@@ -19,9 +21,7 @@ inline QString toQString(const std::u16string& text) {
 }
 
 // The unit with the ASCII letters a to z upper-cased; every other unit unchanged.
-constexpr char16_t asciiUpper(char16_t c) {
-  return c >= u'a' && c <= u'z' ? char16_t(c - 32) : c;
-}
+using platform::asciiUpper;
 
 // Calls out(unit) for every code unit of upperText(text), in order, without building it.
 // Every character gets its simple one-to-one upper-case mapping when that keeps its number of

@@ -111,13 +111,28 @@ std::optional<QStringList> readTextLines(const QString& path, TextFileError* err
   return splitLines(*text);
 }
 
-bool writeTextFile(const QString& path, const QByteArray& bytes, TextFileError* error) {
+bool writeTextFile(const QString& path, const QByteArray& bytes, TextFileError* error,
+                   WriteFallback fallback) {
   QSaveFile file(path);
+  // With the fallback, an existing file in a folder where no new file can be made is
+  // rewritten in place; everywhere else the new text goes to a new file that replaces the
+  // old one only once complete.
+  file.setDirectWriteFallback(fallback == WriteFallback::inPlace);
   const auto fail = [&] {
     if (error) *error = {path, file.errorString(), true};
     file.cancelWriting();
     return false;
   };
+  const QFileInfo existing(path);
+  if (existing.exists() && !existing.isDir() && !existing.isWritable()) {
+    // The save file's own words here name the file a second time and give no reason: ask
+    // the system why, without changing the file (append, nothing written).
+    QFile probe(path);
+    if (!probe.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly)) {
+      if (error) *error = {path, probe.errorString(), true};
+      return false;
+    }
+  }
   // Unbuffered, so that a short write (disk full, file size limit) is seen here: a buffered
   // save file can lose the tail in its final flush and still commit the truncated file.
   if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return fail();
@@ -134,8 +149,9 @@ bool writeTextFile(const QString& path, const QByteArray& bytes, TextFileError* 
   return true;
 }
 
-bool writeTextLines(const QString& path, const QStringList& lines, TextFileError* error) {
-  return writeTextFile(path, encodeLines(lines), error);
+bool writeTextLines(const QString& path, const QStringList& lines, TextFileError* error,
+                    WriteFallback fallback) {
+  return writeTextFile(path, encodeLines(lines), error, fallback);
 }
 
 }  // namespace norvik

@@ -41,10 +41,20 @@ QByteArray encodeText(QString text);
 std::optional<QString> readTextFile(const QString& path, TextFileError* error = nullptr);
 std::optional<QStringList> readTextLines(const QString& path, TextFileError* error = nullptr);
 
+// Where a file goes when no new file can be made beside it (a folder the user may not write).
+enum class WriteFallback {
+  none,     // nowhere: the write fails and the old file stays
+  inPlace,  // an existing file the user may write is rewritten in place
+};
+
 // Writes bytes through a save file: on any failure (folder missing or read-only, disk full,
-// name refused) the old file, if any, is left untouched and no partial file remains.
-bool writeTextFile(const QString& path, const QByteArray& bytes, TextFileError* error = nullptr);
-// writeTextFile(path, encodeLines(lines)).
-bool writeTextLines(const QString& path, const QStringList& lines, TextFileError* error = nullptr);
+// name refused) the old file, if any, is left untouched and no partial file remains. The one
+// exception is the in-place fallback, where a failure half-way leaves the file half-written.
+// The error gives the system's reason; a file that may not be written is reported as such.
+bool writeTextFile(const QString& path, const QByteArray& bytes, TextFileError* error = nullptr,
+                   WriteFallback fallback = WriteFallback::none);
+// writeTextFile(path, encodeLines(lines), error, fallback).
+bool writeTextLines(const QString& path, const QStringList& lines, TextFileError* error = nullptr,
+                    WriteFallback fallback = WriteFallback::none);
 
 }  // namespace norvik

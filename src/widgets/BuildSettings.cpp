@@ -8,6 +8,7 @@ const char* const youtubeUrl = NORVIK_URL_YOUTUBE;
 const char* const linkedinUrl = NORVIK_URL_LINKEDIN;
 const char* const googleUrl = NORVIK_URL_GOOGLE;
 const char* const websiteUrl = NORVIK_URL_WEBSITE;
+const char* const downloadUrl = NORVIK_URL_DOWNLOAD;
 const char* const aboutToolsUrl = NORVIK_URL_ABOUT_TOOLS;
 const char* const aboutFacebookUrl = NORVIK_URL_ABOUT_FACEBOOK;
 const char* const aboutTwitterUrl = NORVIK_URL_ABOUT_TWITTER;

@@ -9,6 +9,7 @@ extern const char* const youtubeUrl;   // the maker's channel on YouTube
 extern const char* const linkedinUrl;  // the maker's profile on LinkedIn
 extern const char* const googleUrl;    // the maker's page on Google+
 extern const char* const websiteUrl;   // the product web site
+extern const char* const downloadUrl;  // where the product's whole package is downloaded
 
 // "Open websites" of the about box, in the order it opens them.
 extern const char* const aboutToolsUrl;     // the maker's tools page on the product web site

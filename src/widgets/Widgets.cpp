@@ -1,5 +1,6 @@
 #include "widgets/Widgets.h"
 
+#include <QEventLoop>
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QLinearGradient>
@@ -8,8 +9,10 @@
 #include <QPainterPath>
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
+#include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace norvik {
 
@@ -136,21 +139,22 @@ TPanel::TPanel(QWidget* parent) : QWidget(parent) {
   setAutoFillBackground(true);
 }
 
-void TPanel::setFlatBevel(bool on) {
-  bevel_ = on;
+void TPanel::setBevelEdges(bool top, bool bottom) {
+  top_ = top;
+  bottom_ = bottom;
   update();
 }
 
 QRect TPanel::clientRect() const {
-  return bevel_ ? rect().adjusted(0, 1, 0, -1) : rect();
+  return rect().adjusted(0, top_ ? 1 : 0, 0, bottom_ ? -1 : 0);
 }
 
 void TPanel::paintEvent(QPaintEvent*) {
-  if (!bevel_) return;
+  if (!top_ && !bottom_) return;
   QPainter painter(this);
   painter.setPen(QColor(0xA0, 0xA0, 0xA0));
-  painter.drawLine(0, 0, width() - 1, 0);
-  painter.drawLine(0, height() - 1, width() - 1, height() - 1);
+  if (top_) painter.drawLine(0, 0, width() - 1, 0);
+  if (bottom_) painter.drawLine(0, height() - 1, width() - 1, height() - 1);
 }
 
 // --- TSplitter ------------------------------------------------------------------------
@@ -226,6 +230,49 @@ QToolButton* makeFlatButton(const QString& caption, const QIcon& icon, QWidget* 
   button->setText(caption);
   button->setIcon(icon);
   return button;
+}
+
+// --- list rows ------------------------------------------------------------------------
+
+TListRowDelegate::TListRowDelegate(Colours colours, QObject* parent)
+    : QStyledItemDelegate(parent), colours_(std::move(colours)) {}
+
+void TListRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                             const QModelIndex& index) const {
+  QStyleOptionViewItem row = option;
+  if (colours_) {
+    const RowColours c = colours_(index);
+    if (c.text.isValid()) {
+      row.palette.setColor(QPalette::Text, c.text);
+      row.palette.setColor(QPalette::WindowText, c.text);
+    }
+    if (c.background.isValid()) painter->fillRect(option.rect, c.background);
+  }
+  QStyledItemDelegate::paint(painter, row, index);
+  painter->save();
+  painter->setPen(gridColour());
+  painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
+  painter->restore();
+}
+
+// --- windows --------------------------------------------------------------------------
+
+void centreOverOwner(QWidget* window) {
+  const QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+  if (!owner) return;
+  QRect frame = window->frameGeometry();
+  frame.moveCenter(owner->frameGeometry().center());
+  window->move(frame.topLeft());
+}
+
+void waitWithoutInput(int milliseconds) {
+  QEventLoop loop;
+  QTimer timer;
+  timer.setSingleShot(true);
+  timer.setTimerType(Qt::PreciseTimer);  // a coarse timer may end the wait early
+  QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+  timer.start(milliseconds);
+  loop.exec(QEventLoop::ExcludeUserInputEvents);
 }
 
 }  // namespace norvik

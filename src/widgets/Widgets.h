@@ -5,8 +5,11 @@
 #include <QColor>
 #include <QFont>
 #include <QLabel>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QWidget>
+
+#include <functional>
 
 class QPainter;
 
@@ -85,15 +88,17 @@ class TPanel : public QWidget {
 
  public:
   explicit TPanel(QWidget* parent = nullptr);
-  void setFlatBevel(bool on);  // one line at the top and one at the bottom edge
-  bool flatBevel() const { return bevel_; }
+  void setFlatBevel(bool on) { setBevelEdges(on, on); }  // a line at the top and the bottom
+  void setBevelEdges(bool top, bool bottom);
+  bool flatBevel() const { return top_ && bottom_; }
   QRect clientRect() const;  // inside the bevel lines
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  bool bevel_ = false;
+  bool top_ = false;
+  bool bottom_ = false;
 };
 
 // A splitter between two docked controls: dragging it reports how far the pointer has moved
@@ -135,5 +140,37 @@ class TSpeedButton : public QToolButton {
 };
 
 QToolButton* makeFlatButton(const QString& caption, const QIcon& icon, QWidget* parent);
+
+// The colours a list sets for one row before it is painted; an invalid colour leaves the
+// list's own.
+struct RowColours {
+  QColor text;
+  QColor background;
+};
+
+// Paints the rows of a report-style list in the colours that `colours` gives for each row,
+// with a grid line under every row. The colours are asked for whenever a row is painted, so
+// they follow rows that are added or removed. A selected row is painted as selected.
+class TListRowDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+
+ public:
+  using Colours = std::function<RowColours(const QModelIndex&)>;
+  TListRowDelegate(Colours colours, QObject* parent);
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override;
+
+  static QColor gridColour() { return QColor(0xE2, 0xE2, 0xE2); }
+
+ private:
+  Colours colours_;
+};
+
+// Moves a secondary window so that its frame is centred over the main window it belongs to.
+void centreOverOwner(QWidget* window);
+
+// Waits on the main thread without reacting to the user: mouse and key input waits until
+// the time is up, while painting, timers and the calls of running jobs go on.
+void waitWithoutInput(int milliseconds);
 
 }  // namespace norvik

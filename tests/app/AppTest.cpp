@@ -3,16 +3,23 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QPieSeries>
 #include <QPieSlice>
 #include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <sqlite3.h>
 
 #include "app/Application.h"
 #include "scan/UntCore.h"
 #include "scan/UntScanThread.h"
+#include "text/TextFile.h"
 
 namespace norvik::test {
 
@@ -49,6 +56,28 @@ QList<double> sliceValues(const TFrmStats& stats) {
   return values;
 }
 
+QStringList captions(const QTreeWidget* list) {
+  QStringList out;
+  for (int i = 0; i < list->topLevelItemCount(); ++i) out << list->topLevelItem(i)->text(0);
+  return out;
+}
+
+void makeLargeHistory(const QString& path, int rows, const char* title) {
+  QDir().mkpath(QFileInfo(path).path());
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+  const QByteArray sql = QStringLiteral(
+                             "CREATE TABLE urls(id INTEGER PRIMARY KEY, url LONGVARCHAR, title "
+                             "LONGVARCHAR); INSERT INTO urls(url, title) WITH RECURSIVE n(i) AS "
+                             "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) SELECT "
+                             "'http://site.example/' || i, '%2' FROM n")
+                             .arg(rows)
+                             .arg(QString::fromUtf8(title))
+                             .toUtf8();
+  EXPECT_EQ(sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(db);
+}
+
 ModalAnswers::ModalAnswers(QList<Step> steps) : steps_(std::move(steps)) {
   connect(&timer_, &QTimer::timeout, this, &ModalAnswers::poll);
   timer_.start(10);
@@ -60,7 +89,11 @@ void ModalAnswers::poll() {
   if (modal == current_ && current_->isVisible()) return;  // answered, still closing
   if (steps_.isEmpty()) {
     // A window no step expected: closed after a while, so that the test fails, not hangs.
-    if (!unexpected_.isValid()) unexpected_.start();
+    // The while is counted for each window (another answerer may be answering them).
+    if (!unexpected_.isValid() || modal != unexpectedWindow_) {
+      unexpectedWindow_ = modal;
+      unexpected_.start();
+    }
     if (unexpected_.elapsed() < 2000) return;
     ADD_FAILURE() << "an unexpected modal window: " << modal->windowTitle().toStdString();
     if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
@@ -80,6 +113,8 @@ void ModalAnswers::poll() {
     s.icon = box->icon();
     s.buttons = box->standardButtons();
   }
+  if (auto* input = qobject_cast<QInputDialog*>(modal)) s.text = input->labelText();
+  s.hadOwner = modal->parentWidget() != nullptr;
   seen.append(s);
   steps_.takeFirst()(modal);
   if (modal->isVisible()) {
@@ -87,6 +122,49 @@ void ModalAnswers::poll() {
     if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
   }
 }
+
+ModalAnswers& ModalAnswers::then(Step step) {
+  steps_.append(std::move(step));
+  return *this;
+}
+
+QStringList ModalAnswers::titles() const {
+  QStringList out;
+  for (const Seen& s : seen) out << s.title;
+  return out;
+}
+
+ModalAnswers::Step ModalAnswers::type(const QString& text) {
+  return [text](QWidget* w) {
+    auto* input = qobject_cast<QInputDialog*>(w);
+    ASSERT_TRUE(input) << "not an input box: " << w->metaObject()->className();
+    input->setTextValue(text);
+    input->accept();
+  };
+}
+
+void expectBox(const ModalAnswers::Seen& box, const QString& title, const QString& text,
+               QMessageBox::Icon icon, QMessageBox::StandardButtons buttons) {
+  EXPECT_EQ(box.className, "QMessageBox") << title.toStdString();
+  EXPECT_EQ(box.title, title);
+  EXPECT_EQ(box.text, text);
+  EXPECT_EQ(box.icon, icon) << title.toStdString();
+  EXPECT_EQ(box.buttons, buttons) << title.toStdString();
+}
+
+// --- RecordingCloser -------------------------------------------------------------------
+
+void RecordingCloser::killProcessByName(const QString& imageName) {
+  calls << imageName;
+  lastNameAt = clock.elapsed();
+}
+
+void RecordingCloser::killSurvivors() {
+  calls << QStringLiteral("survivors");
+  survivorsAt = clock.elapsed();
+}
+
+// --- ModalAnswers' steps ----------------------------------------------------------------
 
 ModalAnswers::Step ModalAnswers::pickFile(const QString& path) {
   return [path](QWidget* w) {
@@ -114,8 +192,14 @@ ModalAnswers::Step ModalAnswers::click(QMessageBox::StandardButton button) {
 }
 
 void WindowsTest::SetUp() {
-  QCursor::setPos(3000, 3000);  // no flat button under the pointer
+  QCursor::setPos(3000, 3000);          // no flat button under the pointer
+  home = std::make_unique<FakeHome>();  // a scan never reads the real home
+  makeDir(profilesFolder());
+  boxes = std::make_unique<ModalAnswers>();
   main = createWindows();
+  main->setProfilesFolder(profilesFolder());
+  closer = new RecordingCloser;
+  main->browserCloser.reset(closer);
   main->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
 }
@@ -124,11 +208,32 @@ void WindowsTest::TearDown() {
   // A job still running would display into a destroyed window.
   ASSERT_TRUE(waitFor([this] { return !main->jobRunning(); }));
   main.reset();
+  boxes.reset();
+  home.reset();
 }
 
 void WindowsTest::displayText(const QString& text) {
   QPointer<TScanThread> job = main->startLoadJob(text);
   ASSERT_TRUE(waitFor([&] { return job.isNull(); })) << "the load job did not end";
+}
+
+void WindowsTest::writeProfile(const QString& name, const QStringList& keywords) {
+  writeFile(profilesFolder() + "/" + name + ".nvk", encodeLines(keywords));
+}
+
+void WindowsTest::clickProfile(const QString& caption) {
+  const QList<QTreeWidgetItem*> found = main->lstprof->findItems(caption, Qt::MatchExactly);
+  ASSERT_FALSE(found.isEmpty()) << caption.toStdString();
+  const QRect rect = main->lstprof->visualItemRect(found.first());
+  QTest::mouseClick(main->lstprof->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
+void WindowsTest::scanAndWait() {
+  boxes->then(ModalAnswers::click(QMessageBox::Yes));
+  QTest::mouseClick(main->btnscan, Qt::LeftButton);
+  ASSERT_FALSE(main->scanThread.isNull()) << "no scan started";
+  QPointer<TScanThread> job = main->scanThread;
+  ASSERT_TRUE(waitFor([&] { return job.isNull(); }, 60000)) << "the scan did not end";
 }
 
 }  // namespace norvik::test

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 
 #include "app/Application.h"
 #include "app/UntMain.h"
@@ -19,6 +20,14 @@
 #include "widgets/Widgets.h"
 
 namespace {
+
+// The windows over a profiles folder that exists and holds no profile: the folder of this
+// program (a temporary one would outlive the quick exit).
+std::unique_ptr<norvik::TFrmMain> createWindows() {
+  auto FrmMain = norvik::createWindows();
+  FrmMain->setProfilesFolder(QCoreApplication::applicationDirPath());
+  return FrmMain;
+}
 
 // Closes the main window as soon as `busy` says the job is under way, and runs the program.
 int closeWhen(QApplication& app, norvik::TFrmMain& FrmMain, std::function<bool()> busy) {
@@ -35,7 +44,7 @@ int closeWhen(QApplication& app, norvik::TFrmMain& FrmMain, std::function<bool()
 }
 
 int closeDuringJob(QApplication& app) {
-  auto FrmMain = norvik::createWindows();
+  auto FrmMain = createWindows();
   QString text;
   for (int i = 0; i < 300000; ++i)
     norvik::appendRecord(text, QStringLiteral("kw"), QStringLiteral("title %1").arg(i),
@@ -47,7 +56,7 @@ int closeDuringJob(QApplication& app) {
 
 // The same during a scan that is reading a history store (the parent points HOME at one).
 int closeDuringScan(QApplication& app) {
-  auto FrmMain = norvik::createWindows();
+  auto FrmMain = createWindows();
   auto* job = new norvik::TScanThread(FrmMain.get());
   job->setStrKey(QStringLiteral("kw\r\n"));
   FrmMain->scanThread = job;

@@ -17,8 +17,6 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
-#include <sqlite3.h>
-
 #include "AppTest.h"
 #include "app/MainLayout.h"
 #include "app/UntAbout.h"
@@ -393,21 +391,8 @@ TEST(Exit, ClosingTheMainWindowDuringAJobEndsTheProgramAtOnce) {
 TEST(Exit, ClosingTheMainWindowDuringAScanLeavesNoCopyOfAHistoryBehind) {
   FakeHome home;
   QTemporaryDir tmp, runtime;
-  const QString history = home.configPath() + "/google-chrome/Default/History";
-  QDir().mkpath(QFileInfo(history).path());
-  {
-    // A million rows, so the scan is still reading when the window closes.
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(history.toUtf8().constData(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db,
-                           "CREATE TABLE urls(id INTEGER PRIMARY KEY, url LONGVARCHAR, title "
-                           "LONGVARCHAR); INSERT INTO urls(url, title) WITH RECURSIVE n(i) AS "
-                           "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000000) SELECT "
-                           "'http://site.example/' || i, 'A page title' FROM n",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(db);
-  }
+  // A million rows, so the scan is still reading when the window closes.
+  makeLargeHistory(home.configPath() + "/google-chrome/Default/History", 1000000, "A page title");
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("TMPDIR", tmp.path());
   env.insert("XDG_RUNTIME_DIR", runtime.path());  // else Qt makes one in TMPDIR

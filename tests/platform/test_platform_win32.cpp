@@ -546,4 +546,42 @@ TEST(WinProcesses, SnapshotNamesEveryProcessByItsImageFileName) {
   EXPECT_EQ(s.exitCode(a, 0), -1);  // still sleeping
 }
 
+TEST(WinProcesses, ImageNameRule) {
+  struct Case {
+    const char16_t* imageName;
+    const char16_t* processImage;
+    bool matches;
+  } const cases[] = {
+      {u"chrome.exe", u"chrome.exe", true},
+      {u"chrome.exe", u"CHROME.EXE", true},
+      {u"CHROME.exe", u"C:\\Program Files\\Google\\Chrome\\chrome.exe", true},
+      {u"chrome.exe", u"c:chrome.exe", true},  // the part after a colon
+      {u"chrome.exe", u"xchrome.exe", false},
+      {u"chrome.exe", u"chrome.exe.bak", false},
+      {u"chrome", u"chrome.exe", false},  // Windows compares the whole image name
+      {u"dragon.exe", u"dragon.exe", true},
+      {u"\u00e9.exe", u"\u00c9.exe", false},  // only ASCII letters without case
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(imageNameMatches(c.imageName, c.processImage), c.matches)
+        << toUtf8(c.imageName) << " / " << toUtf8(c.processImage);
+}
+
+TEST(WinProcesses, EveryProcessOfTheNameIsEndedAndLongerNamesAreLeftAlone) {
+  Sleepers s;
+  const auto a = s.start("one", "nvkillme.exe");
+  const auto b = s.start("two", "nvkillme.exe");
+  const auto longer = s.start("one", "nvkillmex.exe");
+  const auto prefixed = s.start("two", "xnvkillme.exe");
+  ASSERT_TRUE(s.running(a) && s.running(b) && s.running(longer) && s.running(prefixed));
+  std::vector<EndingProcess> asked;
+  killProcessByName(u"NvKillMe.EXE", &asked);
+  EXPECT_EQ(s.exitCode(a, 5000), 0);  // ended at once, exit code 0
+  EXPECT_EQ(s.exitCode(b, 5000), 0);
+  EXPECT_TRUE(asked.empty());  // nothing is left for killSurvivors
+  killSurvivors(asked);
+  EXPECT_TRUE(s.running(longer));
+  EXPECT_TRUE(s.running(prefixed));
+}
+
 #endif  // _WIN32

@@ -112,6 +112,28 @@ TEST(ReservedProfileName, TrimmedAsciiUpperCasedEqualsAllProfiles) {
   EXPECT_TRUE(isReservedProfileName(allProfilesCaption.toString()));
 }
 
+TEST(BlankProfileName, OnlyCharactersUpToSpace) {
+  const ReservedCase cases[] = {
+      {"", true},
+      {"   ", true},
+      {u"\t\r\n\u0001 \u001F"_qs, true},
+      {u"\u0000"_qs, true},
+      {"a", false},
+      {"  a  ", false},
+      {u"\u00A0"_qs, false},  // a no-break space is a character of the name
+      {u"\u2003"_qs, false},
+  };
+  for (const ReservedCase& c : cases)
+    EXPECT_EQ(isBlankProfileName(c.text), c.reserved) << c.text.toStdString();
+}
+
+TEST(KeywordText, EveryRowFollowedByCrLf) {
+  EXPECT_EQ(keywordText({}), "");
+  EXPECT_EQ(keywordText({"a", "", "b"}), "a\r\n\r\nb\r\n");
+  EXPECT_EQ(keywordText({" x ", "x", "x"}), " x \r\nx\r\nx\r\n");
+  EXPECT_EQ(keywordText({""}), "\r\n");
+}
+
 TEST_F(ProfileStoreTest, AMissingFolderIsAFindingAndIsNotCreated) {
   EXPECT_TRUE(store.listProfiles().folderMissing);
   EXPECT_FALSE(QFileInfo::exists(folder()));
@@ -352,19 +374,24 @@ TEST_F(ProfileStoreTest, ANameTheFileSystemRefusesIsAWriteError) {
 }
 
 #ifndef _WIN32  // POSIX access rights
-TEST_F(ProfileStoreTest, AReadOnlyFolderRefusesWritesAndDeletes) {
+TEST_F(ProfileStoreTest, AReadOnlyFolderRefusesNewProfilesAndDeletesButRewritesInPlace) {
   if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
   file("p.nvk", "old\r\n");
+  file("r.nvk", "old\r\n");
+  ASSERT_TRUE(QFile::setPermissions(folder() + "/r.nvk", QFile::ReadOwner));
   ASSERT_TRUE(QFile::setPermissions(folder(), QFile::ReadOwner | QFile::ExeOwner));
+  // The profile's own file may be written: it is rewritten in place.
+  EXPECT_TRUE(store.writeProfile("p", {"new"}));
   TextFileError error;
-  EXPECT_FALSE(store.writeProfile("p", {"new"}, &error));
+  EXPECT_FALSE(store.writeProfile("r", {"new"}, &error));
   EXPECT_FALSE(store.writeProfile("q", {"new"}));
   EXPECT_FALSE(store.deleteProfile("p"));
   QFile::setPermissions(folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  EXPECT_EQ(error.fileName, folder() + "/p.nvk");
+  EXPECT_EQ(error.fileName, folder() + "/r.nvk");
   EXPECT_EQ(error.reason, systemReason(EACCES));
-  EXPECT_EQ(readFile(folder() + "/p.nvk"), "old\r\n");
-  EXPECT_EQ(listed(), QStringList({"p"}));
+  EXPECT_EQ(readFile(folder() + "/p.nvk"), "new\r\n");
+  EXPECT_EQ(readFile(folder() + "/r.nvk"), "old\r\n");
+  EXPECT_EQ(listed(), QStringList({"p", "r"}));
 }
 #endif
 

@@ -88,6 +88,10 @@ TEST(BrowserGroups, CodesHeadersAndLabels) {
 TEST(BrowserGroups, MoreImageNamesForCloseBrowsers) {
   EXPECT_EQ(moreBrowserImageNames(),
             QStringList({"opera", "chromium", "msedge", "brave", "vivaldi-bin"}));
+  // The six classic ones first, in their own order.
+  EXPECT_EQ(browserImageNames(), QStringList({"chrome.exe", "iexplore.exe", "firefox.exe",
+                                              "opera.exe", "rockmelt.exe", "dragon.exe"}) +
+                                     moreBrowserImageNames());
 }
 
 TEST(IsUrlLine, TableOfCases) {

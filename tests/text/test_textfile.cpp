@@ -246,19 +246,45 @@ TEST(TextFileErrors, AWriteThatFailsHalfWayLeavesTheOldFileIntact) {
   }
 }
 
-TEST(TextFileErrors, AReadOnlyFolderRefusesTheWriteAndKeepsTheOldFile) {
+TEST(TextFileErrors, AReadOnlyFolderKeepsItsFilesUnlessTheyMayBeRewrittenInPlace) {
   if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
-  QTemporaryDir dir;
-  const QString folder = dir.path() + "/ro";
-  const QString path = folder + "/p.nvk";
-  writeFile(path, "old\r\n");
-  ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
-  TextFileError error;
-  EXPECT_FALSE(writeTextLines(path, {"new"}, &error));
-  QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  EXPECT_EQ(error.fileName, path);
-  EXPECT_EQ(error.reason, systemReason(EACCES));
-  EXPECT_EQ(readFile(path), "old\r\n");
+  struct Case {
+    const char* name;
+    WriteFallback fallback;
+    bool written;
+    QByteArray after;  // empty: the file does not exist
+  } const cases[] = {
+      {"writable.nvk", WriteFallback::none, false, "old\r\n"},
+      {"writable.nvk", WriteFallback::inPlace, true, "new\r\n"},  // no new file can be made
+      {"readonly.nvk", WriteFallback::none, false, "old\r\n"},
+      {"readonly.nvk", WriteFallback::inPlace, false, "old\r\n"},
+      {"new.nvk", WriteFallback::none, false, ""},
+      {"new.nvk", WriteFallback::inPlace, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.fallback == WriteFallback::inPlace ? " in place" : ""));
+    QTemporaryDir dir;
+    const QString folder = dir.path() + "/ro";
+    writeFile(folder + "/writable.nvk", "old\r\n");
+    writeFile(folder + "/readonly.nvk", "old\r\n");
+    ASSERT_TRUE(QFile::setPermissions(folder + "/readonly.nvk", QFile::ReadOwner));
+    ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+    const QString path = folder + "/" + c.name;
+    TextFileError error;
+    EXPECT_EQ(writeTextLines(path, {"new"}, &error, c.fallback), c.written);
+    QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (c.after.isEmpty())
+      EXPECT_FALSE(QFileInfo::exists(path));
+    else
+      EXPECT_EQ(readFile(path), c.after);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden),
+              QStringList({"readonly.nvk", "writable.nvk"}));
+    if (c.written) continue;
+    // The file is named once, with the system's reason.
+    EXPECT_EQ(error.fileName, path);
+    EXPECT_EQ(error.reason, systemReason(EACCES));
+    EXPECT_EQ(error.message(), "Cannot create file \"" + path + "\". " + systemReason(EACCES));
+  }
 }
 #endif  // !_WIN32
 

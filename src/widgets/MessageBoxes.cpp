@@ -1,0 +1,35 @@
+#include "widgets/MessageBoxes.h"
+
+#include <QInputDialog>
+
+#include "widgets/Widgets.h"
+
+namespace norvik {
+
+QMessageBox::StandardButton messageBox(QWidget* parent, QMessageBox::Icon icon,
+                                       const QString& title, const QString& text,
+                                       QMessageBox::StandardButtons buttons) {
+  QMessageBox box(icon, title, text, buttons, parent);
+  box.setFont(norvikFont());
+  if (buttons.testFlag(QMessageBox::Yes)) box.setDefaultButton(QMessageBox::Yes);
+  if (buttons.testFlag(QMessageBox::No)) box.setEscapeButton(QMessageBox::No);
+  return QMessageBox::StandardButton(box.exec());
+}
+
+bool askYesNo(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text) {
+  return messageBox(parent, icon, title, text, QMessageBox::Yes | QMessageBox::No) ==
+         QMessageBox::Yes;
+}
+
+bool inputBox(QWidget* parent, const QString& caption, const QString& prompt, QString& text) {
+  QInputDialog box(parent);
+  box.setFont(norvikFont());
+  box.setWindowTitle(caption);
+  box.setLabelText(prompt);
+  box.setTextValue(text);
+  if (box.exec() != QDialog::Accepted) return false;
+  text = box.textValue();
+  return true;
+}
+
+}  // namespace norvik

@@ -1,0 +1,309 @@
+// The profile editor: its controls, saving in create and modify mode with every check and
+// message, adding, removing and editing keywords, and emptying whenever it is hidden.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "AppTest.h"
+#include "profiles/UntKeywords.h"
+#include "widgets/ErrorBox.h"
+
+namespace norvik::test {
+
+namespace {
+
+class EditorTest : public WindowsTest {
+ protected:
+  void SetUp() override {
+    WindowsTest::SetUp();
+    key = main->FrmKey;
+  }
+  // Opens the editor in create mode, as "Create a new keyword category" does.
+  void create(const QString& name, const QStringList& rows) {
+    QTest::mouseClick(main->SpeedButton2, Qt::LeftButton);
+    for (const QString& row : rows) addRow(row);
+    key->edtprof->setText(name);
+  }
+  void addRow(const QString& text) {
+    boxes->then(ModalAnswers::type(text));
+    QTest::mouseClick(key->SpeedButton2, Qt::LeftButton);
+  }
+  void selectRow(int row) {
+    const QRect rect = key->lstkeys->visualItemRect(key->lstkeys->topLevelItem(row));
+    QTest::mouseClick(key->lstkeys->viewport(), Qt::LeftButton, {}, rect.center());
+  }
+  QStringList listedFiles() const {
+    return QDir(profilesFolder()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+  }
+  TFrmKey* key = nullptr;
+};
+
+}  // namespace
+
+TEST_F(EditorTest, ControlsCaptionsAndPlaces) {
+  EXPECT_EQ(key->windowTitle(), "Create a new profile");
+  EXPECT_EQ(key->size(), QSize(277, 289));
+  EXPECT_EQ(key->minimumSize(), key->maximumSize());  // a fixed dialog frame
+  const struct {
+    QWidget* control;
+    QRect place;
+  } places[] = {
+      {key->Panel2, {0, 0, 277, 35}},       {key->SpeedButton2, {4, 7, 25, 22}},
+      {key->SpeedButton3, {35, 7, 25, 22}}, {key->SpeedButton4, {66, 7, 25, 22}},
+      {key->lstkeys, {0, 35, 277, 191}},    {key->Panel1, {0, 226, 277, 63}},
+      {key->edtprof, {83, 6, 182, 21}},     {key->SpeedButton1, {83, 33, 89, 22}},
+      {key->spbtn, {176, 33, 89, 22}},
+  };
+  for (const auto& p : places)
+    EXPECT_EQ(p.control->geometry(), p.place) << p.control->objectName().toStdString();
+  EXPECT_EQ(key->Label1->pos(), QPoint(8, 8));
+  EXPECT_EQ(key->Label1->text(), "Profile name : ");
+  EXPECT_EQ(key->SpeedButton1->text(), "Cancel");
+  EXPECT_EQ(key->spbtn->text(), "Create");
+  EXPECT_TRUE(key->lstkeys->isHeaderHidden());
+  EXPECT_EQ(key->lstkeys->selectionMode(), QAbstractItemView::SingleSelection);
+  EXPECT_TRUE(key->lstkeys->editTriggers().testFlag(QAbstractItemView::SelectedClicked));
+  for (QToolButton* b :
+       {key->SpeedButton1, key->SpeedButton2, key->SpeedButton3, key->SpeedButton4, key->spbtn}) {
+    EXPECT_EQ(b->focusPolicy(), Qt::NoFocus);
+    EXPECT_FALSE(b->icon().isNull());
+  }
+  EXPECT_EQ(key->edtprof->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
+
+  // Centred over the main window, modeless.
+  QTest::mouseClick(main->SpeedButton2, Qt::LeftButton);
+  const QPoint offset = key->frameGeometry().center() - main->frameGeometry().center();
+  EXPECT_LE(offset.manhattanLength(), 2);
+  EXPECT_FALSE(key->isModal());
+}
+
+TEST_F(EditorTest, CreateModeChecksTheNameBeforeWriting) {
+  struct Case {
+    QString name;
+    const char* title;  // null: saved
+    QString text;       // the message; for a refused unsafe name, how it begins
+    const char* file;   // the file written, for a saved one
+  } const cases[] = {
+      {"", "Chose a name", "Please chose a profile name first !", nullptr},
+      {" \t ", "Chose a name", "Please chose a profile name first !", nullptr},
+      {"All profiles", "Chose a name",
+       "All profilesis a reserved profile name, please chose another profile name !", nullptr},
+      {" all PROFILES ", "Chose a name",
+       " all PROFILES is a reserved profile name, please chose another profile name !", nullptr},
+      {"a/b", "Chose a name", "A profile name cannot hold \"/\"", nullptr},
+      {"..x", "Chose a name", "A profile name cannot hold \"..\"", nullptr},
+      {QString(300, u'n'), "Chose a name", "This profile name is too long", nullptr},
+      {" Work ", nullptr, "New profile successfully saved !", " Work .nvk"},
+      {"Work", nullptr, "New profile successfully saved !", "Work.nvk"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name.toStdString());
+    create(c.name, {"k1", "k2"});
+    boxes->seen.clear();  // the input boxes of the keywords
+    key->lstkeys->setFocus();
+    boxes->then(ModalAnswers::click(QMessageBox::Ok));
+    key->spbtn->click();
+    ASSERT_EQ(boxes->seen.size(), 1);
+    EXPECT_EQ(boxes->seen[0].title, c.title ? c.title : "Success");
+    EXPECT_TRUE(boxes->seen[0].text.startsWith(c.text)) << boxes->seen[0].text.toStdString();
+    if (c.title) {
+      // The store's own words for an unsafe name go on; the texts of the editor are whole.
+      if (!c.text.startsWith("A ") && !c.text.startsWith("This")) {
+        EXPECT_EQ(boxes->seen[0].text, c.text);
+      }
+      EXPECT_EQ(boxes->seen[0].icon, QMessageBox::Critical);
+      EXPECT_TRUE(key->isVisible());
+      EXPECT_EQ(key->keywordRows(), QStringList({"k1", "k2"}));
+      EXPECT_EQ(key->focusWidget(), key->edtprof);
+      EXPECT_EQ(key->edtprof->text(), c.name);
+      key->SpeedButton1->click();  // Cancel
+    } else {
+      EXPECT_EQ(boxes->seen[0].icon, QMessageBox::Information);
+      EXPECT_FALSE(key->isVisible());
+      EXPECT_EQ(readFile(profilesFolder() + "/" + c.file), "k1\r\nk2\r\n");
+      EXPECT_TRUE(captions(main->lstprof).contains(QString(c.file).chopped(4)));
+    }
+  }
+  EXPECT_EQ(listedFiles(), QStringList({" Work .nvk", "Work.nvk"}));
+}
+
+TEST_F(EditorTest, AnExistingFileIsOverwrittenOnlyAfterYes) {
+  writeProfile("A", {"old"});
+  main->refreshProfiles();
+  create("A", {"new"});
+  boxes->seen.clear();
+  boxes->then(ModalAnswers::click(QMessageBox::No));
+  key->spbtn->click();
+  ASSERT_EQ(boxes->seen.size(), 1);
+  expectBox(boxes->seen[0], "Overight ?",
+            "This profile file already exists, do you wan't to overight the existing one ?",
+            QMessageBox::Question);
+  EXPECT_TRUE(key->isVisible());
+  EXPECT_EQ(key->keywordRows(), QStringList({"new"}));
+  EXPECT_EQ(readFile(profilesFolder() + "/A.nvk"), "old\r\n");
+
+  boxes->then(ModalAnswers::click(QMessageBox::Yes)).then(ModalAnswers::click(QMessageBox::Ok));
+  key->spbtn->click();
+  EXPECT_EQ(boxes->titles(), QStringList({"Overight ?", "Overight ?", "Success"}));
+  EXPECT_EQ(readFile(profilesFolder() + "/A.nvk"), "new\r\n");
+}
+
+TEST_F(EditorTest, ModifyModeOverwritesWithoutAQuestion) {
+  writeProfile("A", {"a"});
+  main->refreshProfiles();
+  clickProfile("A");
+  main->Editprofile1->trigger();
+  addRow("b");
+  boxes->then(ModalAnswers::click(QMessageBox::Ok));
+  key->spbtn->click();
+  ASSERT_EQ(boxes->seen.size(), 2);  // the input box, then the success
+  EXPECT_EQ(boxes->seen[1].title, "Success");
+  EXPECT_EQ(boxes->seen[1].text, "New profile successfully modified !");
+  EXPECT_EQ(readFile(profilesFolder() + "/A.nvk"), "a\r\nb\r\n");
+  EXPECT_FALSE(key->isVisible());
+}
+
+TEST_F(EditorTest, NoKeywordRowsWriteAnEmptyProfile) {
+  create("Empty", {});
+  boxes->then(ModalAnswers::click(QMessageBox::Ok));
+  key->spbtn->click();
+  EXPECT_EQ(readFile(profilesFolder() + "/Empty.nvk"), "");
+  EXPECT_TRUE(QFileInfo::exists(profilesFolder() + "/Empty.nvk"));
+  EXPECT_EQ(captions(main->lstprof), QStringList({"All profiles", "Empty"}));
+  clickProfile("Empty");
+  EXPECT_EQ(main->lstkeys->topLevelItemCount(), 0);
+}
+
+TEST_F(EditorTest, AWriteThatFailsRebuildsHidesAndThenNamesTheFile) {
+  create("Lost", {"k"});
+  boxes->seen.clear();
+  ASSERT_TRUE(QDir(profilesFolder()).removeRecursively());
+  boxes->then(ModalAnswers::click(QMessageBox::Ok)).then(ModalAnswers::click(QMessageBox::Ok));
+  key->spbtn->click();
+  // No success; the rebuild finds no folder; the dialog is hidden; then the error.
+  ASSERT_EQ(boxes->titles(), QStringList({"Can't find profiles", applicationTitle}));
+  EXPECT_EQ(boxes->seen[1].text,
+            "Cannot create file \"" + profilesFolder() + "/Lost.nvk\". No such file or directory");
+  EXPECT_FALSE(key->isVisible());
+  EXPECT_TRUE(key->keywordRows().isEmpty());
+}
+
+TEST_F(EditorTest, AddingAKeywordTakesTheTextAsTyped) {
+  QTest::mouseClick(main->SpeedButton2, Qt::LeftButton);
+  boxes->then(ModalAnswers::cancel());  // cancelled: no row
+  QTest::mouseClick(key->SpeedButton2, Qt::LeftButton);
+  ASSERT_EQ(boxes->seen.size(), 1);
+  EXPECT_EQ(boxes->seen[0].className, "QInputDialog");
+  EXPECT_EQ(boxes->seen[0].title, "Add new keyword");
+  EXPECT_EQ(boxes->seen[0].text, "Enter your desired keyword");
+  EXPECT_TRUE(key->keywordRows().isEmpty());
+  for (const QString& text : {QString(" spaced "), QString(), QString("twice"), QString("twice")})
+    addRow(text);
+  EXPECT_EQ(key->keywordRows(), QStringList({" spaced ", "", "twice", "twice"}));
+  for (int i = 0; i < key->lstkeys->topLevelItemCount(); ++i)
+    EXPECT_EQ(key->lstkeys->topLevelItem(i)->icon(0).cacheKey(),
+              main->img.icon(imgMagnet).cacheKey());
+  key->edtprof->setText("P");
+  boxes->then(ModalAnswers::click(QMessageBox::Ok));
+  key->spbtn->click();
+  EXPECT_EQ(readFile(profilesFolder() + "/P.nvk"), " spaced \r\n\r\ntwice\r\ntwice\r\n");
+}
+
+TEST_F(EditorTest, RemovingAndEditingNeedASelectedRow) {
+  create("P", {"a", "b", "c"});
+  boxes->then(ModalAnswers::click(QMessageBox::Ok)).then(ModalAnswers::click(QMessageBox::Ok));
+  key->lstkeys->clearSelection();
+  QTest::mouseClick(key->SpeedButton3, Qt::LeftButton);
+  QTest::mouseClick(key->SpeedButton4, Qt::LeftButton);
+  ASSERT_EQ(boxes->seen.size(), 5);  // three input boxes, then the two errors
+  expectBox(boxes->seen[3], "Select item(s) first",
+            "Please select at least one item in the bellow list !", QMessageBox::Critical,
+            QMessageBox::Ok);
+  expectBox(boxes->seen[4], "Chose a line", "Please chose a keyword to edit !",
+            QMessageBox::Critical, QMessageBox::Ok);
+  EXPECT_EQ(key->keywordRows(), QStringList({"a", "b", "c"}));
+
+  selectRow(1);
+  QTest::mouseClick(key->SpeedButton3, Qt::LeftButton);
+  EXPECT_EQ(key->keywordRows(), QStringList({"a", "c"}));
+
+  // Editing in place: Enter takes the new text, empty text included; Escape keeps the old.
+  struct Edit {
+    int row;
+    QString typed;
+    Qt::Key key;
+    QStringList after;
+  } const edits[] = {
+      {0, "alpha", Qt::Key_Return, {"alpha", "c"}},
+      {1, "", Qt::Key_Return, {"alpha", ""}},
+      {0, "zzz", Qt::Key_Escape, {"alpha", ""}},
+  };
+  for (const Edit& e : edits) {
+    selectRow(e.row);
+    QTest::mouseClick(key->SpeedButton4, Qt::LeftButton);
+    QLineEdit* editor = nullptr;
+    for (QLineEdit* e : key->lstkeys->viewport()->findChildren<QLineEdit*>())
+      if (e->isVisible()) editor = e;
+    ASSERT_NE(editor, nullptr) << "no editing in place";
+    editor->selectAll();
+    QTest::keyClicks(editor, e.typed);
+    if (e.typed.isEmpty()) QTest::keyClick(editor, Qt::Key_Delete);
+    QTest::keyClick(editor, e.key);
+    // The list takes the edit once the editor has closed.
+    EXPECT_TRUE(waitFor([&] { return !editor->isVisible(); }, 2000));
+    QTest::qWait(20);
+    EXPECT_EQ(key->keywordRows(), e.after) << e.typed.toStdString();
+  }
+}
+
+TEST_F(EditorTest, HidingEmptiesTheListAndTheNameAndWritesNothing) {
+  const auto closeWith = [&](const char* how) {
+    if (QByteArray(how) == "cancel")
+      key->SpeedButton1->click();
+    else
+      key->close();
+  };
+  for (const char* how : {"cancel", "close box"}) {
+    SCOPED_TRACE(how);
+    create("Unsaved", {"x", "y"});
+    closeWith(how);
+    EXPECT_FALSE(key->isVisible());
+    EXPECT_TRUE(key->keywordRows().isEmpty());
+    EXPECT_TRUE(key->edtprof->text().isEmpty());
+    EXPECT_TRUE(listedFiles().isEmpty());
+  }
+  // Showing an open editor again only brings it to the front.
+  create("Kept", {"k"});
+  QTest::mouseClick(main->SpeedButton2, Qt::LeftButton);
+  EXPECT_EQ(key->keywordRows(), QStringList({"k"}));
+  EXPECT_EQ(key->edtprof->text(), "Kept");
+}
+
+TEST_F(EditorTest, RowColoursAlternateAndFollowARemoval) {
+  create("P", {"a", "b", "c"});
+  const auto background = [&](int row) {
+    key->lstkeys->viewport()->repaint();
+    const QImage image = key->lstkeys->viewport()->grab().toImage();
+    const QRect rect = key->lstkeys->visualItemRect(key->lstkeys->topLevelItem(row));
+    return image.pixelColor(rect.right() - 3, rect.center().y());
+  };
+  key->lstkeys->clearSelection();
+  const QColor white(255, 255, 255), shade(249, 247, 244);
+  EXPECT_EQ(background(0), white);
+  EXPECT_EQ(background(1), shade);
+  EXPECT_EQ(background(2), white);
+  selectRow(0);
+  QTest::mouseClick(key->SpeedButton3, Qt::LeftButton);
+  key->lstkeys->clearSelection();
+  EXPECT_EQ(background(0), white);  // "b", now the first row
+  EXPECT_EQ(background(1), shade);
+}
+
+}  // namespace norvik::test

@@ -1,0 +1,360 @@
+// The profiles and keywords lists of the main window: listing, clicks, the pop-up menu,
+// editing and deleting from it, creating a profile, and the painting of the rows.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QContextMenuEvent>
+#include <QCoreApplication>
+#include <QImage>
+#include <QLineEdit>
+#include <QMenu>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include <sys/stat.h>
+
+#include "AppTest.h"
+#include "app/Application.h"
+#include "results/ResultModel.h"
+#include "widgets/BuildSettings.h"
+#include "widgets/ErrorBox.h"
+
+namespace norvik::test {
+
+namespace {
+
+// The image list index each row of the list shows.
+QList<int> rowImages(const TFrmMain& main, const QTreeWidget* list) {
+  QList<int> images;
+  for (int i = 0; i < list->topLevelItemCount(); ++i) {
+    const qint64 key = list->topLevelItem(i)->icon(0).cacheKey();
+    int index = -1;
+    for (int k = 0; k < TImageList::count; ++k)
+      if (main.img.icon(k).cacheKey() == key) index = k;
+    images << index;
+  }
+  return images;
+}
+
+// What a row of the list looks like once painted: its background at the right edge, and
+// whether any of its pixels is the pure blue of the "All profiles" caption.
+struct PaintedRow {
+  QColor background;
+  bool blueText = false;
+};
+PaintedRow painted(QTreeWidget* list, int row) {
+  list->viewport()->repaint();
+  const QImage image = list->viewport()->grab().toImage();
+  const QRect rect = list->visualItemRect(list->topLevelItem(row));
+  PaintedRow out;
+  out.background = image.pixelColor(rect.right() - 3, rect.center().y());
+  for (int y = rect.top(); y < rect.bottom(); ++y)
+    for (int x = rect.left(); x < rect.right(); ++x) {
+      const QColor c = image.pixelColor(x, y);
+      if (c.blue() > 200 && c.red() < 90 && c.green() < 90) out.blueText = true;
+    }
+  return out;
+}
+
+}  // namespace
+
+// FormShow over a profiles folder of its own.
+class FormShowTest : public ::testing::Test {
+ protected:
+  void show(const QString& folder) {
+    windows = createWindows();
+    windows->setProfilesFolder(folder);
+    windows->browserCloser = std::make_unique<RecordingCloser>();
+    windows->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(windows.get()));
+  }
+  void TearDown() override { windows.reset(); }
+  QTemporaryDir dir;
+  ModalAnswers boxes;
+  std::unique_ptr<TFrmMain> windows;
+};
+
+TEST_F(FormShowTest, ListsAllProfilesAndEachProfile) {
+  struct Case {
+    const char* what;
+    QStringList files;
+    QStringList rows;
+  } const cases[] = {
+      {"no profile file", {"sub/readme.txt"}, {}},
+      {"names in listing order, a subfolder's after",
+       {"B.nvk", "A.nvk", "sub/C.nvk"},
+       {"All profiles", "A", "B", "C"}},
+      {"reserved names skipped, any extension case",
+       {" ALL profiles .nvk", "x.NVK", "e.nvk"},
+       {"All profiles", "e", "x"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QTemporaryDir folder;
+    for (const QString& f : c.files) writeFile(folder.path() + "/" + f, "k\r\n");
+    show(folder.path());
+    EXPECT_EQ(captions(windows->lstprof), c.rows);
+    EXPECT_EQ(rowImages(*windows, windows->lstprof), QList<int>(c.rows.size(), imgPersons));
+    EXPECT_TRUE(windows->lstprof->selectedItems().isEmpty());
+    EXPECT_EQ(windows->lstkeys->topLevelItemCount(), 0);
+    EXPECT_TRUE(boxes.seen.isEmpty());
+  }
+}
+
+TEST_F(FormShowTest, AMissingFolderIsReportedWithTheDownloadSite) {
+  boxes.then(ModalAnswers::click(QMessageBox::Ok));
+  show(dir.path() + "/Profiles");
+  ASSERT_EQ(boxes.seen.size(), 1);
+  const ModalAnswers::Seen& box = boxes.seen[0];
+  EXPECT_EQ(box.title, "Can't find profiles");
+  EXPECT_EQ(box.icon, QMessageBox::Critical);
+  EXPECT_FALSE(box.hadOwner);
+  EXPECT_TRUE(box.text.contains(QString::fromUtf8(settings::downloadUrl)))
+      << box.text.toStdString();
+  EXPECT_TRUE(box.text.contains(dir.path() + "/Profiles"));
+  EXPECT_EQ(windows->lstprof->topLevelItemCount(), 0);
+  EXPECT_FALSE(QFileInfo::exists(dir.path() + "/Profiles"));  // not created
+
+  // Every rebuild says so again; the window goes on running.
+  boxes.then(ModalAnswers::click(QMessageBox::Ok));
+  windows->refreshProfiles();
+  EXPECT_EQ(boxes.titles(), QStringList({"Can't find profiles", "Can't find profiles"}));
+}
+
+TEST_F(WindowsTest, AClickShowsTheRowsKeywordSetAndMarksTheRow) {
+  writeProfile("A", {"a", "b"});
+  writeProfile("B", {"b", "", "c"});
+  main->refreshProfiles();
+  ASSERT_EQ(captions(main->lstprof), QStringList({"All profiles", "A", "B"}));
+
+  struct Step {
+    const char* click;
+    QStringList keywords;
+    QList<int> images;
+  } const steps[] = {
+      {"All profiles", {"a", "b", "b", "", "c"}, {imgCheck, imgPersons, imgPersons}},
+      {"B", {"b", "", "c"}, {imgPersons, imgPersons, imgCheck}},
+      {"A", {"a", "b"}, {imgPersons, imgCheck, imgPersons}},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.click);
+    clickProfile(s.click);
+    EXPECT_EQ(captions(main->lstkeys), s.keywords);
+    EXPECT_EQ(rowImages(*main, main->lstkeys), QList<int>(s.keywords.size(), imgMagnet));
+    EXPECT_EQ(rowImages(*main, main->lstprof), s.images);
+  }
+  EXPECT_TRUE(boxes->seen.isEmpty());
+}
+
+TEST_F(WindowsTest, AClickOnAProfileWhoseFileIsGoneSaysSoAndKeepsTheKeywords) {
+  writeProfile("A", {"a", "b"});
+  writeProfile("B", {"c"});
+  main->refreshProfiles();
+  clickProfile("A");
+  ASSERT_TRUE(QFile::remove(profilesFolder() + "/B.nvk"));
+
+  boxes->then(ModalAnswers::click(QMessageBox::Ok));
+  clickProfile("B");
+  ASSERT_EQ(boxes->seen.size(), 1);
+  expectBox(boxes->seen[0], "Load profile error",
+            "Can't find the profile, are you sure it stills in the Profiles path ?",
+            QMessageBox::Critical, QMessageBox::Ok);
+  EXPECT_EQ(captions(main->lstkeys), QStringList({"a", "b"}));
+  EXPECT_EQ(rowImages(*main, main->lstprof), QList<int>({imgPersons, imgPersons, imgCheck}));
+
+  // "All profiles" passes the missing file over without a word.
+  clickProfile("All profiles");
+  EXPECT_EQ(captions(main->lstkeys), QStringList({"a", "b"}));
+  EXPECT_EQ(boxes->seen.size(), 1);
+}
+
+TEST_F(WindowsTest, AProfileFileThatCannotBeReadIsReportedByTheCommonErrorBox) {
+  writeProfile("A", {"a", "b"});
+  const QString pipe = profilesFolder() + "/B.nvk";
+  ASSERT_EQ(::mkfifo(pipe.toUtf8().constData(), 0600), 0);
+  writeProfile("C", {"c"});
+  main->refreshProfiles();
+  ASSERT_EQ(captions(main->lstprof), QStringList({"All profiles", "A", "B", "C"}));
+  const QString message = "Cannot open file \"" + pipe + "\". It is not a regular file.";
+
+  // "All profiles" keeps what it gathered before the file; later profiles are not read.
+  boxes->then(ModalAnswers::click(QMessageBox::Ok));
+  clickProfile("All profiles");
+  EXPECT_EQ(captions(main->lstkeys), QStringList({"a", "b"}));
+  // A profile row keeps the keywords it showed.
+  clickProfile("C");
+  boxes->then(ModalAnswers::click(QMessageBox::Ok));
+  clickProfile("B");
+  EXPECT_EQ(captions(main->lstkeys), QStringList({"c"}));
+  // "Edit profile" reports it too and does not show the editor, already in modify mode.
+  boxes->then(ModalAnswers::click(QMessageBox::Ok));
+  main->Editprofile1->trigger();
+  EXPECT_FALSE(main->FrmKey->isVisible());
+  EXPECT_EQ(main->FrmKey->spbtn->text(), "Modify");
+  EXPECT_EQ(main->FrmKey->edtprof->text(), "B");
+
+  ASSERT_EQ(boxes->seen.size(), 3);
+  for (const ModalAnswers::Seen& box : boxes->seen)
+    expectBox(box, applicationTitle, message, QMessageBox::Critical, QMessageBox::Ok);
+}
+
+TEST_F(WindowsTest, ThePopUpMenuOffersItsItemsOnlyForAProfileRow) {
+  writeProfile("A", {"a"});
+  main->refreshProfiles();
+  const auto open = [&] {
+    emit main->lstprof->customContextMenuRequested(QPoint(5, 5));
+    const bool shown = main->popprof->isVisible();
+    main->popprof->hide();
+    return shown;
+  };
+  struct Case {
+    const char* select;  // null: no row
+    bool offered;
+  } const cases[] = {{nullptr, false}, {"All profiles", false}, {"A", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.select ? c.select : "no row");
+    main->lstprof->clearSelection();
+    if (c.select) clickProfile(c.select);
+    EXPECT_EQ(open(), c.offered);
+    EXPECT_EQ(main->Editprofile1->isVisible(), c.offered);
+    EXPECT_EQ(main->Deleteprofile1->isVisible(), c.offered);
+  }
+  EXPECT_EQ(main->Editprofile1->text(), "Edit profile");
+  EXPECT_EQ(main->Deleteprofile1->text(), "Delete profile");
+  EXPECT_EQ(main->Editprofile1->icon().cacheKey(), main->img.icon(imgPen).cacheKey());
+  EXPECT_EQ(main->Deleteprofile1->icon().cacheKey(), main->img.icon(imgCross).cacheKey());
+
+  // A right click selects the row under the pointer before the menu opens.
+  main->lstprof->clearSelection();
+  const QPoint row = main->lstprof->visualItemRect(main->lstprof->topLevelItem(1)).center();
+  QTest::mousePress(main->lstprof->viewport(), Qt::RightButton, {}, row);
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, row,
+                         main->lstprof->viewport()->mapToGlobal(row));
+  QCoreApplication::sendEvent(main->lstprof->viewport(), &menu);
+  QTest::mouseRelease(main->lstprof->viewport(), Qt::RightButton, {}, row);
+  EXPECT_TRUE(main->popprof->isVisible());
+  EXPECT_TRUE(main->Editprofile1->isVisible());
+  main->popprof->hide();
+}
+
+TEST_F(WindowsTest, DeleteAsksAndThenRebuildsTheLists) {
+  writeProfile("A", {"a"});
+  writeProfile("B", {"b"});
+  main->refreshProfiles();
+  displayText(recordText({{"k", "t", "u", 0}}));
+  clickProfile("B");
+
+  boxes->then(ModalAnswers::click(QMessageBox::No));
+  main->Deleteprofile1->trigger();
+  ASSERT_EQ(boxes->seen.size(), 1);
+  expectBox(boxes->seen[0], "Are you sure",
+            "This action will definitievely delete the profile, are you sure ?",
+            QMessageBox::Critical);
+  EXPECT_TRUE(QFileInfo::exists(profilesFolder() + "/B.nvk"));
+  EXPECT_EQ(captions(main->lstkeys), QStringList({"b"}));
+  EXPECT_EQ(main->resultModel->recordCount(), 1);
+
+  boxes->then(ModalAnswers::click(QMessageBox::Yes));
+  main->Deleteprofile1->trigger();
+  EXPECT_FALSE(QFileInfo::exists(profilesFolder() + "/B.nvk"));
+  EXPECT_EQ(captions(main->lstprof), QStringList({"All profiles", "A"}));
+  EXPECT_EQ(main->lstkeys->topLevelItemCount(), 0);
+  EXPECT_EQ(main->resultModel->recordCount(), 0);
+  EXPECT_TRUE(main->lstprof->selectedItems().isEmpty());
+
+  // The last profile gone, not even "All profiles" is left.
+  clickProfile("A");
+  boxes->then(ModalAnswers::click(QMessageBox::Yes));
+  main->Deleteprofile1->trigger();
+  EXPECT_EQ(main->lstprof->topLevelItemCount(), 0);
+  EXPECT_EQ(boxes->pending(), 0);
+}
+
+TEST_F(WindowsTest, EditProfileAppendsTheChosenProfilesKeywordsInModifyMode) {
+  writeProfile("A", {"a1", "a2"});
+  writeProfile("B", {"b1"});
+  main->refreshProfiles();
+  clickProfile("A");
+  main->Editprofile1->trigger();
+  TFrmKey* key = main->FrmKey;
+  ASSERT_TRUE(key->isVisible());
+  EXPECT_EQ(key->spbtn->text(), "Modify");
+  EXPECT_FALSE(key->edtprof->isEnabled());
+  EXPECT_EQ(key->edtprof->text(), "A");
+  EXPECT_EQ(key->keywordRows(), QStringList({"a1", "a2"}));
+
+  // With the editor still open: B's keywords below A's, B's name.
+  clickProfile("B");
+  main->Editprofile1->trigger();
+  EXPECT_EQ(key->keywordRows(), QStringList({"a1", "a2", "b1"}));
+  EXPECT_EQ(key->edtprof->text(), "B");
+  EXPECT_EQ(main->findChildren<TFrmKey*>().size(), 1);
+
+  boxes->then(ModalAnswers::click(QMessageBox::Ok));
+  key->spbtn->click();
+  EXPECT_EQ(boxes->titles(), QStringList({"Success"}));
+  EXPECT_EQ(readFile(profilesFolder() + "/B.nvk"), "a1\r\na2\r\nb1\r\n");
+  EXPECT_EQ(readFile(profilesFolder() + "/A.nvk"), "a1\r\na2\r\n");
+  EXPECT_FALSE(key->isVisible());
+  EXPECT_TRUE(key->keywordRows().isEmpty());
+  EXPECT_EQ(main->lstkeys->topLevelItemCount(), 0);  // rebuilt
+}
+
+TEST_F(WindowsTest, CreateANewKeywordCategoryOpensTheEditorInCreateMode) {
+  QTest::mouseClick(main->SpeedButton2, Qt::LeftButton);
+  TFrmKey* key = main->FrmKey;
+  ASSERT_TRUE(key->isVisible());
+  EXPECT_EQ(key->spbtn->text(), "Create");
+  EXPECT_TRUE(key->edtprof->isEnabled());
+  EXPECT_TRUE(key->edtprof->text().isEmpty());
+  EXPECT_TRUE(key->keywordRows().isEmpty());
+  EXPECT_TRUE(main->isEnabled());  // modeless
+  EXPECT_FALSE(key->isModal());
+
+  // From modify mode: the mode turns, the rows and the name stay.
+  writeProfile("A", {"a"});
+  main->refreshProfiles();
+  clickProfile("A");
+  main->Editprofile1->trigger();
+  QTest::mouseClick(main->SpeedButton2, Qt::LeftButton);
+  EXPECT_EQ(key->spbtn->text(), "Create");
+  EXPECT_TRUE(key->edtprof->isEnabled());
+  EXPECT_EQ(key->edtprof->text(), "A");
+  EXPECT_EQ(key->keywordRows(), QStringList({"a"}));
+  // Saving under the same name now asks first.
+  boxes->then(ModalAnswers::click(QMessageBox::No));
+  key->spbtn->click();
+  EXPECT_EQ(boxes->titles(), QStringList({"Overight ?"}));
+  EXPECT_TRUE(key->isVisible());
+}
+
+TEST_F(WindowsTest, RowColoursFollowTheRowsAtPaintingTime) {
+  writeProfile("A", {"a", "b", "c"});
+  writeProfile("B", {"d", "e"});
+  main->refreshProfiles();
+  clickProfile("A");
+  const QColor white(255, 255, 255), shade(249, 247, 244);
+  EXPECT_EQ(painted(main->lstkeys, 0).background, white);
+  EXPECT_EQ(painted(main->lstkeys, 1).background, shade);
+  EXPECT_EQ(painted(main->lstkeys, 2).background, white);
+  clickProfile("B");
+  EXPECT_EQ(painted(main->lstkeys, 0).background, white);
+  EXPECT_EQ(painted(main->lstkeys, 1).background, shade);
+
+  // "All profiles" in blue on the shade, the other profile rows black on the list's own.
+  const PaintedRow all = painted(main->lstprof, 0);
+  const PaintedRow a = painted(main->lstprof, 1);
+  EXPECT_EQ(all.background, shade);
+  EXPECT_TRUE(all.blueText);
+  EXPECT_EQ(a.background, main->lstprof->palette().color(QPalette::Base));
+  EXPECT_FALSE(a.blueText);
+
+  const QModelIndex first = main->lstprof->model()->index(0, 0);
+  const QModelIndex second = main->lstprof->model()->index(1, 0);
+  EXPECT_EQ(main->lstprofAdvancedCustomDrawItem(first).text, QColor(0, 0, 255));
+  EXPECT_EQ(main->lstprofAdvancedCustomDrawItem(second).text, QColor(Qt::black));
+  EXPECT_FALSE(main->lstprofAdvancedCustomDrawItem(second).background.isValid());
+}
+
+}  // namespace norvik::test

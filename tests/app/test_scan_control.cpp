@@ -1,0 +1,244 @@
+// Scan and Stop in the window: the checks and questions, ending the browsers (through the
+// recorder, never for real), the wait that keeps painting, the scan over real stores in a
+// fake home, the statistics, and the whole job a user does in the window.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QPieSeries>
+#include <QPieSlice>
+#include <QTest>
+#include <QToolButton>
+#include <QTreeWidget>
+
+#include "AppTest.h"
+#include "results/ResultModel.h"
+#include "results/ResultView.h"
+#include "results/UntStats.h"
+#include "scan/ScanTestSupport.h"
+#include "scan/UntCore.h"
+#include "scan/UntScanThread.h"
+
+namespace norvik::test {
+
+namespace {
+
+QStringList expectedCloserCalls() {
+  return browserImageNames() << QStringLiteral("survivors");
+}
+
+// Notes when the watched widget was painted and when a timer ticked.
+class PaintWatch : public QObject {
+ public:
+  PaintWatch(QWidget* widget, const QElapsedTimer& clock) : widget_(widget), clock_(clock) {
+    widget->installEventFilter(this);
+    QObject::connect(&ticker_, &QTimer::timeout, this, [this] {
+      ticks << clock_.elapsed();
+      widget_->update();
+    });
+    ticker_.start(10);
+  }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) paints << clock_.elapsed();
+    return false;
+  }
+  static int within(const QList<qint64>& times, qint64 from, qint64 to) {
+    return int(
+        std::count_if(times.begin(), times.end(), [&](qint64 t) { return t > from && t < to; }));
+  }
+  QList<qint64> paints, ticks;
+
+ private:
+  QWidget* widget_;
+  const QElapsedTimer& clock_;
+  QTimer ticker_;
+};
+
+class ScanTest : public WindowsTest {
+ protected:
+  // Stores of the three kinds the scan reads here, in the fake home.
+  void makeStores() {
+    makeChromiumHistory(home->configPath() + "/google-chrome/Default/History",
+                        {{"https://news.example/today", "Today's news"},
+                         {"https://weather.example/", "Weather in Oslo"},
+                         {"https://shop.example/cart", "Shop with news"},
+                         {"https://plain.example/", "Nothing here"}});
+    makeFirefoxPlaces(
+        home->path() + "/.mozilla/firefox/abc.default/places.sqlite",
+        {{"https://news.mozilla.example/", "Firefox"}, {"https://x.example/", "WEATHER"}});
+    writeFile(home->path() + "/.opera/global_history.dat",
+              "Opera news\nhttp://opera.example/news\n1360000000\n-1\n");
+  }
+};
+
+}  // namespace
+
+TEST_F(ScanTest, WithoutKeywordsScanShowsTheErrorBoxAndNothingElse) {
+  writeProfile("Empty", {});
+  main->refreshProfiles();
+  displayText(recordText({{"k", "t", "u", 0}}));
+  for (const char* click : {"", "Empty"}) {  // no profile chosen, a profile without keywords
+    SCOPED_TRACE(click);
+    if (*click) clickProfile(click);
+    boxes->seen.clear();
+    boxes->then(ModalAnswers::click(QMessageBox::Ok));
+    QTest::mouseClick(main->btnscan, Qt::LeftButton);
+    ASSERT_EQ(boxes->seen.size(), 1);
+    expectBox(boxes->seen[0], "Error", "Please select first a profile in the list !",
+              QMessageBox::Critical, QMessageBox::Ok);
+    EXPECT_TRUE(closer->calls.isEmpty());
+    EXPECT_TRUE(main->scanThread.isNull());
+    EXPECT_EQ(main->resultModel->recordCount(), 1);
+  }
+}
+
+TEST_F(ScanTest, AnsweringNoEndsNoBrowserAndStartsNothing) {
+  writeProfile("P", {"news"});
+  main->refreshProfiles();
+  clickProfile("P");
+  displayText(recordText({{"k", "t", "u", 0}}));
+  boxes->then(ModalAnswers::click(QMessageBox::No));
+  QTest::mouseClick(main->btnscan, Qt::LeftButton);
+  ASSERT_EQ(boxes->seen.size(), 1);
+  expectBox(boxes->seen[0], "Close browsers",
+            "This action will close all running browsers, do you wan't to continue ?",
+            QMessageBox::Question);
+  EXPECT_TRUE(closer->calls.isEmpty());
+  EXPECT_TRUE(main->scanThread.isNull());
+  EXPECT_EQ(main->resultModel->recordCount(), 1);
+  EXPECT_TRUE(main->btnscan->isVisible());
+}
+
+TEST_F(ScanTest, YesEndsTheBrowsersWaitsASecondPaintingAndScansTheKeywords) {
+  makeStores();
+  writeProfile("News", {"news", "", "weather"});
+  writeProfile("Shop", {"shop"});
+  main->refreshProfiles();
+  clickProfile("All profiles");
+  ASSERT_EQ(captions(main->lstkeys), QStringList({"news", "", "weather", "shop"}));
+  displayText(recordText({{"old", "row", "http://old.example/", 0}}));
+  main->FrmStats->hide();
+
+  PaintWatch watch(main->p, closer->clock);
+  scanAndWait();
+
+  EXPECT_EQ(closer->calls, expectedCloserCalls());
+  // A second between ending the browsers and ending the survivors, the window painting.
+  const qint64 waited = closer->survivorsAt - closer->lastNameAt;
+  EXPECT_GE(waited, TFrmMain::browserWait);
+  EXPECT_LT(waited, TFrmMain::browserWait + 2000);
+  EXPECT_GE(PaintWatch::within(watch.ticks, closer->lastNameAt, closer->survivorsAt), 40);
+  EXPECT_GE(PaintWatch::within(watch.paints, closer->lastNameAt, closer->survivorsAt), 20);
+
+  // The old rows gone; the matches in the order sources, stores, rows, keywords (the empty
+  // keyword matches nothing).
+  const QList<ResultRow> expected = {
+      {"news", "Today's news", "https://news.example/today", 0},
+      {"weather", "Weather in Oslo", "https://weather.example/", 0},
+      {"news", "Shop with news", "https://shop.example/cart", 0},
+      {"shop", "Shop with news", "https://shop.example/cart", 0},
+      {"news", "Firefox", "https://news.mozilla.example/", 1},
+      {"weather", "WEATHER", "https://x.example/", 1},
+      {"news", "Opera news", "http://opera.example/news", 2},
+  };
+  EXPECT_EQ(main->resultModel->records(), expected);
+  for (int slot : {0, 1, 2}) EXPECT_TRUE(main->lstresult->isGroupShown(slot)) << slot;
+  EXPECT_FALSE(main->lstresult->isGroupShown(3));
+  ASSERT_TRUE(main->FrmStats->isVisible());
+  EXPECT_EQ(sliceValues(*main->FrmStats), QList<double>({4, 2, 1, 0, 0, 0}));
+  EXPECT_TRUE(main->btnscan->isVisible());
+  EXPECT_FALSE(main->btnstop->isVisible());
+  EXPECT_EQ(main->p->position(), 0);
+  EXPECT_EQ(boxes->titles(), QStringList({"Close browsers"}));
+}
+
+TEST_F(ScanTest, StopAsksAndShowsScanAtOnceAndTheStoppedScanListsNothing) {
+  makeLargeHistory(home->configPath() + "/google-chrome/Default/History", 1000000,
+                   "A page about kw");
+  writeProfile("P", {"kw"});
+  main->refreshProfiles();
+  clickProfile("P");
+  boxes->then(ModalAnswers::click(QMessageBox::Yes));
+  QTest::mouseClick(main->btnscan, Qt::LeftButton);
+  QPointer<TScanThread> job = main->scanThread;
+  ASSERT_FALSE(job.isNull());
+  EXPECT_TRUE(main->btnstop->isVisible());
+  EXPECT_FALSE(main->btnscan->isVisible());
+  ASSERT_TRUE(waitFor([&] { return main->p->position() > 0; }, 30000)) << "no row was read";
+
+  boxes->then(ModalAnswers::click(QMessageBox::No));
+  QTest::mouseClick(main->btnstop, Qt::LeftButton);
+  ASSERT_EQ(boxes->seen.size(), 2);
+  expectBox(boxes->seen[1], "Warning", "This action will cancel the scan process\r\nAre you sure ?",
+            QMessageBox::Warning);
+  EXPECT_TRUE(main->btnstop->isVisible());
+  ASSERT_FALSE(job.isNull());
+  EXPECT_FALSE(job->Terminated());
+
+  boxes->then(ModalAnswers::click(QMessageBox::Yes));
+  QTest::mouseClick(main->btnstop, Qt::LeftButton);
+  // At once, before the job has had a chance to end.
+  EXPECT_TRUE(main->btnscan->isVisible());
+  EXPECT_FALSE(main->btnstop->isVisible());
+  ASSERT_TRUE(waitFor([&] { return job.isNull(); }, 30000)) << "the stopped scan did not end";
+  EXPECT_EQ(main->resultModel->recordCount(), 0);
+  EXPECT_TRUE(main->FrmStats->isVisible());
+  EXPECT_EQ(sliceValues(*main->FrmStats), QList<double>({0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(main->p->position(), 0);
+}
+
+TEST_F(ScanTest, StopAfterTheJobHasGoneOnlySetsTheButtons) {
+  main->btnscan->hide();
+  main->btnstop->show();
+  boxes->then(ModalAnswers::click(QMessageBox::Yes));
+  QTest::mouseClick(main->btnstop, Qt::LeftButton);  // no job was ever started
+  EXPECT_TRUE(main->btnscan->isVisible());
+  EXPECT_FALSE(main->btnstop->isVisible());
+}
+
+TEST_F(ScanTest, TheWholeJobInTheWindow) {
+  makeChromiumHistory(home->configPath() + "/google-chrome/Default/History",
+                      {{"https://weather.example/oslo", "Oslo weather"},
+                       {"https://news.example/", "News of the day"}});
+  TFrmKey* key = main->FrmKey;
+
+  // A new profile in the editor.
+  QTest::mouseClick(main->SpeedButton2, Qt::LeftButton);
+  boxes->then(ModalAnswers::type(QStringLiteral("weather")));
+  QTest::mouseClick(key->SpeedButton2, Qt::LeftButton);
+  key->edtprof->setText("Weather");
+  boxes->then(ModalAnswers::click(QMessageBox::Ok));
+  QTest::mouseClick(key->spbtn, Qt::LeftButton);
+  EXPECT_EQ(captions(main->lstprof), QStringList({"All profiles", "Weather"}));
+
+  // Its keywords, a scan, the rows and the statistics.
+  clickProfile("Weather");
+  EXPECT_EQ(captions(main->lstkeys), QStringList({"weather"}));
+  scanAndWait();
+  EXPECT_EQ(main->resultModel->records(),
+            QList<ResultRow>({{"weather", "Oslo weather", "https://weather.example/oslo", 0}}));
+  EXPECT_EQ(sliceValues(*main->FrmStats), QList<double>({1, 0, 0, 0, 0, 0}));
+
+  // Modified: one more keyword; the lists and the results start again.
+  main->Editprofile1->trigger();
+  boxes->then(ModalAnswers::type(QStringLiteral("news")));
+  QTest::mouseClick(key->SpeedButton2, Qt::LeftButton);
+  boxes->then(ModalAnswers::click(QMessageBox::Ok));
+  QTest::mouseClick(key->spbtn, Qt::LeftButton);
+  EXPECT_EQ(readFile(profilesFolder() + "/Weather.nvk"), "weather\r\nnews\r\n");
+  EXPECT_EQ(main->resultModel->recordCount(), 0);
+  clickProfile("Weather");
+  EXPECT_EQ(captions(main->lstkeys), QStringList({"weather", "news"}));
+  scanAndWait();
+  EXPECT_EQ(main->resultModel->recordCount(), 2);
+
+  // Deleted.
+  boxes->then(ModalAnswers::click(QMessageBox::Yes));
+  main->Deleteprofile1->trigger();
+  EXPECT_EQ(main->lstprof->topLevelItemCount(), 0);
+  EXPECT_EQ(main->lstkeys->topLevelItemCount(), 0);
+  EXPECT_EQ(boxes->titles(),
+            QStringList({"Add new keyword", "Success", "Close browsers", "Add new keyword",
+                         "Success", "Close browsers", "Are you sure"}));
+}
+
+}  // namespace norvik::test

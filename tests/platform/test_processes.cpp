@@ -1,0 +1,229 @@
+// Ending processes by image name: the name rule, and the POSIX ending on processes the test
+// starts itself (copies of sleep under names no real program has). No other process is ever
+// signalled: every name below is unique to this test run.
+#include <gtest/gtest.h>
+
+#include "platform/platform.h"
+
+#ifndef _WIN32
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace norvik::platform;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(ImageNames, LinuxRule) {
+  struct Case {
+    const char16_t* imageName;
+    const char16_t* executable;
+    bool matches;
+  } const cases[] = {
+      {u"chrome.exe", u"/opt/google/chrome/chrome", true},
+      {u"CHROME.EXE", u"/opt/google/chrome/chrome", true},
+      {u"chrome.exe", u"/somewhere/Chrome", true},
+      {u"chrome", u"/opt/google/chrome/chrome", true},  // no ".exe" to remove
+      {u"chrome.exe", u"/opt/google/chrome/chrome-sandbox", false},
+      {u"chrome.exe", u"/usr/bin/google-chrome", false},
+      {u"chrome.exe", u"/usr/lib/chromium/chromium", false},
+      {u"chrome.exe", u"/opt/chrome.exe", false},  // the base name is compared without ".exe"
+      {u"chrome.exe", u"chrome", true},            // a bare name
+      {u"firefox.exe", u"/usr/lib/firefox/firefox", true},
+      {u"firefox.exe", u"/usr/lib/firefox-esr/firefox-esr", true},
+      {u"FireFox.Exe", u"/opt/firefox/FIREFOX-BIN", true},
+      {u"firefox.exe", u"/usr/lib/firefox/firefox-nightly", false},
+      {u"opera.exe", u"/usr/lib/x86_64-linux-gnu/opera/opera", true},
+      {u"dragon.exe", u"/usr/bin/dragon", false},  // KDE's video player
+      {u"rockmelt.exe", u"/opt/rockmelt/rockmelt", false},
+      {u"iexplore.exe", u"/usr/bin/iexplore", false},
+      {u"DRAGON.EXE", u"/usr/bin/dragon", false},
+      {u"\u00e9.exe", u"/usr/bin/\u00c9", false},  // only ASCII letters are compared without case
+      {u"chrome.exe.exe", u"/usr/bin/chrome.exe", true},  // one ".exe" is removed
+      {u"", u"/usr/bin/x", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(imageNameMatches(c.imageName, c.executable), c.matches)
+        << toUtf8(c.imageName) << " / " << toUtf8(c.executable);
+}
+
+// Copies of /bin/sleep in a folder every user may read, under names made of `unique`.
+class Sleepers {
+ public:
+  Sleepers() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/nvk-processes-XXXXXX";
+    if (mkdtemp(pattern.data())) dir_ = pattern;
+    chmod(dir_.c_str(), 0755);
+    unique = "nvkslp" + std::to_string(getpid()) + "q";
+  }
+  ~Sleepers() {
+    for (const pid_t pid : children_) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+    }
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  std::string copy(const std::string& name) {
+    const std::string path = dir_ + "/" + name;
+    if (!fs::exists(path)) fs::copy_file("/bin/sleep", path);
+    chmod(path.c_str(), 0755);
+    return path;
+  }
+
+  // Starts the copy named `name`, optionally ignoring SIGTERM or as another user, and waits
+  // until it runs that program.
+  pid_t start(const std::string& name, bool ignoreTerm = false, uid_t user = uid_t(-1)) {
+    const std::string path = copy(name);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      if (ignoreTerm) signal(SIGTERM, SIG_IGN);  // an ignored signal stays ignored over exec
+      if (user != uid_t(-1) && (setgid(user) != 0 || setuid(user) != 0)) _exit(127);
+      execl(path.c_str(), path.c_str(), "60", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    EXPECT_GT(pid, 0);
+    children_.push_back(pid);
+    // Until exec, the child is still this test program.
+    const std::string link = "/proc/" + std::to_string(pid) + "/exe";
+    for (int i = 0; i < 500; ++i) {
+      std::error_code error;
+      if (fs::read_symlink(link, error).filename() == name) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return pid;
+  }
+
+  // The signal that ended the child, 0 while it runs (after waiting up to `ms` for it).
+  int endedBy(pid_t pid, int ms = 3000) {
+    for (int waited = 0;; waited += 10) {
+      int status = 0;
+      const pid_t done = waitpid(pid, &status, WNOHANG);
+      if (done == pid) {
+        std::erase(children_, pid);
+        return WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+      }
+      if (waited >= ms) return 0;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+
+  std::string unique;
+
+ private:
+  std::string dir_;
+  std::vector<pid_t> children_;
+};
+
+std::string upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = char(c - 32);
+  return s;
+}
+
+// The ids of the processes asked to end, in increasing order.
+std::vector<std::uint64_t> pidsOf(const std::vector<EndingProcess>& asked) {
+  std::vector<std::uint64_t> pids;
+  for (const EndingProcess& p : asked) pids.push_back(p.pid);
+  std::sort(pids.begin(), pids.end());
+  return pids;
+}
+
+TEST(Processes, EveryProcessOfTheNameIsAskedToEndAndLongerNamesAreLeftAlone) {
+  Sleepers s;
+  struct Started {
+    std::string name;
+    bool ended;
+    pid_t pid = 0;
+  } started[] = {
+      {s.unique, true},           {s.unique, true},            // two of the same name
+      {upper(s.unique), true},    {s.unique + "x", false},     // letter case ignored
+      {"x" + s.unique, false},    {s.unique + ".exe", false},  // the name merely contains it
+      {s.unique + "-esr", false},
+  };
+  for (Started& p : started) p.pid = s.start(p.name);
+
+  std::vector<EndingProcess> asked;
+  killProcessByName(fromUtf8("Nvk" + s.unique.substr(3) + ".EXE"), &asked);
+
+  std::vector<std::uint64_t> expected;
+  for (const Started& p : started) {
+    EXPECT_EQ(s.endedBy(p.pid, p.ended ? 3000 : 200), p.ended ? SIGTERM : 0) << p.name;
+    if (p.ended) expected.push_back(std::uint64_t(p.pid));
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(pidsOf(asked), expected);
+  for (const EndingProcess& p : asked) EXPECT_GT(p.startTime, 0u);
+  // Those asked have ended: nothing is left to kill, and nothing else is touched.
+  killSurvivors(asked);
+  for (const Started& p : started) {
+    if (!p.ended) {
+      EXPECT_EQ(s.endedBy(p.pid, 100), 0) << p.name;
+    }
+  }
+}
+
+TEST(Processes, AProcessThatIgnoresTheRequestIsKilledAfterwards) {
+  Sleepers s;
+  const pid_t stubborn = s.start(s.unique, true);
+  std::vector<EndingProcess> asked;
+  killProcessByName(fromUtf8(s.unique + ".exe"), &asked);
+  ASSERT_EQ(pidsOf(asked), std::vector<std::uint64_t>{std::uint64_t(stubborn)});
+  EXPECT_EQ(s.endedBy(stubborn, 300), 0);
+  killSurvivors(asked);
+  EXPECT_EQ(s.endedBy(stubborn), SIGKILL);
+}
+
+TEST(Processes, ASurvivorIsKilledOnlyIfItIsStillTheSameProcess) {
+  Sleepers s;
+  const pid_t stubborn = s.start(s.unique, true);
+  std::vector<EndingProcess> asked;
+  killProcessByName(fromUtf8(s.unique + ".exe"), &asked);
+  ASSERT_EQ(asked.size(), 1u);
+  // The same id with another start time is a new process that got the id: left alone.
+  killSurvivors({{asked[0].pid, asked[0].startTime + 1}});
+  EXPECT_EQ(s.endedBy(stubborn, 300), 0);
+  killSurvivors(asked);
+  EXPECT_EQ(s.endedBy(stubborn), SIGKILL);
+  killSurvivors(asked);  // ended and reaped: nothing happens
+}
+
+TEST(Processes, AProgramWhoseFileWasReplacedIsStillFound) {
+  Sleepers s;
+  const pid_t pid = s.start(s.unique);
+  // As after a browser update: the running program's file is gone.
+  ASSERT_TRUE(fs::remove(s.copy(s.unique)));
+  killProcessByName(fromUtf8(s.unique + ".exe"));
+  EXPECT_EQ(s.endedBy(pid), SIGTERM);
+}
+
+TEST(Processes, AnotherUsersProcessIsLeftAlone) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can start a process of another user";
+  Sleepers s;
+  const uid_t nobody = 65534;  // root could end it: the program must choose not to
+  const pid_t foreign = s.start(s.unique, false, nobody);
+  const pid_t own = s.start(s.unique);
+  std::vector<EndingProcess> asked;
+  killProcessByName(fromUtf8(s.unique + ".exe"), &asked);
+  EXPECT_EQ(pidsOf(asked), std::vector<std::uint64_t>{std::uint64_t(own)});
+  EXPECT_EQ(s.endedBy(own), SIGTERM);
+  EXPECT_EQ(s.endedBy(foreign, 300), 0);
+}
+
+}  // namespace
+
+#endif  // _WIN32
