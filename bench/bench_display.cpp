@@ -76,6 +76,11 @@ int main(int argc, char* argv[]) {
       if (QAbstractButton* yes = box->button(QMessageBox::Yes)) yes->click();
   });
   answer.start(5);
+  // The first row ends the reading of the stores and begins the display.
+  double firstRowAt = -1;
+  QObject::connect(FrmMain->resultModel, &QAbstractItemModel::rowsInserted, [&] {
+    if (firstRowAt < 0) firstRowAt = norvik::bench::nowMs();
+  });
   const auto scan = norvik::bench::runJob(
       app,
       [&]() -> norvik::TScanThread* {
@@ -97,5 +102,12 @@ int main(int argc, char* argv[]) {
       "  the wait after ending the browsers: %.0f ms, %zu ticks (longest gap %.1f ms), "
       "%zu paints (longest gap %.1f ms)\n",
       to - from, waitTicks.second, waitTicks.first, waitPaints.second, waitPaints.first);
+  // Reading and matching run beside the main thread; the display then appends the rows.
+  const auto readTicks = norvik::bench::longestWithin(scan.ticks, to, firstRowAt);
+  const auto shownTicks = norvik::bench::longestWithin(scan.ticks, firstRowAt, 1e300);
+  std::printf(
+      "  reading the stores: %.0f ms, longest gap %.1f ms; displaying the rows: longest gap"
+      " %.1f ms\n",
+      firstRowAt - to, readTicks.first, shownTicks.first);
   return loaded == norvik::bench::recordCount && scanned >= norvik::bench::recordCount ? 0 : 1;
 }
