@@ -48,6 +48,8 @@ class ComApartment {
 // Rows read before the row count is known, matched already: their steps and records wait
 // until the maximum has gone over. Only rows with matches keep their texts.
 class HeldRows {
+  static constexpr size_t heldLimit = 8 << 20;
+
  public:
   void add(const char* url, qsizetype urlSize, const char* title, qsizetype titleSize,
            const int* hits, size_t hitCount) {
@@ -69,6 +71,10 @@ class HeldRows {
     hits_.insert(hits_.end(), hits, hits + hitCount);
     rows_.push_back(r);
   }
+
+  // Past this many bytes the rows are held no longer: the count is waited for. It keeps the
+  // memory of a scan flat on a store so large that counting it takes a while.
+  bool full() const { return bytes_.size() + rows_.size() * sizeof(Row) > heldLimit; }
 
   // Hands every held row to take(url, urlSize, title, titleSize, hits, hitCount), in order,
   // until one gives something other than `next`; a row without matches comes without texts.
@@ -381,7 +387,7 @@ TScanThread::Flow TScanThread::readSqliteStore(const QString& path, const StoreT
         if (flow == RowFlow::end) return Flow::go;
       }
     }
-    if (!maxKnown && (!batch || !columnsFound || count.ready() || Terminated())) {
+    if (!maxKnown && (!batch || !columnsFound || count.ready() || Terminated() || held.full())) {
       const auto rows = count.result();
       if (!rows) return Flow::go;
       if (*rows >= 1) {

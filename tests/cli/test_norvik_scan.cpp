@@ -187,7 +187,12 @@ TEST(ConsoleTarget, RecordsOnTheProgressTerminalGoAboveTheProgressLine) {
   std::FILE* terminal = std::tmpfile();
   ASSERT_TRUE(terminal);
   QFile out;
-  ASSERT_TRUE(out.open(::fileno(terminal), QIODevice::WriteOnly | QIODevice::Unbuffered));
+#ifdef _WIN32
+  const int descriptor = _fileno(terminal);
+#else
+  const int descriptor = ::fileno(terminal);
+#endif
+  ASSERT_TRUE(out.open(descriptor, QIODevice::WriteOnly | QIODevice::Unbuffered));
   {
     RecordWriter records(&out, false);
     ConsoleTarget target(&records, terminal);
