@@ -13,15 +13,20 @@
 //    realistic keywords; and the same for the window's job, which keeps its record text.
 // 4. DisplayResult with duplicate removal on 100,000 records, over the cost of only cutting
 //    the same text into lines and fields.
+// 5. The keyword matcher's memory per keyword character, while it is built (peak) and once
+//    built, for one keyword of 20,000,000 characters and for 1,000,000 keywords of 20, each in
+//    a child process of its own.
 //
-// Usage: bench_scan [--rows N] [--runs N] [--parts 1234]   (which of the parts to run)
+// Usage: bench_scan [--rows N] [--runs N] [--parts 12345]   (which of the parts to run)
 //        bench_scan --make-history PATH ROWS   (only makes a History file)
 //        bench_scan --scan-home HOME N [K [sparse|realistic [window]]]   (scans, to profile)
-// Internal: --memory-child HOME K runs one job; --peak-of FILE COMMAND... measures a command.
+// Internal: --memory-child HOME K runs one job; --peak-of FILE COMMAND... measures a command;
+// --matcher-child COUNT LENGTH builds one matcher and prints what it took.
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -38,6 +43,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -233,6 +239,42 @@ QString writeProfile(const QString& folder, const QString& name, const QStringLi
   return path;
 }
 
+long statusKiB(const char* field) {
+  QFile f("/proc/self/status");
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  const QByteArray name = QByteArray(field) + ':';
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.startsWith(name)) return line.mid(name.size()).trimmed().split(' ').first().toLong();
+  return -1;
+}
+
+// Builds a matcher from `count` random keywords of `length` characters and prints the growth
+// of the peak and of the resident memory, in bytes, and the keyword characters.
+int matcherChild(int count, int length) {
+  // Letters, digits and a few letters beyond ASCII, as keywords hold them.
+  const QString alphabet = QString::fromUtf8(
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 -._"
+      "\xC3\xA9\xC3\x9F\xD0\xB4\xD0\x96\xE4\xB8\x96");
+  QRandomGenerator rng(17);
+  QStringList keys;
+  for (int k = 0; k < count; ++k) {
+    QString key(length, Qt::Uninitialized);
+    for (QChar& c : key) c = alphabet[int(rng.bounded(int(alphabet.size())))];
+    keys << key;
+  }
+  // The peak starts again from what is resident now (Linux 4.0 and later).
+  QFile reset("/proc/self/clear_refs");
+  if (!reset.open(QIODevice::WriteOnly) || reset.write("5") != 1) return 1;
+  reset.close();
+  const long before = statusKiB("VmRSS");
+  std::optional<KeywordMatcher> matcher;
+  matcher.emplace(keys);
+  const long peak = statusKiB("VmHWM"), after = statusKiB("VmRSS");
+  std::printf("%ld %ld %lld %d\n", (peak - before) * 1024, (after - before) * 1024,
+              static_cast<long long>(count) * length, int(matcher->isDense()));
+  return 0;
+}
+
 int memoryChild(const QString& home, int keywords) {
   pointHomeAt(home);
   scanOnce(keywordSet(true, keywords));
@@ -276,6 +318,8 @@ int main(int argc, char* argv[]) {
   QCoreApplication app(argc, argv);
   const QStringList args = app.arguments();
   if (args.size() == 4 && args[1] == "--memory-child") return memoryChild(args[2], args[3].toInt());
+  if (args.size() == 4 && args[1] == "--matcher-child")
+    return matcherChild(args[2].toInt(), args[3].toInt());
   if (args.size() >= 4 && args[1] == "--scan-home") {
     pointHomeAt(args[2]);
     const QStringList keys = keywordSet(!(args.size() > 5 && args[5] == "sparse"),
@@ -290,7 +334,7 @@ int main(int argc, char* argv[]) {
     return 0;
   }
   int rows = 200000, runs = 7;
-  QString parts = "1234";
+  QString parts = "12345";
   for (int i = 1; i + 1 < args.size(); i += 2) {
     if (args[i] == "--rows") rows = args[i + 1].toInt();
     if (args[i] == "--runs") runs = args[i + 1].toInt();
@@ -473,6 +517,27 @@ int main(int argc, char* argv[]) {
         "\n4. DisplayResult, 100,000 records with duplicate removal (%lld rows kept): %.1f ms;"
         " lines and fields alone %.1f ms: ratio %.2f (target <= 3)\n",
         static_cast<long long>(shown), display * 1e3, split * 1e3, display / split);
+  }
+
+  if (parts.contains('5')) {
+    // 5. The matcher's memory per keyword character.
+    std::printf("\n5. keyword matcher, bytes per keyword character (target <= 16):\n");
+    for (const auto& [count, length] : {std::pair{1, 20000000}, std::pair{1000000, 20}}) {
+      QProcess p;
+      p.start(QCoreApplication::applicationFilePath(),
+              {"--matcher-child", QString::number(count), QString::number(length)});
+      p.waitForFinished(-1);
+      const QList<QByteArray> fields = p.readAllStandardOutput().trimmed().split(' ');
+      if (fields.size() != 4) {
+        std::printf("  %d keywords of %d characters: the child failed\n", count, length);
+        continue;
+      }
+      const double chars = fields[2].toDouble();
+      std::printf(
+          "  %d keyword(s) of %d characters (%s table): %.1f while built, %.1f once built\n", count,
+          length, fields[3] == "1" ? "dense" : "sparse", fields[0].toDouble() / chars,
+          fields[1].toDouble() / chars);
+    }
   }
   return sink == 42 && cut == 42 ? 1 : 0;  // keeps the measured work from being left out
 }

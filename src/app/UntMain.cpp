@@ -626,4 +626,12 @@ void TFrmMain::showStats(const GroupCounts& counts) {
   if (FrmStats) FrmStats->showStats(counts);
 }
 
+void TFrmMain::noStoreCopied(const QString& temporaryFolder, const QString& reason) {
+  if (temporaryFolder.isEmpty()) return;
+  messageBox(this, QMessageBox::Warning, QStringLiteral("No history read"),
+             QStringLiteral("Not one browser history could be read: no private copy of a "
+                            "history file can be made in the temporary folder \"%1\".\n%2")
+                 .arg(temporaryFolder, reason));
+}
+
 }  // namespace norvik

@@ -85,6 +85,9 @@ class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
   void appendRows(const QList<ResultRow>& rows) override;
   void showStats(int chromec, int ffc, int opc, int iec, int rmc, int cdc) override;
   void showStats(const GroupCounts& counts) override;
+  // A scan that could copy not one store because the temporary folder refused says so in a
+  // warning box; the stores passed over one by one are not reported.
+  void noStoreCopied(const QString& temporaryFolder, const QString& reason) override;
   QObject* targetContext() override { return this; }
 
   // The shared image list.

@@ -1,9 +1,11 @@
 #include "cli/ConsoleTarget.h"
 
+#include "platform/platform.h"
+
 namespace norvik {
 
-ConsoleTarget::ConsoleTarget(RecordWriter* records, std::FILE* progress)
-    : records_(records), progress_(progress) {}
+ConsoleTarget::ConsoleTarget(RecordWriter* records, std::FILE* progress, std::FILE* messages)
+    : records_(records), progress_(progress), messages_(messages) {}
 
 void ConsoleTarget::drawProgress() {
   if (!progress_ || displaying_) return;
@@ -53,6 +55,28 @@ void ConsoleTarget::appendRows(const QList<ResultRow>& rows) {
 
 void ConsoleTarget::showStats(int, int, int, int, int, int) {
   records_->flush();
+}
+
+void ConsoleTarget::message(const QString& text) {
+  clearProgress();
+  const std::string line =
+      platform::toAnsi((QStringLiteral("norvik-scan: ") + text).toStdU16String());
+  std::fprintf(messages_, "%s\n", line.c_str());
+  std::fflush(messages_);
+  drawProgress();
+}
+
+void ConsoleTarget::storeNotCopied(const QString& path, const QString& reason) {
+  message(QStringLiteral("passed over \"%1\": %2").arg(path, reason));
+}
+
+void ConsoleTarget::noStoreCopied(const QString& temporaryFolder, const QString& reason) {
+  noStoreRead_ = true;
+  message(temporaryFolder.isEmpty()
+              ? QStringLiteral("not one history database could be read")
+              : QStringLiteral("not one history database could be read: no private copy can "
+                               "be made in \"%1\": %2")
+                    .arg(temporaryFolder, reason));
 }
 
 }  // namespace norvik

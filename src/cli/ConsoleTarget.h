@@ -11,8 +11,9 @@ namespace norvik {
 
 class ConsoleTarget : public TScanTarget {
  public:
-  // `records` receives the rows; `progress`, when not null, a progress line.
-  ConsoleTarget(RecordWriter* records, std::FILE* progress);
+  // `records` receives the rows; `progress`, when not null, a progress line; `messages` the
+  // stores passed over for lack of a private copy.
+  ConsoleTarget(RecordWriter* records, std::FILE* progress, std::FILE* messages = stderr);
 
   void progressSetMax(int max) override;
   void progressStep(int count) override;
@@ -21,15 +22,20 @@ class ConsoleTarget : public TScanTarget {
   bool duplicatesChecked() override;
   void appendRows(const QList<ResultRow>& rows) override;
   void showStats(int chromec, int ffc, int opc, int iec, int rmc, int cdc) override;
+  void storeNotCopied(const QString& path, const QString& reason) override;
+  void noStoreCopied(const QString& temporaryFolder, const QString& reason) override;
 
   // Around records written to the terminal that shows the progress line: the line is taken
   // away before them and drawn again below them.
   void stepAside() { clearProgress(); }
   void stepBack() { drawProgress(); }
+  // Whether the scan read not one history database, since no copy could be made.
+  bool noStoreRead() const { return noStoreRead_; }
 
  private:
   void drawProgress();
   void clearProgress();
+  void message(const QString& text);
 
   RecordWriter* records_;
   std::FILE* progress_;
@@ -37,6 +43,8 @@ class ConsoleTarget : public TScanTarget {
   int max_ = 0;
   int position_ = 0;
   int shownPercent_ = -1;
+  std::FILE* messages_;
+  bool noStoreRead_ = false;
 };
 
 }  // namespace norvik

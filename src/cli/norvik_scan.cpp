@@ -7,6 +7,7 @@
 #include <QSaveFile>
 #include <QStringList>
 
+#include <algorithm>
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include "platform/platform.h"
 #include "scan/RecordWriter.h"
 #include "scan/ScanSources.h"
+#include "scan/SqliteStore.h"
 #include "scan/UntCore.h"
 #include "scan/UntScanThread.h"
 #include "text/TextFile.h"
@@ -29,28 +31,43 @@
 namespace {
 
 constexpr int exitBadArguments = 2;
+constexpr int exitNoStoreRead = 3;
 
 // Ctrl-C, a hang-up, a kill or a reader that has gone away (a broken pipe) asks the scan to
 // stop at its next check, so that its private copies of history files are removed; a second
-// signal ends the program at once.
+// signal ends the program at once, once the live copies are removed. Nothing here allocates
+// or takes a lock.
 std::atomic<norvik::TScanThread*> runningJob{nullptr};
 volatile std::sig_atomic_t stopSignal = 0;
 
 extern "C" void onStopSignal(int sig) {
-  stopSignal = sig;
-  if (norvik::TScanThread* job = runningJob.load()) job->terminateFromSignal();
+  if (stopSignal == 0) {
+    stopSignal = sig;
+#ifdef _WIN32
+    std::signal(sig, onStopSignal);  // the system has put back the default for the next one
+#endif
+    if (norvik::TScanThread* job = runningJob.load()) job->terminateFromSignal();
+    return;
+  }
+#ifndef _WIN32
+  // A write can meet the broken pipe more than once (the rest of a piece half written): only
+  // the first one asks for the stop.
+  if (sig == SIGPIPE) return;
+#endif
+  norvik::removeLiveStoreCopies();
+  // The signal is held while its handler runs: it ends the program as soon as this returns.
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
 }
 
 void catchStopSignals() {
 #ifndef _WIN32
   struct sigaction action = {};
   action.sa_handler = onStopSignal;
-  action.sa_flags = SA_RESETHAND;
   sigemptyset(&action.sa_mask);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
-  // A write can meet the broken pipe more than once (the rest of a piece half written).
-  action.sa_flags = 0;
-  sigaction(SIGPIPE, &action, nullptr);
+  // One handler at a time: a second signal waits until the first has been noted.
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&action.sa_mask, sig);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaction(sig, &action, nullptr);
 #else
   std::signal(SIGINT, onStopSignal);
   std::signal(SIGTERM, onStopSignal);
@@ -86,8 +103,12 @@ const char* const helpText =
     "  --                    what follows is keywords, even if it begins with \"-\"\n"
     "\n"
     "Progress is shown on standard error when it is a terminal.\n"
+    "Each history database passed over because no private copy of it could be made is\n"
+    "named on standard error, with the reason.\n"
     "Exit status: 0 done, 1 the output (or FILE) could not be written, 2 bad arguments or a\n"
-    "profile file that cannot be read.\n";
+    "profile file that cannot be read, 3 not one history database could be read, since no\n"
+    "private copy of one could be made (the temporary folder is missing, full or cannot be\n"
+    "written, or the databases cannot be read).\n";
 
 // Every history file a scan would read, with its group.
 int listSources() {
@@ -120,6 +141,12 @@ int descriptor(std::FILE* f) {
 #endif
 }
 
+// An empty keyword matches nothing: a list of empty ones would search for nothing.
+bool hasKeyword(const QStringList& keywords) {
+  return std::any_of(keywords.begin(), keywords.end(),
+                     [](const QString& k) { return !k.isEmpty(); });
+}
+
 bool isTerminal(std::FILE* f) {
 #ifdef _WIN32
   return _isatty(descriptor(f));
@@ -148,7 +175,15 @@ int main(int argc, char* argv[]) {
   parser.addOption(sources);
   parser.addPositionalArgument(QStringLiteral("keyword"), QString());
 
-  if (!parser.parse(QCoreApplication::arguments())) return badArguments(parser.errorText());
+#ifdef _WIN32
+  const QStringList arguments = QCoreApplication::arguments();
+#else
+  // A file name is bytes: taken as the file system names it, a --profile that is not valid
+  // UTF-8 still names its file.
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << norvik::decodeFileName(QByteArray(argv[i]));
+#endif
+  if (!parser.parse(arguments)) return badArguments(parser.errorText());
   if (parser.isSet(help)) {
     std::fputs(helpText, stdout);
     return 0;
@@ -162,20 +197,38 @@ int main(int argc, char* argv[]) {
   }
 
   QStringList keywords = parser.positionalArguments();
+#ifndef _WIN32
+  // Keywords are texts, not names: their bytes are decoded as the system's texts are.
+  for (QString& k : keywords) k = QString::fromLocal8Bit(norvik::encodeFileName(k));
+#endif
   if (parser.isSet(profile)) {
     const QStringList files = parser.values(profile);
     if (files.size() > 1) return badArguments(QStringLiteral("--profile may be given once only"));
     if (!keywords.isEmpty())
       return badArguments(QStringLiteral("give either --profile or keywords, not both"));
+    if (files.first().isEmpty()) return badArguments(QStringLiteral("--profile needs a file name"));
     norvik::TextFileError error;
     const auto lines = norvik::readTextLines(files.first(), &error);
     if (!lines) return badArguments(error.message());
     if (lines->isEmpty())
       return badArguments(
           QStringLiteral("the profile \"%1\" holds no keywords").arg(files.first()));
+    if (!hasKeyword(*lines))
+      return badArguments(QStringLiteral("the profile \"%1\" holds no keywords, only empty lines")
+                              .arg(files.first()));
     keywords = *lines;
   } else if (keywords.isEmpty()) {
     return badArguments(QStringLiteral("no keywords given"));
+  } else {
+    // The keyword text is cut into lines again by the scan: a line break would make two
+    // keywords of one.
+    for (const QString& k : std::as_const(keywords))
+      if (k.contains(u'\r') || k.contains(u'\n'))
+        return badArguments(
+            QStringLiteral("a keyword cannot hold a line break; give each keyword as an "
+                           "argument of its own"));
+    if (!hasKeyword(keywords))
+      return badArguments(QStringLiteral("no keywords given, only empty ones"));
   }
   const QStringList outputs = parser.values(output);
   if (outputs.size() > 1) return badArguments(QStringLiteral("--output may be given once only"));
@@ -247,11 +300,11 @@ int main(int argc, char* argv[]) {
       std::fprintf(stderr, "norvik-scan: %s\n", qPrintable(error.message()));
       return 1;
     }
-    return 0;
+    return target.noStoreRead() ? exitNoStoreRead : 0;
   }
   if (!written) {
     std::fprintf(stderr, "norvik-scan: the results could not be written\n");
     return 1;
   }
-  return 0;
+  return target.noStoreRead() ? exitNoStoreRead : 0;
 }

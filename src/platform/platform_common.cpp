@@ -79,7 +79,11 @@ bool wildcardMatch(const Text& mask, const Text& name) {
   return matchFrom(mask, 0, name, 0);
 }
 
-Text fromUtf8(const std::string& bytes, bool* valid) {
+namespace {
+
+// UTF-8 to UTF-16. A byte that is not part of valid UTF-8 becomes `invalid(byte)`.
+template <class Invalid>
+Text decodeUtf8(const std::string& bytes, bool* valid, Invalid&& invalid) {
   Text out;
   out.reserve(bytes.size());
   bool ok = true;
@@ -112,7 +116,7 @@ Text fromUtf8(const std::string& bytes, bool* valid) {
     if (good && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) good = false;
     if (!good) {
       ok = false;
-      out.push_back(0xFFFD);
+      out.push_back(invalid(b));
       ++i;
       continue;
     }
@@ -123,7 +127,10 @@ Text fromUtf8(const std::string& bytes, bool* valid) {
   return out;
 }
 
-std::string toUtf8(const Text& text) {
+// UTF-16 to UTF-8. A lone surrogate becomes the bytes of `lone(unit)` when that is below
+// 0x100 (a byte of its own), else the UTF-8 of U+FFFD.
+template <class Lone>
+std::string encodeUtf8(const Text& text, Lone&& lone) {
   std::string out;
   out.reserve(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -133,6 +140,11 @@ std::string toUtf8(const Text& text) {
       cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
       ++i;
     } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+      const char32_t byte = lone(char16_t(cp));
+      if (byte < 0x100) {
+        out.push_back(char(byte));
+        continue;
+      }
       cp = 0xFFFD;
     }
     if (cp < 0x80) {
@@ -152,6 +164,31 @@ std::string toUtf8(const Text& text) {
     }
   }
   return out;
+}
+
+// A byte that is not part of valid UTF-8 in a file name is always 0x80 or above; it is kept
+// as the lone surrogate U+DC80..U+DCFF, which valid UTF-8 never gives.
+constexpr char16_t escapeBase = 0xDC00;
+
+}  // namespace
+
+Text fromUtf8(const std::string& bytes, bool* valid) {
+  return decodeUtf8(bytes, valid, [](unsigned char) { return char16_t(0xFFFD); });
+}
+
+std::string toUtf8(const Text& text) {
+  return encodeUtf8(text, [](char16_t) { return char32_t(0x100); });
+}
+
+Text fromFileName(const std::string& bytes) {
+  return decodeUtf8(bytes, nullptr, [](unsigned char b) { return char16_t(escapeBase + b); });
+}
+
+std::string toFileName(const Text& text) {
+  return encodeUtf8(text, [](char16_t unit) {
+    return unit >= escapeBase + 0x80 && unit <= escapeBase + 0xFF ? char32_t(unit - escapeBase)
+                                                                  : char32_t(0x100);
+  });
 }
 
 Text fromWindows1252(const std::string& bytes) {

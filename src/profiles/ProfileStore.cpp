@@ -105,22 +105,24 @@ QString ProfileStore::defaultFolder() {
 QString ProfileStore::profilePath(const QString& name) const {
   const QString base = folder_ + QChar(platform::pathSeparator()) + name;
   const QString exact = base + extension;
-  if (addressesOutside(name) || QFileInfo::exists(exact)) return exact;
+  if (addressesOutside(name) || fileKind(exact) != FileKind::none) return exact;
   // The seven other spellings of ".nvk" in letter case, in a fixed order.
   for (int mask = 1; mask < 8; ++mask) {
     QString ext = extension;
     for (int i = 0; i < 3; ++i)
       if (mask & (1 << i)) ext[1 + i] = ext[1 + i].toUpper();
     const QString candidate = base + ext;
-    if (QFileInfo::exists(candidate)) return candidate;
+    if (fileKind(candidate) != FileKind::none) return candidate;
   }
   return exact;
 }
 
 bool ProfileStore::profileExists(const QString& name) const {
   if (addressesOutside(name)) return false;
-  const QFileInfo info(profilePath(name));
-  return info.exists() && !info.isDir();
+  // Through the file system's own names, so that a listed name that is not valid UTF-8 is
+  // found again.
+  const FileKind kind = fileKind(profilePath(name));
+  return kind != FileKind::none && kind != FileKind::folder;
 }
 
 ProfileListing ProfileStore::listProfiles() const {
@@ -166,8 +168,8 @@ bool ProfileStore::writeProfile(const QString& name, const QStringList& keywords
 bool ProfileStore::deleteProfile(const QString& name) const {
   if (addressesOutside(name)) return false;
   const QString path = profilePath(name);
-  if (QFileInfo(path).isDir()) return false;
-  return QFile::remove(path);
+  if (fileKind(path) == FileKind::folder) return false;
+  return removeFile(path);
 }
 
 KeywordSet ProfileStore::keywordSet(const QString& caption, const QStringList& captions) const {

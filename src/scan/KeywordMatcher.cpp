@@ -1,10 +1,14 @@
 #include "scan/KeywordMatcher.h"
 
 #include <QChar>
-#include <QHash>
+#include <QStringDecoder>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <stdexcept>
+#include <string>
+#include <string_view>
 
 #include "text/Text.h"
 
@@ -15,149 +19,242 @@ namespace {
 // Above this many table entries (16 MiB) the automaton keeps sparse transitions instead.
 constexpr size_t denseLimit = size_t(1) << 22;
 
+// Thrown inside the build when it is asked to stop.
+struct BuildStopped {};
+
 }  // namespace
 
-KeywordMatcher::KeywordMatcher(const QStringList& keywords, Layout layout) {
-  // Each distinct upper-cased keyword is searched once; a keyword listed twice gives a hit
-  // for each of its places in the list.
-  std::vector<QString> patterns;
-  QHash<QString, int> ids;
-  for (int k = 0; k < keywords.size(); ++k) {
-    if (keywords[k].isEmpty()) continue;  // the empty keyword matches nothing
-    const QString up = upperText(keywords[k]);
-    auto it = ids.find(up);
-    if (it == ids.end()) {
-      it = ids.insert(up, int(patterns.size()));
-      patterns.push_back(up);
-      patternKeywords_.emplace_back();
-    }
-    patternKeywords_[size_t(*it)].push_back(k);
+KeywordMatcher::KeywordMatcher(const QStringList& keywords, Layout layout,
+                               const std::function<bool()>& stop) {
+  try {
+    build(keywords, layout, stop);
+  } catch (const BuildStopped&) {
+    *this = KeywordMatcher(QStringList());
+    stopped_ = true;
   }
-  patternCount_ = int(patterns.size());
-  for (const QString& p : patterns) maxLength_ = std::max(maxLength_, int(p.size()));
-  seenStamp_.assign(patterns.size(), 0);
-  build(patterns, layout);
 }
 
-void KeywordMatcher::build(const std::vector<QString>& patterns, Layout layout) {
-  // Alphabet: every code unit that occurs in a keyword gets a class; all others are class 0,
-  // which always leads back to the root.
-  classOf_.assign(0x10000, 0);
-  for (const QString& p : patterns)
-    for (QChar ch : p) {
-      uint16_t& cls = classOf_[ch.unicode()];
-      if (cls == 0) cls = uint16_t(classCount_++);
-    }
-  for (int c = 0; c < 128; ++c) {
-    const char16_t up = asciiUpper(char16_t(c));
-    asciiClass_[c] = classOf_[up];
-  }
+void KeywordMatcher::build(const QStringList& keywords, Layout layout,
+                           const std::function<bool()>& stop) {
+  // Asked every 2^16 units of work, so that even one huge keyword is stopped at once.
+  uint32_t work = 0;
+  const auto tick = [&] {
+    if ((++work & 0xFFFF) == 0 && stop && stop()) throw BuildStopped{};
+  };
 
-  // The trie.
-  edges_.assign(1, {});
-  patternAt_.assign(1, -1);
-  for (size_t pi = 0; pi < patterns.size(); ++pi) {
-    int s = 0;
-    for (QChar ch : patterns[pi]) {
-      const int cls = classOf_[ch.unicode()];
-      int next = -1;
-      for (const Edge& e : edges_[size_t(s)])
-        if (e.cls == cls) next = e.next;
-      if (next < 0) {
-        next = int(edges_.size());
-        edges_[size_t(s)].push_back({cls, next});
-        edges_.emplace_back();
-        patternAt_.push_back(-1);
-      }
-      s = next;
-    }
-    patternAt_[size_t(s)] = int(pi);
+  // The upper-cased keywords one after the other; the empty keyword matches nothing.
+  std::u16string units;
+  std::vector<size_t> offsets;  // keyword k's units begin at offsets[k]
+  {
+    size_t total = 0;
+    for (const QString& k : keywords) total += size_t(k.size());
+    if (total > linkMask) throw std::length_error("too many keyword characters");
+    units.reserve(total);
   }
-  const size_t states = edges_.size();
-  for (auto& list : edges_)
-    std::sort(list.begin(), list.end(), [](const Edge& a, const Edge& b) { return a.cls < b.cls; });
+  for (const QString& k : keywords) {
+    offsets.push_back(units.size());
+    forEachUpperUnit(reinterpret_cast<const char16_t*>(k.utf16()), k.size(), [&](char16_t u) {
+      tick();
+      units.push_back(u);
+    });
+  }
+  offsets.push_back(units.size());
+  const auto form = [&](int k) {
+    return std::u16string_view(units).substr(offsets[size_t(k)],
+                                             offsets[size_t(k) + 1] - offsets[size_t(k)]);
+  };
+
+  // The keywords in the order of their upper-cased forms, a form before its extensions, equal
+  // ones by their place in the list. Each distinct form is searched once; a keyword listed
+  // twice gives a hit for each of its places.
+  std::vector<int> order;
+  for (int k = 0; k < keywords.size(); ++k)
+    if (!keywords[k].isEmpty()) order.push_back(k);
+  std::sort(order.begin(), order.end(), [&](int a, int b) {
+    tick();
+    const int c = form(a).compare(form(b));
+    return c != 0 ? c < 0 : a < b;
+  });
+  // The distinct forms in that order, one after the other.
+  std::u16string sorted;
+  sorted.reserve(units.size());
+  std::vector<size_t> starts;  // distinct form p is sorted[starts[p] .. starts[p + 1])
+  patternFirst_.clear();
+  keywordOf_.clear();
+  for (size_t i = 0; i < order.size(); ++i) {
+    tick();
+    if (i == 0 || form(order[i - 1]) != form(order[i])) {
+      starts.push_back(sorted.size());
+      sorted += form(order[i]);
+      patternFirst_.push_back(uint32_t(keywordOf_.size()));
+    }
+    keywordOf_.push_back(order[i]);
+  }
+  starts.push_back(sorted.size());
+  patternFirst_.push_back(uint32_t(keywordOf_.size()));
+  order = {};
+  std::u16string().swap(units);  // a string moved from an empty one may keep its buffer
+  offsets = {};
+  const size_t P = starts.size() - 1;
+  const auto length = [&](size_t p) { return starts[p + 1] - starts[p]; };
+  patternCount_ = int(P);
+  seenStamp_.assign(P, 0);
+
+  // Alphabet: every code unit that occurs in an upper-cased keyword gets a class, in the
+  // order of the units, so that a state's children come in the order of their classes. All
+  // other units are class 0, which always leads back to the root.
+  // The table ends after the highest unit in use: the units beyond it are all class 0.
+  char16_t highest = 0x7F;
+  for (const char16_t u : sorted) highest = std::max(highest, u);
+  std::vector<uint64_t> used(size_t(highest) / 64 + 1, 0);
+  for (const char16_t u : sorted) used[u / 64] |= uint64_t(1) << (u % 64);
+  classLimit_ = size_t(highest) + 1;
+  classOf_.reset(classLimit_);
+  classCount_ = 1;
+  for (size_t w = 0; w < used.size(); ++w)
+    for (uint64_t bits = used[w]; bits != 0; bits &= bits - 1)
+      classOf_[w * 64 + size_t(std::countr_zero(bits))] = classCount_++;
+  for (int c = 0; c < 128; ++c) asciiClass_[c] = classOf_[asciiUpper(char16_t(c))];
+  maxLength_ = 0;
+  for (size_t p = 0; p < P; ++p) maxLength_ = std::max(maxLength_, int(length(p)));
+
+  // The trie, breadth first: a state of depth d stands for the forms [lo, hi) that begin
+  // with its d units; the one of them that is d units long, if any, comes first and ends
+  // there. Its children split the rest by the unit at d.
+  size_t states = 1;
+  for (size_t p = 0; p < P; ++p) {
+    size_t common = 0;
+    if (p > 0) {
+      const size_t n = std::min(length(p - 1), length(p));
+      while (common < n && sorted[starts[p - 1] + common] == sorted[starts[p] + common]) {
+        tick();
+        ++common;
+      }
+    }
+    states += length(p) - common;
+  }
+  first_.clear();
+  first_.reserve(states + 1);
+  label_.assign(1, 0);
+  label_.reserve(states);
+  out_.assign(states, 0);
+  ends_.clear();
+  struct Range {
+    uint32_t lo, hi;
+  };
+  std::vector<Range> level{{0, uint32_t(P)}}, next;
+  uint32_t levelStart = 0;
+  for (size_t depth = 0; !level.empty(); ++depth) {
+    next.clear();
+    for (size_t k = 0; k < level.size(); ++k) {
+      const uint32_t s = levelStart + uint32_t(k);
+      uint32_t lo = level[k].lo;
+      const uint32_t hi = level[k].hi;
+      first_.push_back(uint32_t(label_.size()));
+      if (lo < hi && length(lo) == depth) {
+        out_[s] = endBit | outputBit;
+        ends_.push_back({s, int(lo)});
+        ++lo;
+      }
+      while (lo < hi) {
+        const char16_t unit = sorted[starts[lo] + depth];
+        uint32_t end = lo + 1;
+        while (end < hi && sorted[starts[end] + depth] == unit) {
+          tick();
+          ++end;
+        }
+        tick();
+        label_.push_back(uint16_t(classOf_[unit] - 1));
+        next.push_back({lo, end});
+        lo = end;
+      }
+    }
+    levelStart += uint32_t(level.size());
+    std::swap(level, next);
+  }
+  first_.push_back(uint32_t(label_.size()));
+  level = {};
+  next = {};
+  std::u16string().swap(sorted);
+  starts = {};
+
+  // Failure and dictionary links, breadth first: a state's failure link is shallower, so it
+  // is known before the state's own.
+  fail_.assign(states, 0);
+  for (uint32_t u = 0; u < states; ++u)
+    for (uint32_t v = first_[u]; v < first_[u + 1]; ++v) {
+      tick();
+      const uint32_t f = u == 0 ? 0 : uint32_t(stepSparse(int(fail_[u]), label_[v] + 1u));
+      fail_[v] = f;
+      const uint32_t link = (out_[f] & endBit) ? f + 1 : (out_[f] & linkMask);
+      out_[v] |= link;
+      if (link != 0) out_[v] |= outputBit;
+    }
 
   dense_ = layout == Layout::dense ||
            (layout == Layout::automatic && states * size_t(classCount_) <= denseLimit);
+  if (dense_) buildDense();
+}
 
-  // Failure and dictionary links, breadth first.
-  fail_.assign(states, 0);
-  dictLink_.assign(states, -1);
-  hasOutput_.assign(states, 0);
-  std::vector<int> order;
-  order.reserve(states);
-  order.push_back(0);
-  for (size_t at = 0; at < order.size(); ++at) {
-    const int u = order[at];
-    for (const Edge& e : edges_[size_t(u)]) {
-      const int v = e.next;
-      if (u == 0) {
-        fail_[size_t(v)] = 0;
-      } else {
-        int f = fail_[size_t(u)];
-        fail_[size_t(v)] = stepSparse(f, e.cls);
-      }
-      const int f = fail_[size_t(v)];
-      dictLink_[size_t(v)] = patternAt_[size_t(f)] >= 0 ? f : dictLink_[size_t(f)];
-      hasOutput_[size_t(v)] = patternAt_[size_t(v)] >= 0 || dictLink_[size_t(v)] >= 0;
-      order.push_back(v);
-    }
-  }
-
-  if (!dense_) return;
-  // States that end a keyword get the highest numbers, so one comparison with outputFrom_
+void KeywordMatcher::buildDense() {
+  // States that have an output get the highest numbers, so one comparison with outputFrom_
   // tells whether a step has reached one; the table holds each next state's row offset.
-  const size_t C = size_t(classCount_);
-  std::vector<int> renumber(states);
-  int next = 0;
+  const size_t states = out_.size(), C = classCount_;
+  std::vector<uint32_t> renumber(states);
+  uint32_t next = 0;
   for (int pass = 0; pass < 2; ++pass)
-    for (int s : order)
-      if (bool(hasOutput_[size_t(s)]) == bool(pass)) renumber[size_t(s)] = next++;
-  int firstOutput = int(states);
+    for (size_t s = 0; s < states; ++s)
+      if (bool(out_[s] & outputBit) == bool(pass)) renumber[s] = next++;
+  uint32_t firstOutput = uint32_t(states);
   for (size_t s = 0; s < states; ++s)
-    if (hasOutput_[s]) firstOutput = std::min(firstOutput, renumber[s]);
+    if (out_[s] & outputBit) firstOutput = std::min(firstOutput, renumber[s]);
   outputFrom_ = uint32_t(size_t(firstOutput) * C);
 
+  // Breadth first, so a state's failure row is filled before its own.
   std::vector<uint32_t> table(states * C, 0);
-  for (int s : order) {
-    uint32_t* row = &table[size_t(renumber[size_t(s)]) * C];
+  for (size_t s = 0; s < states; ++s) {
+    uint32_t* row = &table[size_t(renumber[s]) * C];
     if (s != 0) {
-      const uint32_t* fallback = &table[size_t(renumber[size_t(fail_[size_t(s)])]) * C];
+      const uint32_t* fallback = &table[size_t(renumber[fail_[s]]) * C];
       std::copy(fallback, fallback + C, row);
     }
     row[0] = 0;
-    for (const Edge& e : edges_[size_t(s)])
-      row[e.cls] = uint32_t(size_t(renumber[size_t(e.next)]) * C);
+    for (uint32_t c = first_[s]; c < first_[s + 1]; ++c)
+      row[label_[c] + 1u] = uint32_t(size_t(renumber[c]) * C);
   }
   delta_ = std::move(table);
 
-  std::vector<int> patternAt(states), dictLink(states);
-  std::vector<uint8_t> hasOutput(states);
+  std::vector<uint32_t> out(states);
+  patternAt_.assign(states, -1);
   for (size_t s = 0; s < states; ++s) {
-    const size_t n = size_t(renumber[s]);
-    patternAt[n] = patternAt_[s];
-    dictLink[n] = dictLink_[s] >= 0 ? renumber[size_t(dictLink_[s])] : -1;
-    hasOutput[n] = hasOutput_[s];
+    const uint32_t link = out_[s] & linkMask;
+    out[renumber[s]] = (out_[s] & ~linkMask) | (link ? renumber[link - 1] + 1 : 0);
   }
-  patternAt_ = std::move(patternAt);
-  dictLink_ = std::move(dictLink);
-  hasOutput_ = std::move(hasOutput);
-  edges_.clear();
-  edges_.shrink_to_fit();
-  fail_.clear();
-  fail_.shrink_to_fit();
+  for (const auto& [s, p] : ends_) patternAt_[renumber[s]] = p;
+  out_ = std::move(out);
+  ends_ = {};
+  first_ = {};
+  label_ = {};
+  fail_ = {};
 }
 
-int KeywordMatcher::stepSparse(int state, int cls) const {
+int KeywordMatcher::stepSparse(int state, uint32_t cls) const {
   if (cls == 0) return 0;
+  const uint16_t label = uint16_t(cls - 1);
   for (;;) {
-    const auto& list = edges_[size_t(state)];
-    auto it = std::lower_bound(list.begin(), list.end(), cls,
-                               [](const Edge& e, int c) { return e.cls < c; });
-    if (it != list.end() && it->cls == cls) return it->next;
+    const auto begin = label_.begin() + first_[size_t(state)];
+    const auto end = label_.begin() + first_[size_t(state) + 1];
+    const auto it = std::lower_bound(begin, end, label);
+    if (it != end && *it == label) return int(it - label_.begin());
     if (state == 0) return 0;
-    state = fail_[size_t(state)];
+    state = int(fail_[size_t(state)]);
   }
+}
+
+int KeywordMatcher::patternAt(int state) const {
+  if (dense_) return patternAt_[size_t(state)];
+  const auto it = std::lower_bound(ends_.begin(), ends_.end(), std::pair{uint32_t(state), 0});
+  return it->second;
 }
 
 void KeywordMatcher::beginRow() {
@@ -171,9 +268,10 @@ void KeywordMatcher::beginRow() {
 }
 
 void KeywordMatcher::markOutputs(int state) {
-  int s = patternAt_[size_t(state)] >= 0 ? state : dictLink_[size_t(state)];
-  for (; s >= 0; s = dictLink_[size_t(s)]) {
-    const int p = patternAt_[size_t(s)];
+  const uint32_t here = out_[size_t(state)];
+  int s = (here & endBit) ? state : int(here & linkMask) - 1;
+  for (; s >= 0; s = int(out_[size_t(s)] & linkMask) - 1) {
+    const int p = patternAt(s);
     if (seenStamp_[size_t(p)] == stamp_) continue;
     seenStamp_[size_t(p)] = stamp_;
     hitPatterns_.push_back(p);
@@ -183,10 +281,11 @@ void KeywordMatcher::markOutputs(int state) {
 
 uint32_t KeywordMatcher::walkUnits(const char16_t* units, qsizetype n, uint32_t s) {
   const uint32_t* delta = delta_.data();
-  const uint16_t* classOf = classOf_.data();
+  const uint32_t* classOf = classOf_.get();
+  const size_t classLimit = classLimit_;
   const uint32_t C = uint32_t(classCount_), outputFrom = outputFrom_;
   forEachUpperUnit(units, n, [&](char16_t u) {
-    s = delta[s + (u < 0x80 ? asciiClass_[u] : classOf[u])];
+    s = delta[s + (u < 0x80 ? asciiClass_[u] : u < classLimit ? classOf[u] : 0)];
     if (s >= outputFrom) markOutputs(int(s / C));
   });
   return s;
@@ -199,8 +298,8 @@ void KeywordMatcher::feedUnits(const char16_t* units, qsizetype n) {
   }
   int s = 0;
   forEachUpperUnit(units, n, [&](char16_t u) {
-    s = stepSparse(s, classOf_[u]);
-    if (hasOutput_[size_t(s)]) markOutputs(s);
+    s = stepSparse(s, classOfUnit(u));
+    if (hasOutput(s)) markOutputs(s);
   });
 }
 
@@ -249,10 +348,11 @@ bool KeywordMatcher::walkAscii(const unsigned char* p, qsizetype from, qsizetype
 
 bool KeywordMatcher::walkUtf8(const unsigned char* p, qsizetype i, qsizetype n, uint32_t s) {
   const uint32_t* delta = delta_.data();
-  const uint16_t* classOf = classOf_.data();
+  const uint32_t* classOf = classOf_.get();
+  const size_t classLimit = classLimit_;
   const uint32_t C = uint32_t(classCount_), outputFrom = outputFrom_;
   auto step = [&](char16_t u) {
-    s = delta[s + (u < 0x80 ? asciiClass_[u] : classOf[u])];
+    s = delta[s + (u < 0x80 ? asciiClass_[u] : u < classLimit ? classOf[u] : 0)];
     if (s >= outputFrom) markOutputs(int(s / C));
   };
   auto continuation = [&](qsizetype at) { return at < n && (p[at] & 0xC0) == 0x80; };
@@ -327,7 +427,7 @@ void KeywordMatcher::feedUtf8(const char* bytes, qsizetype size) {
   int s = 0;
   for (i = 0; i < size; ++i) {
     s = stepSparse(s, asciiClass_[b[i]]);
-    if (hasOutput_[size_t(s)]) markOutputs(s);
+    if (hasOutput(s)) markOutputs(s);
   }
 }
 
@@ -362,19 +462,34 @@ const std::vector<int>& KeywordMatcher::hits() {
   if (!hitsSorted_) {
     hits_.clear();
     for (int p : hitPatterns_)
-      hits_.insert(hits_.end(), patternKeywords_[size_t(p)].begin(),
-                   patternKeywords_[size_t(p)].end());
+      hits_.insert(hits_.end(), keywordOf_.begin() + patternFirst_[size_t(p)],
+                   keywordOf_.begin() + patternFirst_[size_t(p) + 1]);
     std::sort(hits_.begin(), hits_.end());
     hitsSorted_ = true;
   }
   return hits_;
 }
 
+void KeywordMatcher::UnitClasses::reset(size_t size) {
+  units_.reset(new uint32_t[size]);
+  size_ = size;
+  std::memset(units_.get(), 0, size * sizeof(uint32_t));
+}
+
+void KeywordMatcher::UnitClasses::copyFrom(const UnitClasses& other) {
+  std::unique_ptr<uint32_t[]> units(other.size_ ? new uint32_t[other.size_] : nullptr);
+  if (other.size_) std::memcpy(units.get(), other.units_.get(), other.size_ * sizeof(uint32_t));
+  units_ = std::move(units);
+  size_ = other.size_;
+}
+
 QString KeywordMatcher::decodeUtf8(const char* bytes, qsizetype size) {
-  // A value is not a file: a leading byte-order mark is a character of it, kept as such.
-  if (size >= 3 && std::memcmp(bytes, "\xEF\xBB\xBF", 3) == 0)
-    return QChar(0xFEFF) + QString::fromUtf8(bytes + 3, size - 3);
-  return QString::fromUtf8(bytes, size);
+  // A value is not a file: a byte-order mark is a character of it wherever it stands, the
+  // start of a value or of the rest of one included. QString::fromUtf8 would drop a leading
+  // one, so that the rest of a text walked from its middle could differ from the whole.
+  QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                     QStringConverter::Flag::ConvertInitialBom);
+  return decoder.decode(QByteArrayView(bytes, size));
 }
 
 }  // namespace norvik

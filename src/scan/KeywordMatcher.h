@@ -4,7 +4,8 @@
 // sides are upper-cased with upperText's mapping (the keywords once, when the matcher is made;
 // a text while it is read) and a keyword matches when its upper-cased form occurs in the
 // upper-cased text as a run of UTF-16 code units. An Aho-Corasick automaton does the search,
-// so the cost per text does not grow with the number of keywords.
+// so the cost per text does not grow with the number of keywords. Building it costs at most
+// 14 bytes per keyword character beside a bounded table, and can be stopped.
 #pragma once
 
 #include <QString>
@@ -12,6 +13,9 @@
 #include <QStringView>
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace norvik {
@@ -21,10 +25,14 @@ class KeywordMatcher {
   // Which table form the automaton takes; tests force each one.
   enum class Layout { automatic, dense, sparse };
 
-  explicit KeywordMatcher(const QStringList& keywords, Layout layout = Layout::automatic);
+  // `stop` is asked now and then while the automaton is built; once it says so, the build
+  // ends and the matcher matches nothing (stopped() tells).
+  explicit KeywordMatcher(const QStringList& keywords, Layout layout = Layout::automatic,
+                          const std::function<bool()>& stop = {});
 
-  // True when no keyword can ever match (no keywords, or only empty ones).
+  // True when no keyword can ever match (no keywords, only empty ones, or a stopped build).
   bool empty() const { return patternCount_ == 0; }
+  bool stopped() const { return stopped_; }
   bool isDense() const { return dense_; }
 
   // A new row: forgets the hits of the previous one.
@@ -40,43 +48,80 @@ class KeywordMatcher {
   // Indices into the keyword list of every keyword found since beginRow, ascending.
   const std::vector<int>& hits();
 
-  // The decoding feedUtf8 uses: invalid bytes become U+FFFD; a leading U+FEFF is kept.
+  // The one decoding of SQLite texts, for matching and for records alike: invalid bytes
+  // become U+FFFD; every U+FEFF is kept, a leading one too.
   static QString decodeUtf8(const char* bytes, qsizetype size);
 
  private:
-  void build(const std::vector<QString>& patterns, Layout layout);
+  void build(const QStringList& keywords, Layout layout, const std::function<bool()>& stop);
+  void buildDense();
   void markOutputs(int state);
+  int patternAt(int state) const;
   void feedUnits(const char16_t* units, qsizetype n);
   uint32_t walkUnits(const char16_t* units, qsizetype n, uint32_t state);
   bool walkAscii(const unsigned char* p, qsizetype from, qsizetype n, uint32_t state);
   bool walkUtf8(const unsigned char* p, qsizetype from, qsizetype n, uint32_t state);
   void finishUtf8(const char* bytes, qsizetype size, qsizetype from, uint32_t state);
-  int stepSparse(int state, int cls) const;
+  int stepSparse(int state, uint32_t cls) const;
+  bool hasOutput(int state) const { return (out_[size_t(state)] & outputBit) != 0; }
 
   int patternCount_ = 0;
   int maxLength_ = 0;  // of the upper-cased keywords, in code units
   bool dense_ = true;
-  int classCount_ = 1;
-  std::vector<uint16_t> classOf_;  // code unit -> alphabet class (0: in no keyword)
-  uint16_t asciiClass_[128] = {};  // ASCII byte -> class of its upper-case form
+  bool stopped_ = false;
+  uint32_t classCount_ = 1;
+  // An array that is cleared at once when made, not unit by unit as a vector is, and copied
+  // with the matcher: the scan matches on copies of one matcher, one per thread.
+  class UnitClasses {
+   public:
+    UnitClasses() = default;
+    UnitClasses(const UnitClasses& other) { copyFrom(other); }
+    UnitClasses& operator=(const UnitClasses& other) {
+      if (this != &other) copyFrom(other);
+      return *this;
+    }
+    UnitClasses(UnitClasses&&) noexcept = default;
+    UnitClasses& operator=(UnitClasses&&) noexcept = default;
 
-  // Dense: delta_[state * classCount_ + cls] = next * classCount_. The states that end a
-  // keyword (themselves or through their dictionary links) are numbered last: a row offset
-  // from outputFrom_ on is one of them.
+    void reset(size_t size);  // `size` entries of 0
+    uint32_t* get() const { return units_.get(); }
+    uint32_t& operator[](size_t i) const { return units_[i]; }
+
+   private:
+    void copyFrom(const UnitClasses& other);
+    std::unique_ptr<uint32_t[]> units_;
+    size_t size_ = 0;
+  };
+  // Code unit -> alphabet class (0: in no keyword), up to the highest unit in a keyword.
+  UnitClasses classOf_;
+  size_t classLimit_ = 0;
+  uint32_t classOfUnit(char16_t u) const { return u < classLimit_ ? classOf_[u] : 0; }
+  uint32_t asciiClass_[128] = {};  // ASCII byte -> class of its upper-case form
+
+  // Per state, numbered breadth first (so a state's children are numbered one after the
+  // other, in the order of their classes): the end bit (a keyword ends here), the output bit
+  // (one ends here or on its failure chain), and below them its dictionary link plus one
+  // (the next state on its failure chain where a keyword ends; 0 for none).
+  static constexpr uint32_t endBit = 1u << 31, outputBit = 1u << 30, linkMask = outputBit - 1;
+  std::vector<uint32_t> out_;
+
+  // Dense: delta_[state * classCount_ + cls] = next * classCount_. The states that have an
+  // output are numbered last: a row offset from outputFrom_ on is one of them.
   std::vector<uint32_t> delta_;
   uint32_t outputFrom_ = 0;
-  // Sparse: each state's own transitions (sorted by class) and its failure link.
-  struct Edge {
-    int cls;
-    int next;
-  };
-  std::vector<std::vector<Edge>> edges_;
-  std::vector<int> fail_;
-
   std::vector<int> patternAt_;  // state -> unique keyword ending there, or -1
-  std::vector<int> dictLink_;   // state -> next state on its failure chain that ends one
-  std::vector<uint8_t> hasOutput_;
-  std::vector<std::vector<int>> patternKeywords_;  // unique keyword -> keyword indices
+
+  // Sparse: the children of state s are first_[s] .. first_[s + 1] - 1, label_[c] + 1 is the
+  // class on the way into c, fail_ the failure links; and the states where a keyword ends,
+  // ascending, with that keyword.
+  std::vector<uint32_t> first_;
+  std::vector<uint16_t> label_;
+  std::vector<uint32_t> fail_;
+  std::vector<std::pair<uint32_t, int>> ends_;
+
+  // Unique keyword p stands for the keywords keywordOf_[patternFirst_[p] .. [p + 1] - 1].
+  std::vector<uint32_t> patternFirst_;
+  std::vector<int> keywordOf_;
 
   std::vector<uint32_t> seenStamp_;
   uint32_t stamp_ = 1;

@@ -45,6 +45,21 @@ class TScanTarget {
               counts[groupInternetExplorer], counts[groupRockMelt], counts[groupDragon]);
   }
 
+  // A history store passed over because no private copy of it could be made: its path and
+  // why, as a phrase ("no private copy can be made in ...: No space left on device"). The
+  // window keeps silent about it, as about any store it passes over.
+  virtual void storeNotCopied(const QString& path, const QString& reason) {
+    Q_UNUSED(path);
+    Q_UNUSED(reason);
+  }
+  // Sent once before the display when a scan found history stores and could copy not one of
+  // them. `temporaryFolder` is the folder that refused the copies, with its reason; it is
+  // empty when the stores themselves could not be read.
+  virtual void noStoreCopied(const QString& temporaryFolder, const QString& reason) {
+    Q_UNUSED(temporaryFolder);
+    Q_UNUSED(reason);
+  }
+
   // The object on whose thread the calls above must run; null means "call directly", as
   // tests do when they run a job body without a thread.
   virtual QObject* targetContext() { return nullptr; }

@@ -3,22 +3,34 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
+#include <QRandomGenerator>
 
 #include <sqlite3.h>
 
+#include "text/TextFile.h"
+
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 
+#ifdef _WIN32
+#include <direct.h>
+#include <io.h>
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+#endif
 #ifdef __linux__
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #endif
 #ifndef _WIN32
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #endif
 
 namespace norvik {
@@ -41,23 +53,35 @@ bool copyInKernel(int src, int dst) {
 }
 #endif
 
-bool copyFile(const QString& from, const QString& to) {
-  QFile in(from);
-  if (!in.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
+// Copies the open file `in` to a new file `to`. On failure, the reason and whether it was the
+// writing (the temporary folder's side) that failed.
+bool copyFile(QFile& in, const QString& to, StoreCopy::Failure* failure) {
   QFile out(to);
-  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) return false;
+  const auto failed = [&](const QFile& file, bool writing) {
+    *failure = {file.errorString(), writing};
+    return false;
+  };
+  if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+    return failed(out, true);
 #ifdef __linux__
   if (copyInKernel(in.handle(), out.handle())) return true;
   if (::ftruncate(out.handle(), 0) != 0 || ::lseek(out.handle(), 0, SEEK_SET) != 0 ||
-      ::lseek(in.handle(), 0, SEEK_SET) != 0)
+      ::lseek(in.handle(), 0, SEEK_SET) != 0) {
+    *failure = {qt_error_string(errno), true};
     return false;
+  }
 #endif
   QByteArray buffer(1 << 20, Qt::Uninitialized);
   for (;;) {
     const qint64 n = in.read(buffer.data(), buffer.size());
-    if (n < 0) return false;
+    if (n < 0) return failed(in, false);
     if (n == 0) break;
-    if (out.write(buffer.constData(), n) != n) return false;
+    // A short write (a file size limit reached) is followed by one that says why.
+    for (qint64 done = 0; done < n;) {
+      const qint64 w = out.write(buffer.constData() + done, n - done);
+      if (w <= 0) return failed(out, true);
+      done += w;
+    }
   }
   return true;
 }
@@ -70,9 +94,15 @@ constexpr off_t sqliteLockBytes = 512;
 #endif
 
 // A path as an SQLite file URI: every byte but the unreserved ones and "/" percent-encoded.
+// SQLite hands the bytes to the system as they are: a name that is not UTF-8 keeps them.
 QByteArray fileUri(const QString& path) {
+#ifdef _WIN32
+  const QByteArray bytes = path.toUtf8();
+#else
+  const QByteArray bytes = encodeFileName(path);
+#endif
   QByteArray uri("file:");
-  for (const char c : path.toUtf8()) {
+  for (const char c : bytes) {
     const auto u = static_cast<unsigned char>(c);
     if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || c == '-' ||
         c == '.' || c == '_' || c == '~' || c == '/') {
@@ -87,11 +117,132 @@ QByteArray fileUri(const QString& path) {
   return uri;
 }
 
-// The folders of the copies alive in this process.
-std::mutex liveMutex;
-QSet<QString>& liveCopies() {
-  static QSet<QString> folders;
-  return folders;
+// The folders of the copies alive in this process, in a table of fixed size that a signal
+// handler may walk: removing them takes no lock and allocates nothing.
+#ifdef _WIN32
+using NativeChar = wchar_t;
+#else
+using NativeChar = char;
+#endif
+constexpr size_t folderCapacity = 4096;
+constexpr int slotCount = 64;
+enum SlotState : int { slotFree, slotFilling, slotLive };
+struct LiveSlot {
+  std::atomic<int> state{slotFree};
+  NativeChar folder[folderCapacity];  // NUL-terminated
+};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<bool>::is_always_lock_free);
+LiveSlot liveSlots[slotCount];
+// Set when the process is about to end: no copy is made after that.
+std::atomic<bool> copiesClosed{false};
+
+// What a copy's folder can hold: the copy, its companions, and only these, since SQLite
+// names what it makes beside a database after it.
+constexpr const char* folderFiles[] = {"store", "store-wal", "store-shm", "store-journal"};
+constexpr const char* copyName = folderFiles[0];
+
+// Removes a copy's folder and what it holds. Safe in a signal handler. A copy that is being
+// written on another thread meanwhile may put a file back: the removal is tried a few times.
+void removeCopyFolder(const NativeChar* folder) noexcept {
+  size_t n = 0;
+  while (folder[n] != 0) ++n;
+  NativeChar file[folderCapacity + 32];
+  if (n + 16 >= std::size(file)) return;
+  for (size_t i = 0; i < n; ++i) file[i] = folder[i];
+  file[n] = '/';
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    for (const char* name : folderFiles) {
+      size_t k = 0;
+      for (; name[k] != 0; ++k) file[n + 1 + k] = NativeChar(name[k]);
+      file[n + 1 + k] = 0;
+#ifdef _WIN32
+      ::_wunlink(file);
+#else
+      ::unlink(file);
+#endif
+    }
+#ifdef _WIN32
+    if (::_wrmdir(folder) == 0 || errno == ENOENT) return;
+    ::Sleep(1);
+#else
+    if (::rmdir(folder) == 0 || errno == ENOENT) return;
+    const timespec pause{0, 1000000};
+    ::nanosleep(&pause, nullptr);
+#endif
+  }
+}
+
+// A new folder of our own in the temporary folder, entered in `slot`; false when none can be
+// made. The folder is entered before it is made, so that a removal finds it whenever it
+// exists.
+bool makeCopyFolder(LiveSlot& slot, QString* folder, QString* reason) {
+  const QString temp = QDir::fromNativeSeparators(StoreCopy::temporaryFolder());
+  *reason = QStringLiteral("The program is ending.");
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    if (copiesClosed.load()) return false;
+    const QString name = temp + QStringLiteral("/norvik-copy-") +
+                         QString::number(QRandomGenerator::global()->generate64(), 36);
+#ifdef _WIN32
+    const std::wstring native = QDir::toNativeSeparators(name).toStdWString();
+#else
+    const QByteArray native = encodeFileName(name);
+#endif
+    if (size_t(native.size()) >= folderCapacity) {
+      *reason = qt_error_string(ENAMETOOLONG);
+      return false;
+    }
+    slot.state.store(slotFilling);
+    std::copy(native.data(), native.data() + native.size(), slot.folder);
+    slot.folder[native.size()] = 0;
+    slot.state.store(slotLive);
+#ifdef _WIN32
+    const bool made = ::_wmkdir(slot.folder) == 0;
+#else
+    const bool made = ::mkdir(slot.folder, 0700) == 0;
+#endif
+    if (!made && errno == EEXIST) continue;
+    if (!made) {
+      *reason = qt_error_string(errno);
+      return false;
+    }
+    if (copiesClosed.load()) {  // the end came while the folder was made
+      removeCopyFolder(slot.folder);
+      return false;
+    }
+    *folder = name;
+    return true;
+  }
+  *reason = qt_error_string(EEXIST);
+  return false;
+}
+
+#ifndef _WIN32
+// The open() of SQLite's files: without waiting, so that a FIFO swapped in for a store after
+// it was known to be a regular file cannot block the scan, and a FIFO is then refused.
+int openWithoutWaiting(const char* path, int flags, mode_t mode) {
+  const int fd = ::open(path, flags | O_NONBLOCK, mode);
+  if (fd < 0) return fd;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+    ::close(fd);
+    errno = ENXIO;
+    return -1;
+  }
+  if ((flags & O_NONBLOCK) == 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+#endif
+
+// Before the first connection: SQLite opens its files without waiting.
+void prepareSqlite() {
+#ifndef _WIN32
+  static std::once_flag once;
+  std::call_once(once, [] {
+    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    if (vfs && vfs->iVersion >= 3 && vfs->xSetSystemCall)
+      vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(&openWithoutWaiting));
+  });
+#endif
 }
 
 }  // namespace
@@ -101,42 +252,73 @@ StoreCopy::~StoreCopy() {
 }
 
 void StoreCopy::forget() {
-  if (!dir_) return;
-  const std::lock_guard lock(liveMutex);
-  liveCopies().remove(dir_->path());
+  path_.clear();
+  if (slot_ < 0) return;
+  LiveSlot& slot = liveSlots[slot_];
+  if (slot.state.load() == slotLive) removeCopyFolder(slot.folder);
+  slot.state.store(slotFree);
+  slot_ = -1;
 }
 
-void removeLiveStoreCopies() {
-  const std::lock_guard lock(liveMutex);
-  for (const QString& folder : std::as_const(liveCopies())) QDir(folder).removeRecursively();
-  liveCopies().clear();
+void removeLiveStoreCopies() noexcept {
+  copiesClosed.store(true);
+  for (LiveSlot& slot : liveSlots)
+    if (slot.state.load() == slotLive) removeCopyFolder(slot.folder);
 }
 
 bool StoreCopy::make(const QString& original) {
-  const QFileInfo info(original);
-  if (!info.isFile()) return false;
   forget();
-  dir_ = std::make_unique<QTemporaryDir>();
-  if (!dir_->isValid()) return false;
-  {
-    const std::lock_guard lock(liveMutex);
-    liveCopies().insert(dir_->path());
+  failure_ = {};
+  const auto fail = [this](const QString& reason, bool temporaryFolder) {
+    failure_ = {reason, temporaryFolder};
+    return false;
+  };
+  // Each file is opened first and then known to be a regular file, so that a pipe put in its
+  // place meanwhile can neither block the copy nor be copied.
+  QFile in;
+  TextFileError error;
+  if (!openRegularFile(in, original, &error, QIODevice::Unbuffered))
+    return fail(error.reason, false);
+  for (int i = 0; i < slotCount && slot_ < 0; ++i) {
+    int expected = slotFree;
+    if (liveSlots[i].state.compare_exchange_strong(expected, slotFilling)) slot_ = i;
+  }
+  // More copies at once than any scan makes.
+  if (slot_ < 0) return fail(QStringLiteral("Too many private copies at once."), true);
+  QString folder, reason;
+  if (!makeCopyFolder(liveSlots[slot_], &folder, &reason)) {
+    liveSlots[slot_].state.store(slotFree);
+    slot_ = -1;
+    return fail(reason, true);
   }
   // A fixed name keeps odd file names away from SQLite; the companions follow it.
-  const QString target = dir_->filePath(QStringLiteral("store"));
-  if (!copyFile(original, target)) return false;
+  const QString target = folder + QChar(u'/') + QLatin1String(copyName);
+  if (!copyFile(in, target, &failure_)) return false;
   for (const char* suffix : companions) {
-    const QString from = original + QLatin1String(suffix);
-    if (!QFileInfo(from).isFile()) continue;
-    if (!copyFile(from, target + QLatin1String(suffix))) {
-      // A companion that has gone in the meantime was committed away; any other failure
-      // would leave a copy that may not be consistent.
-      if (QFileInfo::exists(from)) return false;
-      QFile::remove(target + QLatin1String(suffix));
+    // A companion that is not there (or is no regular file) is none; one that has gone in
+    // the meantime was committed away. Any other failure would leave a copy that may not be
+    // consistent.
+    QFile companion;
+    bool none = false;
+    if (!openRegularFile(companion, original + QLatin1String(suffix), &error, QIODevice::Unbuffered,
+                         &none)) {
+      if (none) continue;
+      return fail(error.reason, false);
     }
+    if (!copyFile(companion, target + QLatin1String(suffix), &failure_)) return false;
   }
   path_ = target;
   return true;
+}
+
+QString StoreCopy::temporaryFolder() {
+#ifndef _WIN32
+  // QDir::tempPath() gives the empty text for a TMPDIR that does not exist, which would put
+  // the copies in the root folder.
+  const QString env = qEnvironmentVariable("TMPDIR");
+  if (!env.isEmpty()) return QDir::cleanPath(env);
+#endif
+  return QDir::toNativeSeparators(QDir::tempPath());
 }
 
 bool readableInPlace(const QString& path) {
@@ -146,14 +328,14 @@ bool readableInPlace(const QString& path) {
 #else
   for (const char* suffix : companions) {
     struct stat st;
-    if (::lstat(QFile::encodeName(path + QLatin1String(suffix)).constData(), &st) == 0 ||
+    if (::lstat(encodeFileName(path + QLatin1String(suffix)).constData(), &st) == 0 ||
         errno != ENOENT)
       return false;
   }
   // Opened without waiting (a pipe named like a store would otherwise block) and never as a
   // terminal. Closing it drops no lock of ours: this process takes none on a browser's file.
   const int fd =
-      ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+      ::open(encodeFileName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
   if (fd < 0) return false;
   struct stat st;
   bool free = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
@@ -191,7 +373,13 @@ SqliteDb::~SqliteDb() {
 
 bool SqliteDb::open(const QString& path) {
   if (db_) return false;
+  prepareSqlite();
+#ifdef _WIN32
   const QByteArray utf8 = path.toUtf8();
+#else
+  // SQLite hands the bytes to the system as they are: a name that is not UTF-8 keeps them.
+  const QByteArray utf8 = encodeFileName(path);
+#endif
   // One thread uses the connection: SQLite's own locking of it is not needed.
   const int rc =
       sqlite3_open_v2(utf8.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -200,6 +388,7 @@ bool SqliteDb::open(const QString& path) {
 
 bool SqliteDb::openInPlace(const QString& path) {
   if (db_) return false;
+  prepareSqlite();
   const QByteArray uri = fileUri(path) + "?immutable=1";
   const int rc = sqlite3_open_v2(
       uri.constData(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -208,6 +397,14 @@ bool SqliteDb::openInPlace(const QString& path) {
 
 void SqliteDb::interrupt() const {
   if (db_) sqlite3_interrupt(db_);
+}
+
+void SqliteDb::interruptWhen(std::function<bool()> stop) {
+  if (!db_) return;
+  stop_ = std::move(stop);
+  sqlite3_progress_handler(
+      db_, stop_ ? 1000 : 0,
+      [](void* self) { return static_cast<SqliteDb*>(self)->stop_() ? 1 : 0; }, this);
 }
 
 SqliteStatement::~SqliteStatement() {
@@ -230,6 +427,13 @@ SqliteStatement::Step SqliteStatement::step() {
     default:
       return Step::error;
   }
+}
+
+qint64 SqliteStatement::countSteps() {
+  qint64 n = 0;
+  while (step() == Step::row) ++n;
+  if (stmt_) sqlite3_reset(stmt_);
+  return n;
 }
 
 int SqliteStatement::columnCount() const {
@@ -266,6 +470,15 @@ std::optional<qint64> countRows(const SqliteDb& db, const char* table) {
   if (!st.prepare(db, QByteArray("SELECT COUNT(*) FROM ") + table)) return std::nullopt;
   if (st.step() != SqliteStatement::Step::row) return std::nullopt;
   return st.int64(0);
+}
+
+bool isTable(const SqliteDb& db, const char* name) {
+  // The names asked for are the program's own table names, never outside input.
+  SqliteStatement st;
+  return st.prepare(db, QByteArray("SELECT 1 FROM sqlite_master WHERE type = 'table' AND "
+                                   "name = '") +
+                            name + "' COLLATE NOCASE") &&
+         st.step() == SqliteStatement::Step::row;
 }
 
 }  // namespace norvik

@@ -12,9 +12,8 @@
 
 #include <QByteArray>
 #include <QString>
-#include <QTemporaryDir>
 
-#include <memory>
+#include <functional>
 #include <optional>
 
 struct sqlite3;
@@ -30,15 +29,25 @@ class StoreCopy {
   StoreCopy& operator=(const StoreCopy&) = delete;
 
   // Copies `original` and whichever of its companion files exist. False when the store or
-  // one of its companions cannot be read, or the copy cannot be written.
+  // one of its companions cannot be read, or the copy cannot be written; failure() says why.
   bool make(const QString& original);
   QString path() const { return path_; }
+
+  struct Failure {
+    QString reason;                // the system's reason
+    bool temporaryFolder = false;  // the copy could not be written, not the store read
+  };
+  const Failure& failure() const { return failure_; }
+
+  // Where the copies are made (the system's temporary folder), with native separators.
+  static QString temporaryFolder();
 
  private:
   void forget();
 
-  std::unique_ptr<QTemporaryDir> dir_;
+  int slot_ = -1;  // where the folder of the copy is entered
   QString path_;
+  Failure failure_;
 };
 
 // Whether a store may be read where it lies: a regular file with no -wal, -journal or -shm
@@ -55,6 +64,8 @@ class StoreFile {
   // False when the store can neither be read in place nor copied.
   bool open(const QString& original);
   bool inPlace() const { return inPlace_; }
+  // Why open() failed: the copy's failure (a store read in place never fails).
+  const StoreCopy::Failure& failure() const { return copy_.failure(); }
   // Opens a connection to it; a scan may open more than one.
   bool connect(SqliteDb& db) const;
 
@@ -81,8 +92,15 @@ class SqliteDb {
   // Makes what runs on the connection now, on any thread, end as soon as it can.
   void interrupt() const;
 
+  // From now on a statement of this connection fails (as interrupted) once stop() says
+  // so: SQLite asks every thousand or so steps of its own, so that a query that never
+  // ends (an endless view) or takes long (a count over a huge table) still ends soon after
+  // a stop request. Called on the connection's thread only.
+  void interruptWhen(std::function<bool()> stop);
+
  private:
   sqlite3* db_ = nullptr;
+  std::function<bool()> stop_;
 };
 
 class SqliteStatement {
@@ -96,6 +114,9 @@ class SqliteStatement {
 
   enum class Step { row, done, error };
   Step step();
+  // Steps to the end or to the first failure and counts the rows on the way; the statement
+  // then starts again from its first row.
+  qint64 countSteps();
 
   int columnCount() const;
   // The column whose name equals `name`, ASCII letter case ignored; -1 when there is none.
@@ -111,11 +132,17 @@ class SqliteStatement {
   sqlite3_stmt* stmt_ = nullptr;
 };
 
-// Removes the private copies that exist right now. For a process that ends at once, without
-// unwinding the job that holds them (closing the window during a scan); safe from any thread.
-void removeLiveStoreCopies();
+// Removes the private copies that exist right now, and makes sure no new one is made: for a
+// process that ends at once, without unwinding the job that holds them (closing the window
+// during a scan, a second stop signal). Safe from any thread and inside a signal handler.
+void removeLiveStoreCopies() noexcept;
 
 // The number of rows of a table, or nothing when it cannot be counted.
 std::optional<qint64> countRows(const SqliteDb& db, const char* table);
+
+// Whether the database has a table of that name (letter case ignored, as SQLite resolves
+// names). A view of that name is not one: a browser never writes a view there, and a view
+// can stand for an endless query.
+bool isTable(const SqliteDb& db, const char* name);
 
 }  // namespace norvik

@@ -188,17 +188,26 @@ RowCount::~RowCount() {
   thread_.join();
 }
 
-void RowCount::start(const StoreFile& store, const char* table) {
+void RowCount::start(const StoreFile& store, const char* table, const QByteArray& rowsSql,
+                     std::function<bool()> stop) {
   if (started()) return;
   table_ = table;
+  rowsSql_ = rowsSql;
+  stop_ = std::move(stop);
   if (!store.connect(db_)) {
     done_.store(true, std::memory_order_release);
     return;
   }
+  db_.interruptWhen(stop_);  // before the thread starts: the connection is its own from then
   thread_ = std::thread([this] {
     nameThread("norvik-count");
     try {
       rows_ = countRows(db_, table_.constData());
+      if (!rows_ && !(stop_ && stop_())) {
+        SqliteStatement st;
+        if (st.prepare(db_, rowsSql_)) rows_ = st.countSteps();
+        if (stop_ && stop_()) rows_.reset();  // interrupted part-way: not the number of rows
+      }
     } catch (...) {
       rows_.reset();
     }

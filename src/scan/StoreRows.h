@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -92,7 +93,9 @@ class RowReader {
   std::vector<std::thread> matchers_;
 };
 
-// COUNT(*) of a table on a connection of its own, on a thread of its own.
+// COUNT(*) of a table on a connection of its own, on a thread of its own. Where the count
+// fails (a damaged page in its way) the rows of the query that reads the store are counted
+// instead, as far as they can be stepped.
 class RowCount {
  public:
   RowCount() = default;
@@ -102,7 +105,9 @@ class RowCount {
 
   // Starts counting. Start it once the first connection has stepped once, so that it finds
   // the store brought to its last committed state already and need not wait for a lock.
-  void start(const StoreFile& store, const char* table);
+  // The connection ends what it runs once stop() says so.
+  void start(const StoreFile& store, const char* table, const QByteArray& rowsSql,
+             std::function<bool()> stop);
   bool started() const { return thread_.joinable() || done_.load(); }
   bool ready() const { return done_.load(std::memory_order_acquire); }
   // Waits for the count; nothing when the table could not be counted.
@@ -110,7 +115,8 @@ class RowCount {
 
  private:
   SqliteDb db_;
-  QByteArray table_;
+  QByteArray table_, rowsSql_;
+  std::function<bool()> stop_;
   std::thread thread_;
   std::atomic<bool> done_{false};
   std::optional<qint64> rows_;

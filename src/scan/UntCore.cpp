@@ -178,7 +178,8 @@ QStringList folderPaths(std::span<const DataFolder> folders) {
 }
 
 // Whether the bytes are well-formed UTF-8: no overlong form, no surrogate, nothing above
-// U+10FFFF. QString::fromUtf8 then decodes every byte, with no replacement character.
+// U+10FFFF. KeywordMatcher::decodeUtf8 then decodes every byte, with no replacement
+// character.
 bool wellFormedUtf8(const unsigned char* p, qsizetype n) {
   auto continuation = [&](qsizetype at) { return at < n && (p[at] & 0xC0) == 0x80; };
   qsizetype i = 0;
@@ -256,13 +257,7 @@ QString recordField(const QString& text) {
 
 void appendFieldUtf8(std::string& out, const char* bytes, qsizetype size) {
   if (wellFormedUtf8(reinterpret_cast<const unsigned char*>(bytes), size)) {
-    // decodeUtf8 keeps a leading U+FEFF as a character, and QString::fromUtf8 then drops a
-    // second one right after it as a byte-order mark.
-    if (size >= 6 && std::memcmp(bytes, "\xEF\xBB\xBF\xEF\xBB\xBF", 6) == 0) {
-      out.append(bytes, 3);
-      bytes += 6;
-      size -= 6;
-    }
+    // decodeUtf8 keeps every U+FEFF as a character: the bytes are the UTF-8 of its text.
     appendEscapedBytes(out, bytes, size);
     return;
   }

@@ -245,16 +245,21 @@ void TScanThread::Execute() {
   records().begin(strkey);
   strList.clear();
   doneSent_ = false;
+  copiesMade_ = copiesFailed_ = 0;
+  copyReason_.clear();
+  temporaryReason_.clear();
   {
-    KeywordMatcher matcher(strkey);
+    // A huge keyword list takes a while to prepare: a stop request ends that too.
+    KeywordMatcher matcher(strkey, KeywordMatcher::Layout::automatic,
+                           [this] { return Terminated(); });
     // A store's rows are matched on threads of their own (two where the machine has cores
     // enough), beside the one that steps them and this one, which forms the records.
     if (!matcher.empty())
       rowMatchers_.assign(std::thread::hardware_concurrency() >= 4 ? 2 : 1, matcher);
     SourceSearch search;
-    Flow flow = Flow::go;
+    Flow flow = matcher.stopped() ? Flow::stop : Flow::go;
     // The classic six first, in their order, then the added places of every group.
-    for (const ScanSource& source : scanSources()) {
+    for (const ScanSource& source : flow == Flow::go ? scanSources() : QList<ScanSource>()) {
       switch (source.kind) {
         case StoreKind::chromium:
         case StoreKind::firefox:
@@ -272,6 +277,16 @@ void TScanThread::Execute() {
       if (flow == Flow::stop) break;
     }
     rowMatchers_.clear();
+  }
+
+  // Without a single store read the scan has read no history database, which would look
+  // just like a scan without matches: it is said once. Not after a stop, which may have come
+  // first.
+  if (copiesMade_ == 0 && copiesFailed_ > 0 && !Terminated()) {
+    const bool temporary = !temporaryReason_.isEmpty();
+    const QString folder = temporary ? StoreCopy::temporaryFolder() : QString();
+    const QString reason = temporary ? temporaryReason_ : copyReason_;
+    callTarget([this, &folder, &reason] { target_->noStoreCopied(folder, reason); });
   }
 
   // Whatever ended the scan, the records found so far are displayed (a sink has them all
@@ -317,25 +332,45 @@ TScanThread::Flow TScanThread::readSqliteStore(const QString& path, const StoreT
   // Declared in this order so that the reader and the count end before the statements, the
   // statements before the connection, and the connection before the store's copy.
   StoreFile store;
-  if (!store.open(path)) return Flow::go;
+  if (!store.open(path)) {
+    const StoreCopy::Failure& failure = store.failure();
+    ++copiesFailed_;
+    copyReason_ = failure.reason;
+    QString reason;
+    if (failure.temporaryFolder) {
+      temporaryReason_ = failure.reason;
+      reason = QStringLiteral("no private copy of it can be made in \"%1\": %2")
+                   .arg(StoreCopy::temporaryFolder(), failure.reason);
+    } else {
+      reason = QStringLiteral("it cannot be read: %1").arg(failure.reason);
+    }
+    callTarget([this, &path, &reason] { target_->storeNotCopied(path, reason); });
+    return Flow::go;
+  }
+  ++copiesMade_;  // read in place or copied
   SqliteDb db;
   if (!store.connect(db)) return Flow::go;
+  const auto stop = [this] { return Terminated(); };
+  db.interruptWhen(stop);
+  if (!isTable(db, table.table)) return Flow::go;
   // A store is read as every column of every row: a store that cannot give that is passed
   // over, and the two columns are found by name among all of them. When both are there, the
   // rows are stepped through a query of those two columns alone, which gives the same rows
   // in the same order without making SQLite extract every other column of every row.
+  QByteArray rowsSql = QByteArray("SELECT * FROM ") + table.table;
   SqliteStatement all;
-  if (!all.prepare(db, QByteArray("SELECT * FROM ") + table.table)) return Flow::go;
+  if (!all.prepare(db, rowsSql)) return Flow::go;
   int urlColumn = all.columnIndex(table.urlColumn);
   int titleColumn = all.columnIndex(table.titleColumn);
   const bool columnsFound = urlColumn >= 0 && titleColumn >= 0;
   SqliteStatement two;
   SqliteStatement* rowsQuery = &all;
-  if (columnsFound &&
-      // NOT INDEXED: an index covering both columns would otherwise change the row order.
-      two.prepare(db, QByteArray("SELECT ") + table.urlColumn + ", " + table.titleColumn +
-                          " FROM " + table.table + " NOT INDEXED")) {
+  // NOT INDEXED: an index covering both columns would otherwise change the row order.
+  const QByteArray twoSql = QByteArray("SELECT ") + table.urlColumn + ", " + table.titleColumn +
+                            " FROM " + table.table + " NOT INDEXED";
+  if (columnsFound && two.prepare(db, twoSql)) {
     rowsQuery = &two;
+    rowsSql = twoSql;
     urlColumn = 0;
     titleColumn = 1;
   }
@@ -344,7 +379,9 @@ TScanThread::Flow TScanThread::readSqliteStore(const QString& path, const StoreT
   // on a second connection meanwhile. Until the count is known, the rows are matched but
   // held back; then the maximum goes over and the held rows follow, so that the window sees
   // maximum, steps and records, and the stop checks act, as if each row were read after the
-  // count. A store whose rows cannot be counted is passed over, records and all.
+  // count. Where the count fails (a damaged page in its way) the rows that can be stepped are
+  // counted instead, so that the bar fills as far as the store can be read; a store whose
+  // rows cannot be counted at all is passed over, records and all.
   RowCount count;
   RowReader reader(db, *rowsQuery, std::max(urlColumn, 0), std::max(titleColumn, 0),
                    columnsFound ? std::span(rowMatchers_) : std::span<KeywordMatcher>());
@@ -370,7 +407,7 @@ TScanThread::Flow TScanThread::readSqliteStore(const QString& path, const StoreT
   };
 
   for (const RowBatch* batch = reader.next();; batch = reader.next()) {
-    if (!count.started()) count.start(store, table.table);  // the first step is done
+    if (!count.started()) count.start(store, table.table, rowsSql, stop);  // the first step is done
     if (batch) {
       for (const RowBatch::Row& row : batch->rows) {
         const char* url = batch->url(row);
@@ -389,7 +426,7 @@ TScanThread::Flow TScanThread::readSqliteStore(const QString& path, const StoreT
     }
     if (!maxKnown && (!batch || !columnsFound || count.ready() || Terminated() || held.full())) {
       const auto rows = count.result();
-      if (!rows) return Flow::go;
+      if (!rows) return Terminated() ? Flow::stop : Flow::go;
       if (*rows >= 1) {
         const int max = clampToInt(*rows);
         callTarget([this, max] { target_->progressSetMax(max); });
@@ -401,6 +438,7 @@ TScanThread::Flow TScanThread::readSqliteStore(const QString& path, const StoreT
     }
     if (!batch) break;
   }
+  if (reader.failed() && Terminated()) return Flow::stop;  // interrupted by the stop request
   // The rows have ended, at the last one or at a failed step (a store damaged part-way).
   // Either way the records found stay and the bar goes back to 0, so that the next store's
   // progress does not start from where this one ended.

@@ -111,6 +111,12 @@ class TScanThread : public QThread {
   std::unique_ptr<RecordText> recordText_;  // the records of a job without a sink
   bool doneSent_ = false;                   // scanDone has been called
 
+  // The private copies of this scan: how many were made and, of those that could not be, how
+  // many and why the last one failed (and the last reason of the temporary folder's side).
+  int copiesMade_ = 0;
+  int copiesFailed_ = 0;
+  QString copyReason_, temporaryReason_;
+
   int pendingSteps_ = 0;
   QList<ResultRow> pendingRows_;
   QElapsedTimer sinceFlush_;

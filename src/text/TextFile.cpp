@@ -7,6 +7,14 @@
 
 #include <utility>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
+
 #include "platform/platform.h"
 #include "text/Text.h"
 
@@ -81,22 +89,98 @@ QByteArray encodeText(QString text) {
   return bytes;
 }
 
+QByteArray encodeFileName(const QString& path) {
+#ifdef _WIN32
+  return QFile::encodeName(path);
+#else
+  const std::string bytes = platform::toFileName(path.toStdU16String());
+  return QByteArray(bytes.data(), qsizetype(bytes.size()));
+#endif
+}
+
+QString decodeFileName(const QByteArray& name) {
+#ifdef _WIN32
+  return QFile::decodeName(name);
+#else
+  return toQString(platform::fromFileName(name.toStdString()));
+#endif
+}
+
+FileKind fileKind(const QString& path) {
+#ifdef _WIN32
+  const QFileInfo info(path);
+  if (!info.exists()) return FileKind::none;
+  return info.isDir() ? FileKind::folder : info.isFile() ? FileKind::file : FileKind::other;
+#else
+  const QByteArray name = encodeFileName(path);
+  struct stat st {};
+  if (name.isEmpty() || name.contains('\0') || ::stat(name.constData(), &st) != 0)
+    return FileKind::none;
+  return S_ISDIR(st.st_mode)   ? FileKind::folder
+         : S_ISREG(st.st_mode) ? FileKind::file
+                               : FileKind::other;
+#endif
+}
+
+bool removeFile(const QString& path) {
+#ifdef _WIN32
+  return QFile::remove(path);
+#else
+  const QByteArray name = encodeFileName(path);
+  return !name.isEmpty() && !name.contains('\0') && ::unlink(name.constData()) == 0;
+#endif
+}
+
+bool openRegularFile(QFile& file, const QString& path, TextFileError* error,
+                     QIODevice::OpenMode mode, bool* noFile) {
+  if (noFile) *noFile = false;
+  const auto fail = [&](const QString& reason, bool none = false) {
+    if (error) *error = {path, reason};
+    if (noFile) *noFile = none;
+    return false;
+  };
+  const QString folderReason = QStringLiteral("It is a folder, not a file.");
+  // A pipe or a device would block the open or the read, or never end it.
+  const QString notRegularReason = QStringLiteral("It is not a regular file.");
+#ifdef _WIN32
+  const QFileInfo info(path);
+  if (info.isDir()) return fail(folderReason, true);
+  if (info.exists() && !info.isFile()) return fail(notRegularReason, true);
+  file.setFileName(path);
+  if (!file.open(QIODevice::ReadOnly | mode)) return fail(file.errorString(), !info.exists());
+  return true;
+#else
+  const QByteArray name = encodeFileName(path);
+  if (name.isEmpty() || name.contains('\0')) return fail(qt_error_string(ENOENT), true);
+  // Without O_NONBLOCK, opening a pipe would wait for a writer.
+  const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    const int e = errno;
+    return fail(qt_error_string(e), e == ENOENT || e == ENOTDIR);
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int e = errno;
+    ::close(fd);
+    return fail(qt_error_string(e));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return fail(S_ISDIR(st.st_mode) ? folderReason : notRegularReason, true);
+  }
+  // A regular file reads alike either way; the flag is cleared all the same.
+  if (const int flags = ::fcntl(fd, F_GETFL); flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  if (!file.open(fd, QIODevice::ReadOnly | mode, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return fail(file.errorString());
+  }
+  return true;
+#endif
+}
+
 std::optional<QString> readTextFile(const QString& path, TextFileError* error) {
-  QFile file(path);
-  QFileInfo info(path);
-  if (info.isDir()) {
-    if (error) *error = {path, QStringLiteral("It is a folder, not a file.")};
-    return std::nullopt;
-  }
-  // A pipe or a device would block the read or never end it.
-  if (info.exists() && !info.isFile()) {
-    if (error) *error = {path, QStringLiteral("It is not a regular file.")};
-    return std::nullopt;
-  }
-  if (!file.open(QIODevice::ReadOnly)) {
-    if (error) *error = {path, file.errorString()};
-    return std::nullopt;
-  }
+  QFile file;
+  if (!openRegularFile(file, path, error)) return std::nullopt;
   const QByteArray bytes = file.readAll();
   if (file.error() != QFileDevice::NoError) {
     if (error) *error = {path, file.errorString()};
@@ -113,6 +197,14 @@ std::optional<QStringList> readTextLines(const QString& path, TextFileError* err
 
 bool writeTextFile(const QString& path, const QByteArray& bytes, TextFileError* error,
                    WriteFallback fallback) {
+  if (encodeFileName(path) != QFile::encodeName(path)) {
+    if (error)
+      *error = {path,
+                QStringLiteral("Its name is not valid text here, so it cannot be written under "
+                               "that name."),
+                true};
+    return false;
+  }
   QSaveFile file(path);
   // With the fallback, an existing file in a folder where no new file can be made is
   // rewritten in place; everywhere else the new text goes to a new file that replaces the

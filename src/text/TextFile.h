@@ -10,6 +10,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 
@@ -37,6 +38,29 @@ QByteArray encodeLines(const QStringList& lines);  // ANSI, CR LF after every li
 // those lines.
 QByteArray encodeText(QString text);
 
+// A path as the file system takes it, and a file system's name as a path, without loss. On
+// POSIX a name is bytes: valid UTF-8 reads as itself (as QFile::encodeName and decodeName
+// have it), and each other byte is kept as the text that platform::fromFileName gives it.
+// QFile's own conversion turns such a byte into U+FFFD, which names another file. Windows
+// names are texts already.
+QByteArray encodeFileName(const QString& path);
+QString decodeFileName(const QByteArray& name);
+
+// What is at `path`, links followed.
+enum class FileKind { none, file, folder, other };
+FileKind fileKind(const QString& path);
+
+// Deletes the file at `path`; false when it cannot be deleted.
+bool removeFile(const QString& path);
+
+// Opens the file at `path` for reading when it is a regular file; `mode` may add flags such as
+// Unbuffered. The open never waits and the check is made on the open file itself, so that a
+// pipe or a device put in the file's place meanwhile can neither block nor be read. False,
+// with the error when asked for, when the file cannot be opened or is not a regular file;
+// `noFile` then tells whether nothing was there or something other than a regular file.
+bool openRegularFile(QFile& file, const QString& path, TextFileError* error = nullptr,
+                     QIODevice::OpenMode mode = {}, bool* noFile = nullptr);
+
 // Reads the whole file; nullopt (and the error, when asked for) if it cannot be read.
 std::optional<QString> readTextFile(const QString& path, TextFileError* error = nullptr);
 std::optional<QStringList> readTextLines(const QString& path, TextFileError* error = nullptr);
@@ -50,6 +74,7 @@ enum class WriteFallback {
 // Writes bytes through a save file: on any failure (folder missing or read-only, disk full,
 // name refused) the old file, if any, is left untouched and no partial file remains. The one
 // exception is the in-place fallback, where a failure half-way leaves the file half-written.
+// A path whose name is not valid UTF-8 is refused: the save file would write to another name.
 // The error gives the system's reason; a file that may not be written is reported as such.
 bool writeTextFile(const QString& path, const QByteArray& bytes, TextFileError* error = nullptr,
                    WriteFallback fallback = WriteFallback::none);

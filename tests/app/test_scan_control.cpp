@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPieSeries>
 #include <QPieSlice>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -193,6 +194,41 @@ TEST_F(ScanTest, StopAfterTheJobHasGoneOnlySetsTheButtons) {
   QTest::mouseClick(main->btnstop, Qt::LeftButton);  // no job was ever started
   EXPECT_TRUE(main->btnscan->isVisible());
   EXPECT_FALSE(main->btnstop->isVisible());
+}
+
+TEST_F(ScanTest, AScanThatCanCopyNoHistorySaysSoOnce) {
+  // Each store passed over stays unreported, as ever; a scan that could copy not one of them
+  // says so once, with the temporary folder and the reason. The Opera file needs no copy.
+  makeStores();
+  // A journal beside each history database: it is copied, not read in place.
+  writeFile(home->configPath() + "/google-chrome/Default/History-journal", "");
+  writeFile(home->path() + "/.mozilla/firefox/abc.default/places.sqlite-journal", "");
+  writeProfile("News", {"news"});
+  main->refreshProfiles();
+  clickProfile("News");
+  QTemporaryDir tmp;
+  for (const bool tempMissing : {true, false}) {
+    SCOPED_TRACE(tempMissing ? "no temporary folder" : "a temporary folder");
+    const QString temp = tmp.path() + (tempMissing ? "/missing" : "");
+    const ScopedEnv tmpdir("TMPDIR", temp.toUtf8().constData());
+    boxes->seen.clear();
+    boxes->then(ModalAnswers::click(QMessageBox::Yes));
+    if (tempMissing) boxes->then(ModalAnswers::click(QMessageBox::Ok));
+    QTest::mouseClick(main->btnscan, Qt::LeftButton);
+    QPointer<TScanThread> job = main->scanThread;
+    ASSERT_TRUE(waitFor([&] { return job.isNull(); }, 60000)) << "the scan did not end";
+    EXPECT_EQ(main->resultModel->recordCount(), tempMissing ? 1 : 4);
+    if (!tempMissing) {
+      EXPECT_EQ(boxes->titles(), QStringList({"Close browsers"}));
+      continue;
+    }
+    ASSERT_EQ(boxes->seen.size(), 2);
+    expectBox(boxes->seen[1], "No history read",
+              "Not one browser history could be read: no private copy of a history file can be "
+              "made in the temporary folder \"" +
+                  temp + "\".\nNo such file or directory",
+              QMessageBox::Warning, QMessageBox::Ok);
+  }
 }
 
 TEST_F(ScanTest, TheWholeJobInTheWindow) {

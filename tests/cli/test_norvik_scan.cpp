@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #ifndef _WIN32
 #include <signal.h>
@@ -22,6 +23,7 @@
 #include "cli/ConsoleTarget.h"
 #include "results/DumpFile.h"
 #include "scan/ScanTestSupport.h"
+#include "support/Printers.h"
 #include "support/TestSupport.h"
 
 using namespace norvik;
@@ -34,8 +36,10 @@ struct Result {
   QByteArray out, err;
 };
 
-Result runScanner(const QStringList& args) {
+Result runScanner(const QStringList& args,
+                  const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
   QProcess p;
+  p.setProcessEnvironment(env);
   p.start(QStringLiteral(NORVIK_SCAN_EXE), args);
   EXPECT_TRUE(p.waitForFinished(60000));
   EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
@@ -121,8 +125,29 @@ TEST_F(ConsoleScanner, RemoveDuplicatesAndAProfileFile) {
             "TV;Radio and TV;http://radio.example/;0\r\n");
 }
 
+#ifndef _WIN32  // a file name of bytes, passed by a POSIX shell
+TEST_F(ConsoleScanner, AProfileWhoseNameIsNotUtf8IsRead) {
+  // A file name is bytes. QProcess would pass the name as text, so a shell passes its bytes.
+  const QByteArray raw = QFile::encodeName(home.path()) + "/tv\xFF.nvk";
+  std::FILE* f = std::fopen(raw.constData(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("TV\r\n", f);
+  std::fclose(f);
+  QProcess p;
+  p.start("/bin/sh",
+          {"-c", "exec \"$0\" --remove-duplicates --profile \"$1/tv$(printf '\\377').nvk\"",
+           QStringLiteral(NORVIK_SCAN_EXE), home.path()});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  EXPECT_EQ(p.readAllStandardOutput().toStdString(),
+            "TV;TV news\\comma\\ today;http://news.example/tv;0\r\n"
+            "TV;Radio and TV;http://radio.example/;0\r\n");
+}
+#endif
+
 TEST_F(ConsoleScanner, BadArgumentsGiveExitCodeTwo) {
   writeFile(home.path() + "/empty.nvk", "");
+  writeFile(home.path() + "/blank.nvk", "\r\n\n\r\n");
   const struct {
     QStringList args;
     const char* message;
@@ -134,6 +159,12 @@ TEST_F(ConsoleScanner, BadArgumentsGiveExitCodeTwo) {
       {{"--profile", home.path() + "/empty.nvk"}, "holds no keywords"},
       {{"--profile", home.path() + "/empty.nvk", "tv"}, "not both"},
       {{"--unknown", "tv"}, "Unknown option"},
+      {{"--profile", ""}, "--profile needs a file name"},
+      {{"--profile", home.path() + "/blank.nvk"}, "holds no keywords, only empty lines"},
+      {{"--", ""}, "no keywords given, only empty ones"},
+      {{"", "", ""}, "no keywords given, only empty ones"},
+      {{"tv\nradio"}, "a keyword cannot hold a line break"},
+      {{"radio", "tv\r"}, "a keyword cannot hold a line break"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -141,6 +172,7 @@ TEST_F(ConsoleScanner, BadArgumentsGiveExitCodeTwo) {
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(r.out.isEmpty());
     EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
+    EXPECT_TRUE(r.err.startsWith("norvik-scan: ")) << r.err.toStdString();  // no other voice
   }
   const Result help = runScanner({"--help"});
   EXPECT_EQ(help.exitCode, 0);
@@ -157,6 +189,41 @@ std::string contents(std::FILE* f) {
   std::fclose(f);
   return s;
 }
+
+#ifndef _WIN32  // the temporary folder as TMPDIR names it
+TEST_F(ConsoleScanner, NamesTheStoresItCannotCopyAndSaysWhenItReadNone) {
+  // Each history database has a journal beside it, so it is copied, not read in place.
+  for (const QString& store :
+       {home.configPath() + "/google-chrome/Default/History",
+        home.configPath() + "/google-chrome/Profile 1/History",
+        home.path() + "/.mozilla/firefox/abcd.default-release/places.sqlite"})
+    writeFile(store + "-journal", "");
+  QTemporaryDir tmp;
+  const QString missing = tmp.path() + "/missing";
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("TMPDIR", missing);
+  const Result r = runScanner({"radio"}, env);
+  EXPECT_EQ(r.exitCode, 3);
+  // The Opera file needs no copy: its match is still written.
+  EXPECT_EQ(r.out.toStdString(), "radio;Opera radio page;http://opera.example/;2\r\n");
+  const QString reason =
+      " no private copy of it can be made in \"" + missing + "\": No such file or directory\n";
+  EXPECT_EQ(QString::fromLocal8Bit(r.err),
+            "norvik-scan: passed over \"" + home.configPath() +
+                "/google-chrome/Default/History\":" + reason + "norvik-scan: passed over \"" +
+                home.configPath() + "/google-chrome/Profile 1/History\":" + reason +
+                "norvik-scan: passed over \"" + home.path() +
+                "/.mozilla/firefox/abcd.default-release/places.sqlite\":" + reason +
+                "norvik-scan: not one history database could be read: no private copy can be "
+                "made in \"" +
+                missing + "\": No such file or directory\n");
+
+  env.insert("TMPDIR", tmp.path());
+  const Result fine = runScanner({"radio"}, env);
+  EXPECT_EQ(fine.exitCode, 0);
+  EXPECT_EQ(fine.err, "");
+}
+#endif
 
 TEST(ConsoleTarget, ProgressIsClearedBeforeTheRecords) {
   QBuffer out;
@@ -263,6 +330,56 @@ TEST(ConsoleScannerStop, ASignalStopsTheScanAndLeavesNoCopyBehind) {
       EXPECT_TRUE(out.startsWith("page;A page title;http://site.example/page/1;0\r\n"));
       EXPECT_LT(out.count("\r\n"), 1000000);
     }
+  }
+}
+
+TEST(ConsoleScannerStop, SignalsStopTheScanAndLeaveNoCopyBehind) {
+  // One signal asks the scan to stop; a second one, right after, ends the program at once.
+  // Either way the private copy is gone.
+  const struct {
+    const char* what;
+    std::vector<int> sent;
+  } cases[] = {
+      {"one SIGTERM", {SIGTERM}},
+      {"SIGINT and SIGTERM", {SIGINT, SIGTERM}},
+      {"SIGINT twice, as a double Ctrl-C", {SIGINT, SIGINT}},
+      {"SIGTERM twice", {SIGTERM, SIGTERM}},
+      {"SIGHUP twice", {SIGHUP, SIGHUP}},
+  };
+  FakeHome home;
+  const QString history = home.configPath() + "/google-chrome/Default/History";
+  {
+    makeChromiumHistory(history, {});
+    Db db(history);  // a million rows, so the scan is still reading when the signals come
+    db.exec(
+        "INSERT INTO urls(url, title, last_visit_time) WITH RECURSIVE n(i) AS (SELECT 1 UNION "
+        "ALL SELECT i + 1 FROM n WHERE i < 1000000) SELECT 'http://site.example/page/' || i, "
+        "'A page title', 0 FROM n");
+  }
+  writeFile(history + "-journal", "");  // copied, as a store beside its journal is
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QTemporaryDir tmp;
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TMPDIR", tmp.path());
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(NORVIK_SCAN_EXE), {"kw"});
+    ASSERT_TRUE(p.waitForStarted());
+    // Wait until the scan has its private copy, then ask it to stop.
+    QElapsedTimer waited;
+    waited.start();
+    while (QDir(tmp.path()).isEmpty(QDir::Dirs | QDir::NoDotAndDotDot) && waited.elapsed() < 30000)
+      QThread::msleep(1);
+    ASSERT_FALSE(QDir(tmp.path()).isEmpty(QDir::Dirs | QDir::NoDotAndDotDot));
+    for (size_t i = 0; i < c.sent.size(); ++i) {
+      if (i > 0) QThread::usleep(200);  // two alike signals pending at once would be one
+      ::kill(pid_t(p.processId()), c.sent[i]);
+    }
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);  // ended by a signal, as asked
+    EXPECT_EQ(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList());
   }
 }
 

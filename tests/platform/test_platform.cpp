@@ -323,13 +323,38 @@ TEST(ListFolder, ReportsKindsHiddenAndSortsByName) {
   EXPECT_EQ(names(entries), (std::vector<std::string>{"A.txt", "b.txt"}));
 }
 
-TEST(ListFolder, SkipsNamesThatAreNotUtf8) {
+TEST(ListFolder, NamesThatAreNotUtf8AreListedAndNamedAgain) {
+  // A file name is bytes: every name is listed, and its text names the same file again, as a folder
+  // to list or as a path to open.
+  const std::string byteNames[] = {
+      "caf\xC3\xA9",         // valid UTF-8
+      "bad\xFF",             // a byte that never begins UTF-8
+      "cut\xC3",             // a sequence cut short
+      "sur\xED\xA0\x80",     // an encoded surrogate
+      "over\xC0\xAF",        // an overlong form
+      "big\xF4\x90\x80\x80"  // beyond U+10FFFF
+  };
   TempDir dir;
-  writeFile(dir.path() / "bad\xff.txt");
-  writeFile(dir / "good.txt");
-  std::vector<DirEntry> entries;
-  ASSERT_TRUE(listFolder(folderText(dir.path()), u"*.txt", entries));
-  EXPECT_EQ(names(entries), (std::vector<std::string>{"good.txt"}));
+  const Text root = fromFileName(dir.path().string() + "/");
+  for (const std::string& name : byteNames) {
+    SCOPED_TRACE(name);
+    const Text named = fromFileName(name);
+    EXPECT_EQ(toFileName(named), name);
+    writeFile(dir.path() / name / "inner");
+    std::vector<DirEntry> entries;
+    ASSERT_TRUE(listFolder(root, u"*", entries));
+    const DirEntry* found = find(entries, named);
+    ASSERT_NE(found, nullptr);
+    EXPECT_TRUE(found->isDirectory);
+    std::vector<DirEntry> inner;
+    ASSERT_TRUE(listFolder(root + found->name + u"/", u"*.*", inner));
+    EXPECT_NE(find(inner, u"inner"), nullptr);
+    FolderId id;
+    EXPECT_TRUE(folderIdentity(root + found->name, id));
+  }
+  // Texts that no file name gives are written as before: a lone high surrogate as U+FFFD.
+  EXPECT_EQ(toFileName(Text(1, char16_t(0xD800))), "\xEF\xBF\xBD");
+  EXPECT_EQ(fromUtf8("bad\xFF"), u"bad\uFFFD");  // contents are decoded as before
 }
 
 TEST(FolderIdentity, SameFolderThroughALink) {

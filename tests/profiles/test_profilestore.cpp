@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
@@ -10,6 +11,7 @@
 #endif
 
 #include <cerrno>
+#include <cstdio>
 #include <map>
 
 #include "profiles/ProfileStore.h"
@@ -23,6 +25,15 @@ using test::systemReason;
 using test::writeFile;
 
 namespace {
+
+#ifndef _WIN32  // a file name of bytes
+QByteArray readProfileBytes(const QByteArray& nativePath) {
+  QFile f;
+  std::FILE* c = std::fopen(nativePath.constData(), "r");
+  if (!c || !f.open(c, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return {};
+  return f.readAll();
+}
+#endif
 
 class ProfileStoreTest : public ::testing::Test {
  protected:
@@ -468,3 +479,34 @@ TEST_F(ProfileStoreTest, ProfileNameCheck) {
 }
 
 }  // namespace
+
+#ifndef _WIN32  // a POSIX file name is bytes
+TEST_F(ProfileStoreTest, AFileNameThatIsNotUtf8IsListedReadAndDeleted) {
+  // A file name is bytes: the profile is listed under a name that finds its file again.
+  const QByteArray raw = QFile::encodeName(folder()) + "/bad\xFF name.nvk";
+  file("good.nvk");
+  {
+    QFile f;
+    ASSERT_TRUE(f.open(std::fopen(raw.constData(), "w"), QIODevice::WriteOnly,
+                       QFileDevice::AutoCloseHandle));
+    f.write("one\r\ntwo\r\n");
+  }
+  const QStringList names = listed();
+  ASSERT_EQ(names.size(), 2);
+  ASSERT_TRUE(names.contains("good"));
+  const QString bad = names[0] == "good" ? names[1] : names[0];
+  EXPECT_EQ(encodeFileName(store.profilePath(bad)), raw);
+  EXPECT_TRUE(store.profileExists(bad));
+  const KeywordSet set = store.keywordSet(bad, names);
+  EXPECT_EQ(set.status, KeywordSet::Status::Ok);
+  EXPECT_EQ(set.keywords, QStringList({"one", "two"}));
+  // Qt's save file would write to another name: the write is refused, the file kept.
+  TextFileError error;
+  EXPECT_FALSE(store.writeProfile(bad, {"new"}, &error));
+  EXPECT_TRUE(error.writing);
+  EXPECT_EQ(readProfileBytes(raw), "one\r\ntwo\r\n");
+  EXPECT_EQ(listed().size(), 2);  // and no second file
+  EXPECT_TRUE(store.deleteProfile(bad));
+  EXPECT_EQ(listed(), QStringList({"good"}));
+}
+#endif

@@ -86,6 +86,14 @@ void FakeTarget::showStats(const GroupCounts& counts) {
   if (any) log.back() += " + " + added.join(' ');
 }
 
+void FakeTarget::storeNotCopied(const QString& path, const QString& reason) {
+  note("not copied " + path + ": " + reason);
+}
+
+void FakeTarget::noStoreCopied(const QString& temporaryFolder, const QString& reason) {
+  note("none copied " + temporaryFolder + ": " + reason);
+}
+
 void TestJob::DisplayResult(const QString& text) {
   displayed.append(text);
   if (displayThrows) throw std::bad_alloc();

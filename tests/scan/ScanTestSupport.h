@@ -14,6 +14,8 @@
 
 #include "scan/ScanTarget.h"
 #include "scan/UntScanThread.h"
+// Every test file of a binary prints Qt texts alike (one instantiation of each printer).
+#include "support/Printers.h"
 
 #include <string>
 
@@ -33,6 +35,8 @@ class FakeTarget : public TScanTarget {
   void appendRows(const QList<ResultRow>& r) override;
   void showStats(int chromec, int ffc, int opc, int iec, int rmc, int cdc) override;
   void showStats(const GroupCounts& counts) override;
+  void storeNotCopied(const QString& path, const QString& reason) override;
+  void noStoreCopied(const QString& temporaryFolder, const QString& reason) override;
   QObject* targetContext() override { return context; }
 
   bool duplicates = false;
@@ -40,7 +44,8 @@ class FakeTarget : public TScanTarget {
   int position = 0;
   QList<ResultRow> rows;
   // "dup", "max N", "step N", "rows N", "reset", "done", "stats a b c d e f" (the six
-  // classic counts), "stats a b c d e f + g h i j" when an added group has matches
+  // classic counts), "stats a b c d e f + g h i j" when an added group has matches,
+  // "not copied PATH: REASON", "none copied FOLDER: REASON"
   QStringList log;
   int calls = 0;            // every call, unmerged
   QList<QThread*> threads;  // the thread of every call

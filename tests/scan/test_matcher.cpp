@@ -4,6 +4,7 @@
 
 #include "scan/KeywordMatcher.h"
 #include "scan/UntScanThread.h"
+#include "support/Printers.h"
 
 using namespace norvik;
 
@@ -147,4 +148,53 @@ TEST(KeywordMatcher, AKeywordAnywhereInALongTextIsFound) {
       }
     }
   }
+}
+
+TEST(KeywordMatcher, AByteOrderMarkIsMatchedAsItIsDecoded) {
+  // A text is walked from its start and, past a byte that is not UTF-8, decoded for the rest;
+  // a mark at the start of that rest is a character as anywhere else.
+  const struct {
+    QStringView keyword;
+    QByteArray text, other;  // fed together, as the address and title of one row
+    bool hit;
+  } cases[] = {
+      {u"*\uFEFF\uFFFD", "*\xEF\xBB\xBF\xEF\xBB\xBF\xFF", "*", false},
+      {u"*\uFEFF\uFEFF\uFFFD", "*\xEF\xBB\xBF\xEF\xBB\xBF\xFF", "*", true},
+      {u"\uFEFF\uFEFF", "\xEF\xBB\xBF\xEF\xBB\xBFx", "", true},
+      {u"\uFEFFx", "\xEF\xBB\xBF\xEF\xBB\xBFx\xFF", "", true},
+  };
+  for (const auto& c : cases) {
+    const QString keyword = c.keyword.toString();
+    const QString text = KeywordMatcher::decodeUtf8(c.text.constData(), c.text.size());
+    EXPECT_EQ(containsText(keyword, text), c.hit) << c.text.toHex().toStdString();
+    for (auto layout : {KeywordMatcher::Layout::dense, KeywordMatcher::Layout::sparse}) {
+      KeywordMatcher m({keyword}, layout);
+      m.beginRow();
+      m.feedUtf8Pair(c.text.constData(), c.text.size(), c.other.constData(), c.other.size());
+      EXPECT_EQ(m.hasHits(), c.hit) << c.text.toHex().toStdString();
+    }
+  }
+  EXPECT_EQ(KeywordMatcher::decodeUtf8("\xEF\xBB\xBF\xEF\xBB\xBFx", 7),
+            QStringView(u"\uFEFF\uFEFFx").toString());
+}
+
+TEST(KeywordMatcher, ABuildAskedToStopEndsThereAndMatchesNothing) {
+  // One huge keyword: the build asks now and then whether to go on.
+  const QStringList keys = {QString(1 << 22, u'a'), "b"};
+  int asked = 0;
+  KeywordMatcher stopped(keys, KeywordMatcher::Layout::automatic, [&] { return ++asked == 2; });
+  EXPECT_TRUE(stopped.stopped());
+  EXPECT_TRUE(stopped.empty());
+  EXPECT_EQ(asked, 2);  // not asked again once it said so
+  stopped.beginRow();
+  stopped.feed(u"ab");
+  EXPECT_FALSE(stopped.hasHits());
+
+  asked = 0;
+  KeywordMatcher built(keys, KeywordMatcher::Layout::automatic, [&] { return ++asked < 0; });
+  EXPECT_FALSE(built.stopped());
+  EXPECT_GT(asked, 2);
+  built.beginRow();
+  built.feed(u"xbx");
+  EXPECT_EQ(built.hits(), std::vector<int>({1}));
 }

@@ -10,6 +10,7 @@
 #include "scan/RecordWriter.h"
 #include "scan/UntCore.h"
 #include "scan/UntScanThread.h"
+#include "support/Printers.h"
 #include "support/TestSupport.h"
 #include "text/TextFile.h"
 

@@ -10,7 +10,9 @@
 #endif
 
 #include "scan/UntScanThread.h"
+#include "support/Printers.h"
 #include "support/TestSupport.h"
+#include "text/TextFile.h"
 
 using namespace norvik;
 using test::writeFile;
@@ -131,14 +133,16 @@ TEST_F(SearchFileTest, SharedVisitedSetListsAFolderOnlyOnce) {
   EXPECT_EQ(found, QStringList({root() + "/real/places.sqlite"}));
 }
 
-TEST_F(SearchFileTest, NamesThatAreNotUtf8AreLeftOut) {
+TEST_F(SearchFileTest, NamesThatAreNotUtf8AreSearchedAndFoundAgain) {
   const QByteArray badDir = root().toUtf8() + "/bad\xfe";
   ASSERT_EQ(::mkdir(badDir.constData(), 0700), 0);
   FILE* f = std::fopen((badDir + "/History").constData(), "w");
   ASSERT_NE(f, nullptr);
   std::fclose(f);
   file("ok/History");
-  EXPECT_EQ(search("*history*"), QStringList({"ok/History"}));
+  const QString bad = decodeFileName("bad\xfe");
+  EXPECT_EQ(search("*history*"), QStringList({bad + "/History", "ok/History"}));
+  EXPECT_EQ(fileKind(root() + "/" + bad + "/History"), FileKind::file);
 }
 
 TEST_F(SearchFileTest, UnreadableFolderIsPassedOver) {

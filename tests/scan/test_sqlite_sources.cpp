@@ -7,15 +7,21 @@
 
 #include <sqlite3.h>
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
 
 #include "scan/ScanTestSupport.h"
+#include "scan/SqliteStore.h"
 #include "scan/UntCore.h"
 #include "scan/UntScanThread.h"
+#include "support/Printers.h"
 #include "support/TestSupport.h"
 
 using namespace norvik;
@@ -81,6 +87,26 @@ bool run(sqlite3* db, const char* sql) {
   return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 #endif  // !_WIN32
+
+// Asks a job to stop from another thread after a short while, as the window's Stop does.
+class StopLater {
+ public:
+  StopLater(TScanThread& job, int ms)
+      : thread_([&job, ms] {
+          QThread::msleep(ms);
+          job.Terminate();
+        }) {}
+  ~StopLater() { thread_.join(); }
+
+ private:
+  std::thread thread_;
+};
+
+// A view that counts up for ever.
+constexpr const char* endlessView =
+    " AS WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n)"
+    " SELECT i AS id, 'http://kw/' || i AS url, 'kw' AS title, 'http://kw/' || i AS c0url,"
+    " 'kw' AS c1title FROM n";
 
 }  // namespace
 
@@ -221,6 +247,18 @@ TEST_F(SqliteSources, OddValuesAreReadAsText) {
                               "kw;1.5;http://real/kw;0\r\n"
                               "kw;kw null url;;0\r\n"));
   EXPECT_EQ(storeLog(s.log), QStringList({"max 10", "step 10", "reset"}));
+}
+
+TEST_F(SqliteSources, WhatIsMatchedIsWhatTheRecordHolds) {
+  // Marks at the start of a title are characters of it, for the match and the record alike.
+  makeChromiumHistory(chrome() + "Default/History", {{"http://two/", "\xEF\xBB\xBF\xEF\xBB\xBFx"},
+                                                     {"http://one/", "\xEF\xBB\xBFx"},
+                                                     {"\xEF\xBB\xBF\xEF\xBB\xBFhttp://u/", "t"}});
+  // (QString::fromUtf16 would drop a leading mark of the test's own texts.)
+  const Scan s = scan(QStringView(u"\uFEFF\uFEFF\r\n").toString());
+  EXPECT_EQ(u8(s.records), u8(QStringView(u"\uFEFF\uFEFF;\uFEFF\uFEFFx;http://two/;0\r\n"
+                                          u"\uFEFF\uFEFF;t;\uFEFF\uFEFFhttp://u/;0\r\n")
+                                  .toString()));
 }
 
 TEST_F(SqliteSources, AStopDuringChromeEndsTheScan) {
@@ -427,44 +465,318 @@ TEST_F(SqliteSources, AnIndexOverTitleAndUrlDoesNotChangeTheRowOrder) {
             "kw;zz;http://z/kw;0\r\nkw;aa;http://a/kw;0\r\nkw;mm;http://m/kw;0\r\n");
 }
 
-TEST_F(SqliteSources, AStoreDamagedPartWayKeepsItsFirstRecordsAndResetsTheBar) {
-  const QString damaged = chrome() + "Default/History";
-  QDir().mkpath(QFileInfo(damaged).path());
+TEST(SqliteSourcesDamage, AStoreDamagedPartWayKeepsItsFirstRecordsAndResetsTheBar) {
   constexpr int pageSize = 1024, rowCount = 200;
-  {
-    Db db(damaged);
-    db.exec("PRAGMA page_size=1024");
-    db.exec("CREATE TABLE urls(id INTEGER PRIMARY KEY, url LONGVARCHAR, title LONGVARCHAR)");
-    for (int i = 0; i < rowCount; ++i)
-      db.insert("INSERT INTO urls(url, title) VALUES(?, ?)",
-                "http://kw.example/" + QByteArray::number(i) + "/" + QByteArray(60, 'p'),
-                "title " + QByteArray::number(i));
-  }
-  // Spoil the cells of a leaf page in the middle, leaving its header: the rows can still be
-  // counted, but reading stops at that page.
-  QByteArray bytes = readFile(damaged);
-  const int pages = int(bytes.size() / pageSize);
-  int leaf = -1;
-  for (int p = pages / 2; p < pages && leaf < 0; ++p)
-    if (quint8(bytes[p * pageSize]) == 0x0D) leaf = p;
-  ASSERT_GE(leaf, 0);
-  for (int i = pageSize / 2; i < pageSize; ++i) bytes[leaf * pageSize + i] = char(0xFF);
-  writeFile(damaged, bytes);
-  makeChromiumHistory(chrome() + "Profile 1/History", {{"http://kw/1", "a"}, {"http://kw/2", "b"}});
+  const struct {
+    const char* what;
+    int spoilFrom;  // within the damaged leaf page
+    bool counted;   // the row count still works
+  } cases[] = {
+      // The cells of a leaf page are spoiled, its header left: the rows can still be
+      // counted, but reading stops at that page.
+      {"cells", pageSize / 2, true},
+      // The whole page, header too: the count fails as well. The rows before the page are
+      // read all the same, and the bar's maximum is their number.
+      {"page", 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeHome home;
+    const QString chrome = home.configPath() + "/google-chrome/";
+    const QString damaged = chrome + "Default/History";
+    QDir().mkpath(QFileInfo(damaged).path());
+    {
+      Db db(damaged);
+      db.exec("PRAGMA page_size=1024");
+      db.exec("CREATE TABLE urls(id INTEGER PRIMARY KEY, url LONGVARCHAR, title LONGVARCHAR)");
+      for (int i = 0; i < rowCount; ++i)
+        db.insert("INSERT INTO urls(url, title) VALUES(?, ?)",
+                  "http://kw.example/" + QByteArray::number(i) + "/" + QByteArray(60, 'p'),
+                  "title " + QByteArray::number(i));
+    }
+    QByteArray bytes = readFile(damaged);
+    const int pages = int(bytes.size() / pageSize);
+    int leaf = -1;
+    for (int p = pages / 2; p < pages && leaf < 0; ++p)
+      if (quint8(bytes[p * pageSize]) == 0x0D) leaf = p;
+    ASSERT_GE(leaf, 0);
+    for (int i = c.spoilFrom; i < pageSize; ++i) bytes[leaf * pageSize + i] = char(0xFF);
+    writeFile(damaged, bytes);
+    makeChromiumHistory(chrome + "Profile 1/History", {{"http://kw/1", "a"}, {"http://kw/2", "b"}});
 
-  const Scan s = scan("kw\r\n");
-  const QStringList log = storeLog(s.log);
-  ASSERT_GE(log.size(), 3);
-  EXPECT_EQ(log[0], "max 200");
-  ASSERT_TRUE(log[1].startsWith("step "));
-  const int readBeforeDamage = log[1].mid(5).toInt();
-  EXPECT_GT(readBeforeDamage, 0);
-  EXPECT_LT(readBeforeDamage, rowCount);
-  // The bar goes back to 0 before the next store starts.
-  EXPECT_EQ(log.mid(2), QStringList({"reset", "max 2", "step 2", "reset"}));
-  EXPECT_EQ(s.records.count("\r\n"), readBeforeDamage + 2);
-  EXPECT_TRUE(s.records.startsWith("kw;title 0;http://kw.example/0/"));
-  EXPECT_TRUE(s.records.endsWith("kw;a;http://kw/1;0\r\nkw;b;http://kw/2;0\r\n"));
+    const Scan s = scan("kw\r\n");
+    const QStringList log = storeLog(s.log);
+    ASSERT_GE(log.size(), 3);
+    ASSERT_TRUE(log[0].startsWith("max "));
+    ASSERT_TRUE(log[1].startsWith("step "));
+    const int readBeforeDamage = log[1].mid(5).toInt();
+    EXPECT_GT(readBeforeDamage, 0);
+    EXPECT_LT(readBeforeDamage, rowCount);
+    EXPECT_EQ(log[0].mid(4).toInt(), c.counted ? rowCount : readBeforeDamage);
+    // The bar goes back to 0 before the next store starts.
+    EXPECT_EQ(log.mid(2), QStringList({"reset", "max 2", "step 2", "reset"}));
+    EXPECT_EQ(s.records.count("\r\n"), readBeforeDamage + 2);
+    EXPECT_TRUE(s.records.startsWith("kw;title 0;http://kw.example/0/"));
+    EXPECT_TRUE(s.records.endsWith("kw;a;http://kw/1;0\r\nkw;b;http://kw/2;0\r\n"));
+  }
+}
+
+TEST(SqliteStore, OnlyATableIsATable) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("store");
+  {
+    Db db(path);
+    db.exec(
+        "CREATE TABLE urls(url, title); CREATE VIEW moz_places AS SELECT * FROM urls;"
+        "CREATE INDEX pages_content ON urls(url);");
+  }
+  SqliteDb db;
+  ASSERT_TRUE(db.open(path));
+  EXPECT_TRUE(isTable(db, "urls"));
+  EXPECT_TRUE(isTable(db, "URLS"));
+  EXPECT_FALSE(isTable(db, "moz_places"));
+  EXPECT_FALSE(isTable(db, "pages_content"));
+  EXPECT_FALSE(isTable(db, "visits"));
+}
+
+TEST(SqliteStore, AStopRequestEndsAQueryThatNeverEnds) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("store");
+  {
+    Db db(path);
+    db.exec((std::string("CREATE VIEW endless") + endlessView).c_str());
+  }
+  for (const bool count : {true, false}) {
+    SCOPED_TRACE(count ? "counting" : "stepping");
+    FakeTarget target;
+    TestJob job(&target);
+    SqliteDb db;
+    ASSERT_TRUE(db.open(path));
+    db.interruptWhen([&job] { return job.Terminated(); });
+    const StopLater stop(job, 200);
+    if (count) {
+      EXPECT_FALSE(countRows(db, "endless"));
+    } else {
+      SqliteStatement st;
+      ASSERT_TRUE(st.prepare(db, "SELECT * FROM endless"));
+      qint64 rows = 0;
+      while (st.step() == SqliteStatement::Step::row) ++rows;
+      EXPECT_GT(rows, 0);
+    }
+    EXPECT_TRUE(job.Terminated());
+  }
+}
+
+TEST(SqliteSourcesViews, AViewInPlaceOfTheTableIsPassedOver) {
+  // A view that never ends where the browser keeps its table: the store is passed over
+  // without a notification, and the next store is read. A stop comes from another thread
+  // after a while, so a scan that did query the view ends all the same (without the next
+  // store's record).
+  const struct {
+    const char* table;
+    const char* store;  // below the fake home
+    const char* next;
+    bool chromium;
+  } cases[] = {
+      {"urls", "/.config/google-chrome/Default/History", "/.config/google-chrome/Profile 1/History",
+       true},
+      {"pages_content", "/.config/google-chrome/Default/History Index 2013-05",
+       "/.config/google-chrome/Profile 1/History", true},
+      {"moz_places", "/.mozilla/firefox/a.default/places.sqlite",
+       "/.mozilla/firefox/b.default/places.sqlite", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.table);
+    FakeHome home;
+    {
+      Db db(home.path() + c.store);
+      db.exec((std::string("CREATE VIEW ") + c.table + endlessView).c_str());
+    }
+    if (c.chromium)
+      makeChromiumHistory(home.path() + c.next, {{"http://next/kw", "next"}});
+    else
+      makeFirefoxPlaces(home.path() + c.next, {{"http://next/kw", "next"}});
+    FakeTarget target;
+    TestJob job(&target);
+    job.setStrKey("kw\r\n");
+    {
+      const StopLater stop(job, 300);
+      job.Execute();
+    }
+    ASSERT_EQ(job.displayed.size(), 1);
+    EXPECT_EQ(
+        u8(job.displayed[0]),
+        u8(QString("kw;next;http://next/kw;%1\r\n").arg(c.chromium ? groupChrome : groupFirefox)));
+    EXPECT_EQ(storeLog(target.log), QStringList({"max 1", "step 1", "reset"}));
+  }
+}
+
+#ifndef _WIN32  // FIFOs swapped in with POSIX calls
+TEST(SqliteSourcesFifo, AFifoSwappedInForAStoreIsNeverWaitedOn) {
+  // A store is known to be a regular file only once it is open: a FIFO swapped in between a
+  // check and the open would block the scan for ever. Scans run one after the other until
+  // the stop, so that some open lands on a FIFO.
+  const struct {
+    const char* what;
+    bool sqlite;
+  } cases[] = {{"history databases", true}, {"Opera files", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeHome home;
+    QStringList files;
+    for (int i = 0; i < 2; ++i) {
+      if (c.sqlite) {
+        files << home.configPath() + QString("/google-chrome/Profile %1/History").arg(i);
+        makeChromiumHistory(files.back(), {{"http://a/kw", "A"}});
+      } else {
+        files << home.path() + QString("/.opera/global_history_%1.dat").arg(i);
+        writeFile(files.back(), "A\nhttp://a/kw\n1\n");
+      }
+    }
+    std::mutex mutex;
+    bool stopping = false;
+    TestJob* running = nullptr;
+    int scans = 0;
+    const auto work = [&] {
+      for (;;) {
+        FakeTarget target;
+        TestJob job(&target);
+        job.setStrKey("kw\r\n");
+        {
+          const std::lock_guard lock(mutex);
+          if (stopping) return;
+          running = &job;
+        }
+        job.Execute();
+        const std::lock_guard lock(mutex);
+        running = nullptr;
+        EXPECT_EQ(job.displayed.size(), 1);
+        EXPECT_EQ(target.log.back(), "done");
+        ++scans;
+      }
+    };
+    const auto stop = [&] {
+      const std::lock_guard lock(mutex);
+      stopping = true;
+      if (running) running->Terminate();
+    };
+    const bool blocked = blockedOnSwappedFifo(files, work, stop);
+    EXPECT_FALSE(blocked) << scans << " scans ended";
+    EXPECT_GT(scans, 0);
+  }
+}
+#endif
+
+#ifndef _WIN32  // TMPDIR, a FIFO and a file size limit
+TEST(SqliteSourcesCopies, StoresThatCannotBeCopiedAreNamedAndNoCopyAtAllIsSaid) {
+  // Without a private copy a store is passed over; the target is told which and why, and
+  // once, when not one store could be copied, that nothing was read.
+  enum class Temp { missing, file, sizeLimit, usable };
+  const struct {
+    const char* what;
+    Temp temp;
+    bool fifoStore;  // the first store is a FIFO, which cannot be read
+    int goodStores;
+    QString reason;  // of the stores passed over
+    bool temporaryFolder;
+  } cases[] = {
+      {"no temporary folder", Temp::missing, false, 2, systemReason(ENOENT), true},
+      {"a file as temporary folder", Temp::file, false, 2, systemReason(ENOTDIR), true},
+      {"a full temporary folder", Temp::sizeLimit, false, 2, systemReason(EFBIG), true},
+      {"a store that is a FIFO alone", Temp::usable, true, 0, "It is not a regular file.", false},
+      {"a FIFO and a store", Temp::usable, true, 1, "It is not a regular file.", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeHome home;
+    QTemporaryDir tmp;
+    const QString chrome = home.configPath() + "/google-chrome/";
+    QStringList passedOver;
+    if (c.fifoStore) {
+      makeDir(chrome + "A");
+      ASSERT_EQ(::mkfifo((chrome + "A/History").toUtf8().constData(), 0600), 0);
+      passedOver << chrome + "A/History";
+    }
+    for (int i = 0; i < c.goodStores; ++i) {
+      const QString path = chrome + QString("P%1/History").arg(i);
+      makeChromiumHistory(path, {{"http://a/kw", "A"}});
+      writeFile(path + "-journal", "");  // copied, not read in place
+      if (c.temp != Temp::usable) passedOver << path;
+    }
+    QString tempPath = tmp.path();
+    if (c.temp == Temp::missing) tempPath += "/missing";
+    if (c.temp == Temp::file) {
+      tempPath += "/file";
+      writeFile(tempPath, "");
+    }
+    const ScopedEnv tmpdir("TMPDIR", tempPath.toUtf8().constData());
+    std::optional<FileSizeLimit> limit;
+    if (c.temp == Temp::sizeLimit) limit.emplace(64);
+    const Scan s = scan("kw\r\n");
+    limit.reset();
+
+    QStringList expected;
+    for (const QString& path : passedOver)
+      expected << "not copied " + path + ": " +
+                      (c.temporaryFolder
+                           ? "no private copy of it can be made in \"" + tempPath + "\": "
+                           : QString("it cannot be read: ")) +
+                      c.reason;
+    const bool noneCopied = c.temp != Temp::usable || c.goodStores == 0;
+    if (noneCopied)
+      expected << "none copied " + (c.temporaryFolder ? tempPath : "") + ": " + c.reason;
+    QStringList told;
+    for (const QString& entry : s.log)
+      if (entry.startsWith("not copied") || entry.startsWith("none copied")) told << entry;
+    EXPECT_EQ(told, expected);
+    EXPECT_EQ(s.records.count("\r\n"), noneCopied ? 0 : c.goodStores);
+    EXPECT_TRUE(QDir(tmp.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+  }
+}
+#endif
+
+#ifndef _WIN32  // a POSIX file name is bytes
+TEST(SqliteSourcesNames, StoresBelowNamesThatAreNotUtf8AreRead) {
+  // A file name is bytes: a profile folder or a history file whose name is not valid UTF-8
+  // is found and read like any other.
+  const struct {
+    const char* what;
+    const char* made;  // below the fake home, then renamed
+    QByteArray renamedFrom, renamedTo;
+    int group;
+  } cases[] = {
+      {"a Chrome profile folder", "/.config/google-chrome/P/History", "/.config/google-chrome/P",
+       "/.config/google-chrome/Pro\xFF"
+       "file",
+       groupChrome},
+      {"a Firefox profile folder", "/.mozilla/firefox/x/places.sqlite", "/.mozilla/firefox/x",
+       "/.mozilla/firefox/\xC3(.default", groupFirefox},
+      {"an Opera history file", "/.opera/global_history.dat", "/.opera/global_history.dat",
+       "/.opera/global_history\xED\xA0\x80.dat", groupOpera},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeHome home;
+    const QString made = home.path() + c.made;
+    if (c.group == groupChrome)
+      makeChromiumHistory(made, {{"http://a/kw", "A"}});
+    else if (c.group == groupFirefox)
+      makeFirefoxPlaces(made, {{"http://a/kw", "A"}});
+    else
+      writeFile(made, "A\nhttp://a/kw\n1\n");
+    const QByteArray base = home.path().toUtf8();
+    ASSERT_EQ(::rename(base + c.renamedFrom, base + c.renamedTo), 0);
+    EXPECT_EQ(u8(scan("kw\r\n").records), u8(QString("kw;A;http://a/kw;%1\r\n").arg(c.group)));
+  }
+}
+#endif
+
+TEST_F(SqliteSources, AStopWhileAHugeKeywordIsPreparedReadsNoStore) {
+  makeChromiumHistory(chrome() + "Default/History", {{"http://a/kw", "A"}});
+  const Scan s = scan(QString(1 << 22, u'k') + "\r\nkw\r\n",
+                      [](FakeTarget&, TestJob& job) { job.Terminate(); });
+  EXPECT_EQ(u8(s.records), "");
+  EXPECT_EQ(storeLog(s.log), QStringList());
 }
 
 TEST_F(SqliteSources, ManyRowsKeepTheirOrderAndEveryRecord) {

@@ -3,9 +3,15 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#endif
+
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -40,6 +46,31 @@ class ScopedEnv {
   std::string name_;
   std::optional<std::string> old_;
 };
+
+#ifndef _WIN32
+// Whether `work`, run on a thread of its own while a FIFO is swapped in and out of the place
+// of each of `files` (regular files) again and again, was ever left waiting on a FIFO. Each
+// swap exchanges two names at once, so a path names either the file or the FIFO at every
+// moment. `stop` is called from another thread after a short while, as a user's Stop would
+// be. When `work` has not ended a while after that, a reader waiting on a FIFO is let go (it
+// reads nothing), so that the test ends either way. The files are in place again after.
+bool blockedOnSwappedFifo(const QStringList& files, const std::function<void()>& work,
+                          const std::function<void()>& stop);
+
+// A file size limit for the lifetime of the object: a write beyond it fails half-way, as on
+// a full disk, even for root.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes);
+  ~FileSizeLimit();
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+ private:
+  rlimit old_{};
+  void (*oldHandler_)(int) = nullptr;
+};
+#endif
 
 // The bytes of a string literal, NULs inside it included: B("a\0b") is three bytes.
 template <std::size_t N>

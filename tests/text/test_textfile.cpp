@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -205,25 +207,7 @@ TEST(TextFileErrors, WriteFailureNamesTheFileAndTheSystemsReasonAndLeavesNothing
 
 // File size limits, access rights, pipes and devices, made with POSIX calls.
 #ifndef _WIN32
-// A file size limit makes the write fail half-way, like a full disk, even for root.
-class FileSizeLimit {
- public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    oldHandler_ = std::signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &old_);
-    rlimit limit = old_;
-    limit.rlim_cur = bytes;
-    EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &old_);
-    std::signal(SIGXFSZ, oldHandler_);
-  }
-
- private:
-  rlimit old_{};
-  void (*oldHandler_)(int) = nullptr;
-};
+using test::FileSizeLimit;
 
 TEST(TextFileErrors, AWriteThatFailsHalfWayLeavesTheOldFileIntact) {
   QTemporaryDir dir;
@@ -301,6 +285,29 @@ TEST(TextFileErrors, APipeOrDeviceIsRefusedNotRead) {
     EXPECT_EQ(error.fileName, path);
     EXPECT_EQ(error.reason, "It is not a regular file.");
   }
+}
+TEST(TextFileErrors, AFifoSwappedInIsNeverWaitedOn) {
+  // The file is known to be a regular file only once it is open: a FIFO swapped in between
+  // a check and the open would block the read for ever. Reads run one after the other until
+  // the stop, so that some open lands on a FIFO.
+  QTemporaryDir dir;
+  const QString path = dir.path() + "/p.nvk";
+  writeFile(path, "k\r\n");
+  std::atomic<bool> stopping{false};
+  int reads = 0, refused = 0;
+  const auto read = [&] {
+    for (; !stopping.load(); ++reads) {
+      const auto lines = readTextLines(path);
+      if (lines)
+        EXPECT_EQ(*lines, QStringList({"k"}));
+      else
+        ++refused;  // a FIFO, at the open
+    }
+  };
+  const bool blocked =
+      test::blockedOnSwappedFifo({path}, read, [&stopping] { stopping.store(true); });
+  EXPECT_FALSE(blocked) << reads << " reads, " << refused << " refused";
+  EXPECT_GT(reads, 0);
 }
 #endif  // !_WIN32
 
