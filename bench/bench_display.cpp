@@ -1,48 +1,35 @@
 // A big display stays smooth. Two runs in the main window (offscreen), while a 1 ms timer
 // notes how long the main thread goes between two of its ticks:
 //   1. a load-only job displays 100,000 records;
-//   2. a scan started with "Scan" and "Yes" reads a 100,000-row History whose every row
-//      matches, through the second's wait after ending the browsers (a closer that ends no
-//      process stands in), while the progress bar is asked to repaint every 5 ms and its
-//      paints are noted.
+//   2. a scan started with "Scan" and "Yes" reads a History of 240,000 rows laid out as a
+//      browser writes it, with a profile of 100 realistic keywords that find more than
+//      100,000 records; its rows are read and matched on threads beside the main one. Through
+//      the second's wait after ending the browsers (a closer that ends no process stands in)
+//      and all along, the progress bar is asked to repaint every 5 ms and its paints are
+//      noted.
 // The longest gap is what a user feels as the window not answering; during the wait the
 // window takes no input but must go on painting.
 #include <QApplication>
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QTimer>
 #include <QTreeWidget>
 
-#include <sqlite3.h>
-
 #include <cstdio>
 
+#include "BenchHistory.h"
 #include "BenchWindow.h"
 #include "app/UntMain.h"
 #include "results/ResultModel.h"
 #include "results/ResultView.h"
 #include "scan/UntScanThread.h"
+#include "text/TextFile.h"
 
 namespace {
 
-bool makeHistory(const QString& path, int rows) {
-  QDir().mkpath(QFileInfo(path).path());
-  sqlite3* db = nullptr;
-  if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK) return false;
-  const QByteArray sql = QStringLiteral(
-                             "CREATE TABLE urls(id INTEGER PRIMARY KEY, url LONGVARCHAR, title "
-                             "LONGVARCHAR); INSERT INTO urls(url, title) WITH RECURSIVE n(i) AS "
-                             "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) SELECT "
-                             "'https://www.site' || (i % 97) || '.example/path/' || i, "
-                             "'Page number ' || i || ' about news' FROM n")
-                             .arg(rows)
-                             .toUtf8();
-  const bool ok = sqlite3_exec(db, sql.constData(), nullptr, nullptr, nullptr) == SQLITE_OK;
-  sqlite3_close(db);
-  return ok;
-}
+// Rows of the generated History: 100 realistic keywords find a record in a bit less than
+// half of them, more than recordCount in all.
+constexpr int historyRows = 240000;
 
 void printRun(const char* what, const norvik::bench::JobRun& run, int rows) {
   std::printf("%s: %d rows in %.0f ms (%.1f rows per ms)\n", what, rows, run.totalMs,
@@ -76,14 +63,12 @@ int main(int argc, char* argv[]) {
   std::printf("emptying the list of %d rows: %.1f ms\n", loaded, clearing.nsecsElapsed() / 1e6);
 
   // 2. The scan, from the click on the profile to the end of the job.
-  if (!makeHistory(windows.home.path() + "/.config/google-chrome/Default/History",
-                   norvik::bench::recordCount)) {
-    std::fprintf(stderr, "cannot make the History\n");
+  norvik::bench::makeHistory(windows.home.path() + "/.config/google-chrome/Default/History",
+                             historyRows);
+  if (!norvik::writeTextLines(
+          windows.profiles.path() + "/News.nvk",
+          norvik::bench::Words(norvik::bench::historySeed).realisticKeywords(100)))
     return 1;
-  }
-  QFile profile(windows.profiles.path() + "/News.nvk");
-  if (!profile.open(QIODevice::WriteOnly) || profile.write("news\r\n") != 6) return 1;
-  profile.close();
   FrmMain->refreshProfiles();
   QTimer answer;  // "Close browsers": Yes
   QObject::connect(&answer, &QTimer::timeout, [] {
@@ -91,6 +76,11 @@ int main(int argc, char* argv[]) {
       if (QAbstractButton* yes = box->button(QMessageBox::Yes)) yes->click();
   });
   answer.start(5);
+  // The first row ends the reading of the stores and begins the display.
+  double firstRowAt = -1;
+  QObject::connect(FrmMain->resultModel, &QAbstractItemModel::rowsInserted, [&] {
+    if (firstRowAt < 0) firstRowAt = norvik::bench::nowMs();
+  });
   const auto scan = norvik::bench::runJob(
       app,
       [&]() -> norvik::TScanThread* {
@@ -112,5 +102,12 @@ int main(int argc, char* argv[]) {
       "  the wait after ending the browsers: %.0f ms, %zu ticks (longest gap %.1f ms), "
       "%zu paints (longest gap %.1f ms)\n",
       to - from, waitTicks.second, waitTicks.first, waitPaints.second, waitPaints.first);
-  return loaded == norvik::bench::recordCount && scanned == norvik::bench::recordCount ? 0 : 1;
+  // Reading and matching run beside the main thread; the display then appends the rows.
+  const auto readTicks = norvik::bench::longestWithin(scan.ticks, to, firstRowAt);
+  const auto shownTicks = norvik::bench::longestWithin(scan.ticks, firstRowAt, 1e300);
+  std::printf(
+      "  reading the stores: %.0f ms, longest gap %.1f ms; displaying the rows: longest gap"
+      " %.1f ms\n",
+      firstRowAt - to, readTicks.first, shownTicks.first);
+  return loaded == norvik::bench::recordCount && scanned >= norvik::bench::recordCount ? 0 : 1;
 }

@@ -1,19 +1,26 @@
 // Scan benchmark: prints ratios measured in one run, so they hold on any machine.
 //
-// 1. A Chromium-style History of 200,000 rows with realistic addresses and titles, scanned by
-//    the job with 1, 10, 100 and 1,000 keywords; the ratio is the scan's time over the floor,
-//    the time of just reading every url and title of that table through the SQLite C API.
-// 2. Peak memory of a scan of 1,000,000 rows against one of 1,000 rows, each in a child
-//    process of its own (VmHWM).
-// 3. DisplayResult with duplicate removal on 100,000 records, over the cost of only cutting
+// A Chromium History of 200,000 rows with the tables and indexes a browser writes is searched
+// with two keyword sets: a sparse one that hardly matches, and a realistic one of words and
+// site names taken from the data (at 100 keywords at least a third of the rows match).
+// 1. The scan job against the floor: the time of just reading every url and title of the
+//    table through the SQLite C API. Both jobs: the console's, which writes its records as it
+//    finds them, and the window's, which keeps its record text and runs the display.
+// 2. norvik-scan end to end against the sqlite3 command-line shell printing the same two
+//    columns, both as child processes with output to /dev/null, taking turns; minimum and
+//    median of several runs each.
+// 3. Peak memory (VmHWM) of norvik-scan over 1,000,000 rows against 1,000 rows, 1,000
+//    realistic keywords; and the same for the window's job, which keeps its record text.
+// 4. DisplayResult with duplicate removal on 100,000 records, over the cost of only cutting
 //    the same text into lines and fields.
-// 4. The keyword matcher's memory per keyword character, while it is built (peak) and once
+// 5. The keyword matcher's memory per keyword character, while it is built (peak) and once
 //    built, for one keyword of 20,000,000 characters and for 1,000,000 keywords of 20, each in
 //    a child process of its own.
 //
-// Usage: bench_scan [--rows N]
+// Usage: bench_scan [--rows N] [--runs N] [--parts 12345]   (which of the parts to run)
 //        bench_scan --make-history PATH ROWS   (only makes a History file)
-// The internal --memory-child HOME runs one scan and prints its peak memory;
+//        bench_scan --scan-home HOME N [K [sparse|realistic [window]]]   (scans, to profile)
+// Internal: --memory-child HOME K runs one job; --peak-of FILE COMMAND... measures a command;
 // --matcher-child COUNT LENGTH builds one matcher and prints what it took.
 
 #include <QCoreApplication>
@@ -25,6 +32,12 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -34,167 +47,25 @@
 #include <string>
 #include <vector>
 
+#include "BenchHistory.h"
 #include "scan/KeywordMatcher.h"
+#include "scan/RecordWriter.h"
 #include "scan/SqliteStore.h"
 #include "scan/UntCore.h"
 #include "scan/UntScanThread.h"
+#include "text/TextFile.h"
+
+extern char** environ;
 
 using namespace norvik;
+using namespace norvik::bench;
 
 namespace {
 
-// ---- realistic history data -------------------------------------------------------------
+constexpr int keywordCounts[] = {1, 10, 100, 1000};
 
-class Words {
- public:
-  explicit Words(quint32 seed) : rng_(seed) {
-    static const char* syllables[] = {"ka",  "lo",  "mi",  "ne",  "ra",  "to",  "su",  "vi",
-                                      "pe",  "da",  "ri",  "mo",  "la",  "ze",  "fo",  "gu",
-                                      "ba",  "chi", "ter", "son", "ver", "mar", "lin", "dor",
-                                      "pra", "stu", "ex",  "in",  "on"};
-    const int ns = int(std::size(syllables));
-    for (int i = 0; i < 5000; ++i) {
-      std::string w;
-      const int parts = 2 + int(rng_.bounded(3));
-      for (int p = 0; p < parts; ++p) w += syllables[rng_.bounded(ns)];
-      vocabulary_.push_back(w);
-    }
-    // Zipf-like frequencies: the word of rank r is used about 1/r as often as the first.
-    double sum = 0;
-    for (int r = 1; r <= int(vocabulary_.size()); ++r) cumulative_.push_back(sum += 1.0 / r);
-    for (double& c : cumulative_) c /= sum;
-    for (int i = 0; i < 3000; ++i) {
-      std::string host = word();
-      if (rng_.bounded(3) == 0) host += "-" + word();
-      static const char* tlds[] = {".com", ".org", ".net", ".de", ".fr", ".co.uk", ".io"};
-      static const char* subs[] = {"www.", "", "news.", "shop.", "blog.", "m.", "forum."};
-      hosts_.push_back(std::string(subs[rng_.bounded(7)]) + host + tlds[rng_.bounded(7)]);
-    }
-  }
-
-  const std::string& word() {
-    const double x = rng_.generateDouble();
-    const auto it = std::lower_bound(cumulative_.begin(), cumulative_.end(), x);
-    return vocabulary_[size_t(
-        std::min<ptrdiff_t>(it - cumulative_.begin(), ptrdiff_t(vocabulary_.size()) - 1))];
-  }
-  const std::string& rareWord() { return vocabulary_[1000 + rng_.bounded(4000)]; }
-
-  std::string url() {
-    std::string u = rng_.bounded(5) == 0 ? "http://" : "https://";
-    u += hosts_[size_t(std::min<quint32>(rng_.bounded(3000), rng_.bounded(3000)))];
-    const int segments = int(rng_.bounded(5));
-    for (int s = 0; s < segments; ++s) {
-      u += '/';
-      u += word();
-      if (rng_.bounded(2)) u += "-" + word();
-    }
-    if (rng_.bounded(3) == 0)
-      u += "?id=" + std::to_string(rng_.bounded(1000000)) + "&ref=" + word();
-    return u;
-  }
-
-  std::string title() {
-    static const char* accented[] = {"Caf\xC3\xA9", "M\xC3\xBCller", "\xC3\xA9t\xC3\xA9",
-                                     "\xE4\xB8\x96\xE7\x95\x8C",
-                                     "\xD0\x9C\xD0\xBE\xD1\x81\xD0\xBA\xD0\xB2\xD0\xB0"};
-    std::string t;
-    const int n = 2 + int(rng_.bounded(10));
-    for (int i = 0; i < n; ++i) {
-      if (i) t += ' ';
-      std::string w = (rng_.bounded(25) == 0) ? accented[rng_.bounded(5)] : word();
-      if (i == 0 || rng_.bounded(4) == 0)
-        w[0] = char(std::toupper(static_cast<unsigned char>(w[0])));
-      t += w;
-    }
-    if (rng_.bounded(2)) t += " - " + hosts_[rng_.bounded(3000)];
-    return t;
-  }
-
-  // A keyword profile: mostly words that do not occur in the history, every twentieth a
-  // long, rare word that does.
-  QStringList keywords(int n) {
-    QStringList keys;
-    static const char* other[] = {"qua", "xy", "jo", "wee", "ply", "zin", "kro", "vax", "fje"};
-    for (int i = 0; i < n; ++i) {
-      if (i % 20 == 19) {
-        std::string w;
-        while (w.size() < 8) w = rareWord();
-        keys << QString::fromStdString(w);
-        continue;
-      }
-      std::string w;
-      const int parts = 2 + int(rng_.bounded(3));
-      for (int p = 0; p < parts; ++p) w += other[rng_.bounded(9)];
-      keys << QString::fromStdString(w);
-    }
-    if (n == 1) keys = {QString::fromStdString(rareWord())};
-    if (n == 0) keys.clear();
-    return keys;
-  }
-
- private:
-  QRandomGenerator rng_;
-  std::vector<std::string> vocabulary_;
-  std::vector<double> cumulative_;
-  std::vector<std::string> hosts_;
-};
-
-void check(int rc, sqlite3* db, const char* what) {
-  if (rc != SQLITE_OK && rc != SQLITE_DONE) {
-    std::fprintf(stderr, "%s: %s\n", what, sqlite3_errmsg(db));
-    std::exit(1);
-  }
-}
-
-void makeHistory(const QString& path, int rows) {
-  QDir().mkpath(QFileInfo(path).absolutePath());
-  QFile::remove(path);
-  sqlite3* db = nullptr;
-  check(sqlite3_open(path.toUtf8().constData(), &db), db, "open");
-  check(
-      sqlite3_exec(db,
-                   "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;"
-                   "CREATE TABLE urls(id INTEGER PRIMARY KEY AUTOINCREMENT, url LONGVARCHAR,"
-                   " title LONGVARCHAR, visit_count INTEGER DEFAULT 0 NOT NULL,"
-                   " typed_count INTEGER DEFAULT 0 NOT NULL, last_visit_time INTEGER NOT NULL,"
-                   " hidden INTEGER DEFAULT 0 NOT NULL);"
-                   "CREATE TABLE visits(id INTEGER PRIMARY KEY AUTOINCREMENT, url INTEGER NOT NULL,"
-                   " visit_time INTEGER NOT NULL, from_visit INTEGER, transition INTEGER DEFAULT 0"
-                   " NOT NULL, segment_id INTEGER, visit_duration INTEGER DEFAULT 0 NOT NULL);"
-                   "BEGIN;",
-                   nullptr, nullptr, nullptr),
-      db, "schema");
-  sqlite3_stmt* url = nullptr;
-  sqlite3_stmt* visit = nullptr;
-  check(sqlite3_prepare_v2(db,
-                           "INSERT INTO urls(url, title, visit_count, typed_count, last_visit_time)"
-                           " VALUES(?, ?, ?, ?, ?)",
-                           -1, &url, nullptr),
-        db, "prepare");
-  check(sqlite3_prepare_v2(
-            db, "INSERT INTO visits(url, visit_time, transition) VALUES(?, ?, 805306368)", -1,
-            &visit, nullptr),
-        db, "prepare");
-  Words words(1234);
-  for (int i = 0; i < rows; ++i) {
-    const std::string u = words.url(), t = words.title();
-    sqlite3_bind_text(url, 1, u.data(), int(u.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_text(url, 2, t.data(), int(t.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int(url, 3, 1 + i % 17);
-    sqlite3_bind_int(url, 4, i % 3);
-    sqlite3_bind_int64(url, 5, 13300000000000000LL + i);
-    check(sqlite3_step(url), db, "insert");
-    sqlite3_reset(url);
-    sqlite3_bind_int64(visit, 1, sqlite3_last_insert_rowid(db));
-    sqlite3_bind_int64(visit, 2, 13300000000000000LL + i);
-    check(sqlite3_step(visit), db, "insert");
-    sqlite3_reset(visit);
-  }
-  sqlite3_finalize(url);
-  sqlite3_finalize(visit);
-  check(sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr), db, "commit");
-  sqlite3_close(db);
+QStringList keywordSet(bool realistic, int n) {
+  return realistic ? Words(historySeed).realisticKeywords(n) : Words(99).sparseKeywords(n);
 }
 
 // ---- measuring ----------------------------------------------------------------------------
@@ -211,6 +82,18 @@ double best(int runs, const std::function<void()>& fn) {
   for (int i = 0; i < runs; ++i) b = std::min(b, seconds(fn));
   return b;
 }
+
+struct Times {
+  std::vector<double> all;
+  void add(double t) { all.push_back(t); }
+  double min() const { return *std::min_element(all.begin(), all.end()); }
+  double median() const {
+    std::vector<double> s = all;
+    std::sort(s.begin(), s.end());
+    const size_t n = s.size();
+    return n % 2 ? s[n / 2] : (s[n / 2 - 1] + s[n / 2]) / 2;
+  }
+};
 
 // A window that takes everything and shows nothing.
 class NullTarget : public TScanTarget {
@@ -233,21 +116,45 @@ void pointHomeAt(const QString& home) {
   ::setenv("TMPDIR", (home + "/tmp").toUtf8().constData(), 1);
 }
 
+QString keywordText(const QStringList& keys) {
+  return keys.isEmpty() ? QString() : keys.join("\r\n") + "\r\n";
+}
+
+// The window's job: records into the record text, then the display.
 qsizetype scanOnce(const QStringList& keys) {
   NullTarget target;
   TScanThread job(&target);
-  job.setStrKey(keys.isEmpty() ? QString() : keys.join("\r\n") + "\r\n");
+  job.setStrKey(keywordText(keys));
   job.Execute();
   return target.rows;
 }
 
-qint64 floorRead(const QString& path) {
+// The console scanner's job: records written as they are found, here to /dev/null.
+qint64 consoleScanOnce(const QStringList& keys) {
+  QFile out("/dev/null");
+  out.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+  RecordWriter records(&out, false);
+  NullTarget target;
+  TScanThread job(&target);
+  job.setStrKey(keywordText(keys));
+  job.setRecordSink(&records);
+  job.Execute();
+  records.flush();
+  return records.lineCount();
+}
+
+sqlite3* openFloor(const QString& path, sqlite3_stmt** st) {
   sqlite3* db = nullptr;
   // The same connection flags as the scan uses: one thread, no locking of the connection.
   sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
                   nullptr);
+  sqlite3_prepare_v2(db, "SELECT url, title FROM urls", -1, st, nullptr);
+  return db;
+}
+
+qint64 floorRead(const QString& path) {
   sqlite3_stmt* st = nullptr;
-  sqlite3_prepare_v2(db, "SELECT url, title FROM urls", -1, &st, nullptr);
+  sqlite3* db = openFloor(path, &st);
   qint64 bytes = 0;
   while (sqlite3_step(st) == SQLITE_ROW) {
     const unsigned char* u = sqlite3_column_text(st, 0);
@@ -260,6 +167,78 @@ qint64 floorRead(const QString& path) {
   return bytes;
 }
 
+// How many rows hold at least one of the keywords.
+qint64 matchingRows(const QString& path, const QStringList& keys) {
+  KeywordMatcher matcher(keys);
+  sqlite3_stmt* st = nullptr;
+  sqlite3* db = openFloor(path, &st);
+  qint64 rows = 0;
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    matcher.beginRow();
+    matcher.feedUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
+                     sqlite3_column_bytes(st, 0));
+    matcher.feedUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1)),
+                     sqlite3_column_bytes(st, 1));
+    rows += matcher.hasHits();
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return rows;
+}
+
+// A child process with HOME and the rest pointed at `home` and its output sent to /dev/null.
+struct ChildRun {
+  double seconds = 0;
+  int status = -1;
+};
+
+ChildRun runChild(const QStringList& args, const QString& home) {
+  std::vector<std::string> argStore, envStore;
+  for (const QString& a : args) argStore.push_back(a.toStdString());
+  for (char** e = environ; *e; ++e) {
+    const std::string s = *e;
+    if (s.starts_with("HOME=") || s.starts_with("XDG_CONFIG_HOME=") || s.starts_with("TMPDIR="))
+      continue;
+    envStore.push_back(s);
+  }
+  envStore.push_back("HOME=" + home.toStdString());
+  envStore.push_back("XDG_CONFIG_HOME=" + (home + "/.config").toStdString());
+  envStore.push_back("TMPDIR=" + (home + "/tmp").toStdString());
+  std::vector<char*> argv, envp;
+  for (std::string& s : argStore) argv.push_back(s.data());
+  for (std::string& s : envStore) envp.push_back(s.data());
+  argv.push_back(nullptr);
+  envp.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  ChildRun run;
+  pid_t pid = -1;
+  const auto t0 = std::chrono::steady_clock::now();
+  if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0) {
+    std::fprintf(stderr, "cannot start %s\n", argv[0]);
+    std::exit(1);
+  }
+  ::waitpid(pid, &run.status, 0);
+  run.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  posix_spawn_file_actions_destroy(&actions);
+  if (!WIFEXITED(run.status) || WEXITSTATUS(run.status) != 0) {
+    std::fprintf(stderr, "%s failed (status %d)\n", argv[0], run.status);
+    std::exit(1);
+  }
+  return run;
+}
+
+QString writeProfile(const QString& folder, const QString& name, const QStringList& keys) {
+  const QString path = folder + "/" + name + ".nvk";
+  if (!writeTextLines(path, keys)) {
+    std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    std::exit(1);
+  }
+  return path;
+}
+
 long statusKiB(const char* field) {
   QFile f("/proc/self/status");
   if (!f.open(QIODevice::ReadOnly)) return -1;
@@ -267,10 +246,6 @@ long statusKiB(const char* field) {
   for (const QByteArray& line : f.readAll().split('\n'))
     if (line.startsWith(name)) return line.mid(name.size()).trimmed().split(' ').first().toLong();
   return -1;
-}
-
-long peakKiB() {
-  return statusKiB("VmHWM");
 }
 
 // Builds a matcher from `count` random keywords of `length` characters and prints the growth
@@ -300,44 +275,71 @@ int matcherChild(int count, int length) {
   return 0;
 }
 
-int memoryChild(const QString& home) {
+int memoryChild(const QString& home, int keywords) {
   pointHomeAt(home);
-  Words words(99);
-  const qsizetype rows = scanOnce(words.keywords(100));
-  std::printf("%ld %lld\n", peakKiB(), static_cast<long long>(rows));
+  scanOnce(keywordSet(true, keywords));
   return 0;
 }
 
-long childPeak(const QString& home, long long* matches) {
-  QProcess p;
-  p.start(QCoreApplication::applicationFilePath(), {"--memory-child", home});
-  p.waitForFinished(-1);
-  const QList<QByteArray> parts = p.readAllStandardOutput().trimmed().split(' ');
-  if (parts.size() != 2) return -1;
-  *matches = parts[1].toLongLong();
-  return parts[0].toLong();
+// The peak memory of a command run with HOME at `home`.
+long peakOf(const QStringList& command, const QString& home) {
+  const QString out = home + "/peak.txt";
+  runChild(QStringList{QCoreApplication::applicationFilePath(), "--peak-of", out} + command, home);
+  QFile f(out);
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  return f.readAll().trimmed().toLong();
 }
 
 }  // namespace
 
+// --peak-of FILE COMMAND...: runs the command and writes its peak memory to FILE. The peak
+// that wait4 reports for a child also counts the memory of the process it was forked from, so
+// the command is forked from this small process, before Qt or any data is loaded.
+int peakOf(char* file, char** command) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, 1);
+    ::execvp(command[0], command);
+    ::_exit(127);
+  }
+  int status = 0;
+  struct rusage usage = {};
+  ::wait4(pid, &status, 0, &usage);
+  std::FILE* out = std::fopen(file, "w");
+  if (!out) return 1;
+  std::fprintf(out, "%ld\n", usage.ru_maxrss);
+  std::fclose(out);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
+}
+
 int main(int argc, char* argv[]) {
+  if (argc >= 4 && std::string(argv[1]) == "--peak-of") return peakOf(argv[2], argv + 3);
   QCoreApplication app(argc, argv);
   const QStringList args = app.arguments();
-  if (args.size() == 3 && args[1] == "--memory-child") return memoryChild(args[2]);
+  if (args.size() == 4 && args[1] == "--memory-child") return memoryChild(args[2], args[3].toInt());
   if (args.size() == 4 && args[1] == "--matcher-child")
     return matcherChild(args[2].toInt(), args[3].toInt());
-  if (args.size() >= 4 && args[1] == "--scan-home") {  // profiling: scans HOME N times [K words]
+  if (args.size() >= 4 && args[1] == "--scan-home") {
     pointHomeAt(args[2]);
-    const QStringList keys = Words(99).keywords(args.size() > 4 ? args[4].toInt() : 100);
-    for (int i = 0; i < args[3].toInt(); ++i) scanOnce(keys);
+    const QStringList keys = keywordSet(!(args.size() > 5 && args[5] == "sparse"),
+                                        args.size() > 4 ? args[4].toInt() : 100);
+    const bool window = args.size() > 6 && args[6] == "window";
+    for (int i = 0; i < args[3].toInt(); ++i)
+      window ? void(scanOnce(keys)) : void(consoleScanOnce(keys));
     return 0;
   }
   if (args.size() == 4 && args[1] == "--make-history") {
     makeHistory(args[2], args[3].toInt());
     return 0;
   }
-  int rows = 200000;
-  if (args.size() == 3 && args[1] == "--rows") rows = args[2].toInt();
+  int rows = 200000, runs = 7;
+  QString parts = "12345";
+  for (int i = 1; i + 1 < args.size(); i += 2) {
+    if (args[i] == "--rows") rows = args[i + 1].toInt();
+    if (args[i] == "--runs") runs = args[i + 1].toInt();
+    if (args[i] == "--parts") parts = args[i + 1];
+  }
 
   QTemporaryDir dir;
   const QString home = dir.path() + "/home";
@@ -348,114 +350,194 @@ int main(int argc, char* argv[]) {
   std::printf("History: %.1f MiB\n", double(QFileInfo(history).size()) / (1 << 20));
   pointHomeAt(home);
 
-  // 1. Scan time over the floor. Floor and scans take turns, and each keeps its best time,
-  //    so that other work on the machine disturbs the ratios as little as possible.
-  // No keywords at all: the store is still copied, counted and read, which shows what every
-  // scan costs before any matching.
-  const int counts[] = {0, 1, 10, 100, 1000};
-  std::vector<QStringList> keys;
-  for (int n : counts) keys.push_back(Words(99).keywords(n));
-  std::vector<double> scanTime(std::size(counts), 1e100);
-  std::vector<qsizetype> matches(std::size(counts), 0);
-  double floorTime = 1e100, copyTime = 1e100, countTime = 1e100;
+  struct Set {
+    const char* name;
+    bool realistic;
+  };
+  const Set sets[] = {{"sparse", false}, {"realistic", true}};
+  std::vector<QStringList> keys;  // set-major, in keywordCounts order
+  for (const Set& s : sets)
+    for (int n : keywordCounts) keys.push_back(keywordSet(s.realistic, n));
+  const size_t configs = keys.size();
+  const size_t perSet = std::size(keywordCounts);
+
   qint64 sink = 0;
-  for (int round = 0; round < 15; ++round) {
-    floorTime = std::min(floorTime, seconds([&] { sink += floorRead(history); }));
-    copyTime = std::min(copyTime, seconds([&] {
-                          StoreCopy copy;
-                          sink += copy.make(history);
-                        }));
-    countTime = std::min(countTime, seconds([&] {
-                           SqliteDb db;
-                           db.open(history);
-                           sink += countRows(db, "urls").value_or(0);
-                         }));
-    for (size_t i = 0; i < std::size(counts); ++i)
-      scanTime[i] = std::min(scanTime[i], seconds([&] { matches[i] = scanOnce(keys[i]); }));
+  qsizetype cut = 0;
+  const QString profiles = dir.path() + "/profiles";
+  QDir().mkpath(profiles);
+
+  // 1. Scan time over the floor. Floor and scans take turns, and each keeps its best time and
+  //    its median, so that other work on the machine disturbs the ratios as little as possible.
+  //    No keywords at all: the store is still read, which shows what every scan costs before
+  //    any matching.
+  if (parts.contains('1')) {
+    std::vector<Times> scanTime(configs), consoleTime(configs);
+    Times floorTime, emptyTime, copyTime, countTime;
+    std::vector<qsizetype> matches(configs, 0);
+    std::vector<qint64> written(configs, 0);
+    const int rounds = 9;
+    std::printf("scanning, %d rounds...\n", rounds);
+    std::fflush(stdout);
+    for (int round = 0; round < rounds; ++round) {
+      floorTime.add(seconds([&] { sink += floorRead(history); }));
+      copyTime.add(seconds([&] {
+        StoreCopy copy;
+        sink += copy.make(history);
+      }));
+      countTime.add(seconds([&] {
+        SqliteDb db;
+        db.open(history);
+        sink += countRows(db, "urls").value_or(0);
+      }));
+      emptyTime.add(seconds([&] { sink += scanOnce({}); }));
+      for (size_t i = 0; i < configs; ++i) {
+        scanTime[i].add(seconds([&] { matches[i] = scanOnce(keys[i]); }));
+        consoleTime[i].add(seconds([&] { written[i] = consoleScanOnce(keys[i]); }));
+      }
+    }
+    const double floorMin = floorTime.min(), floorMedian = floorTime.median();
+    std::printf(
+        "\n1. The scan job against the floor (SELECT url, title through the C API), in this "
+        "process:"
+        "\n   the console's job writes its records as it finds them (here to /dev/null); the"
+        "\n   window's job keeps its record text and then runs the display\n");
+    std::printf("floor: %.1f ms (median %.1f)\n", floorMin * 1e3, floorMedian * 1e3);
+    std::printf("parts: a private copy %.1f ms (%.2f of the floor), the row count %.1f ms (%.2f)\n",
+                copyTime.min() * 1e3, copyTime.min() / floorMin, countTime.min() * 1e3,
+                countTime.min() / floorMin);
+    std::printf("window's job, no keywords: %.1f ms, ratio %.2f\n", emptyTime.min() * 1e3,
+                emptyTime.min() / floorMin);
+    std::printf("%10s %9s %10s %9s %12s %8s %8s %12s %8s %8s\n", "set", "keywords", "matches",
+                "rows hit", "console ms", "ratio", "median", "window ms", "ratio", "median");
+    for (size_t i = 0; i < configs; ++i) {
+      const Set& s = sets[i / perSet];
+      const qint64 hit = matchingRows(history, keys[i]);
+      if (written[i] != matches[i]) {
+        std::fprintf(stderr, "the console's job wrote %lld records, the window's showed %lld\n",
+                     static_cast<long long>(written[i]), static_cast<long long>(matches[i]));
+        return 1;
+      }
+      std::printf("%10s %9d %10lld %8.1f%% %12.1f %8.2f %8.2f %12.1f %8.2f %8.2f\n", s.name,
+                  int(keys[i].size()), static_cast<long long>(matches[i]),
+                  100.0 * double(hit) / rows, consoleTime[i].min() * 1e3,
+                  consoleTime[i].min() / floorMin, consoleTime[i].median() / floorMedian,
+                  scanTime[i].min() * 1e3, scanTime[i].min() / floorMin,
+                  scanTime[i].median() / floorMedian);
+    }
+    std::printf(
+        "targets (realistic, the scan as the console runs it): <= 1.5 at 100 keywords,"
+        " <= 2 at 1,000\n");
+    std::fflush(stdout);
   }
-  std::printf("\nfloor (SELECT url, title through the C API): %.1f ms\n", floorTime * 1e3);
-  std::printf(
-      "parts of every scan: the private copy %.1f ms (%.2f of the floor), the row count"
-      " %.1f ms (%.2f)\n",
-      copyTime * 1e3, copyTime / floorTime, countTime * 1e3, countTime / floorTime);
-  std::printf("%10s %10s %10s %8s %22s\n", "keywords", "matches", "scan ms", "ratio",
-              "ratio without copy");
-  for (size_t i = 0; i < std::size(counts); ++i)
-    std::printf("%10d %10lld %10.1f %8.2f %22.2f\n", counts[i], static_cast<long long>(matches[i]),
-                scanTime[i] * 1e3, scanTime[i] / floorTime, (scanTime[i] - copyTime) / floorTime);
-  std::printf("targets: <= 1.5 at 100 keywords, <= 3 at 1,000\n");
-  std::fflush(stdout);
 
-  // 2. Peak memory, 1,000,000 rows against 1,000.
-  std::printf("\nmaking Histories of 1,000 and 1,000,000 rows for the memory test...\n");
-  std::fflush(stdout);
-  const QString smallHome = dir.path() + "/small", bigHome = dir.path() + "/big";
-  makeHistory(smallHome + "/.config/google-chrome/Default/History", 1000);
-  makeHistory(bigHome + "/.config/google-chrome/Default/History", 1000000);
-  long long smallMatches = 0, bigMatches = 0;
-  const long smallPeak = childPeak(smallHome, &smallMatches);
-  const long bigPeak = childPeak(bigHome, &bigMatches);
-  std::printf(
-      "peak memory (VmHWM), 100 keywords: 1,000 rows %.1f MiB (%lld matches), "
-      "1,000,000 rows %.1f MiB (%lld matches): difference %.1f MiB (target <= 64)\n",
-      smallPeak / 1024.0, smallMatches, bigPeak / 1024.0, bigMatches,
-      (bigPeak - smallPeak) / 1024.0);
-  QDir(smallHome).removeRecursively();
-  QDir(bigHome).removeRecursively();
+  // 2. End to end: norvik-scan against the sqlite3 shell, as child processes taking turns.
+  if (parts.contains('2')) {
+    std::printf(
+        "\n2. norvik-scan end to end against sqlite3 %s \"SELECT url,title FROM urls\", output to"
+        " /dev/null, %d runs each, taking turns\n",
+        "History", runs);
+    std::printf("%10s %9s %12s %12s %12s %12s %8s %8s\n", "set", "keywords", "scan min ms",
+                "scan median", "sqlite3 min", "sqlite3 med", "ratio", "median");
+    for (size_t i = 0; i < configs; ++i) {
+      const Set& s = sets[i / perSet];
+      const QString profile = writeProfile(profiles, QString::number(i), keys[i]);
+      Times scanner, shell;
+      for (int r = 0; r < runs; ++r) {
+        shell.add(runChild({"sqlite3", history, "SELECT url,title FROM urls"}, home).seconds);
+        scanner.add(runChild({NORVIK_SCAN_EXE, "--profile", profile}, home).seconds);
+      }
+      std::printf("%10s %9d %12.1f %12.1f %12.1f %12.1f %8.2f %8.2f\n", s.name, int(keys[i].size()),
+                  scanner.min() * 1e3, scanner.median() * 1e3, shell.min() * 1e3,
+                  shell.median() * 1e3, scanner.min() / shell.min(),
+                  scanner.median() / shell.median());
+      std::fflush(stdout);
+    }
+    std::printf("target (realistic): <= 1.5 at 100 keywords\n");
+  }
 
-  // 3. DisplayResult on 100,000 records against cutting them into lines and fields.
-  QString text;
-  {
-    Words words(7);
-    std::vector<QString> made;
-    for (int i = 0; i < 100000; ++i) {
-      if (i > 0 && i % 10 == 0) {  // one record in ten repeats an earlier one
-        text += made[QRandomGenerator::global()->bounded(int(made.size()))];
+  // 3. Peak memory, 1,000,000 rows against 1,000, 1,000 realistic keywords.
+  if (parts.contains('3')) {
+    std::printf("\nmaking Histories of 1,000 and 1,000,000 rows for the memory test...\n");
+    std::fflush(stdout);
+    const QString smallHome = dir.path() + "/small", bigHome = dir.path() + "/big";
+    makeHistory(smallHome + "/.config/google-chrome/Default/History", 1000);
+    makeHistory(bigHome + "/.config/google-chrome/Default/History", 1000000);
+    const QString profile = writeProfile(profiles, "memory", keywordSet(true, 1000));
+    const long smallScan = peakOf({NORVIK_SCAN_EXE, "--profile", profile}, smallHome);
+    const long bigScan = peakOf({NORVIK_SCAN_EXE, "--profile", profile}, bigHome);
+    std::printf(
+        "3. peak memory (the VmHWM of each process, as wait4 gives it), 1,000 realistic keywords\n"
+        "norvik-scan: 1,000 rows %.1f MiB, 1,000,000 rows %.1f MiB: difference %.1f MiB"
+        " (target <= 64)\n",
+        smallScan / 1024.0, bigScan / 1024.0, (bigScan - smallScan) / 1024.0);
+    const QString self = QCoreApplication::applicationFilePath();
+    const long smallJob = peakOf({self, "--memory-child", smallHome, "1000"}, smallHome);
+    const long bigJob = peakOf({self, "--memory-child", bigHome, "1000"}, bigHome);
+    std::printf(
+        "the window's job (keeps its record text): 1,000 rows %.1f MiB, 1,000,000 rows %.1f MiB:"
+        " difference %.1f MiB\n",
+        smallJob / 1024.0, bigJob / 1024.0, (bigJob - smallJob) / 1024.0);
+    QDir(smallHome).removeRecursively();
+    QDir(bigHome).removeRecursively();
+  }
+
+  // 4. DisplayResult on 100,000 records against cutting them into lines and fields.
+  if (parts.contains('4')) {
+    QString text;
+    {
+      Words words(7);
+      std::vector<QString> made;
+      for (int i = 0; i < 100000; ++i) {
+        if (i > 0 && i % 10 == 0) {  // one record in ten repeats an earlier one
+          text += made[QRandomGenerator::global()->bounded(int(made.size()))];
+          continue;
+        }
+        made.push_back(recordLine(QString::fromStdString(words.word()),
+                                  QString::fromStdString(words.title()),
+                                  QString::fromStdString(words.url()), i % 6));
+        text += made.back();
+      }
+    }
+    const double split = best(7, [&] {
+      for (const QStringView line : splitLineViews(text)) {
+        const RecordFields f = splitRecordFields(line);
+        const QString a = f.keyword.toString(), b = f.title.toString(), c = f.url.toString();
+        cut += a.size() + b.size() + c.size() + f.group.size();
+      }
+    });
+    qsizetype shown = 0;
+    const double display = best(7, [&] {
+      NullTarget target;
+      target.duplicates = true;
+      TScanThread job(&target);
+      job.DisplayResult(text);
+      shown = target.rows;
+    });
+    std::printf(
+        "\n4. DisplayResult, 100,000 records with duplicate removal (%lld rows kept): %.1f ms;"
+        " lines and fields alone %.1f ms: ratio %.2f (target <= 3)\n",
+        static_cast<long long>(shown), display * 1e3, split * 1e3, display / split);
+  }
+
+  if (parts.contains('5')) {
+    // 5. The matcher's memory per keyword character.
+    std::printf("\n5. keyword matcher, bytes per keyword character (target <= 16):\n");
+    for (const auto& [count, length] : {std::pair{1, 20000000}, std::pair{1000000, 20}}) {
+      QProcess p;
+      p.start(QCoreApplication::applicationFilePath(),
+              {"--matcher-child", QString::number(count), QString::number(length)});
+      p.waitForFinished(-1);
+      const QList<QByteArray> fields = p.readAllStandardOutput().trimmed().split(' ');
+      if (fields.size() != 4) {
+        std::printf("  %d keywords of %d characters: the child failed\n", count, length);
         continue;
       }
-      made.push_back(recordLine(QString::fromStdString(words.word()),
-                                QString::fromStdString(words.title()),
-                                QString::fromStdString(words.url()), i % 6));
-      text += made.back();
+      const double chars = fields[2].toDouble();
+      std::printf(
+          "  %d keyword(s) of %d characters (%s table): %.1f while built, %.1f once built\n", count,
+          length, fields[3] == "1" ? "dense" : "sparse", fields[0].toDouble() / chars,
+          fields[1].toDouble() / chars);
     }
-  }
-  qsizetype cut = 0;
-  const double split = best(7, [&] {
-    for (const QStringView line : splitLineViews(text)) {
-      const RecordFields f = splitRecordFields(line);
-      const QString a = f.keyword.toString(), b = f.title.toString(), c = f.url.toString();
-      cut += a.size() + b.size() + c.size() + f.group.size();
-    }
-  });
-  qsizetype shown = 0;
-  const double display = best(7, [&] {
-    NullTarget target;
-    target.duplicates = true;
-    TScanThread job(&target);
-    job.DisplayResult(text);
-    shown = target.rows;
-  });
-  std::printf(
-      "\nDisplayResult, 100,000 records with duplicate removal (%lld rows kept): %.1f ms;"
-      " lines and fields alone %.1f ms: ratio %.2f (target <= 3)\n",
-      static_cast<long long>(shown), display * 1e3, split * 1e3, display / split);
-
-  // 4. The matcher's memory per keyword character.
-  std::printf("\nkeyword matcher, bytes per keyword character (target <= 16):\n");
-  for (const auto& [count, length] : {std::pair{1, 20000000}, std::pair{1000000, 20}}) {
-    QProcess p;
-    p.start(QCoreApplication::applicationFilePath(),
-            {"--matcher-child", QString::number(count), QString::number(length)});
-    p.waitForFinished(-1);
-    const QList<QByteArray> parts = p.readAllStandardOutput().trimmed().split(' ');
-    if (parts.size() != 4) {
-      std::printf("  %d keywords of %d characters: the child failed\n", count, length);
-      continue;
-    }
-    const double chars = parts[2].toDouble();
-    std::printf("  %d keyword(s) of %d characters (%s table): %.1f while built, %.1f once built\n",
-                count, length, parts[3] == "1" ? "dense" : "sparse", parts[0].toDouble() / chars,
-                parts[1].toDouble() / chars);
   }
   return sink == 42 && cut == 42 ? 1 : 0;  // keeps the measured work from being left out
 }

@@ -1,20 +1,11 @@
 #include "cli/ConsoleTarget.h"
 
 #include "platform/platform.h"
-#include "scan/UntCore.h"
 
 namespace norvik {
 
-ConsoleTarget::ConsoleTarget(std::FILE* out, bool removeDuplicates, std::FILE* progress,
-                             std::FILE* messages)
-    : out_(out), removeDuplicates_(removeDuplicates), progress_(progress), messages_(messages) {}
-
-std::string ConsoleTarget::dumpLine(const ResultRow& row) {
-  QString line;
-  line.reserve(row.keyword.size() + row.title.size() + row.url.size() + 16);
-  joinRecord(line, row.keyword, row.title, row.url, row.group);
-  return platform::toAnsi(line.toStdU16String());
-}
+ConsoleTarget::ConsoleTarget(RecordWriter* records, std::FILE* progress, std::FILE* messages)
+    : records_(records), progress_(progress), messages_(messages) {}
 
 void ConsoleTarget::drawProgress() {
   if (!progress_ || displaying_) return;
@@ -55,23 +46,15 @@ bool ConsoleTarget::duplicatesChecked() {
   // The display writes the records now: the progress line must not run into them.
   clearProgress();
   displaying_ = true;
-  return removeDuplicates_;
+  return records_->removesDuplicates();
 }
 
 void ConsoleTarget::appendRows(const QList<ResultRow>& rows) {
-  rowCount_ += int(rows.size());
-  if (!out_) {
-    rows_.append(rows);
-    return;
-  }
-  std::string bytes;
-  for (const ResultRow& row : rows) bytes += dumpLine(row);
-  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), out_) != bytes.size())
-    writeFailed_ = true;
+  for (const ResultRow& row : rows) records_->addLine(row.keyword, row.title, row.url, row.group);
 }
 
 void ConsoleTarget::showStats(int, int, int, int, int, int) {
-  if (out_ && std::fflush(out_) != 0) writeFailed_ = true;
+  records_->flush();
 }
 
 void ConsoleTarget::message(const QString& text) {

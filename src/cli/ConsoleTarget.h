@@ -1,21 +1,19 @@
-// The console scanner's stand-in for the main window: rows go to an output stream as the
-// lines of a result dump file, progress to a terminal.
+// The console scanner's stand-in for the main window: progress goes to a terminal, and any
+// rows a display appends go out as the lines of a result dump file.
 #pragma once
 
 #include <cstdio>
-#include <string>
 
+#include "scan/RecordWriter.h"
 #include "scan/ScanTarget.h"
 
 namespace norvik {
 
 class ConsoleTarget : public TScanTarget {
  public:
-  // `out` receives the records; `progress`, when not null, a progress line; `messages` the
-  // stores passed over for lack of a private copy. With no `out` the rows are kept instead,
-  // for a dump file written at the end.
-  ConsoleTarget(std::FILE* out, bool removeDuplicates, std::FILE* progress,
-                std::FILE* messages = stderr);
+  // `records` receives the rows; `progress`, when not null, a progress line; `messages` the
+  // stores passed over for lack of a private copy.
+  ConsoleTarget(RecordWriter* records, std::FILE* progress, std::FILE* messages = stderr);
 
   void progressSetMax(int max) override;
   void progressStep(int count) override;
@@ -27,31 +25,24 @@ class ConsoleTarget : public TScanTarget {
   void storeNotCopied(const QString& path, const QString& reason) override;
   void noStoreCopied(const QString& temporaryFolder, const QString& reason) override;
 
-  bool writeFailed() const { return writeFailed_; }
+  // Around records written to the terminal that shows the progress line: the line is taken
+  // away before them and drawn again below them.
+  void stepAside() { clearProgress(); }
+  void stepBack() { drawProgress(); }
   // Whether the scan read not one history database, since no copy could be made.
   bool noStoreRead() const { return noStoreRead_; }
-  int rowCount() const { return rowCount_; }
-  const QList<ResultRow>& rows() const { return rows_; }
-
-  // One row as a line of a result dump file: the four fields joined by ";", CR LF, in the
-  // ANSI code page.
-  static std::string dumpLine(const ResultRow& row);
 
  private:
   void drawProgress();
   void clearProgress();
   void message(const QString& text);
 
-  std::FILE* out_;
-  bool removeDuplicates_;
+  RecordWriter* records_;
   std::FILE* progress_;
   bool displaying_ = false;
   int max_ = 0;
   int position_ = 0;
   int shownPercent_ = -1;
-  int rowCount_ = 0;
-  bool writeFailed_ = false;
-  QList<ResultRow> rows_;  // kept when there is no `out`
   std::FILE* messages_;
   bool noStoreRead_ = false;
 };

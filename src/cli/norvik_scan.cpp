@@ -3,6 +3,8 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFile>
+#include <QSaveFile>
 #include <QStringList>
 
 #include <algorithm>
@@ -19,7 +21,7 @@
 
 #include "cli/ConsoleTarget.h"
 #include "platform/platform.h"
-#include "results/DumpFile.h"
+#include "scan/RecordWriter.h"
 #include "scan/ScanSources.h"
 #include "scan/SqliteStore.h"
 #include "scan/UntCore.h"
@@ -31,9 +33,10 @@ namespace {
 constexpr int exitBadArguments = 2;
 constexpr int exitNoStoreRead = 3;
 
-// Ctrl-C, a hang-up or a kill asks the scan to stop at its next check, so that its private
-// copies of history files are removed; a second signal ends the program at once, once the
-// live copies are removed. Nothing here allocates or takes a lock.
+// Ctrl-C, a hang-up, a kill or a reader that has gone away (a broken pipe) asks the scan to
+// stop at its next check, so that its private copies of history files are removed; a second
+// signal ends the program at once, once the live copies are removed. Nothing here allocates
+// or takes a lock.
 std::atomic<norvik::TScanThread*> runningJob{nullptr};
 volatile std::sig_atomic_t stopSignal = 0;
 
@@ -46,6 +49,11 @@ extern "C" void onStopSignal(int sig) {
     if (norvik::TScanThread* job = runningJob.load()) job->terminateFromSignal();
     return;
   }
+#ifndef _WIN32
+  // A write can meet the broken pipe more than once (the rest of a piece half written): only
+  // the first one asks for the stop.
+  if (sig == SIGPIPE) return;
+#endif
   norvik::removeLiveStoreCopies();
   // The signal is held while its handler runs: it ends the program as soon as this returns.
   std::signal(sig, SIG_DFL);
@@ -58,8 +66,8 @@ void catchStopSignals() {
   action.sa_handler = onStopSignal;
   sigemptyset(&action.sa_mask);
   // One handler at a time: a second signal waits until the first has been noted.
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&action.sa_mask, sig);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &action, nullptr);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&action.sa_mask, sig);
+  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaction(sig, &action, nullptr);
 #else
   std::signal(SIGINT, onStopSignal);
   std::signal(SIGTERM, onStopSignal);
@@ -72,13 +80,14 @@ const char* const helpText =
     "\n"
     "Searches the browsing history that Chrome, RockMelt, Comodo Dragon, Firefox, Opera,\n"
     "Internet Explorer, Chromium, Microsoft Edge, Brave and Vivaldi keep for the current user,\n"
-    "and writes one line per match to standard output, as a result dump file holds it:\n"
-    "keyword;title;address;browser code, each line ended by CR LF. Letter case is ignored.\n"
-    "The browser codes are 0 Google Chrome, 1 Firefox, 2 Opera, 3 Internet Explorer,\n"
-    "4 RockMelt, 5 Comodo Dragon, 6 Chromium, 7 Microsoft Edge, 8 Brave, 9 Vivaldi.\n"
+    "and writes one line per match to standard output as soon as it is found, as a result\n"
+    "dump file holds it: keyword;title;address;browser code, each line ended by CR LF.\n"
+    "Letter case is ignored. The browser codes are 0 Google Chrome, 1 Firefox, 2 Opera,\n"
+    "3 Internet Explorer, 4 RockMelt, 5 Comodo Dragon, 6 Chromium, 7 Microsoft Edge,\n"
+    "8 Brave, 9 Vivaldi.\n"
     "\n"
-    "The browsers' files are only read, from private copies, so browsers may stay open;\n"
-    "no process is ended.\n"
+    "The browsers' files are only read: a history that a browser may be using is read from\n"
+    "a private copy, so browsers may stay open; no process is ended.\n"
     "\n"
     "Options:\n"
     "  --profile FILE        take the keywords from a profile file, one keyword per line\n"
@@ -124,6 +133,14 @@ int badArguments(const QString& message) {
   return exitBadArguments;
 }
 
+int descriptor(std::FILE* f) {
+#ifdef _WIN32
+  return _fileno(f);
+#else
+  return ::fileno(f);
+#endif
+}
+
 // An empty keyword matches nothing: a list of empty ones would search for nothing.
 bool hasKeyword(const QStringList& keywords) {
   return std::any_of(keywords.begin(), keywords.end(),
@@ -132,9 +149,9 @@ bool hasKeyword(const QStringList& keywords) {
 
 bool isTerminal(std::FILE* f) {
 #ifdef _WIN32
-  return _isatty(_fileno(f));
+  return _isatty(descriptor(f));
 #else
-  return ::isatty(::fileno(f));
+  return ::isatty(descriptor(f));
 #endif
 }
 
@@ -220,13 +237,38 @@ int main(int argc, char* argv[]) {
     return badArguments(QStringLiteral("--output needs a file name"));
 
 #ifdef _WIN32
-  _setmode(_fileno(stdout), _O_BINARY);  // the lines end with CR LF already
+  _setmode(descriptor(stdout), _O_BINARY);  // the lines end with CR LF already
 #endif
 
-  // With --output the rows are kept and written to the file at the end.
-  norvik::ConsoleTarget target(outputFile.isEmpty() ? stdout : nullptr, parser.isSet(duplicates),
-                               isTerminal(stderr) ? stderr : nullptr);
+  // The records go out as they are found. To standard output straight to its file
+  // descriptor; a terminal gets each line at once, with the progress line moved below it.
+  // With --output into a save file, unbuffered so that a short write (a full disk, a file
+  // size limit) is seen at once: the named file is replaced only once the scan has ended
+  // and every line is written, and is otherwise left as it was.
+  QFile console;
+  QSaveFile file(outputFile);
+  QIODevice* out = &console;
+  if (outputFile.isEmpty()) {
+    if (!console.open(descriptor(stdout), QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+      std::fprintf(stderr, "norvik-scan: the results could not be written\n");
+      return 1;
+    }
+  } else {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+      const norvik::TextFileError error{outputFile, file.errorString(), true};
+      std::fprintf(stderr, "norvik-scan: %s\n", qPrintable(error.message()));
+      return 1;
+    }
+    out = &file;
+  }
+  norvik::RecordWriter records(out, parser.isSet(duplicates),
+                               outputFile.isEmpty() ? norvik::RecordWriter::Form::console
+                                                    : norvik::RecordWriter::Form::dumpFile);
+  norvik::ConsoleTarget target(&records, isTerminal(stderr) ? stderr : nullptr);
+  if (outputFile.isEmpty() && isTerminal(stdout))
+    records.setLineByLine([&target] { target.stepAside(); }, [&target] { target.stepBack(); });
   norvik::TScanThread job(&target);
+  job.setRecordSink(&records);
   QString keywordText;
   for (const QString& k : keywords) keywordText += k + QLatin1String("\r\n");
   job.setStrKey(keywordText);
@@ -236,21 +278,31 @@ int main(int argc, char* argv[]) {
   catchStopSignals();
   job.Execute();  // on this thread: the target is called directly
   runningJob.store(nullptr);
+  const bool written = records.flush();
   if (stopSignal != 0) {
-    // Stopped: end as the signal would have, now that nothing is left behind.
-    std::fflush(stdout);
+    // Stopped: end as the signal would have, now that nothing is left behind; an output file
+    // stays as it was.
+    if (file.isOpen()) {
+      file.cancelWriting();
+      file.commit();  // removes the unfinished new file
+    }
     std::signal(stopSignal, SIG_DFL);
     std::raise(stopSignal);
   }
 
-  if (!outputFile.isEmpty()) {
-    norvik::TextFileError error;
-    if (!norvik::writeDumpFile(outputFile, target.rows(), &error)) {
+  if (file.isOpen()) {
+    // A failed write leaves its reason with the file; committing then fails and removes the
+    // unfinished new file.
+    const QString reason = file.errorString();
+    if (!written || !file.commit()) {
+      const norvik::TextFileError error{outputFile, written ? file.errorString() : reason, true};
+      if (!written) file.commit();
       std::fprintf(stderr, "norvik-scan: %s\n", qPrintable(error.message()));
       return 1;
     }
+    return target.noStoreRead() ? exitNoStoreRead : 0;
   }
-  if (target.writeFailed() || std::fflush(stdout) != 0) {
+  if (!written) {
     std::fprintf(stderr, "norvik-scan: the results could not be written\n");
     return 1;
   }

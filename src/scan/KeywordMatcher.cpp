@@ -109,8 +109,7 @@ void KeywordMatcher::build(const QStringList& keywords, Layout layout,
   std::vector<uint64_t> used(size_t(highest) / 64 + 1, 0);
   for (const char16_t u : sorted) used[u / 64] |= uint64_t(1) << (u % 64);
   classLimit_ = size_t(highest) + 1;
-  classOf_.reset(new uint32_t[classLimit_]);
-  std::memset(classOf_.get(), 0, classLimit_ * sizeof(uint32_t));
+  classOf_.reset(classLimit_);
   classCount_ = 1;
   for (size_t w = 0; w < used.size(); ++w)
     for (uint64_t bits = used[w]; bits != 0; bits &= bits - 1)
@@ -469,6 +468,19 @@ const std::vector<int>& KeywordMatcher::hits() {
     hitsSorted_ = true;
   }
   return hits_;
+}
+
+void KeywordMatcher::UnitClasses::reset(size_t size) {
+  units_.reset(new uint32_t[size]);
+  size_ = size;
+  std::memset(units_.get(), 0, size * sizeof(uint32_t));
+}
+
+void KeywordMatcher::UnitClasses::copyFrom(const UnitClasses& other) {
+  std::unique_ptr<uint32_t[]> units(other.size_ ? new uint32_t[other.size_] : nullptr);
+  if (other.size_) std::memcpy(units.get(), other.units_.get(), other.size_ * sizeof(uint32_t));
+  units_ = std::move(units);
+  size_ = other.size_;
 }
 
 QString KeywordMatcher::decodeUtf8(const char* bytes, qsizetype size) {

@@ -70,8 +70,30 @@ class KeywordMatcher {
   bool dense_ = true;
   bool stopped_ = false;
   uint32_t classCount_ = 1;
+  // An array that is cleared at once when made, not unit by unit as a vector is, and copied
+  // with the matcher: the scan matches on copies of one matcher, one per thread.
+  class UnitClasses {
+   public:
+    UnitClasses() = default;
+    UnitClasses(const UnitClasses& other) { copyFrom(other); }
+    UnitClasses& operator=(const UnitClasses& other) {
+      if (this != &other) copyFrom(other);
+      return *this;
+    }
+    UnitClasses(UnitClasses&&) noexcept = default;
+    UnitClasses& operator=(UnitClasses&&) noexcept = default;
+
+    void reset(size_t size);  // `size` entries of 0
+    uint32_t* get() const { return units_.get(); }
+    uint32_t& operator[](size_t i) const { return units_[i]; }
+
+   private:
+    void copyFrom(const UnitClasses& other);
+    std::unique_ptr<uint32_t[]> units_;
+    size_t size_ = 0;
+  };
   // Code unit -> alphabet class (0: in no keyword), up to the highest unit in a keyword.
-  std::unique_ptr<uint32_t[]> classOf_;  // not a vector: filled by memset, not unit by unit
+  UnitClasses classOf_;
   size_t classLimit_ = 0;
   uint32_t classOfUnit(char16_t u) const { return u < classLimit_ ? classOf_[u] : 0; }
   uint32_t asciiClass_[128] = {};  // ASCII byte -> class of its upper-case form

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 
 #ifdef _WIN32
 #include <direct.h>
@@ -25,9 +26,11 @@
 #include <unistd.h>
 #endif
 #ifdef __linux__
-#include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#endif
+#ifndef _WIN32
+#include <fcntl.h>
 #endif
 
 namespace norvik {
@@ -81,6 +84,37 @@ bool copyFile(QFile& in, const QString& to, StoreCopy::Failure* failure) {
     }
   }
   return true;
+}
+
+#ifndef _WIN32
+// SQLite's locks on a database file are POSIX record locks on these bytes, far beyond the
+// data of any store: the pending byte, the reserved byte and the 510 shared bytes.
+constexpr off_t sqliteLockStart = 0x40000000;
+constexpr off_t sqliteLockBytes = 512;
+#endif
+
+// A path as an SQLite file URI: every byte but the unreserved ones and "/" percent-encoded.
+// SQLite hands the bytes to the system as they are: a name that is not UTF-8 keeps them.
+QByteArray fileUri(const QString& path) {
+#ifdef _WIN32
+  const QByteArray bytes = path.toUtf8();
+#else
+  const QByteArray bytes = encodeFileName(path);
+#endif
+  QByteArray uri("file:");
+  for (const char c : bytes) {
+    const auto u = static_cast<unsigned char>(c);
+    if ((u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || c == '-' ||
+        c == '.' || c == '_' || c == '~' || c == '/') {
+      uri += c;
+    } else {
+      static const char hex[] = "0123456789ABCDEF";
+      uri += '%';
+      uri += hex[u >> 4];
+      uri += hex[u & 15];
+    }
+  }
+  return uri;
 }
 
 // The folders of the copies alive in this process, in a table of fixed size that a signal
@@ -182,6 +216,35 @@ bool makeCopyFolder(LiveSlot& slot, QString* folder, QString* reason) {
   return false;
 }
 
+#ifndef _WIN32
+// The open() of SQLite's files: without waiting, so that a FIFO swapped in for a store after
+// it was known to be a regular file cannot block the scan, and a FIFO is then refused.
+int openWithoutWaiting(const char* path, int flags, mode_t mode) {
+  const int fd = ::open(path, flags | O_NONBLOCK, mode);
+  if (fd < 0) return fd;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode)) {
+    ::close(fd);
+    errno = ENXIO;
+    return -1;
+  }
+  if ((flags & O_NONBLOCK) == 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return fd;
+}
+#endif
+
+// Before the first connection: SQLite opens its files without waiting.
+void prepareSqlite() {
+#ifndef _WIN32
+  static std::once_flag once;
+  std::call_once(once, [] {
+    sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+    if (vfs && vfs->iVersion >= 3 && vfs->xSetSystemCall)
+      vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(&openWithoutWaiting));
+  });
+#endif
+}
+
 }  // namespace
 
 StoreCopy::~StoreCopy() {
@@ -258,12 +321,59 @@ QString StoreCopy::temporaryFolder() {
   return QDir::toNativeSeparators(QDir::tempPath());
 }
 
+bool readableInPlace(const QString& path) {
+#ifdef _WIN32
+  Q_UNUSED(path);
+  return false;
+#else
+  for (const char* suffix : companions) {
+    struct stat st;
+    if (::lstat(encodeFileName(path + QLatin1String(suffix)).constData(), &st) == 0 ||
+        errno != ENOENT)
+      return false;
+  }
+  // Opened without waiting (a pipe named like a store would otherwise block) and never as a
+  // terminal. Closing it drops no lock of ours: this process takes none on a browser's file.
+  const int fd =
+      ::open(encodeFileName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  struct stat st;
+  bool free = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  if (free) {
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;  // conflicts with any lock another process holds there
+    lock.l_whence = SEEK_SET;
+    lock.l_start = sqliteLockStart;
+    lock.l_len = sqliteLockBytes;
+    free = ::fcntl(fd, F_GETLK, &lock) == 0 && lock.l_type == F_UNLCK;
+  }
+  ::close(fd);
+  return free;
+#endif
+}
+
+bool StoreFile::open(const QString& original) {
+  inPlace_ = readableInPlace(original);
+  if (inPlace_) {
+    path_ = original;
+    return true;
+  }
+  if (!copy_.make(original)) return false;
+  path_ = copy_.path();
+  return true;
+}
+
+bool StoreFile::connect(SqliteDb& db) const {
+  return inPlace_ ? db.openInPlace(path_) : db.open(path_);
+}
+
 SqliteDb::~SqliteDb() {
   if (db_) sqlite3_close_v2(db_);
 }
 
 bool SqliteDb::open(const QString& path) {
   if (db_) return false;
+  prepareSqlite();
 #ifdef _WIN32
   const QByteArray utf8 = path.toUtf8();
 #else
@@ -274,6 +384,19 @@ bool SqliteDb::open(const QString& path) {
   const int rc =
       sqlite3_open_v2(utf8.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
   return rc == SQLITE_OK && db_;
+}
+
+bool SqliteDb::openInPlace(const QString& path) {
+  if (db_) return false;
+  prepareSqlite();
+  const QByteArray uri = fileUri(path) + "?immutable=1";
+  const int rc = sqlite3_open_v2(
+      uri.constData(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+  return rc == SQLITE_OK && db_;
+}
+
+void SqliteDb::interrupt() const {
+  if (db_) sqlite3_interrupt(db_);
 }
 
 void SqliteDb::interruptWhen(std::function<bool()> stop) {

@@ -1,8 +1,11 @@
-// A small RAII layer over the SQLite C API for reading history stores, and the private copy
-// that every store is read from.
+// A small RAII layer over the SQLite C API for reading history stores, and the file each
+// store is read from.
 //
-// A browser's own files are never opened by SQLite: opening them in place could checkpoint a
-// write-ahead log or roll back a journal inside the user's profile. The store is copied with
+// A browser's files are never changed. Opening a store in place read-write could checkpoint
+// a write-ahead log or roll back a journal inside the user's profile, and reading it in place
+// without its -wal or -journal file would miss recent visits. So a store with none of those
+// files beside it, on which no process holds a lock, is read in place, read-only and
+// immutable: SQLite then takes no lock and creates no file. Every other store is copied with
 // its -wal, -shm and -journal files into a private temporary folder, and the copy is opened;
 // SQLite then brings the copy to its last committed state. The copy goes with the object.
 #pragma once
@@ -47,6 +50,31 @@ class StoreCopy {
   Failure failure_;
 };
 
+// Whether a store may be read where it lies: a regular file with no -wal, -journal or -shm
+// file beside it, on whose lock bytes no process holds a lock. Never on Windows, where the
+// store is always copied.
+bool readableInPlace(const QString& path);
+
+class SqliteDb;
+
+// The file a store is read from: the store itself where it may be read in place, otherwise
+// a private copy.
+class StoreFile {
+ public:
+  // False when the store can neither be read in place nor copied.
+  bool open(const QString& original);
+  bool inPlace() const { return inPlace_; }
+  // Why open() failed: the copy's failure (a store read in place never fails).
+  const StoreCopy::Failure& failure() const { return copy_.failure(); }
+  // Opens a connection to it; a scan may open more than one.
+  bool connect(SqliteDb& db) const;
+
+ private:
+  StoreCopy copy_;
+  QString path_;
+  bool inPlace_ = false;
+};
+
 class SqliteDb {
  public:
   SqliteDb() = default;
@@ -57,7 +85,12 @@ class SqliteDb {
   // Opens an existing database file read-write (it is always our private copy), with no
   // busy timeout. False on failure; the connection is closed in every case by the destructor.
   bool open(const QString& path);
+  // Opens a store in place: read-only and immutable, so that SQLite takes no lock, reads no
+  // journal and creates no file beside it.
+  bool openInPlace(const QString& path);
   sqlite3* handle() const { return db_; }
+  // Makes what runs on the connection now, on any thread, end as soon as it can.
+  void interrupt() const;
 
   // From now on a statement of this connection fails (as interrupted) once stop() says
   // so: SQLite asks every thousand or so steps of its own, so that a query that never

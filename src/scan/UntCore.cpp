@@ -3,8 +3,10 @@
 #include <QSet>
 
 #include <climits>
+#include <cstring>
 
 #include "platform/platform.h"
+#include "scan/KeywordMatcher.h"
 
 namespace norvik {
 
@@ -175,7 +177,77 @@ QStringList folderPaths(std::span<const DataFolder> folders) {
   return paths;
 }
 
-QString cleanField(const QString& text) {
+// Whether the bytes are well-formed UTF-8: no overlong form, no surrogate, nothing above
+// U+10FFFF. KeywordMatcher::decodeUtf8 then decodes every byte, with no replacement
+// character.
+bool wellFormedUtf8(const unsigned char* p, qsizetype n) {
+  auto continuation = [&](qsizetype at) { return at < n && (p[at] & 0xC0) == 0x80; };
+  qsizetype i = 0;
+  while (i < n) {
+    if (i + 8 <= n) {
+      quint64 w;
+      std::memcpy(&w, p + i, 8);
+      if (!(w & 0x8080808080808080ULL)) {
+        i += 8;
+        continue;
+      }
+    }
+    const unsigned c = p[i];
+    if (c < 0x80) {
+      ++i;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      if (!continuation(i + 1)) return false;
+      i += 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      if (!continuation(i + 1) || !continuation(i + 2)) return false;
+      if ((c == 0xE0 && p[i + 1] < 0xA0) || (c == 0xED && p[i + 1] > 0x9F)) return false;
+      i += 3;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      if (!continuation(i + 1) || !continuation(i + 2) || !continuation(i + 3)) return false;
+      if ((c == 0xF0 && p[i + 1] < 0x90) || (c == 0xF4 && p[i + 1] > 0x8F)) return false;
+      i += 4;
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Whether any of the eight bytes of w is `byte`.
+constexpr bool hasByte(quint64 w, unsigned char byte) {
+  const quint64 x = w ^ (0x0101010101010101ULL * byte);
+  return ((x - 0x0101010101010101ULL) & ~x & 0x8080808080808080ULL) != 0;
+}
+
+// The bytes with every ";" escaped and every CR and LF as a space.
+void appendEscapedBytes(std::string& out, const char* p, qsizetype n) {
+  qsizetype from = 0, i = 0;
+  while (i < n) {
+    if (i + 8 <= n) {
+      quint64 w;
+      std::memcpy(&w, p + i, 8);
+      if (!hasByte(w, ';') && !hasByte(w, '\r') && !hasByte(w, '\n')) {
+        i += 8;
+        continue;
+      }
+    }
+    const char c = p[i];
+    if (c == ';' || c == '\r' || c == '\n') {
+      out.append(p + from, size_t(i - from));
+      if (c == ';')
+        out.append("\\comma\\", 7);
+      else
+        out += ' ';
+      from = i + 1;
+    }
+    ++i;
+  }
+  out.append(p + from, size_t(n - from));
+}
+
+}  // namespace
+
+QString recordField(const QString& text) {
   if (!text.contains(u'\r') && !text.contains(u'\n')) return escapeField(text);
   QString flat = text;
   for (QChar& c : flat)
@@ -183,7 +255,15 @@ QString cleanField(const QString& text) {
   return escapeField(flat);
 }
 
-}  // namespace
+void appendFieldUtf8(std::string& out, const char* bytes, qsizetype size) {
+  if (wellFormedUtf8(reinterpret_cast<const unsigned char*>(bytes), size)) {
+    // decodeUtf8 keeps every U+FEFF as a character: the bytes are the UTF-8 of its text.
+    appendEscapedBytes(out, bytes, size);
+    return;
+  }
+  out.append(
+      platform::toUtf8(recordField(KeywordMatcher::decodeUtf8(bytes, size)).toStdU16String()));
+}
 
 const BrowserGroupInfo& browserGroup(int code) {
   return groups[isBrowserGroup(code) ? code : 0];
@@ -226,7 +306,7 @@ QString recordLine(const QString& keyword, const QString& title, const QString& 
 
 void appendRecord(QString& recordText, const QString& keyword, const QString& title,
                   const QString& url, int code) {
-  joinRecord(recordText, cleanField(keyword), cleanField(title), cleanField(url), code);
+  joinRecord(recordText, recordField(keyword), recordField(title), recordField(url), code);
 }
 
 void joinRecord(QString& out, QStringView keyword, QStringView title, QStringView url, int code) {

@@ -9,6 +9,7 @@
 #include <array>
 #include <optional>
 #include <span>
+#include <string>
 
 #include "text/Text.h"
 
@@ -98,6 +99,12 @@ QString escapeField(const QString& text);
 QString recordLine(const QString& keyword, const QString& title, const QString& url, int code);
 void appendRecord(QString& recordText, const QString& keyword, const QString& title,
                   const QString& url, int code);
+// One field as recordLine writes it: CR and LF as spaces, then escaped.
+QString recordField(const QString& text);
+// recordField of the text that SQLite gave as these bytes (UTF-8, read as
+// KeywordMatcher::decodeUtf8 reads it), appended in UTF-8. Well-formed UTF-8 is copied as it
+// is, but for the escape and the line breaks, without being decoded.
+void appendFieldUtf8(std::string& out, const char* bytes, qsizetype size);
 // Appends the four fields as they are, joined by ";" and ended by CR LF: the line of fields
 // that are escaped already, as the rows of a result list are.
 void joinRecord(QString& out, QStringView keyword, QStringView title, QStringView url, int code);

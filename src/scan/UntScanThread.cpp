@@ -2,12 +2,20 @@
 
 #include <QMetaObject>
 
+#include <algorithm>
 #include <climits>
+
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/platform.h"
 #include "scan/KeywordMatcher.h"
+#include "scan/RecordSink.h"
 #include "scan/ScanSources.h"
 #include "scan/SqliteStore.h"
+#include "scan/StoreRows.h"
 #include "scan/UntCore.h"
 #include "text/TextFile.h"
 
@@ -37,7 +45,101 @@ class ComApartment {
 #endif
 };
 
+// Rows read before the row count is known, matched already: their steps and records wait
+// until the maximum has gone over. Only rows with matches keep their texts.
+class HeldRows {
+  static constexpr size_t heldLimit = 8 << 20;
+
+ public:
+  void add(const char* url, qsizetype urlSize, const char* title, qsizetype titleSize,
+           const int* hits, size_t hitCount) {
+    if (hitCount == 0) {
+      ++quiet_;
+      return;
+    }
+    Row r;
+    r.quietBefore = quiet_;
+    quiet_ = 0;
+    r.url = bytes_.size();
+    r.urlSize = urlSize;
+    bytes_.append(url, size_t(urlSize));
+    r.title = bytes_.size();
+    r.titleSize = titleSize;
+    bytes_.append(title, size_t(titleSize));
+    r.hitFrom = hits_.size();
+    r.hitCount = hitCount;
+    hits_.insert(hits_.end(), hits, hits + hitCount);
+    rows_.push_back(r);
+  }
+
+  // Past this many bytes the rows are held no longer: the count is waited for. It keeps the
+  // memory of a scan flat on a store so large that counting it takes a while.
+  bool full() const { return bytes_.size() + rows_.size() * sizeof(Row) > heldLimit; }
+
+  // Hands every held row to take(url, urlSize, title, titleSize, hits, hitCount), in order,
+  // until one gives something other than `next`; a row without matches comes without texts.
+  template <class F, class R>
+  R replay(F&& take, R next) {
+    R flow = next;
+    auto quiet = [&](qsizetype n) {
+      for (qsizetype q = 0; q < n && flow == next; ++q)
+        flow = take(nullptr, 0, nullptr, 0, nullptr, 0);
+    };
+    for (const Row& r : rows_) {
+      quiet(r.quietBefore);
+      if (flow != next) break;
+      flow = take(bytes_.data() + r.url, r.urlSize, bytes_.data() + r.title, r.titleSize,
+                  hits_.data() + r.hitFrom, r.hitCount);
+      if (flow != next) break;
+    }
+    if (flow == next) quiet(quiet_);
+    rows_.clear();
+    hits_.clear();
+    bytes_.clear();
+    quiet_ = 0;
+    return flow;
+  }
+
+ private:
+  struct Row {
+    qsizetype quietBefore;  // rows without matches just before this one
+    size_t url, title, hitFrom, hitCount;
+    qsizetype urlSize, titleSize;
+  };
+  std::string bytes_;
+  std::vector<Row> rows_;
+  std::vector<int> hits_;
+  qsizetype quiet_ = 0;  // rows without matches after the last row kept
+};
+
 }  // namespace
+
+// The records of a job without a sink: the record text that the display gets at the end.
+class RecordText : public RecordSink {
+ public:
+  QString text;
+
+  void begin(const QStringList& keywords) override {
+    keywords_.clear();
+    for (const QString& k : keywords) keywords_.append(recordField(k));
+  }
+  void entryUtf8(const char* title, qsizetype titleSize, const char* url, qsizetype urlSize,
+                 int group) override {
+    entry(KeywordMatcher::decodeUtf8(title, titleSize), KeywordMatcher::decodeUtf8(url, urlSize),
+          group);
+  }
+  void entry(const QString& title, const QString& url, int group) override {
+    title_ = recordField(title);
+    url_ = recordField(url);
+    group_ = group;
+  }
+  void add(int keyword) override { joinRecord(text, keywords_[keyword], title_, url_, group_); }
+
+ private:
+  QStringList keywords_;  // as record fields
+  QString title_, url_;
+  int group_ = 0;
+};
 
 TScanThread::TScanThread(TScanTarget* target) : target_(target) {
   sinceFlush_.start();
@@ -139,7 +241,8 @@ void TScanThread::Execute() {
   }
 
   [[maybe_unused]] ComApartment com;
-  recordText_.clear();
+  if (!sink_) recordText_ = std::make_unique<RecordText>();
+  records().begin(strkey);
   strList.clear();
   doneSent_ = false;
   copiesMade_ = copiesFailed_ = 0;
@@ -149,6 +252,10 @@ void TScanThread::Execute() {
     // A huge keyword list takes a while to prepare: a stop request ends that too.
     KeywordMatcher matcher(strkey, KeywordMatcher::Layout::automatic,
                            [this] { return Terminated(); });
+    // A store's rows are matched on threads of their own (two where the machine has cores
+    // enough), beside the one that steps them and this one, which forms the records.
+    if (!matcher.empty())
+      rowMatchers_.assign(std::thread::hardware_concurrency() >= 4 ? 2 : 1, matcher);
     SourceSearch search;
     Flow flow = matcher.stopped() ? Flow::stop : Flow::go;
     // The classic six first, in their order, then the added places of every group.
@@ -156,7 +263,7 @@ void TScanThread::Execute() {
       switch (source.kind) {
         case StoreKind::chromium:
         case StoreKind::firefox:
-          flow = scanSqliteSource(matcher, search, source);
+          flow = scanSqliteSource(search, source);
           break;
         case StoreKind::operaText:
           flow = scanOperaSource(matcher, search, source);
@@ -169,10 +276,12 @@ void TScanThread::Execute() {
       }
       if (flow == Flow::stop) break;
     }
+    rowMatchers_.clear();
   }
 
-  // Without a single copy the scan has read no history database, which would look just like
-  // a scan without matches: it is said once. Not after a stop, which may have come first.
+  // Without a single store read the scan has read no history database, which would look
+  // just like a scan without matches: it is said once. Not after a stop, which may have come
+  // first.
   if (copiesMade_ == 0 && copiesFailed_ > 0 && !Terminated()) {
     const bool temporary = !temporaryReason_.isEmpty();
     const QString folder = temporary ? StoreCopy::temporaryFolder() : QString();
@@ -180,13 +289,20 @@ void TScanThread::Execute() {
     callTarget([this, &folder, &reason] { target_->noStoreCopied(folder, reason); });
   }
 
-  // Whatever ended the scan, the records found so far are displayed and the buttons restored.
-  DisplayResult(recordText_);
+  // Whatever ended the scan, the records found so far are displayed (a sink has them all
+  // already) and the buttons restored.
+  if (recordText_) {
+    DisplayResult(recordText_->text);
+    recordText_.reset();
+  }
   callTarget([this] { target_->scanDone(); });
   doneSent_ = true;
   strkey.clear();
   strList.clear();
-  recordText_ = QString();
+}
+
+RecordSink& TScanThread::records() {
+  return sink_ ? *sink_ : *recordText_;
 }
 
 template <class F>
@@ -198,28 +314,26 @@ TScanThread::Flow TScanThread::guardedStore(F&& read) {
   }
 }
 
-TScanThread::Flow TScanThread::scanSqliteSource(KeywordMatcher& matcher, SourceSearch& search,
-                                                const ScanSource& source) {
+TScanThread::Flow TScanThread::scanSqliteSource(SourceSearch& search, const ScanSource& source) {
   strList.clear();
   search.find(source, strList);
   for (qsizetype i = 0; i < strList.size(); ++i) {
     const QString path = strList[i];
     const auto table = storeTable(source.kind, fileNamePart(path));
     if (!table) continue;
-    if (guardedStore([&] { return readSqliteStore(matcher, path, *table, source.group); }) ==
-        Flow::stop)
+    if (guardedStore([&] { return readSqliteStore(path, *table, source.group); }) == Flow::stop)
       return Flow::stop;
   }
   return Flow::go;
 }
 
-TScanThread::Flow TScanThread::readSqliteStore(KeywordMatcher& matcher, const QString& path,
-                                               const StoreTable& table, int group) {
-  // Declared in this order so that the statement goes before the connection, and the
-  // connection before the copy's folder.
-  StoreCopy copy;
-  if (!copy.make(path)) {
-    const StoreCopy::Failure& failure = copy.failure();
+TScanThread::Flow TScanThread::readSqliteStore(const QString& path, const StoreTable& table,
+                                               int group) {
+  // Declared in this order so that the reader and the count end before the statements, the
+  // statements before the connection, and the connection before the store's copy.
+  StoreFile store;
+  if (!store.open(path)) {
+    const StoreCopy::Failure& failure = store.failure();
     ++copiesFailed_;
     copyReason_ = failure.reason;
     QString reason;
@@ -233,74 +347,101 @@ TScanThread::Flow TScanThread::readSqliteStore(KeywordMatcher& matcher, const QS
     callTarget([this, &path, &reason] { target_->storeNotCopied(path, reason); });
     return Flow::go;
   }
-  ++copiesMade_;
+  ++copiesMade_;  // read in place or copied
   SqliteDb db;
-  if (!db.open(copy.path())) return Flow::go;
-  db.interruptWhen([this] { return Terminated(); });
+  if (!store.connect(db)) return Flow::go;
+  const auto stop = [this] { return Terminated(); };
+  db.interruptWhen(stop);
   if (!isTable(db, table.table)) return Flow::go;
-  auto rows = countRows(db, table.table);
-  if (!rows && Terminated()) return Flow::stop;
   // A store is read as every column of every row: a store that cannot give that is passed
   // over, and the two columns are found by name among all of them. When both are there, the
   // rows are stepped through a query of those two columns alone, which gives the same rows
   // in the same order without making SQLite extract every other column of every row.
+  QByteArray rowsSql = QByteArray("SELECT * FROM ") + table.table;
   SqliteStatement all;
-  if (!all.prepare(db, QByteArray("SELECT * FROM ") + table.table)) return Flow::go;
+  if (!all.prepare(db, rowsSql)) return Flow::go;
   int urlColumn = all.columnIndex(table.urlColumn);
   int titleColumn = all.columnIndex(table.titleColumn);
+  const bool columnsFound = urlColumn >= 0 && titleColumn >= 0;
   SqliteStatement two;
   SqliteStatement* rowsQuery = &all;
-  if (urlColumn >= 0 && titleColumn >= 0 &&
-      // NOT INDEXED: an index covering both columns would otherwise change the row order.
-      two.prepare(db, QByteArray("SELECT ") + table.urlColumn + ", " + table.titleColumn +
-                          " FROM " + table.table + " NOT INDEXED")) {
+  // NOT INDEXED: an index covering both columns would otherwise change the row order.
+  const QByteArray twoSql = QByteArray("SELECT ") + table.urlColumn + ", " + table.titleColumn +
+                            " FROM " + table.table + " NOT INDEXED";
+  if (columnsFound && two.prepare(db, twoSql)) {
     rowsQuery = &two;
+    rowsSql = twoSql;
     urlColumn = 0;
     titleColumn = 1;
   }
-  SqliteStatement& st = *rowsQuery;
-  if (!rows) {
-    // The count fails where a damaged page lies in its way, yet the rows before the damage
-    // can still be read, as below. Their number, found by stepping them once, is the bar's
-    // maximum: the bar then fills as far as the store can be read.
-    rows = st.countSteps();
-    if (Terminated()) return Flow::stop;
-  }
 
-  if (*rows >= 1) {
-    const int max = clampToInt(*rows);
-    callTarget([this, max] { target_->progressSetMax(max); });
-  }
-  for (;;) {
-    const auto step = st.step();
-    if (step == SqliteStatement::Step::done) break;
-    if (step == SqliteStatement::Step::error) {
-      if (Terminated()) return Flow::stop;  // interrupted by the stop request
-      // A store that breaks part-way (a damaged page) ends here. The records found before
-      // the damage are kept; the progress bar goes back to 0 so that the next store's
-      // progress does not start from where this one broke off.
-      callTarget([this] { target_->progressReset(); });
-      return Flow::go;
-    }
-    if (Terminated()) return Flow::stop;
-    if (urlColumn < 0 || titleColumn < 0) return Flow::go;  // a missing column ends the store
-    qsizetype urlSize = 0, titleSize = 0;
-    const char* url = st.text(urlColumn, &urlSize);
-    const char* title = st.text(titleColumn, &titleSize);
-    if (!matcher.empty()) {
-      matcher.beginRow();
-      matcher.feedUtf8Pair(url, urlSize, title, titleSize);
-      if (matcher.hasHits()) {
-        const QString urlText = KeywordMatcher::decodeUtf8(url, urlSize);
-        const QString titleText = KeywordMatcher::decodeUtf8(title, titleSize);
-        for (int k : matcher.hits()) {
-          if (Terminated()) return Flow::stop;
-          appendRecord(recordText_, strkey[k], titleText, urlText, group);
-        }
+  // The rows are stepped on a thread of their own while this one matches them, and counted
+  // on a second connection meanwhile. Until the count is known, the rows are matched but
+  // held back; then the maximum goes over and the held rows follow, so that the window sees
+  // maximum, steps and records, and the stop checks act, as if each row were read after the
+  // count. Where the count fails (a damaged page in its way) the rows that can be stepped are
+  // counted instead, so that the bar fills as far as the store can be read; a store whose
+  // rows cannot be counted at all is passed over, records and all.
+  RowCount count;
+  RowReader reader(db, *rowsQuery, std::max(urlColumn, 0), std::max(titleColumn, 0),
+                   columnsFound ? std::span(rowMatchers_) : std::span<KeywordMatcher>());
+  HeldRows held;
+  bool maxKnown = false;
+  RecordSink& out = records();
+
+  // One row once the maximum is known: a stop check; a missing column ends the store; the
+  // records of the keywords found, each after a stop check; a step.
+  auto take = [&](const char* url, qsizetype urlSize, const char* title, qsizetype titleSize,
+                  const int* hits, size_t hitCount) {
+    if (Terminated()) return RowFlow::stop;
+    if (!columnsFound) return RowFlow::end;
+    if (hitCount > 0) {
+      out.entryUtf8(title, titleSize, url, urlSize, group);
+      for (size_t i = 0; i < hitCount; ++i) {
+        if (Terminated()) return RowFlow::stop;
+        out.add(hits[i]);
       }
     }
     queueStep();
+    return RowFlow::next;
+  };
+
+  for (const RowBatch* batch = reader.next();; batch = reader.next()) {
+    if (!count.started()) count.start(store, table.table, rowsSql, stop);  // the first step is done
+    if (batch) {
+      for (const RowBatch::Row& row : batch->rows) {
+        const char* url = batch->url(row);
+        const char* title = batch->title(row);
+        const int* hits = batch->hitsOf(row);
+        const size_t hitCount = row.hitCount;
+        if (!maxKnown) {
+          held.add(url, row.urlSize, title, row.titleSize, hits, hitCount);
+          if (!columnsFound) break;  // the store ends at this row
+          continue;
+        }
+        const RowFlow flow = take(url, row.urlSize, title, row.titleSize, hits, hitCount);
+        if (flow == RowFlow::stop) return Flow::stop;
+        if (flow == RowFlow::end) return Flow::go;
+      }
+    }
+    if (!maxKnown && (!batch || !columnsFound || count.ready() || Terminated() || held.full())) {
+      const auto rows = count.result();
+      if (!rows) return Terminated() ? Flow::stop : Flow::go;
+      if (*rows >= 1) {
+        const int max = clampToInt(*rows);
+        callTarget([this, max] { target_->progressSetMax(max); });
+      }
+      maxKnown = true;
+      const RowFlow flow = held.replay(take, RowFlow::next);
+      if (flow == RowFlow::stop) return Flow::stop;
+      if (flow == RowFlow::end) return Flow::go;
+    }
+    if (!batch) break;
   }
+  if (reader.failed() && Terminated()) return Flow::stop;  // interrupted by the stop request
+  // The rows have ended, at the last one or at a failed step (a store damaged part-way).
+  // Either way the records found stay and the bar goes back to 0, so that the next store's
+  // progress does not start from where this one ended.
   callTarget([this] { target_->progressReset(); });
   return Flow::go;
 }
@@ -334,7 +475,9 @@ TScanThread::Flow TScanThread::readOperaFile(KeywordMatcher& matcher, const QStr
     matcher.beginRow();
     matcher.feed(line);
     matcher.feed(title);
-    for (int k : matcher.hits()) appendRecord(recordText_, strkey[k], title, line, group);
+    if (!matcher.hasHits()) continue;
+    records().entry(title, line, group);
+    for (int k : matcher.hits()) records().add(k);
   }
   return Flow::go;
 }
@@ -349,9 +492,11 @@ TScanThread::Flow TScanThread::scanIESource(KeywordMatcher& matcher) {
       if (matcher.empty()) continue;
       matcher.beginRow();
       matcher.feed(name);
+      if (!matcher.hasHits()) continue;
+      records().entry(title, name, groupInternetExplorer);
       for (int k : matcher.hits()) {
         if (Terminated()) return Flow::stop;
-        appendRecord(recordText_, strkey[k], title, name, groupInternetExplorer);
+        records().add(k);
       }
     }
     return Flow::go;

@@ -11,6 +11,8 @@
 #include <QThread>
 
 #include <atomic>
+#include <memory>
+#include <vector>
 
 #include "scan/FileSearch.h"  // SearchFile
 #include "scan/ScanTarget.h"
@@ -20,6 +22,8 @@
 namespace norvik {
 
 class KeywordMatcher;
+class RecordSink;
+class RecordText;
 class SourceSearch;
 struct ScanSource;
 
@@ -39,6 +43,10 @@ class TScanThread : public QThread {
   void setStrKey(const QString& str);
   void setLoadOnly(bool b);
   void setData(const QString& str);
+  // A scan whose records go to `sink` as they are found, in the order of the record text:
+  // the job then keeps no record text and runs no display, and at its end sends scanDone
+  // alone. The console scanner's way; a job without a sink displays its record text.
+  void setRecordSink(RecordSink* sink) { sink_ = sink; }
 
   // Asks the job to stop at its next check. Safe from any thread.
   void Terminate();
@@ -71,10 +79,11 @@ class TScanThread : public QThread {
 
  private:
   enum class Flow { go, stop };
+  // What comes after one row of a store: the next row, the stop, or the end of the store.
+  enum class RowFlow { next, stop, end };
 
-  Flow scanSqliteSource(KeywordMatcher& matcher, SourceSearch& search, const ScanSource& source);
-  Flow readSqliteStore(KeywordMatcher& matcher, const QString& path, const StoreTable& table,
-                       int group);
+  Flow scanSqliteSource(SourceSearch& search, const ScanSource& source);
+  Flow readSqliteStore(const QString& path, const StoreTable& table, int group);
   Flow scanOperaSource(KeywordMatcher& matcher, SourceSearch& search, const ScanSource& source);
   Flow readOperaFile(KeywordMatcher& matcher, const QString& path, int group);
   Flow scanIESource(KeywordMatcher& matcher);
@@ -92,10 +101,15 @@ class TScanThread : public QThread {
   void queueRow(ResultRow&& row);
   bool batchDue(qsizetype pending, int limit);
 
+  RecordSink& records();
+
   TScanTarget* target_;
   std::atomic<bool> stop_{false};
-  QString recordText_;
-  bool doneSent_ = false;  // scanDone has been called
+  RecordSink* sink_ = nullptr;
+  // Copies of the scan's matcher, one for each thread that matches a store's rows.
+  std::vector<KeywordMatcher> rowMatchers_;
+  std::unique_ptr<RecordText> recordText_;  // the records of a job without a sink
+  bool doneSent_ = false;                   // scanDone has been called
 
   // The private copies of this scan: how many were made and, of those that could not be, how
   // many and why the last one failed (and the last reason of the temporary folder's side).

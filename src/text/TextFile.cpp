@@ -39,13 +39,12 @@ QString cutAtNul(QString text) {
   return text;
 }
 
-// True when bytes would be read back as beginning with a byte-order mark.
-bool startsWithMark(const QByteArray& bytes) {
+}  // namespace
+
+bool startsWithMark(QByteArrayView bytes) {
   return bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") ||
          bytes.startsWith("\xFE\xFF");
 }
-
-}  // namespace
 
 QString TextFileError::message() const {
   const QString format = writing ? QStringLiteral("Cannot create file \"%1\". %2")

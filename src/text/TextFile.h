@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QFile>
 #include <QString>
 #include <QStringList>
@@ -29,7 +30,9 @@ struct TextFileError {
   QString message() const;
 };
 
-QString decodeText(const QByteArray& bytes);       // mark or ANSI; cut at the first NUL
+QString decodeText(const QByteArray& bytes);  // mark or ANSI; cut at the first NUL
+// True when bytes would be read back as beginning with a byte-order mark.
+bool startsWithMark(QByteArrayView bytes);
 QByteArray encodeLines(const QStringList& lines);  // ANSI, CR LF after every line (see above)
 // Text whose lines end with CR LF already, in the written form: what encodeLines gives for
 // those lines.

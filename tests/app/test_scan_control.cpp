@@ -200,6 +200,9 @@ TEST_F(ScanTest, AScanThatCanCopyNoHistorySaysSoOnce) {
   // Each store passed over stays unreported, as ever; a scan that could copy not one of them
   // says so once, with the temporary folder and the reason. The Opera file needs no copy.
   makeStores();
+  // A journal beside each history database: it is copied, not read in place.
+  writeFile(home->configPath() + "/google-chrome/Default/History-journal", "");
+  writeFile(home->path() + "/.mozilla/firefox/abc.default/places.sqlite-journal", "");
   writeProfile("News", {"news"});
   main->refreshProfiles();
   clickProfile("News");

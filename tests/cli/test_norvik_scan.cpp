@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -181,8 +182,22 @@ TEST_F(ConsoleScanner, BadArgumentsGiveExitCodeTwo) {
   EXPECT_EQ(runScanner({"--", "--radio"}).exitCode, 0);
 }
 
+std::string contents(std::FILE* f) {
+  std::rewind(f);
+  std::string s;
+  for (int c; (c = std::fgetc(f)) != EOF;) s += char(c);
+  std::fclose(f);
+  return s;
+}
+
 #ifndef _WIN32  // the temporary folder as TMPDIR names it
 TEST_F(ConsoleScanner, NamesTheStoresItCannotCopyAndSaysWhenItReadNone) {
+  // Each history database has a journal beside it, so it is copied, not read in place.
+  for (const QString& store :
+       {home.configPath() + "/google-chrome/Default/History",
+        home.configPath() + "/google-chrome/Profile 1/History",
+        home.path() + "/.mozilla/firefox/abcd.default-release/places.sqlite"})
+    writeFile(store + "-journal", "");
   QTemporaryDir tmp;
   const QString missing = tmp.path() + "/missing";
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -211,11 +226,13 @@ TEST_F(ConsoleScanner, NamesTheStoresItCannotCopyAndSaysWhenItReadNone) {
 #endif
 
 TEST(ConsoleTarget, ProgressIsClearedBeforeTheRecords) {
-  std::FILE* out = std::tmpfile();
+  QBuffer out;
+  out.open(QIODevice::WriteOnly);
   std::FILE* progress = std::tmpfile();
-  ASSERT_TRUE(out && progress);
+  ASSERT_TRUE(progress);
   {
-    ConsoleTarget target(out, true, progress);
+    RecordWriter records(&out, true);
+    ConsoleTarget target(&records, progress);
     target.progressSetMax(4);
     target.progressStep(2);
     target.progressStep(2);
@@ -225,21 +242,97 @@ TEST(ConsoleTarget, ProgressIsClearedBeforeTheRecords) {
     target.appendRows({{"k", "t;", "u", -3}});
     target.showStats(0, 0, 0, 0, 0, 0);
     target.scanDone();
-    EXPECT_FALSE(target.writeFailed());
+    EXPECT_FALSE(records.failed());
   }
-  auto contents = [](std::FILE* f) {
-    std::rewind(f);
-    std::string s;
-    for (int c; (c = std::fgetc(f)) != EOF;) s += char(c);
-    std::fclose(f);
-    return s;
-  };
-  EXPECT_EQ(contents(out), "k;t;;u;-3\r\n");  // written as the row holds it
+  EXPECT_EQ(out.data().toStdString(), "k;t;;u;-3\r\n");  // written as the row holds it
   EXPECT_EQ(contents(progress),
             "\rProgress : 0%\rProgress : 50%\rProgress : 100%\rProgress : 0%\r                 \r");
 }
 
-#ifndef _WIN32  // stopped with POSIX signals
+TEST(ConsoleTarget, RecordsOnTheProgressTerminalGoAboveTheProgressLine) {
+  // One stream stands for the terminal that shows both.
+  std::FILE* terminal = std::tmpfile();
+  ASSERT_TRUE(terminal);
+  QFile out;
+#ifdef _WIN32
+  const int descriptor = _fileno(terminal);
+#else
+  const int descriptor = ::fileno(terminal);
+#endif
+  ASSERT_TRUE(out.open(descriptor, QIODevice::WriteOnly | QIODevice::Unbuffered));
+  {
+    RecordWriter records(&out, false);
+    ConsoleTarget target(&records, terminal);
+    records.setLineByLine([&] { target.stepAside(); }, [&] { target.stepBack(); });
+    records.begin({"kw"});
+    target.progressSetMax(2);
+    target.progressStep(1);
+    records.entry("t", "u", 0);
+    records.add(0);
+    target.progressStep(1);
+    target.scanDone();
+  }
+  EXPECT_EQ(contents(terminal),
+            "\rProgress : 0%\rProgress : 50%\r                 \rkw;t;u;0\r\n"
+            "\rProgress : 50%\rProgress : 100%\r                 \r");
+}
+
+#ifndef _WIN32  // stopped with a POSIX signal
+TEST(ConsoleScannerStop, ASignalStopsTheScanAndLeavesNoCopyBehind) {
+  // Once with a store that is copied (an empty journal lies beside it, as Chromium leaves
+  // one), once with one read in place, whose records come out while it is read.
+  for (const bool copied : {true, false}) {
+    SCOPED_TRACE(copied ? "copied" : "read in place");
+    FakeHome home;
+    QTemporaryDir tmp;
+    const QString history = home.configPath() + "/google-chrome/Default/History";
+    {
+      makeChromiumHistory(history, {});
+      Db db(history);  // a million rows, so the scan is still reading when the signal comes
+      db.exec(
+          "INSERT INTO urls(url, title, last_visit_time) WITH RECURSIVE n(i) AS (SELECT 1 UNION "
+          "ALL SELECT i + 1 FROM n WHERE i < 1000000) SELECT 'http://site.example/page/' || i, "
+          "'A page title', 0 FROM n");
+    }
+    if (copied) writeFile(history + "-journal", "");
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TMPDIR", tmp.path());
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(NORVIK_SCAN_EXE), {"page"});
+    ASSERT_TRUE(p.waitForStarted());
+    // Wait until the scan has its private copy, or has written records, then ask it to stop.
+    auto reading = [&] {
+      return copied ? !QDir(tmp.path()).isEmpty(QDir::Dirs | QDir::NoDotAndDotDot)
+                    : p.bytesAvailable() > 0;
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (!reading() && waited.elapsed() < 30000) {
+      if (copied)
+        QThread::msleep(1);
+      else
+        p.waitForReadyRead(100);
+    }
+    ASSERT_TRUE(reading());
+    ::kill(pid_t(p.processId()), SIGTERM);
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);  // ended by the signal, as it asked
+    EXPECT_TRUE(QDir(tmp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+        << QDir(tmp.path())
+               .entryList(QDir::AllEntries | QDir::NoDotAndDotDot)
+               .join(", ")
+               .toStdString();
+    const QByteArray out = p.readAllStandardOutput();
+    if (!copied) {
+      // Whole lines only, each a record of the store, and not all of them.
+      ASSERT_TRUE(out.endsWith("\r\n"));
+      EXPECT_TRUE(out.startsWith("page;A page title;http://site.example/page/1;0\r\n"));
+      EXPECT_LT(out.count("\r\n"), 1000000);
+    }
+  }
+}
+
 TEST(ConsoleScannerStop, SignalsStopTheScanAndLeaveNoCopyBehind) {
   // One signal asks the scan to stop; a second one, right after, ends the program at once.
   // Either way the private copy is gone.
@@ -263,6 +356,7 @@ TEST(ConsoleScannerStop, SignalsStopTheScanAndLeaveNoCopyBehind) {
         "ALL SELECT i + 1 FROM n WHERE i < 1000000) SELECT 'http://site.example/page/' || i, "
         "'A page title', 0 FROM n");
   }
+  writeFile(history + "-journal", "");  // copied, as a store beside its journal is
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     QTemporaryDir tmp;
@@ -287,6 +381,31 @@ TEST(ConsoleScannerStop, SignalsStopTheScanAndLeaveNoCopyBehind) {
     EXPECT_EQ(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               QStringList());
   }
+}
+
+TEST(ConsoleScannerStop, AReaderThatGoesAwayEndsTheScanAndLeavesNoCopyBehind) {
+  FakeHome home;
+  QTemporaryDir tmp;
+  const QString history = home.configPath() + "/google-chrome/Default/History";
+  {
+    makeChromiumHistory(history, {});
+    Db db(history);
+    db.exec(
+        "INSERT INTO urls(url, title, last_visit_time) WITH RECURSIVE n(i) AS (SELECT 1 UNION "
+        "ALL SELECT i + 1 FROM n WHERE i < 1000000) SELECT 'http://site.example/page/' || i, "
+        "'A page title', 0 FROM n");
+  }
+  writeFile(history + "-journal", "");  // copied
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("TMPDIR", tmp.path());
+  p.setProcessEnvironment(env);
+  // The reader takes the first bytes and goes; the pipeline's status is the scanner's.
+  p.start("bash", {"-c", "set -o pipefail; \"$0\" page | head -c 100 > /dev/null",
+                   QStringLiteral(NORVIK_SCAN_EXE)});
+  ASSERT_TRUE(p.waitForFinished(30000));
+  EXPECT_EQ(p.exitCode(), 128 + SIGPIPE);  // ended by the broken pipe's signal
+  EXPECT_TRUE(QDir(tmp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
 }
 #endif
 

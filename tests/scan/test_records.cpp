@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QRandomGenerator>
+
 #include <iterator>
 
+#include "platform/platform.h"
+#include "scan/KeywordMatcher.h"
+#include "scan/RecordWriter.h"
 #include "scan/UntCore.h"
 #include "scan/UntScanThread.h"
 #include "support/Printers.h"
 #include "support/TestSupport.h"
+#include "text/TextFile.h"
 
 using namespace norvik;
 
@@ -223,4 +230,113 @@ TEST(UpperText, NeverChangesTheLength) {
                              QString(QChar(0xD800)) + "a", QString::fromUtf8("\U0001F600")};
   for (const auto& s : samples) EXPECT_EQ(upperText(s).size(), s.size());
   EXPECT_EQ(upperText("abc xyz"), "ABC XYZ");
+}
+
+// The writer's lines are the record text's lines, as a dump file writes them: the same bytes,
+// with duplicate removal the same lines left out. Entries come as SQLite bytes (valid and
+// invalid UTF-8, marks, line breaks, ";", NUL) and as texts (with a lone surrogate), and
+// keywords with ";", non-ASCII letters and a lone surrogate.
+TEST(RecordWriter, WritesTheBytesOfTheRecordTextsLines) {
+  const QByteArray pieces[] = {"kw",
+                               ";",
+                               "\r",
+                               "\n",
+                               "x",
+                               QByteArray("\0", 1),
+                               "\xFF",
+                               "\xC3",
+                               "\xC3\xA9",
+                               "\xEF\xBB\xBF",
+                               "\xED\xA0\x80",
+                               "\xF0\x9F\x98\x80",
+                               "\xEF\xBF\xBE",
+                               "\xE0\x80\x80",
+                               "\xF4\x90\x80\x80",
+                               "\\comma\\"};
+  // The last keyword begins with U+FEFF: a dump file that begins with it is written as UTF-8
+  // with a mark.
+  const QStringList keywords = {"kw",
+                                ";",
+                                QString::fromUtf16(u"\u00E9"),
+                                QString(QChar(0xD800)) + "x",
+                                "k",
+                                QString(QChar(0xFEFF)) + "k"};
+  QRandomGenerator rng(11);
+  auto bytes = [&] {
+    QByteArray b;
+    for (int n = int(rng.bounded(6)); n > 0; --n) b += pieces[rng.bounded(int(std::size(pieces)))];
+    return b;
+  };
+  const struct {
+    bool removeDuplicates;
+    RecordWriter::Form form;
+    bool markFirst;  // the first record is one of the last keyword
+  } cases[] = {{false, RecordWriter::Form::console, false},
+               {true, RecordWriter::Form::console, true},
+               {false, RecordWriter::Form::dumpFile, false},
+               {true, RecordWriter::Form::dumpFile, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.removeDuplicates ? "duplicates removed" : "all lines") +
+                 (c.form == RecordWriter::Form::dumpFile ? ", dump file" : ", console") +
+                 (c.markFirst ? ", a mark first" : ""));
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    RecordWriter writer(&out, c.removeDuplicates, c.form);
+    writer.begin(keywords);
+    QString text;  // the record text of the same records
+    if (c.markFirst) {
+      writer.entryUtf8("t", 1, "u", 1, 0);
+      writer.add(int(keywords.size()) - 1);
+      appendRecord(text, keywords.last(), "t", "u", 0);
+    }
+    for (int i = 0; i < 4000; ++i) {
+      const QByteArray title = bytes(), url = bytes();
+      const int group = int(rng.bounded(3));  // few groups, so that lines repeat
+      QString t = KeywordMatcher::decodeUtf8(title.constData(), title.size());
+      QString u = KeywordMatcher::decodeUtf8(url.constData(), url.size());
+      if (i % 4 == 3) {
+        // As texts; now and then the same as an entry from SQLite, now and then with a
+        // lone surrogate.
+        if (i % 8 == 7) t += QChar(0xDC00);
+        writer.entry(t, u, group);
+      } else {
+        writer.entryUtf8(title.constData(), title.size(), url.constData(), url.size(), group);
+      }
+      for (int k = 0; k < keywords.size(); ++k) {
+        if (rng.bounded(3) != 0) continue;
+        writer.add(k);
+        appendRecord(text, keywords[k], t, u, group);
+      }
+    }
+    ASSERT_TRUE(writer.flush());
+    QList<QStringView> lines = splitLineViews(text);
+    if (c.removeDuplicates) removeDuplicateLines(lines);
+    QByteArray expected;
+    if (c.form == RecordWriter::Form::console) {
+      for (const QStringView line : lines)
+        expected += platform::toAnsi((line.toString() + "\r\n").toStdU16String());
+    } else {
+      QString kept;
+      for (const QStringView line : lines) {
+        kept += line;
+        kept += QLatin1String("\r\n");
+      }
+      expected = encodeText(kept);
+      EXPECT_EQ(expected.startsWith("\xEF\xBB\xBF\xEF\xBB\xBF"), c.markFirst);
+    }
+    EXPECT_EQ(writer.lineCount(), lines.size());
+    EXPECT_EQ(out.data().size(), expected.size());
+    EXPECT_TRUE(out.data() == expected);
+  }
+}
+
+TEST(RecordWriter, AFailedWriteIsReported) {
+  QBuffer readOnly;
+  readOnly.open(QIODevice::ReadOnly);  // every write fails
+  RecordWriter writer(&readOnly, false);
+  writer.begin({"kw"});
+  writer.entry("t", "u", 0);
+  writer.add(0);
+  EXPECT_FALSE(writer.flush());
+  EXPECT_TRUE(writer.failed());
 }

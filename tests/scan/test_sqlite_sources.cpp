@@ -12,6 +12,7 @@
 #include <unistd.h>
 #endif
 
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -296,15 +297,73 @@ TEST_F(SqliteSources, FirefoxFoldersAreSearchedOnceEach) {
 #endif
 
 TEST_F(SqliteSources, TheUsersFilesAreNeverTouchedAndTheCopiesGo) {
+  // A store with nothing beside it and no lock on it is read in place; one with a companion
+  // file, or that another process holds locked, is copied. Either way no byte of the user's
+  // files changes, no file appears beside them, and no copy is left.
   QTemporaryDir tmp;
   ScopedEnv tmpdir("TMPDIR", tmp.path().toUtf8().constData());
-  makeChromiumHistory(chrome() + "Default/History", {{"http://a/kw", "A"}});
+  const QString history = chrome() + "Default/History";
+  makeChromiumHistory(history, {{"http://a/kw", "A"}, {"http://b/", "b"}});
+  // Write-ahead log mode, as Firefox keeps it, but closed: no log beside it.
   makeFirefoxPlaces(firefox() + "x/places.sqlite", {{"http://ff/kw", ""}});
-  const auto before = snapshot(home.path());
-  const Scan s = scan("kw\r\n");
-  EXPECT_EQ(u8(s.records), u8("kw;A;http://a/kw;0\r\nkw;;http://ff/kw;1\r\n"));
-  EXPECT_EQ(snapshot(home.path()), before);  // no byte changed, no -shm or -journal appeared
-  EXPECT_TRUE(QDir(tmp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+  // Windows has no rule for reading in place: every store is copied there.
+#ifdef _WIN32
+  constexpr bool alwaysCopied = true;
+#else
+  constexpr bool alwaysCopied = false;
+#endif
+  struct Case {
+    const char* name;
+    std::function<std::shared_ptr<void>()> prepare;  // what it holds lasts for the scan
+    bool copied;
+  } cases[] = {
+      {"nothing beside it", [] { return nullptr; }, false},
+      {"an empty journal beside it",
+       [&] {
+         writeFile(history + "-journal", "");
+         return nullptr;
+       },
+       true},
+      {"an empty write-ahead log beside it",
+       [&] {
+         writeFile(history + "-wal", "");
+         return nullptr;
+       },
+       true},
+#ifndef _WIN32
+      {"another process reading it",
+       [&]() -> std::shared_ptr<void> {
+         return std::make_shared<Child>(
+             [&] {
+               sqlite3* db = nullptr;
+               if (sqlite3_open(history.toUtf8().constData(), &db) != SQLITE_OK) return false;
+               sqlite3_stmt* st = nullptr;  // a read that has begun holds a shared lock
+               return sqlite3_prepare_v2(db, "SELECT * FROM urls", -1, &st, nullptr) == SQLITE_OK &&
+                      sqlite3_step(st) == SQLITE_ROW;
+             },
+             true);
+       },
+       true},
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto held = c.prepare();
+    const auto before = snapshot(home.path());
+    QList<bool> copyWhileRead;  // for each maximum set, whether a copy was there
+    const Scan s = scan("kw\r\n", [&](FakeTarget& target, TestJob&) {
+      target.onSetMax = [&] {
+        copyWhileRead << !QDir(tmp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot);
+      };
+    });
+    EXPECT_EQ(u8(s.records), u8("kw;A;http://a/kw;0\r\nkw;;http://ff/kw;1\r\n"));
+    // The two stores', then the display's own.
+    EXPECT_EQ(copyWhileRead, QList<bool>({c.copied || alwaysCopied, alwaysCopied, false}));
+    EXPECT_EQ(snapshot(home.path()), before);  // no byte changed, no -shm or -journal appeared
+    EXPECT_TRUE(QDir(tmp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+    QFile::remove(history + "-journal");
+    QFile::remove(history + "-wal");
+  }
 }
 
 // Another process holding a store: made with fork, so POSIX only.
@@ -641,6 +700,7 @@ TEST(SqliteSourcesCopies, StoresThatCannotBeCopiedAreNamedAndNoCopyAtAllIsSaid) 
     for (int i = 0; i < c.goodStores; ++i) {
       const QString path = chrome + QString("P%1/History").arg(i);
       makeChromiumHistory(path, {{"http://a/kw", "A"}});
+      writeFile(path + "-journal", "");  // copied, not read in place
       if (c.temp != Temp::usable) passedOver << path;
     }
     QString tempPath = tmp.path();
@@ -717,4 +777,52 @@ TEST_F(SqliteSources, AStopWhileAHugeKeywordIsPreparedReadsNoStore) {
                       [](FakeTarget&, TestJob& job) { job.Terminate(); });
   EXPECT_EQ(u8(s.records), "");
   EXPECT_EQ(storeLog(s.log), QStringList());
+}
+
+TEST_F(SqliteSources, ManyRowsKeepTheirOrderAndEveryRecord) {
+  // More rows than a batch holds, and now and then a row larger than a batch's bytes.
+  QList<Entry> entries;
+  QString expected;
+  const QStringList keys = {"alpha", "beta"};
+  for (int i = 0; i < 5000; ++i) {
+    QByteArray url = "http://site/" + QByteArray::number(i);
+    QByteArray title = "t" + QByteArray::number(i);
+    if (i % 3 == 0) url += "/alpha";
+    if (i % 5 == 0) title += " Beta";
+    if (i % 700 == 0) title += QByteArray(300 * 1024, 'p');
+    entries.append({url, title});
+    for (const QString& k : keys)
+      if (containsText(k, QString::fromLatin1(url)) || containsText(k, QString::fromLatin1(title)))
+        appendRecord(expected, k, QString::fromLatin1(title), QString::fromLatin1(url), 0);
+  }
+  makeChromiumHistory(chrome() + "Default/History", entries);
+  const Scan s = scan("alpha\r\nbeta\r\n");
+  EXPECT_TRUE(s.records == expected);
+  EXPECT_EQ(storeLog(s.log), QStringList({"max 5000", "step 5000", "reset"}));
+}
+
+TEST_F(SqliteSources, AStopPartWayThroughAStoreKeepsTheRecordsOfTheRowsBeforeIt) {
+  const QString path = chrome() + "Default/History";
+  makeChromiumHistory(path, {});
+  {
+    Db db(path);
+    db.exec(
+        "INSERT INTO urls(url, title, last_visit_time) WITH RECURSIVE n(i) AS (SELECT 1 UNION "
+        "ALL SELECT i + 1 FROM n WHERE i < 40000) SELECT 'http://site/kw/' || i, 't', 0 FROM n");
+  }
+  makeChromiumHistory(rockMelt() + "Default/History", {{"http://rm/kw", ""}});
+  const Scan s = scan("kw\r\n", [](FakeTarget& target, TestJob& job) {
+    target.onStep = [&] { job.Terminate(); };  // at the first steps handed over
+  });
+  const QStringList lines = splitLines(s.records);
+  ASSERT_FALSE(lines.isEmpty());
+  EXPECT_LT(lines.size(), 40000);
+  // The records of the rows before the stop, in order, and none after it.
+  for (int i = 0; i < lines.size(); ++i)
+    ASSERT_EQ(u8(lines[i]), u8(QStringLiteral("kw;t;http://site/kw/%1;0").arg(i + 1)));
+  const QStringList log = storeLog(s.log);
+  ASSERT_GE(log.size(), 2);
+  EXPECT_EQ(log[0], "max 40000");
+  EXPECT_TRUE(log[1].startsWith("step "));
+  EXPECT_EQ(log.size(), 2);  // no reset: the store was left at its stop check
 }

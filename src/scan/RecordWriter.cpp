@@ -1,0 +1,181 @@
+#include "scan/RecordWriter.h"
+
+#include <algorithm>
+#include <string_view>
+
+#include "platform/platform.h"
+#include "scan/KeywordMatcher.h"
+#include "scan/UntCore.h"
+#include "text/TextFile.h"
+
+namespace norvik {
+
+namespace {
+
+// Gathered lines go to the device in pieces of about this size.
+constexpr qsizetype writeSize = 64 * 1024;
+
+bool hasLoneSurrogate(QStringView text) {
+  const qsizetype n = text.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const QChar c = text[i];
+    if (!c.isSurrogate()) continue;
+    if (c.isHighSurrogate() && i + 1 < n && text[i + 1].isLowSurrogate()) {
+      ++i;
+      continue;
+    }
+    return true;
+  }
+  return false;
+}
+
+std::string ansi(const QString& text) {
+  return platform::toAnsi(text.toStdU16String());
+}
+
+}  // namespace
+
+RecordWriter::RecordWriter(QIODevice* out, bool removeDuplicates, Form form)
+    : out_(out), removeDuplicates_(removeDuplicates), form_(form), utf8_(platform::ansiIsUtf8()) {}
+
+std::string RecordWriter::encode(const QString& text) const {
+  return markedUtf8_ ? platform::toUtf8(text.toStdU16String()) : ansi(text);
+}
+
+void RecordWriter::setLineByLine(std::function<void()> beforeWrite,
+                                 std::function<void()> afterWrite) {
+  lineByLine_ = true;
+  beforeWrite_ = std::move(beforeWrite);
+  afterWrite_ = std::move(afterWrite);
+}
+
+void RecordWriter::begin(const QStringList& keywords) {
+  keywords_ = keywords;
+  keywordUtf8_.clear();
+  keywordUtf8_.reserve(size_t(keywords.size()));
+  for (const QString& k : keywords) {
+    // A keyword with a lone surrogate has no UTF-8 of its own: its lines are formed as texts.
+    if (utf8_ && !hasLoneSurrogate(k))
+      keywordUtf8_.push_back(ansi(recordField(k)) + ';');
+    else
+      keywordUtf8_.emplace_back();
+  }
+}
+
+void RecordWriter::entryUtf8(const char* title, qsizetype titleSize, const char* url,
+                             qsizetype urlSize, int group) {
+  entryGroup_ = group;
+  rawTitle_ = title;
+  rawTitleSize_ = titleSize;
+  rawUrl_ = url;
+  rawUrlSize_ = urlSize;
+  entryIsText_ = false;
+  entryTextReady_ = false;
+  if (!utf8_) return;
+  entryUtf8_.clear();
+  appendFieldUtf8(entryUtf8_, title, titleSize);
+  entryUtf8_ += ';';
+  appendFieldUtf8(entryUtf8_, url, urlSize);
+  entryUtf8_ += ';';
+  entryUtf8_ += std::to_string(group);
+  entryUtf8_ += "\r\n";
+}
+
+void RecordWriter::entry(const QString& title, const QString& url, int group) {
+  entryGroup_ = group;
+  entryIsText_ = true;
+  entryTextReady_ = true;
+  entryTitle_ = recordField(title);
+  entryUrl_ = recordField(url);
+}
+
+void RecordWriter::add(int keyword) {
+  const std::string& key = keywordUtf8_[size_t(keyword)];
+  if (!entryIsText_ && !key.empty()) {
+    const size_t start = pending_.size();
+    pending_ += key;
+    pending_ += entryUtf8_;
+    put(start, nullptr);
+    return;
+  }
+  if (!entryTextReady_) {
+    entryTitle_ = recordField(KeywordMatcher::decodeUtf8(rawTitle_, rawTitleSize_));
+    entryUrl_ = recordField(KeywordMatcher::decodeUtf8(rawUrl_, rawUrlSize_));
+    entryTextReady_ = true;
+  }
+  QString line;
+  joinRecord(line, recordField(keywords_[keyword]), entryTitle_, entryUrl_, entryGroup_);
+  putText(line);
+}
+
+void RecordWriter::addLine(QStringView keyword, QStringView title, QStringView url, int group) {
+  QString line;
+  line.reserve(keyword.size() + title.size() + url.size() + 16);
+  joinRecord(line, keyword, title, url, group);
+  putText(line);
+}
+
+void RecordWriter::putText(const QString& line) {
+  const size_t start = pending_.size();
+  pending_ += encode(line);
+  put(start, &line);
+}
+
+void RecordWriter::put(size_t start, const QString* text) {
+  if (removeDuplicates_) {
+    std::string key;
+    if (text && (!utf8_ || hasLoneSurrogate(*text))) {
+      key.reserve(1 + size_t(text->size()) * 2);
+      key += '\2';
+      key.append(reinterpret_cast<const char*>(text->utf16()), size_t(text->size()) * 2);
+    } else {
+      key.reserve(1 + pending_.size() - start);
+      key += '\1';
+      key.append(pending_, start);
+    }
+    if (!seen_.insert(std::move(key)).second) {
+      pending_.resize(start);
+      return;
+    }
+  }
+  ++lines_;
+  if (failed_) {
+    pending_.clear();
+    return;
+  }
+  if (firstLine_ && form_ == Form::dumpFile) {
+    // The first bytes of the file are those of its first line.
+    const std::string_view line = std::string_view(pending_).substr(start);
+    if (startsWithMark(QByteArrayView(line.data(), qsizetype(line.size())))) {
+      markedUtf8_ = true;
+      // Lines formed from UTF-8 are UTF-8 already; one formed from a text is made again.
+      const std::string again = text ? platform::toUtf8(text->toStdU16String()) : std::string(line);
+      pending_.resize(start);
+      pending_ += "\xEF\xBB\xBF";
+      pending_ += again;
+    }
+  }
+  firstLine_ = false;
+  if (lineByLine_ || qsizetype(pending_.size()) >= writeSize) flush();
+}
+
+bool RecordWriter::flush() {
+  if (failed_ || pending_.empty()) return !failed_;
+  // A NUL would end the dump file when it is read back, and every line after it with it.
+  if (form_ == Form::dumpFile) std::replace(pending_.begin(), pending_.end(), '\0', ' ');
+  if (beforeWrite_) beforeWrite_();
+  // A short write is tried again, so that only a real failure counts.
+  for (size_t done = 0; done < pending_.size();) {
+    const qint64 n = out_->write(pending_.data() + done, qint64(pending_.size() - done));
+    if (n <= 0) {
+      failed_ = true;
+      break;
+    }
+    done += size_t(n);
+  }
+  if (afterWrite_) afterWrite_();
+  pending_.clear();
+  return !failed_;
+}
+
+}  // namespace norvik

@@ -1,0 +1,93 @@
+// Match records written out as they come: the lines of a result dump file.
+#pragma once
+
+#include <QIODevice>
+#include <QStringList>
+#include <QStringView>
+
+#include <functional>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "scan/RecordSink.h"
+
+namespace norvik {
+
+// Writes each record as one line: keyword, title, address and browser group code joined by
+// ";", ended by CR LF, in the ANSI code page; exactly the bytes of the record text's line
+// written as a dump file writes it. With duplicate removal a line is written only the first
+// time it comes. Nothing else is kept: no record text, and beside the set of lines seen, no
+// line once it is written.
+class RecordWriter : public RecordSink {
+ public:
+  // The bytes of the lines: `console` writes each line in the ANSI code page, as the console
+  // scanner always has; `dumpFile` writes the written form of a result dump file, as the
+  // window's export does (a NUL as a space; a file whose first bytes would read back as a
+  // byte-order mark as UTF-8 with a mark).
+  enum class Form { console, dumpFile };
+
+  RecordWriter(QIODevice* out, bool removeDuplicates, Form form = Form::console);
+
+  // Hands each line to the device at once (a terminal), calling beforeWrite and afterWrite
+  // around it. Otherwise lines are gathered and written in large pieces.
+  void setLineByLine(std::function<void()> beforeWrite, std::function<void()> afterWrite);
+
+  // A line of fields that are escaped already, as a row of the result list holds them.
+  void addLine(QStringView keyword, QStringView title, QStringView url, int group);
+
+  // Writes what is gathered. False once any write has failed; nothing is written after that.
+  bool flush();
+  bool failed() const { return failed_; }
+  bool removesDuplicates() const { return removeDuplicates_; }
+  // Lines written (or gathered to be written), after duplicate removal.
+  qint64 lineCount() const { return lines_; }
+
+  void begin(const QStringList& keywords) override;
+  void entryUtf8(const char* title, qsizetype titleSize, const char* url, qsizetype urlSize,
+                 int group) override;
+  void entry(const QString& title, const QString& url, int group) override;
+  void add(int keyword) override;
+
+ private:
+  std::string encode(const QString& text) const;
+  void putText(const QString& line);
+  // The line just appended to pending_ from `start` on; `text` is its UTF-16 form when it
+  // was formed from texts. Takes it back when it is a duplicate to leave out.
+  void put(size_t start, const QString* text);
+
+  QIODevice* out_;
+  bool removeDuplicates_;
+  Form form_;
+  bool firstLine_ = true;    // no line kept yet
+  bool markedUtf8_ = false;  // a dump file that begins with a mark: UTF-8 from there on
+  bool lineByLine_ = false;
+  std::function<void()> beforeWrite_, afterWrite_;
+  bool utf8_;  // the ANSI code page is UTF-8: SQLite's bytes are written without decoding
+
+  QStringList keywords_;  // as given, for lines formed as texts
+  // Each keyword's field and its ";" in UTF-8; empty where its lines are formed as texts.
+  std::vector<std::string> keywordUtf8_;
+
+  // The current entry. From SQLite: its bytes, and in UTF-8 the rest of its lines after the
+  // keyword (title, address and group code fields, CR LF). As texts: the escaped fields,
+  // made from the bytes only when a line needs them.
+  bool entryIsText_ = false;
+  bool entryTextReady_ = false;
+  const char* rawTitle_ = nullptr;
+  const char* rawUrl_ = nullptr;
+  qsizetype rawTitleSize_ = 0, rawUrlSize_ = 0;
+  std::string entryUtf8_;
+  QString entryTitle_, entryUrl_;
+  int entryGroup_ = 0;
+
+  std::string pending_;  // lines gathered, not yet written
+  // The lines seen, compared as the record text's lines would be: by their UTF-8 where that
+  // stands for one text only, else by their UTF-16 (a text with a lone surrogate, or an ANSI
+  // code page that is not UTF-8); the first byte tells the two kinds apart.
+  std::unordered_set<std::string> seen_;
+  qint64 lines_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace norvik
