@@ -184,8 +184,14 @@ const RowBatch* RowReader::next() {
 
 RowCount::~RowCount() {
   if (!thread_.joinable()) return;
+  // No count is wanted any more: the count that runs ends, and no other is started for it.
+  abandoned_.store(true);
   db_.interrupt();
   thread_.join();
+}
+
+bool RowCount::unwanted() const {
+  return abandoned_.load() || (stop_ && stop_());
 }
 
 void RowCount::start(const StoreFile& store, const char* table, const QByteArray& rowsSql,
@@ -198,15 +204,16 @@ void RowCount::start(const StoreFile& store, const char* table, const QByteArray
     done_.store(true, std::memory_order_release);
     return;
   }
-  db_.interruptWhen(stop_);  // before the thread starts: the connection is its own from then
+  // Before the thread starts: the connection is its own from then.
+  db_.interruptWhen([this] { return unwanted(); });
   thread_ = std::thread([this] {
     nameThread("norvik-count");
     try {
       rows_ = countRows(db_, table_.constData());
-      if (!rows_ && !(stop_ && stop_())) {
+      if (!rows_ && !unwanted()) {
         SqliteStatement st;
         if (st.prepare(db_, rowsSql_)) rows_ = st.countSteps();
-        if (stop_ && stop_()) rows_.reset();  // interrupted part-way: not the number of rows
+        if (unwanted()) rows_.reset();  // interrupted part-way: not the number of rows
       }
     } catch (...) {
       rows_.reset();

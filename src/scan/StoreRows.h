@@ -105,7 +105,7 @@ class RowCount {
 
   // Starts counting. Start it once the first connection has stepped once, so that it finds
   // the store brought to its last committed state already and need not wait for a lock.
-  // The connection ends what it runs once stop() says so.
+  // The connection ends what it runs once stop() says so, or once the count goes away.
   void start(const StoreFile& store, const char* table, const QByteArray& rowsSql,
              std::function<bool()> stop);
   bool started() const { return thread_.joinable() || done_.load(); }
@@ -114,11 +114,15 @@ class RowCount {
   std::optional<qint64> result();
 
  private:
+  // A stop request, or the count going away before it is done.
+  bool unwanted() const;
+
   SqliteDb db_;
   QByteArray table_, rowsSql_;
   std::function<bool()> stop_;
   std::thread thread_;
   std::atomic<bool> done_{false};
+  std::atomic<bool> abandoned_{false};
   std::optional<qint64> rows_;
 };
 

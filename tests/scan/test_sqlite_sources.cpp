@@ -12,6 +12,8 @@
 #include <unistd.h>
 #endif
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -19,6 +21,7 @@
 
 #include "scan/ScanTestSupport.h"
 #include "scan/SqliteStore.h"
+#include "scan/StoreRows.h"
 #include "scan/UntCore.h"
 #include "scan/UntScanThread.h"
 #include "support/Printers.h"
@@ -564,6 +567,48 @@ TEST(SqliteStore, AStopRequestEndsAQueryThatNeverEnds) {
       EXPECT_GT(rows, 0);
     }
     EXPECT_TRUE(job.Terminated());
+  }
+}
+
+TEST(SqliteStore, TheRowCountsConnectionEndsWithAStopOrWithTheCount) {
+  // The rows are counted on a connection and a thread of their own: a stop request, or the
+  // count going away (the store is done with), ends what that connection runs, even a count
+  // that would never end.
+  QTemporaryDir dir;
+  const QString path = dir.filePath("store");
+  {
+    Db db(path);
+    db.exec((std::string("CREATE VIEW endless") + endlessView).c_str());
+    db.exec("CREATE TABLE urls(url, title); INSERT INTO urls VALUES('u1', 't1'), ('u2', 't2')");
+  }
+  StoreFile store;
+  ASSERT_TRUE(store.open(path));
+  {
+    SCOPED_TRACE("a table that can be counted");
+    RowCount count;
+    count.start(store, "urls", "SELECT url, title FROM urls", [] { return false; });
+    EXPECT_EQ(count.result(), std::optional<qint64>(2));
+  }
+  {
+    SCOPED_TRACE("a stop request");
+    std::atomic<bool> stopped{false};
+    RowCount count;
+    count.start(store, "endless", "SELECT url, title FROM endless",
+                [&stopped] { return stopped.load(); });
+    std::thread stopper([&stopped] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      stopped = true;
+    });
+    EXPECT_EQ(count.result(), std::nullopt);  // not a part-way count
+    stopper.join();
+  }
+  {
+    SCOPED_TRACE("the count going away");
+    auto count = std::make_unique<RowCount>();
+    count->start(store, "endless", "SELECT url, title FROM endless", {});
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(count->ready());
+    count.reset();  // returns: the endless count was ended
   }
 }
 
