@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -248,16 +249,17 @@ TEST_F(EditorTest, RemovingAndEditingNeedASelectedRow) {
   for (const Edit& e : edits) {
     selectRow(e.row);
     QTest::mouseClick(key->SpeedButton4, Qt::LeftButton);
-    QLineEdit* editor = nullptr;
+    // The list deletes its editor once the edit is done: held so that it reads as gone then.
+    QPointer<QLineEdit> editor;
     for (QLineEdit* e : key->lstkeys->viewport()->findChildren<QLineEdit*>())
       if (e->isVisible()) editor = e;
-    ASSERT_NE(editor, nullptr) << "no editing in place";
+    ASSERT_FALSE(editor.isNull()) << "no editing in place";
     editor->selectAll();
     QTest::keyClicks(editor, e.typed);
     if (e.typed.isEmpty()) QTest::keyClick(editor, Qt::Key_Delete);
     QTest::keyClick(editor, e.key);
     // The list takes the edit once the editor has closed.
-    EXPECT_TRUE(waitFor([&] { return !editor->isVisible(); }, 2000));
+    EXPECT_TRUE(waitFor([&] { return editor.isNull() || !editor->isVisible(); }, 2000));
     QTest::qWait(20);
     EXPECT_EQ(key->keywordRows(), e.after) << e.typed.toStdString();
   }
