@@ -26,10 +26,12 @@ void nameThread(const char* name) {
 
 RowReader::RowReader(std::span<const RowSource> sources,
                      std::vector<std::pair<qint64, qint64>> chunks, int urlColumn, int titleColumn,
-                     std::span<KeywordMatcher> matchers)
+                     std::span<KeywordMatcher> matchers, RecordSink::EntryForm form, int group)
     : urlColumn_(urlColumn),
       titleColumn_(titleColumn),
       matching_(!matchers.empty()),
+      form_(form),
+      group_(group),
       ranges_(std::move(chunks)) {
   if (sources.empty()) return;
   // Without chunks the first source steps its statement once; the others have nothing to do.
@@ -128,6 +130,7 @@ void RowReader::match(KeywordMatcher& matcher) {
     bool failed = false;
     try {
       b->hits.clear();
+      b->formed.clear();
       for (RowBatch::Row& row : b->rows) {
         matcher.beginRow();
         matcher.feedUtf8Pair(b->url(row), row.urlSize, b->title(row), row.titleSize);
@@ -137,6 +140,11 @@ void RowReader::match(KeywordMatcher& matcher) {
         const std::vector<int>& hits = matcher.hits();
         b->hits.insert(b->hits.end(), hits.begin(), hits.end());
         row.hitCount = hits.size();
+        if (form_) {
+          row.formedFrom = b->formed.size();
+          form_(b->formed, b->title(row), row.titleSize, b->url(row), row.urlSize, group_);
+          row.formedSize = b->formed.size() - row.formedFrom;
+        }
       }
     } catch (...) {
       failed = true;
@@ -181,6 +189,7 @@ void RowReader::run(size_t index) {
           const char* title = source.st->text(titleColumn_, &titleSize);
           RowBatch::Row row;
           row.hitFrom = row.hitCount = 0;
+          row.formedFrom = row.formedSize = 0;
           row.url = qsizetype(b->bytes.size());
           row.urlSize = urlSize;
           b->bytes.append(url, size_t(urlSize));

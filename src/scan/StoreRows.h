@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "scan/RecordSink.h"
 #include "scan/SqliteStore.h"
 
 namespace norvik {
@@ -29,13 +30,17 @@ struct RowBatch {
   struct Row {
     qsizetype url, urlSize, title, titleSize;
     size_t hitFrom, hitCount;
+    size_t formedFrom, formedSize;  // in `formed`, for a row with hits
   };
   std::string bytes;
   std::vector<Row> rows;
   std::vector<int> hits;
+  // What the record sink's entry form made of each row with hits, where it has one.
+  std::string formed;
   const char* url(const Row& r) const { return bytes.data() + r.url; }
   const char* title(const Row& r) const { return bytes.data() + r.title; }
   const int* hitsOf(const Row& r) const { return hits.data() + r.hitFrom; }
+  const char* formedOf(const Row& r) const { return formed.data() + r.formedFrom; }
 
   enum class State { filled, matching, ready };
   State state = State::filled;
@@ -62,7 +67,8 @@ struct RowSource {
 class RowReader {
  public:
   RowReader(std::span<const RowSource> sources, std::vector<std::pair<qint64, qint64>> chunks,
-            int urlColumn, int titleColumn, std::span<KeywordMatcher> matchers);
+            int urlColumn, int titleColumn, std::span<KeywordMatcher> matchers,
+            RecordSink::EntryForm form = nullptr, int group = 0);
   ~RowReader();
   RowReader(const RowReader&) = delete;
   RowReader& operator=(const RowReader&) = delete;
@@ -104,6 +110,8 @@ class RowReader {
 
   const int urlColumn_, titleColumn_;
   const bool matching_;
+  const RecordSink::EntryForm form_;  // of each row with hits, by the matching threads
+  const int group_;
   std::vector<std::pair<qint64, qint64>> ranges_;  // of the chunks; none: one chunk, unbound
   std::mutex mutex_;
   // filled_: a batch for the matchers; ready_: one for the caller.

@@ -419,19 +419,26 @@ TScanThread::Flow TScanThread::readSqliteStore(const QString& path, const StoreT
   }
   RowCount count;
   RowReader reader(sources, std::move(chunks), std::max(urlColumn, 0), std::max(titleColumn, 0),
-                   columnsFound ? std::span(rowMatchers_) : std::span<KeywordMatcher>());
+                   columnsFound ? std::span(rowMatchers_) : std::span<KeywordMatcher>(),
+                   records().entryForm(), group);
   HeldRows held;
   bool maxKnown = false;
   RecordSink& out = records();
+  const bool formsAhead = columnsFound && out.entryForm() != nullptr;
 
   // One row once the maximum is known: a stop check; a missing column ends the store; the
-  // records of the keywords found, each after a stop check; a step.
+  // records of the keywords found, each after a stop check; a step. `formed`: what the
+  // sink's entry form made of the row ahead, if anything.
   auto take = [&](const char* url, qsizetype urlSize, const char* title, qsizetype titleSize,
-                  const int* hits, size_t hitCount) {
+                  const int* hits, size_t hitCount, const char* formed = nullptr,
+                  size_t formedSize = 0) {
     if (Terminated()) return RowFlow::stop;
     if (!columnsFound) return RowFlow::end;
     if (hitCount > 0) {
-      out.entryUtf8(title, titleSize, url, urlSize, group);
+      if (formed)
+        out.entryFormed(title, titleSize, url, urlSize, group, formed, formedSize);
+      else
+        out.entryUtf8(title, titleSize, url, urlSize, group);
       for (size_t i = 0; i < hitCount; ++i) {
         if (Terminated()) return RowFlow::stop;
         out.add(hits[i]);
@@ -454,7 +461,9 @@ TScanThread::Flow TScanThread::readSqliteStore(const QString& path, const StoreT
           if (!columnsFound) break;  // the store ends at this row
           continue;
         }
-        const RowFlow flow = take(url, row.urlSize, title, row.titleSize, hits, hitCount);
+        const RowFlow flow =
+            take(url, row.urlSize, title, row.titleSize, hits, hitCount,
+                 hitCount > 0 && formsAhead ? batch->formedOf(row) : nullptr, row.formedSize);
         if (flow == RowFlow::stop) return Flow::stop;
         if (flow == RowFlow::end) return Flow::go;
       }
