@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <string>
+
 namespace norvik {
 
 // The scan job hands each record over as it finds it: first the history entry (its title,
@@ -24,6 +26,20 @@ class RecordSink {
   virtual void entry(const QString& title, const QString& url, int group) = 0;
   // One record: keyword `keyword` of the list found in the current entry.
   virtual void add(int keyword) = 0;
+
+  // A sink that forms what its lines hold of an entry from SQLite's bytes alone may let the
+  // scan form it ahead, on the threads that match the rows: it gives the function that
+  // appends that form to `out`. Nothing by default.
+  using EntryForm = void (*)(std::string& out, const char* title, qsizetype titleSize,
+                             const char* url, qsizetype urlSize, int group);
+  virtual EntryForm entryForm() const { return nullptr; }
+  // entryUtf8(), with `formed` what entryForm() made of it; valid until the next entry.
+  virtual void entryFormed(const char* title, qsizetype titleSize, const char* url,
+                           qsizetype urlSize, int group, const char* formed, size_t formedSize) {
+    (void)formed;
+    (void)formedSize;
+    entryUtf8(title, titleSize, url, urlSize, group);
+  }
 };
 
 }  // namespace norvik

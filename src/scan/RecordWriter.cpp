@@ -33,6 +33,18 @@ std::string ansi(const QString& text) {
   return platform::toAnsi(text.toStdU16String());
 }
 
+// The rest of an entry's lines after the keyword, in UTF-8: the title, address and group
+// code fields, CR LF.
+void formEntryUtf8(std::string& out, const char* title, qsizetype titleSize, const char* url,
+                   qsizetype urlSize, int group) {
+  appendFieldUtf8(out, title, titleSize);
+  out += ';';
+  appendFieldUtf8(out, url, urlSize);
+  out += ';';
+  out += std::to_string(group);
+  out += "\r\n";
+}
+
 }  // namespace
 
 RecordWriter::RecordWriter(QIODevice* out, bool removeDuplicates, Form form)
@@ -73,12 +85,30 @@ void RecordWriter::entryUtf8(const char* title, qsizetype titleSize, const char*
   entryTextReady_ = false;
   if (!utf8_) return;
   entryUtf8_.clear();
-  appendFieldUtf8(entryUtf8_, title, titleSize);
-  entryUtf8_ += ';';
-  appendFieldUtf8(entryUtf8_, url, urlSize);
-  entryUtf8_ += ';';
-  entryUtf8_ += std::to_string(group);
-  entryUtf8_ += "\r\n";
+  formEntryUtf8(entryUtf8_, title, titleSize, url, urlSize, group);
+  entryLine_ = entryUtf8_;
+}
+
+RecordSink::EntryForm RecordWriter::entryForm() const {
+  // Where the ANSI code page is not UTF-8 the lines are formed from texts, one by one.
+  return utf8_ ? &formEntryUtf8 : nullptr;
+}
+
+void RecordWriter::entryFormed(const char* title, qsizetype titleSize, const char* url,
+                               qsizetype urlSize, int group, const char* formed,
+                               size_t formedSize) {
+  if (!utf8_) {
+    entryUtf8(title, titleSize, url, urlSize, group);
+    return;
+  }
+  entryGroup_ = group;
+  rawTitle_ = title;
+  rawTitleSize_ = titleSize;
+  rawUrl_ = url;
+  rawUrlSize_ = urlSize;
+  entryIsText_ = false;
+  entryTextReady_ = false;
+  entryLine_ = std::string_view(formed, formedSize);
 }
 
 void RecordWriter::entry(const QString& title, const QString& url, int group) {
@@ -94,7 +124,7 @@ void RecordWriter::add(int keyword) {
   if (!entryIsText_ && !key.empty()) {
     const size_t start = pending_.size();
     pending_ += key;
-    pending_ += entryUtf8_;
+    pending_ += entryLine_;
     put(start, nullptr);
     return;
   }

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_set>
 #include <vector>
 
@@ -48,6 +49,9 @@ class RecordWriter : public RecordSink {
                  int group) override;
   void entry(const QString& title, const QString& url, int group) override;
   void add(int keyword) override;
+  EntryForm entryForm() const override;
+  void entryFormed(const char* title, qsizetype titleSize, const char* url, qsizetype urlSize,
+                   int group, const char* formed, size_t formedSize) override;
 
  private:
   std::string encode(const QString& text) const;
@@ -78,6 +82,7 @@ class RecordWriter : public RecordSink {
   const char* rawUrl_ = nullptr;
   qsizetype rawTitleSize_ = 0, rawUrlSize_ = 0;
   std::string entryUtf8_;
+  std::string_view entryLine_;  // those bytes: entryUtf8_, or formed ahead by the scan
   QString entryTitle_, entryUrl_;
   int entryGroup_ = 0;
 

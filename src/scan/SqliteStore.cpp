@@ -465,6 +465,32 @@ qint64 SqliteStatement::int64(int column) const {
   return sqlite3_column_int64(stmt_, column);
 }
 
+void SqliteStatement::reset() {
+  if (stmt_) sqlite3_reset(stmt_);
+}
+
+bool SqliteStatement::bind(int index, qint64 value) {
+  return stmt_ && sqlite3_bind_int64(stmt_, index, value) == SQLITE_OK;
+}
+
+std::optional<std::pair<qint64, qint64>> rowidRange(const SqliteDb& db, const char* table) {
+  // One query each: SQLite finds a lone min() or max() of the rowid at an end of the table,
+  // but both in one query by scanning every row.
+  std::optional<qint64> ends[2];
+  const char* const functions[] = {"min", "max"};
+  for (int i = 0; i < 2; ++i) {
+    SqliteStatement st;
+    if (!st.prepare(db, QByteArray("SELECT ") + functions[i] + "(_rowid_) FROM " + table))
+      return {};
+    if (st.step() != SqliteStatement::Step::row) return {};
+    qsizetype size = 0;
+    st.text(0, &size);
+    if (size == 0) return {};  // no rows: NULL
+    ends[i] = st.int64(0);
+  }
+  return std::pair{*ends[0], *ends[1]};
+}
+
 std::optional<qint64> countRows(const SqliteDb& db, const char* table) {
   SqliteStatement st;
   if (!st.prepare(db, QByteArray("SELECT COUNT(*) FROM ") + table)) return std::nullopt;

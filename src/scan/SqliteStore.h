@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -111,6 +112,10 @@ class SqliteStatement {
   SqliteStatement& operator=(const SqliteStatement&) = delete;
 
   bool prepare(const SqliteDb& db, const QByteArray& sql);
+  // Binds the statement's parameter `index` (from 1 on) to a number.
+  bool bind(int index, qint64 value);
+  // Makes the statement start again from its first row.
+  void reset();
 
   enum class Step { row, done, error };
   Step step();
@@ -136,6 +141,9 @@ class SqliteStatement {
 // process that ends at once, without unwinding the job that holds them (closing the window
 // during a scan, a second stop signal). Safe from any thread and inside a signal handler.
 void removeLiveStoreCopies() noexcept;
+
+// The lowest and the highest rowid of a table; nothing for a table without rows or rowids.
+std::optional<std::pair<qint64, qint64>> rowidRange(const SqliteDb& db, const char* table);
 
 // The number of rows of a table, or nothing when it cannot be counted.
 std::optional<qint64> countRows(const SqliteDb& db, const char* table);

@@ -1,5 +1,6 @@
 #include "scan/StoreRows.h"
 
+#include <algorithm>
 #include <new>
 
 #include "scan/KeywordMatcher.h"
@@ -23,15 +24,27 @@ void nameThread(const char* name) {
 
 }  // namespace
 
-RowReader::RowReader(const SqliteDb& db, SqliteStatement& st, int urlColumn, int titleColumn,
-                     std::span<KeywordMatcher> matchers)
-    : db_(db),
-      st_(st),
-      urlColumn_(urlColumn),
+RowReader::RowReader(std::span<const RowSource> sources,
+                     std::vector<std::pair<qint64, qint64>> chunks, int urlColumn, int titleColumn,
+                     std::span<KeywordMatcher> matchers, RecordSink::EntryForm form, int group)
+    : urlColumn_(urlColumn),
       titleColumn_(titleColumn),
-      matching_(!matchers.empty()) {
-  batches_.reserve(queueBatches);
-  thread_ = std::thread([this] { run(); });
+      matching_(!matchers.empty()),
+      form_(form),
+      group_(group),
+      ranges_(std::move(chunks)) {
+  if (sources.empty()) return;
+  // Without chunks the first source steps its statement once; the others have nothing to do.
+  const size_t used = ranges_.empty() ? 1 : std::min(sources.size(), ranges_.size());
+  for (size_t i = 0; i < used; ++i) {
+    auto source = std::make_unique<Source>();
+    source->db = sources[i].db;
+    source->st = sources[i].st;
+    source->batches.reserve(queueBatches);
+    sources_.push_back(std::move(source));
+  }
+  chunks_.resize(std::max<size_t>(1, ranges_.size()));
+  sources_.front()->thread = std::thread([this] { run(0); });
   for (KeywordMatcher& m : matchers) matchers_.emplace_back([this, &m] { match(m); });
 }
 
@@ -40,40 +53,52 @@ RowReader::~RowReader() {
     const std::lock_guard lock(mutex_);
     cancel_ = true;
   }
-  emptied_.notify_all();
   filled_.notify_all();
-  db_.interrupt();  // a long step ends at once
-  thread_.join();
+  for (const auto& source : sources_) {
+    source->emptied.notify_all();
+    source->db->interrupt();  // a long step ends at once
+  }
+  for (const auto& source : sources_)
+    if (source->thread.joinable()) source->thread.join();
   for (std::thread& t : matchers_) t.join();
 }
 
-RowBatch* RowReader::takeFree() {
+void RowReader::startOthers() {
+  // Under the lock.
+  if (othersStarted_) return;
+  othersStarted_ = true;
+  for (size_t i = 1; i < sources_.size(); ++i)
+    sources_[i]->thread = std::thread([this, i] { run(i); });
+}
+
+RowBatch* RowReader::takeFree(Source& source) {
   std::unique_lock lock(mutex_);
   for (;;) {
     if (cancel_) return nullptr;
-    if (!free_.empty()) {
-      RowBatch* b = free_.back();
-      free_.pop_back();
+    if (!source.free.empty()) {
+      RowBatch* b = source.free.back();
+      source.free.pop_back();
       return b;
     }
-    if (batches_.size() < size_t(queueBatches)) {
-      batches_.push_back(std::make_unique<RowBatch>());
-      return batches_.back().get();
+    if (source.batches.size() < size_t(queueBatches)) {
+      source.batches.push_back(std::make_unique<RowBatch>());
+      return source.batches.back().get();
     }
-    emptied_.wait(lock);
+    source.emptied.wait(lock);
   }
 }
 
-void RowReader::hand(RowBatch* batch, bool last, bool failed) {
+void RowReader::hand(size_t chunk, RowBatch* batch, bool last, bool failed) {
   {
     const std::lock_guard lock(mutex_);
+    Chunk& c = chunks_[chunk];
     if (batch) {
       batch->state = matching_ ? RowBatch::State::filled : RowBatch::State::ready;
-      full_.push_back(batch);
+      c.full.push_back(batch);
     }
     if (last) {
-      ended_ = true;
-      endFailed_ = failed;
+      c.ended = true;
+      c.failed = failed;
     }
   }
   if (batch && matching_) filled_.notify_one();
@@ -84,14 +109,19 @@ void RowReader::match(KeywordMatcher& matcher) {
   nameThread("norvik-match");
   std::unique_lock lock(mutex_);
   for (;;) {
+    // The earliest batch to match: the caller waits for the rows in order.
     RowBatch* b = nullptr;
-    for (RowBatch* f : full_)
-      if (f->state == RowBatch::State::filled) {
-        b = f;
-        break;
-      }
+    bool allEnded = true;
+    for (size_t c = handing_; c < chunks_.size() && !b; ++c) {
+      for (RowBatch* f : chunks_[c].full)
+        if (f->state == RowBatch::State::filled) {
+          b = f;
+          break;
+        }
+      allEnded = allEnded && chunks_[c].ended;
+    }
     if (!b) {
-      if (cancel_ || ended_) return;  // nothing left to match, and nothing will come
+      if (cancel_ || allEnded) return;  // nothing left to match, and nothing will come
       filled_.wait(lock);
       continue;
     }
@@ -100,6 +130,7 @@ void RowReader::match(KeywordMatcher& matcher) {
     bool failed = false;
     try {
       b->hits.clear();
+      b->formed.clear();
       for (RowBatch::Row& row : b->rows) {
         matcher.beginRow();
         matcher.feedUtf8Pair(b->url(row), row.urlSize, b->title(row), row.titleSize);
@@ -109,6 +140,11 @@ void RowReader::match(KeywordMatcher& matcher) {
         const std::vector<int>& hits = matcher.hits();
         b->hits.insert(b->hits.end(), hits.begin(), hits.end());
         row.hitCount = hits.size();
+        if (form_) {
+          row.formedFrom = b->formed.size();
+          form_(b->formed, b->title(row), row.titleSize, b->url(row), row.urlSize, group_);
+          row.formedSize = b->formed.size() - row.formedFrom;
+        }
       }
     } catch (...) {
       failed = true;
@@ -120,66 +156,100 @@ void RowReader::match(KeywordMatcher& matcher) {
   }
 }
 
-void RowReader::run() {
+void RowReader::run(size_t index) {
   nameThread("norvik-rows");
+  Source& source = *sources_[index];
   RowBatch* b = nullptr;
+  size_t chunk = index;
   try {
-    for (;;) {
-      b = takeFree();
-      if (!b) return;  // the caller wants no more rows
-      b->bytes.clear();
-      b->rows.clear();
-      for (;;) {
-        const auto step = st_.step();
-        if (step != SqliteStatement::Step::row) {
-          hand(b, true, step == SqliteStatement::Step::error);
+    for (; chunk < chunks_.size(); chunk += sources_.size()) {
+      if (!ranges_.empty()) {
+        source.st->reset();
+        if (!source.st->bind(1, ranges_[chunk].first) ||
+            !source.st->bind(2, ranges_[chunk].second)) {
+          hand(chunk, nullptr, true, true);
           return;
         }
-        qsizetype urlSize = 0, titleSize = 0;
-        const char* url = st_.text(urlColumn_, &urlSize);
-        const char* title = st_.text(titleColumn_, &titleSize);
-        RowBatch::Row row;
-        row.hitFrom = row.hitCount = 0;
-        row.url = qsizetype(b->bytes.size());
-        row.urlSize = urlSize;
-        b->bytes.append(url, size_t(urlSize));
-        row.title = qsizetype(b->bytes.size());
-        row.titleSize = titleSize;
-        b->bytes.append(title, size_t(titleSize));
-        b->rows.push_back(row);
-        if (b->rows.size() >= size_t(batchRows) || qsizetype(b->bytes.size()) >= batchBytes) break;
       }
-      hand(b, false, false);
-      b = nullptr;
+      for (bool last = false; !last;) {
+        b = takeFree(source);
+        if (!b) return;  // the caller wants no more rows
+        b->bytes.clear();
+        b->rows.clear();
+        bool failed = false;
+        for (;;) {
+          const auto step = source.st->step();
+          if (step != SqliteStatement::Step::row) {
+            last = true;
+            failed = step == SqliteStatement::Step::error;
+            break;
+          }
+          qsizetype urlSize = 0, titleSize = 0;
+          const char* url = source.st->text(urlColumn_, &urlSize);
+          const char* title = source.st->text(titleColumn_, &titleSize);
+          RowBatch::Row row;
+          row.hitFrom = row.hitCount = 0;
+          row.formedFrom = row.formedSize = 0;
+          row.url = qsizetype(b->bytes.size());
+          row.urlSize = urlSize;
+          b->bytes.append(url, size_t(urlSize));
+          row.title = qsizetype(b->bytes.size());
+          row.titleSize = titleSize;
+          b->bytes.append(title, size_t(titleSize));
+          b->rows.push_back(row);
+          if (b->rows.size() >= size_t(batchRows) || qsizetype(b->bytes.size()) >= batchBytes)
+            break;
+        }
+        if (b->rows.empty()) {
+          const std::lock_guard lock(mutex_);
+          source.free.push_back(b);
+          b = nullptr;
+        }
+        hand(chunk, b, last, failed);
+        b = nullptr;
+        if (failed) return;  // the rows after it are never handed over
+      }
     }
   } catch (...) {
     // Out of memory: the rows end here, as at a failed step; the rows handed over stay.
     if (b) {
       const std::lock_guard lock(mutex_);
-      free_.push_back(b);
+      source.free.push_back(b);
     }
-    hand(nullptr, true, true);
+    if (chunk < chunks_.size()) hand(chunk, nullptr, true, true);
   }
 }
 
 const RowBatch* RowReader::next() {
   std::unique_lock lock(mutex_);
   if (current_) {
-    free_.push_back(current_);
+    currentSource_->free.push_back(current_);
+    currentSource_->emptied.notify_one();
     current_ = nullptr;
-    emptied_.notify_one();
   }
-  ready_.wait(lock, [this] {
-    return full_.empty() ? ended_ : full_.front()->state == RowBatch::State::ready;
-  });
-  if (matchFailed_) throw std::bad_alloc();
-  if (full_.empty()) {
-    failed_ = endFailed_;
-    return nullptr;
+  for (;;) {
+    if (handing_ >= chunks_.size()) return nullptr;
+    Chunk& chunk = chunks_[handing_];
+    ready_.wait(lock, [&] {
+      return matchFailed_ ||
+             (chunk.full.empty() ? chunk.ended
+                                 : chunk.full.front()->state == RowBatch::State::ready);
+    });
+    if (matchFailed_) throw std::bad_alloc();
+    startOthers();  // the first source has stepped once
+    if (!chunk.full.empty()) {
+      current_ = chunk.full.front();
+      currentSource_ = sources_[handing_ % sources_.size()].get();
+      chunk.full.pop_front();
+      return current_;
+    }
+    if (chunk.failed || handing_ + 1 == chunks_.size()) {
+      failed_ = chunk.failed;
+      handing_ = chunks_.size();
+      return nullptr;
+    }
+    ++handing_;
   }
-  current_ = full_.front();
-  full_.pop_front();
-  return current_;
 }
 
 RowCount::~RowCount() {

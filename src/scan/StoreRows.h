@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "scan/RecordSink.h"
 #include "scan/SqliteStore.h"
 
 namespace norvik {
@@ -29,67 +30,101 @@ struct RowBatch {
   struct Row {
     qsizetype url, urlSize, title, titleSize;
     size_t hitFrom, hitCount;
+    size_t formedFrom, formedSize;  // in `formed`, for a row with hits
   };
   std::string bytes;
   std::vector<Row> rows;
   std::vector<int> hits;
+  // What the record sink's entry form made of each row with hits, where it has one.
+  std::string formed;
   const char* url(const Row& r) const { return bytes.data() + r.url; }
   const char* title(const Row& r) const { return bytes.data() + r.title; }
   const int* hitsOf(const Row& r) const { return hits.data() + r.hitFrom; }
+  const char* formedOf(const Row& r) const { return formed.data() + r.formedFrom; }
 
   enum class State { filled, matching, ready };
   State state = State::filled;
 };
 
-// Steps a prepared statement on a thread of its own, and matches the rows with each of the
-// given matchers on a thread of its own (none: the rows have no hits). The statement and its
-// connection are used by the stepping thread alone from the construction until next() has
-// returned null or the reader is gone; the destructor stops the threads and waits for them.
+// What steps a store's rows: a connection and a prepared statement on it.
+struct RowSource {
+  const SqliteDb* db;
+  SqliteStatement* st;
+};
+
+// Steps a store's rows on threads of their own and matches them with each of the given
+// matchers on a thread of its own (none: the rows have no hits), handing them over in order.
+// With one source and no chunks its statement is stepped once, to the end. With chunks (rowid
+// ranges, ascending, that cover the table) every source's statement takes the lowest and the
+// highest rowid of a chunk as its parameters 1 and 2, and the sources step the chunks in
+// turn, the first source the first chunk, the next the next, and so on, each on a thread of
+// its own: chunk after chunk, the rows still come as one scan of the table in rowid order
+// gives them. The rows of the chunks after one whose step fails are never handed over. The
+// first source starts at once, the others once it has stepped once (so that they find the
+// store brought to its last committed state). A source's statement and connection are used
+// by its thread alone from the construction until next() has returned null or the reader is
+// gone; the destructor stops the threads and waits for them.
 class RowReader {
  public:
-  RowReader(const SqliteDb& db, SqliteStatement& st, int urlColumn, int titleColumn,
-            std::span<KeywordMatcher> matchers);
+  RowReader(std::span<const RowSource> sources, std::vector<std::pair<qint64, qint64>> chunks,
+            int urlColumn, int titleColumn, std::span<KeywordMatcher> matchers,
+            RecordSink::EntryForm form = nullptr, int group = 0);
   ~RowReader();
   RowReader(const RowReader&) = delete;
   RowReader& operator=(const RowReader&) = delete;
 
   // The next batch, valid until the next call; null once every row has been handed over.
-  // Every batch but the last holds at least one row. Throws std::bad_alloc when a matching
-  // thread ran out of memory.
+  // Throws std::bad_alloc when a matching thread ran out of memory.
   const RowBatch* next();
   // After next() has returned null: whether the rows ended because a step failed.
   bool failed() const { return failed_; }
 
-  // At most this many batches are filled or waiting at a time, each of at most batchRows
-  // rows or, past its first row, batchBytes bytes.
-  static constexpr int queueBatches = 12;
+  // Each source has at most queueBatches batches filled or waiting at a time, each of at most
+  // batchRows rows or, past its first row, batchBytes bytes. A chunk is a few batches long,
+  // so that a source runs ahead of the rows handed over by a chunk or so.
+  static constexpr int queueBatches = 8;
   static constexpr int batchRows = 4096;
   static constexpr qsizetype batchBytes = 1024 * 1024;
+  static constexpr qint64 chunkRowids = 4 * batchRows;
 
  private:
-  void run();
+  struct Source {
+    const SqliteDb* db;
+    SqliteStatement* st;
+    std::vector<std::unique_ptr<RowBatch>> batches;
+    std::vector<RowBatch*> free;
+    std::condition_variable emptied;
+    std::thread thread;
+  };
+  struct Chunk {
+    std::deque<RowBatch*> full;  // in row order, until the caller takes them
+    bool ended = false;          // its source has handed over its last batch
+    bool failed = false;
+  };
+
+  void run(size_t source);
   void match(KeywordMatcher& matcher);
-  RowBatch* takeFree();
-  void hand(RowBatch* batch, bool last, bool failed);
+  RowBatch* takeFree(Source& source);
+  void hand(size_t chunk, RowBatch* batch, bool last, bool failed);
+  void startOthers();
 
-  const SqliteDb& db_;
-  SqliteStatement& st_;
   const int urlColumn_, titleColumn_;
-
   const bool matching_;
+  const RecordSink::EntryForm form_;  // of each row with hits, by the matching threads
+  const int group_;
+  std::vector<std::pair<qint64, qint64>> ranges_;  // of the chunks; none: one chunk, unbound
   std::mutex mutex_;
-  // filled_: a batch for the matchers; ready_: one for the caller; emptied_: a free one.
-  std::condition_variable filled_, ready_, emptied_;
-  std::vector<std::unique_ptr<RowBatch>> batches_;
-  std::vector<RowBatch*> free_;
-  std::deque<RowBatch*> full_;   // in row order, until the caller takes them
-  RowBatch* current_ = nullptr;  // the batch the caller holds
-  bool ended_ = false;           // the thread has handed over its last batch
-  bool endFailed_ = false;
+  // filled_: a batch for the matchers; ready_: one for the caller.
+  std::condition_variable filled_, ready_;
+  std::vector<std::unique_ptr<Source>> sources_;
+  std::vector<Chunk> chunks_;
+  size_t handing_ = 0;               // the chunk whose rows go over now
+  bool othersStarted_ = false;       // the threads of the sources after the first run
+  RowBatch* current_ = nullptr;      // the batch the caller holds
+  Source* currentSource_ = nullptr;  // and its source
   bool cancel_ = false;
   bool matchFailed_ = false;  // a matcher ran out of memory
   bool failed_ = false;
-  std::thread thread_;
   std::vector<std::thread> matchers_;
 };
 

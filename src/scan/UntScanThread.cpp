@@ -27,6 +27,11 @@ namespace norvik {
 
 namespace {
 
+// Stores with fewer rowids than this are stepped on one thread; the others in at most
+// maxChunks chunks.
+constexpr qint64 splitRowids = 20000;
+constexpr quint64 maxChunks = 4096;
+
 int clampToInt(qint64 n) {
   return n > INT_MAX ? INT_MAX : int(n);
 }
@@ -382,21 +387,58 @@ TScanThread::Flow TScanThread::readSqliteStore(const QString& path, const StoreT
   // count. Where the count fails (a damaged page in its way) the rows that can be stepped are
   // counted instead, so that the bar fills as far as the store can be read; a store whose
   // rows cannot be counted at all is passed over, records and all.
+  // A large store is stepped on two threads and connections, in chunks of rowids that they
+  // take in turn, each chunk in rowid order: chunk after chunk the rows come as one scan of
+  // the table gives them. Not where a column is named like the rowid, which the name would
+  // then stand for, nor in a table without rowids.
+  SqliteDb otherDb;
+  SqliteStatement chunkSteps, otherChunkSteps;
+  std::vector<RowSource> sources{{&db, rowsQuery}};
+  std::vector<std::pair<qint64, qint64>> chunks;
+  if (rowsQuery == &two && all.columnIndex("_rowid_") < 0 && all.columnIndex("rowid") < 0 &&
+      all.columnIndex("oid") < 0) {
+    const auto range = rowidRange(db, table.table);
+    const QByteArray chunkSql = twoSql + " WHERE _rowid_ BETWEEN ?1 AND ?2";
+    if (range && quint64(range->second) - quint64(range->first) >= quint64(splitRowids) &&
+        chunkSteps.prepare(db, chunkSql) && store.connect(otherDb)) {
+      otherDb.interruptWhen([this] { return Terminated(); });
+      if (otherChunkSteps.prepare(otherDb, chunkSql)) {
+        sources = {{&db, &chunkSteps}, {&otherDb, &otherChunkSteps}};
+        // Rowids far apart (a few huge ones) give longer chunks, not more of them.
+        const quint64 span = quint64(range->second) - quint64(range->first);
+        const qint64 size = qint64(std::max<quint64>(RowReader::chunkRowids, span / maxChunks + 1));
+        for (qint64 from = range->first;; from += size) {
+          const qint64 to = quint64(range->second) - quint64(from) < quint64(size)
+                                ? range->second
+                                : from + size - 1;
+          chunks.emplace_back(from, to);
+          if (to == range->second) break;
+        }
+      }
+    }
+  }
   RowCount count;
-  RowReader reader(db, *rowsQuery, std::max(urlColumn, 0), std::max(titleColumn, 0),
-                   columnsFound ? std::span(rowMatchers_) : std::span<KeywordMatcher>());
+  RowReader reader(sources, std::move(chunks), std::max(urlColumn, 0), std::max(titleColumn, 0),
+                   columnsFound ? std::span(rowMatchers_) : std::span<KeywordMatcher>(),
+                   records().entryForm(), group);
   HeldRows held;
   bool maxKnown = false;
   RecordSink& out = records();
+  const bool formsAhead = columnsFound && out.entryForm() != nullptr;
 
   // One row once the maximum is known: a stop check; a missing column ends the store; the
-  // records of the keywords found, each after a stop check; a step.
+  // records of the keywords found, each after a stop check; a step. `formed`: what the
+  // sink's entry form made of the row ahead, if anything.
   auto take = [&](const char* url, qsizetype urlSize, const char* title, qsizetype titleSize,
-                  const int* hits, size_t hitCount) {
+                  const int* hits, size_t hitCount, const char* formed = nullptr,
+                  size_t formedSize = 0) {
     if (Terminated()) return RowFlow::stop;
     if (!columnsFound) return RowFlow::end;
     if (hitCount > 0) {
-      out.entryUtf8(title, titleSize, url, urlSize, group);
+      if (formed)
+        out.entryFormed(title, titleSize, url, urlSize, group, formed, formedSize);
+      else
+        out.entryUtf8(title, titleSize, url, urlSize, group);
       for (size_t i = 0; i < hitCount; ++i) {
         if (Terminated()) return RowFlow::stop;
         out.add(hits[i]);
@@ -419,7 +461,9 @@ TScanThread::Flow TScanThread::readSqliteStore(const QString& path, const StoreT
           if (!columnsFound) break;  // the store ends at this row
           continue;
         }
-        const RowFlow flow = take(url, row.urlSize, title, row.titleSize, hits, hitCount);
+        const RowFlow flow =
+            take(url, row.urlSize, title, row.titleSize, hits, hitCount,
+                 hitCount > 0 && formsAhead ? batch->formedOf(row) : nullptr, row.formedSize);
         if (flow == RowFlow::stop) return Flow::stop;
         if (flow == RowFlow::end) return Flow::go;
       }

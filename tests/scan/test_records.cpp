@@ -4,6 +4,7 @@
 #include <QRandomGenerator>
 
 #include <iterator>
+#include <string>
 
 #include "platform/platform.h"
 #include "scan/KeywordMatcher.h"
@@ -294,7 +295,14 @@ TEST(RecordWriter, WritesTheBytesOfTheRecordTextsLines) {
       const int group = int(rng.bounded(3));  // few groups, so that lines repeat
       QString t = KeywordMatcher::decodeUtf8(title.constData(), title.size());
       QString u = KeywordMatcher::decodeUtf8(url.constData(), url.size());
-      if (i % 4 == 3) {
+      std::string formed;  // what the entry form made of it, for as long as the entry lasts
+      if (i % 4 == 2 && writer.entryForm()) {
+        // Formed ahead, as the threads that match the rows form it.
+        writer.entryForm()(formed, title.constData(), title.size(), url.constData(), url.size(),
+                           group);
+        writer.entryFormed(title.constData(), title.size(), url.constData(), url.size(), group,
+                           formed.data(), formed.size());
+      } else if (i % 4 == 3) {
         // As texts; now and then the same as an entry from SQLite, now and then with a
         // lone surrogate.
         if (i % 8 == 7) t += QChar(0xDC00);

@@ -469,7 +469,7 @@ TEST_F(SqliteSources, AnIndexOverTitleAndUrlDoesNotChangeTheRowOrder) {
 }
 
 TEST(SqliteSourcesDamage, AStoreDamagedPartWayKeepsItsFirstRecordsAndResetsTheBar) {
-  constexpr int pageSize = 1024, rowCount = 200;
+  constexpr int pageSize = 1024;
   const struct {
     const char* what;
     int spoilFrom;  // within the damaged leaf page
@@ -482,46 +482,56 @@ TEST(SqliteSourcesDamage, AStoreDamagedPartWayKeepsItsFirstRecordsAndResetsTheBa
       // read all the same, and the bar's maximum is their number.
       {"page", 0, false},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    FakeHome home;
-    const QString chrome = home.configPath() + "/google-chrome/";
-    const QString damaged = chrome + "Default/History";
-    QDir().mkpath(QFileInfo(damaged).path());
-    {
-      Db db(damaged);
-      db.exec("PRAGMA page_size=1024");
-      db.exec("CREATE TABLE urls(id INTEGER PRIMARY KEY, url LONGVARCHAR, title LONGVARCHAR)");
-      for (int i = 0; i < rowCount; ++i)
-        db.insert("INSERT INTO urls(url, title) VALUES(?, ?)",
-                  "http://kw.example/" + QByteArray::number(i) + "/" + QByteArray(60, 'p'),
-                  "title " + QByteArray::number(i));
-    }
-    QByteArray bytes = readFile(damaged);
-    const int pages = int(bytes.size() / pageSize);
-    int leaf = -1;
-    for (int p = pages / 2; p < pages && leaf < 0; ++p)
-      if (quint8(bytes[p * pageSize]) == 0x0D) leaf = p;
-    ASSERT_GE(leaf, 0);
-    for (int i = c.spoilFrom; i < pageSize; ++i) bytes[leaf * pageSize + i] = char(0xFF);
-    writeFile(damaged, bytes);
-    makeChromiumHistory(chrome + "Profile 1/History", {{"http://kw/1", "a"}, {"http://kw/2", "b"}});
+  // A small store, and one large enough to be stepped in chunks on two threads: the rows of
+  // the chunks after the damage are read too, and must never come.
+  for (const int rowCount : {200, 40000})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(rowCount) + " rows");
+      FakeHome home;
+      const QString chrome = home.configPath() + "/google-chrome/";
+      const QString damaged = chrome + "Default/History";
+      QDir().mkpath(QFileInfo(damaged).path());
+      {
+        Db db(damaged);
+        db.exec("PRAGMA page_size=1024");
+        db.exec("CREATE TABLE urls(id INTEGER PRIMARY KEY, url LONGVARCHAR, title LONGVARCHAR)");
+        db.exec("BEGIN");
+        for (int i = 0; i < rowCount; ++i)
+          db.insert("INSERT INTO urls(url, title) VALUES(?, ?)",
+                    "http://kw.example/" + QByteArray::number(i) + "/" + QByteArray(60, 'p'),
+                    "title " + QByteArray::number(i));
+        db.exec("COMMIT");
+      }
+      QByteArray bytes = readFile(damaged);
+      const int pages = int(bytes.size() / pageSize);
+      int leaf = -1;
+      for (int p = pages / 2; p < pages && leaf < 0; ++p)
+        if (quint8(bytes[p * pageSize]) == 0x0D) leaf = p;
+      ASSERT_GE(leaf, 0);
+      for (int i = c.spoilFrom; i < pageSize; ++i) bytes[leaf * pageSize + i] = char(0xFF);
+      writeFile(damaged, bytes);
+      makeChromiumHistory(chrome + "Profile 1/History",
+                          {{"http://kw/1", "a"}, {"http://kw/2", "b"}});
 
-    const Scan s = scan("kw\r\n");
-    const QStringList log = storeLog(s.log);
-    ASSERT_GE(log.size(), 3);
-    ASSERT_TRUE(log[0].startsWith("max "));
-    ASSERT_TRUE(log[1].startsWith("step "));
-    const int readBeforeDamage = log[1].mid(5).toInt();
-    EXPECT_GT(readBeforeDamage, 0);
-    EXPECT_LT(readBeforeDamage, rowCount);
-    EXPECT_EQ(log[0].mid(4).toInt(), c.counted ? rowCount : readBeforeDamage);
-    // The bar goes back to 0 before the next store starts.
-    EXPECT_EQ(log.mid(2), QStringList({"reset", "max 2", "step 2", "reset"}));
-    EXPECT_EQ(s.records.count("\r\n"), readBeforeDamage + 2);
-    EXPECT_TRUE(s.records.startsWith("kw;title 0;http://kw.example/0/"));
-    EXPECT_TRUE(s.records.endsWith("kw;a;http://kw/1;0\r\nkw;b;http://kw/2;0\r\n"));
-  }
+      const Scan s = scan("kw\r\n");
+      const QStringList log = storeLog(s.log);
+      ASSERT_GE(log.size(), 3);
+      ASSERT_TRUE(log[0].startsWith("max "));
+      ASSERT_TRUE(log[1].startsWith("step "));
+      const int readBeforeDamage = log[1].mid(5).toInt();
+      EXPECT_GT(readBeforeDamage, 0);
+      EXPECT_LT(readBeforeDamage, rowCount);
+      EXPECT_EQ(log[0].mid(4).toInt(), c.counted ? rowCount : readBeforeDamage);
+      // The bar goes back to 0 before the next store starts.
+      EXPECT_EQ(log.mid(2), QStringList({"reset", "max 2", "step 2", "reset"}));
+      EXPECT_EQ(s.records.count("\r\n"), readBeforeDamage + 2);
+      // The rows before the damage, in order, and no other.
+      const QStringList lines = splitLines(s.records);
+      for (int i = 0; i < readBeforeDamage && i < lines.size(); ++i)
+        ASSERT_TRUE(lines[i].startsWith(QStringLiteral("kw;title %1;http://kw.example/%1/").arg(i)))
+            << u8(lines[i]);
+      EXPECT_TRUE(s.records.endsWith("kw;a;http://kw/1;0\r\nkw;b;http://kw/2;0\r\n"));
+    }
 }
 
 TEST(SqliteStore, OnlyATableIsATable) {
@@ -829,12 +839,13 @@ TEST_F(SqliteSources, ManyRowsKeepTheirOrderAndEveryRecord) {
   QList<Entry> entries;
   QString expected;
   const QStringList keys = {"alpha", "beta"};
-  for (int i = 0; i < 5000; ++i) {
+  // Enough rows to be stepped in chunks on two threads where the machine has the cores.
+  for (int i = 0; i < 50000; ++i) {
     QByteArray url = "http://site/" + QByteArray::number(i);
     QByteArray title = "t" + QByteArray::number(i);
     if (i % 3 == 0) url += "/alpha";
     if (i % 5 == 0) title += " Beta";
-    if (i % 700 == 0) title += QByteArray(300 * 1024, 'p');
+    if (i % 7000 == 0) title += QByteArray(300 * 1024, 'p');
     entries.append({url, title});
     for (const QString& k : keys)
       if (containsText(k, QString::fromLatin1(url)) || containsText(k, QString::fromLatin1(title)))
@@ -843,7 +854,7 @@ TEST_F(SqliteSources, ManyRowsKeepTheirOrderAndEveryRecord) {
   makeChromiumHistory(chrome() + "Default/History", entries);
   const Scan s = scan("alpha\r\nbeta\r\n");
   EXPECT_TRUE(s.records == expected);
-  EXPECT_EQ(storeLog(s.log), QStringList({"max 5000", "step 5000", "reset"}));
+  EXPECT_EQ(storeLog(s.log), QStringList({"max 50000", "step 50000", "reset"}));
 }
 
 TEST_F(SqliteSources, AStopPartWayThroughAStoreKeepsTheRecordsOfTheRowsBeforeIt) {
@@ -870,4 +881,65 @@ TEST_F(SqliteSources, AStopPartWayThroughAStoreKeepsTheRecordsOfTheRowsBeforeIt)
   EXPECT_EQ(log[0], "max 40000");
   EXPECT_TRUE(log[1].startsWith("step "));
   EXPECT_EQ(log.size(), 2);  // no reset: the store was left at its stop check
+}
+
+TEST_F(SqliteSources, LargeTablesComeInTheOrderOfOneScanWhateverTheirRowids) {
+  // Each table is large enough to be stepped in chunks of rowids where the machine has the
+  // cores; the rows must still come as one scan of the table gives them. A column named like
+  // the rowid, or a table without rowids, is stepped in one piece; rowids far apart give
+  // long chunks, not countless ones.
+  const struct {
+    const char* what;
+    const char* create;
+    const char* insert;  // ?1: the row number
+  } cases[] = {
+      {"rowids in order", "CREATE TABLE urls(id INTEGER PRIMARY KEY, url, title)",
+       "INSERT INTO urls(url, title) VALUES('http://s/kw/' || ?1, 't' || ?1)"},
+      {"a column named _rowid_, counting down", "CREATE TABLE urls(url, title, _rowid_ INTEGER)",
+       "INSERT INTO urls VALUES('http://s/kw/' || ?1, 't' || ?1, 100000 - ?1)"},
+      {"no rowids", "CREATE TABLE urls(url TEXT PRIMARY KEY, title) WITHOUT ROWID",
+       "INSERT INTO urls VALUES('http://s/kw/' || printf('%06d', ?1), 't' || ?1)"},
+      {"rowids far apart", "CREATE TABLE urls(id INTEGER PRIMARY KEY, url, title)",
+       "INSERT INTO urls VALUES(CASE WHEN ?1 % 1000 = 0 THEN ?1 / 1000 * 100000000000000000"
+       " ELSE ?1 END, 'http://s/kw/' || ?1, 't' || ?1)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QString path = chrome() + "Default/History";
+    QFile::remove(path);
+    QDir().mkpath(QFileInfo(path).path());
+    {
+      Db db(path);
+      db.exec(c.create);
+      db.exec("BEGIN");
+      sqlite3_stmt* st = nullptr;
+      ASSERT_EQ(sqlite3_prepare_v2(db.handle(), c.insert, -1, &st, nullptr), SQLITE_OK);
+      for (int i = 1; i <= 30000; ++i) {
+        sqlite3_bind_int(st, 1, i);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_DONE);
+        sqlite3_reset(st);
+      }
+      sqlite3_finalize(st);
+      db.exec("COMMIT");
+    }
+    // What one scan gives, straight from SQLite.
+    QString expected;
+    {
+      Db db(path);
+      sqlite3_stmt* st = nullptr;
+      ASSERT_EQ(sqlite3_prepare_v2(db.handle(), "SELECT url, title FROM urls NOT INDEXED", -1, &st,
+                                   nullptr),
+                SQLITE_OK);
+      while (sqlite3_step(st) == SQLITE_ROW)
+        appendRecord(expected, "kw",
+                     QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 1))),
+                     QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))),
+                     0);
+      sqlite3_finalize(st);
+    }
+    const Scan s = scan("kw\r\n");
+    EXPECT_EQ(s.records.count("\r\n"), 30000);
+    EXPECT_TRUE(s.records == expected);
+    EXPECT_EQ(storeLog(s.log), QStringList({"max 30000", "step 30000", "reset"}));
+  }
 }
