@@ -70,6 +70,12 @@ void ConsoleTarget::storeNotCopied(const QString& path, const QString& reason) {
   message(QStringLiteral("passed over \"%1\": %2").arg(path, reason));
 }
 
+void ConsoleTarget::storeChangedWhileRead(const QString& path) {
+  message(QStringLiteral("\"%1\" was written while it was read: only the lines of the entries read "
+                         "before that are written")
+              .arg(path));
+}
+
 void ConsoleTarget::noStoreCopied(const QString& temporaryFolder, const QString& reason) {
   noStoreRead_ = true;
   message(temporaryFolder.isEmpty()

@@ -23,6 +23,7 @@ class ConsoleTarget : public TScanTarget {
   void appendRows(const QList<ResultRow>& rows) override;
   void showStats(int chromec, int ffc, int opc, int iec, int rmc, int cdc) override;
   void storeNotCopied(const QString& path, const QString& reason) override;
+  void storeChangedWhileRead(const QString& path) override;
   void noStoreCopied(const QString& temporaryFolder, const QString& reason) override;
 
   // Around records written to the terminal that shows the progress line: the line is taken

@@ -52,6 +52,10 @@ class TScanTarget {
     Q_UNUSED(path);
     Q_UNUSED(reason);
   }
+  // A history store read where it lies that a program wrote while it was read: the records
+  // of its rows read before the write are kept, the rest of it is passed over. The window
+  // keeps silent about it, as about a store damaged part-way.
+  virtual void storeChangedWhileRead(const QString& path) { Q_UNUSED(path); }
   // Sent once before the display when a scan found history stores and could copy not one of
   // them. `temporaryFolder` is the folder that refused the copies, with its reason; it is
   // empty when the stores themselves could not be read.

@@ -352,8 +352,47 @@ bool readableInPlace(const QString& path) {
 #endif
 }
 
+StoreFile::~StoreFile() {
+#ifndef _WIN32
+  if (fd_ >= 0) ::close(fd_);
+#endif
+}
+
+bool StoreFile::markNow(Mark& mark) const {
+#ifdef _WIN32
+  Q_UNUSED(mark);
+  return false;
+#else
+  struct stat st;
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return false;
+  mark.size = static_cast<long long>(st.st_size);
+  mark.modified = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+  // The file change counter of the database header, raised by every write transaction.
+  std::memset(mark.counter, 0, sizeof mark.counter);
+  return ::pread(fd_, mark.counter, sizeof mark.counter, 24) >= 0;
+#endif
+}
+
+bool StoreFile::unchanged() const {
+  if (!inPlace_) return true;
+  Mark now;
+  return markNow(now) && now == mark_;
+}
+
 bool StoreFile::open(const QString& original) {
+#ifndef _WIN32
+  // The file is marked before it is looked at, so that any write after the look is seen.
+  if (fd_ < 0)
+    fd_ =
+        ::open(encodeFileName(original).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  inPlace_ = fd_ >= 0 && markNow(mark_) && readableInPlace(original);
+  if (!inPlace_ && fd_ >= 0) {
+    ::close(fd_);
+    fd_ = -1;
+  }
+#else
   inPlace_ = readableInPlace(original);
+#endif
   if (inPlace_) {
     path_ = original;
     return true;

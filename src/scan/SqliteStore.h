@@ -62,18 +62,38 @@ class SqliteDb;
 // a private copy.
 class StoreFile {
  public:
+  StoreFile() = default;
+  ~StoreFile();
+  StoreFile(const StoreFile&) = delete;
+  StoreFile& operator=(const StoreFile&) = delete;
+
   // False when the store can neither be read in place nor copied.
   bool open(const QString& original);
   bool inPlace() const { return inPlace_; }
+  // Whether the file is still as it was when it was opened: a store read in place that some
+  // program has written since (its size, its times or the change counter that SQLite's
+  // writers raise) gives false, whether or not that changed its rows; a private copy never changes.
+  // Safe from any thread.
+  bool unchanged() const;
   // Why open() failed: the copy's failure (a store read in place never fails).
   const StoreCopy::Failure& failure() const { return copy_.failure(); }
   // Opens a connection to it; a scan may open more than one.
   bool connect(SqliteDb& db) const;
 
  private:
+  struct Mark {
+    long long size = 0, modified = 0;
+    unsigned char counter[4] = {};
+    bool operator==(const Mark&) const = default;
+  };
+  // Where the file stands now, read through fd_.
+  bool markNow(Mark& mark) const;
+
   StoreCopy copy_;
   QString path_;
   bool inPlace_ = false;
+  int fd_ = -1;  // the store read in place, held open to be looked at
+  Mark mark_;    // as it was when it was opened
 };
 
 class SqliteDb {

@@ -26,12 +26,14 @@ void nameThread(const char* name) {
 
 RowReader::RowReader(std::span<const RowSource> sources,
                      std::vector<std::pair<qint64, qint64>> chunks, int urlColumn, int titleColumn,
-                     std::span<KeywordMatcher> matchers, RecordSink::EntryForm form, int group)
+                     std::span<KeywordMatcher> matchers, RecordSink::EntryForm form, int group,
+                     std::function<bool()> unchanged)
     : urlColumn_(urlColumn),
       titleColumn_(titleColumn),
       matching_(!matchers.empty()),
       form_(form),
       group_(group),
+      unchanged_(std::move(unchanged)),
       ranges_(std::move(chunks)) {
   if (sources.empty()) return;
   // Without chunks the first source steps its statement once; the others have nothing to do.
@@ -199,6 +201,13 @@ void RowReader::run(size_t index) {
           b->rows.push_back(row);
           if (b->rows.size() >= size_t(batchRows) || qsizetype(b->bytes.size()) >= batchBytes)
             break;
+        }
+        if (unchanged_ && !unchanged_()) {
+          // Written while these rows were stepped (a failed step too may come of that): they
+          // may not be what the store holds.
+          changed_.store(true);
+          b->rows.clear();
+          last = failed = true;
         }
         if (b->rows.empty()) {
           const std::lock_guard lock(mutex_);

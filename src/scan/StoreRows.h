@@ -68,7 +68,8 @@ class RowReader {
  public:
   RowReader(std::span<const RowSource> sources, std::vector<std::pair<qint64, qint64>> chunks,
             int urlColumn, int titleColumn, std::span<KeywordMatcher> matchers,
-            RecordSink::EntryForm form = nullptr, int group = 0);
+            RecordSink::EntryForm form = nullptr, int group = 0,
+            std::function<bool()> unchanged = {});
   ~RowReader();
   RowReader(const RowReader&) = delete;
   RowReader& operator=(const RowReader&) = delete;
@@ -78,6 +79,10 @@ class RowReader {
   const RowBatch* next();
   // After next() has returned null: whether the rows ended because a step failed.
   bool failed() const { return failed_; }
+  // After next() has returned null: whether they ended because unchanged() said, after a
+  // batch was stepped, that the store had changed; that batch and every later one are
+  // never handed over.
+  bool changed() const { return changed_.load(); }
 
   // Each source has at most queueBatches batches filled or waiting at a time, each of at most
   // batchRows rows or, past its first row, batchBytes bytes. A chunk is a few batches long,
@@ -112,6 +117,8 @@ class RowReader {
   const bool matching_;
   const RecordSink::EntryForm form_;  // of each row with hits, by the matching threads
   const int group_;
+  const std::function<bool()> unchanged_;
+  std::atomic<bool> changed_{false};
   std::vector<std::pair<qint64, qint64>> ranges_;  // of the chunks; none: one chunk, unbound
   std::mutex mutex_;
   // filled_: a batch for the matchers; ready_: one for the caller.

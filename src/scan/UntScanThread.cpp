@@ -420,7 +420,7 @@ TScanThread::Flow TScanThread::readSqliteStore(const QString& path, const StoreT
   RowCount count;
   RowReader reader(sources, std::move(chunks), std::max(urlColumn, 0), std::max(titleColumn, 0),
                    columnsFound ? std::span(rowMatchers_) : std::span<KeywordMatcher>(),
-                   records().entryForm(), group);
+                   records().entryForm(), group, [&store] { return store.unchanged(); });
   HeldRows held;
   bool maxKnown = false;
   RecordSink& out = records();
@@ -483,6 +483,7 @@ TScanThread::Flow TScanThread::readSqliteStore(const QString& path, const StoreT
     if (!batch) break;
   }
   if (reader.failed() && Terminated()) return Flow::stop;  // interrupted by the stop request
+  if (reader.changed()) callTarget([this, &path] { target_->storeChangedWhileRead(path); });
   // The rows have ended, at the last one or at a failed step (a store damaged part-way).
   // Either way the records found stay and the bar goes back to 0, so that the next store's
   // progress does not start from where this one ended.

@@ -90,6 +90,10 @@ void FakeTarget::storeNotCopied(const QString& path, const QString& reason) {
   note("not copied " + path + ": " + reason);
 }
 
+void FakeTarget::storeChangedWhileRead(const QString& path) {
+  note("changed " + path);
+}
+
 void FakeTarget::noStoreCopied(const QString& temporaryFolder, const QString& reason) {
   note("none copied " + temporaryFolder + ": " + reason);
 }

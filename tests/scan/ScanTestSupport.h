@@ -37,6 +37,7 @@ class FakeTarget : public TScanTarget {
   void showStats(const GroupCounts& counts) override;
   void storeNotCopied(const QString& path, const QString& reason) override;
   void noStoreCopied(const QString& temporaryFolder, const QString& reason) override;
+  void storeChangedWhileRead(const QString& path) override;
   QObject* targetContext() override { return context; }
 
   bool duplicates = false;
@@ -45,7 +46,7 @@ class FakeTarget : public TScanTarget {
   QList<ResultRow> rows;
   // "dup", "max N", "step N", "rows N", "reset", "done", "stats a b c d e f" (the six
   // classic counts), "stats a b c d e f + g h i j" when an added group has matches,
-  // "not copied PATH: REASON", "none copied FOLDER: REASON"
+  // "not copied PATH: REASON", "none copied FOLDER: REASON", "changed PATH"
   QStringList log;
   int calls = 0;            // every call, unmerged
   QList<QThread*> threads;  // the thread of every call

@@ -943,3 +943,49 @@ TEST_F(SqliteSources, LargeTablesComeInTheOrderOfOneScanWhateverTheirRowids) {
     EXPECT_EQ(storeLog(s.log), QStringList({"max 30000", "step 30000", "reset"}));
   }
 }
+
+TEST_F(SqliteSources, AStoreWrittenWhileItIsReadInPlaceKeepsTheRecordsOfTheRowsReadBefore) {
+  // A program writes the store while it is read where it lies (here it raises the change
+  // counter, as each of SQLite's write transactions does, once the bar has its maximum).
+  // What was read before stays; nothing read after it is taken, whatever it would be.
+  const QString path = chrome() + "Default/History";
+  makeChromiumHistory(path, {});
+  {
+    Db db(path);
+    db.exec(
+        "INSERT INTO urls(url, title, last_visit_time) WITH RECURSIVE n(i) AS (SELECT 1 UNION "
+        "ALL SELECT i + 1 FROM n WHERE i < 200000) SELECT 'http://site.example/page/' || i, "
+        "'A page title ' || printf('%.200c', 'x'), 0 FROM n");
+  }
+  for (const bool written : {false, true}) {
+    SCOPED_TRACE(written ? "written" : "left alone");
+    const Scan s = scan("page\r\n", [&](FakeTarget& target, TestJob&) {
+      if (!written) return;
+      target.onSetMax = [&] {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek(24));
+        QByteArray counter = f.read(4);
+        counter[3] = char(counter[3] + 1);
+        ASSERT_TRUE(f.seek(24));
+        ASSERT_EQ(f.write(counter), 4);
+      };
+    });
+    const QStringList log = storeLog(s.log);
+    const qsizetype lines = s.records.count("\r\n");
+    if (!written) {
+      EXPECT_EQ(lines, 200000);
+      EXPECT_FALSE(log.contains("changed " + path));
+      continue;
+    }
+    EXPECT_TRUE(log.contains("changed " + path)) << u8(log.join(", "));
+    EXPECT_GT(lines, 0);
+    EXPECT_LT(lines, 200000);
+    // The rows before the write, in order, and no other.
+    const QStringList got = splitLines(s.records);
+    for (qsizetype i = 0; i < got.size(); ++i)
+      ASSERT_TRUE(got[i].startsWith(QStringLiteral("page;A page title x")) &&
+                  got[i].endsWith(QStringLiteral(";http://site.example/page/%1;0").arg(i + 1)))
+          << u8(got[i]);
+  }
+}
