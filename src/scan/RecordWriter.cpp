@@ -76,17 +76,7 @@ void RecordWriter::begin(const QStringList& keywords) {
 
 void RecordWriter::entryUtf8(const char* title, qsizetype titleSize, const char* url,
                              qsizetype urlSize, int group) {
-  entryGroup_ = group;
-  rawTitle_ = title;
-  rawTitleSize_ = titleSize;
-  rawUrl_ = url;
-  rawUrlSize_ = urlSize;
-  entryIsText_ = false;
-  entryTextReady_ = false;
-  if (!utf8_) return;
-  entryUtf8_.clear();
-  formEntryUtf8(entryUtf8_, title, titleSize, url, urlSize, group);
-  entryLine_ = entryUtf8_;
+  entryFormed(title, titleSize, url, urlSize, group, nullptr, 0);
 }
 
 RecordSink::EntryForm RecordWriter::entryForm() const {
@@ -97,10 +87,6 @@ RecordSink::EntryForm RecordWriter::entryForm() const {
 void RecordWriter::entryFormed(const char* title, qsizetype titleSize, const char* url,
                                qsizetype urlSize, int group, const char* formed,
                                size_t formedSize) {
-  if (!utf8_) {
-    entryUtf8(title, titleSize, url, urlSize, group);
-    return;
-  }
   entryGroup_ = group;
   rawTitle_ = title;
   rawTitleSize_ = titleSize;
@@ -108,7 +94,14 @@ void RecordWriter::entryFormed(const char* title, qsizetype titleSize, const cha
   rawUrlSize_ = urlSize;
   entryIsText_ = false;
   entryTextReady_ = false;
-  entryLine_ = std::string_view(formed, formedSize);
+  if (!utf8_) return;
+  if (formed) {
+    entryLine_ = std::string_view(formed, formedSize);
+    return;
+  }
+  entryUtf8_.clear();
+  formEntryUtf8(entryUtf8_, title, titleSize, url, urlSize, group);
+  entryLine_ = entryUtf8_;
 }
 
 void RecordWriter::entry(const QString& title, const QString& url, int group) {

@@ -50,6 +50,7 @@ class RecordWriter : public RecordSink {
   void entry(const QString& title, const QString& url, int group) override;
   void add(int keyword) override;
   EntryForm entryForm() const override;
+  // `formed` may be null: the entry is then formed here, as entryUtf8() does.
   void entryFormed(const char* title, qsizetype titleSize, const char* url, qsizetype urlSize,
                    int group, const char* formed, size_t formedSize) override;
 
