@@ -71,9 +71,9 @@ class StoreFile {
   bool open(const QString& original);
   bool inPlace() const { return inPlace_; }
   // Whether the file is still as it was when it was opened: a store read in place that some
-  // program has written since (its size, its times or the change counter that SQLite's
-  // writers raise) gives false, whether or not that changed its rows; a private copy never changes.
-  // Safe from any thread.
+  // program has written since (its size, its modification time or the change counter that
+  // SQLite's writers raise) gives false, whether or not that changed its rows; a private
+  // copy never changes. Safe from any thread.
   bool unchanged() const;
   // Why open() failed: the copy's failure (a store read in place never fails).
   const StoreCopy::Failure& failure() const { return copy_.failure(); }

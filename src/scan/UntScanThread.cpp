@@ -32,6 +32,20 @@ namespace {
 constexpr qint64 splitRowids = 20000;
 constexpr quint64 maxChunks = 4096;
 
+// Ranges of rowids from `first` to `last`, ascending, that cover them: at least
+// RowReader::chunkRowids each, and at most maxChunks + 1 of them, so that rowids far apart
+// (a few huge ones) give longer chunks, not more of them.
+std::vector<std::pair<qint64, qint64>> rowidChunks(qint64 first, qint64 last) {
+  const quint64 span = quint64(last) - quint64(first);
+  const qint64 size = qint64(std::max<quint64>(RowReader::chunkRowids, span / maxChunks + 1));
+  std::vector<std::pair<qint64, qint64>> chunks;
+  for (qint64 from = first;; from += size) {
+    const qint64 to = quint64(last) - quint64(from) < quint64(size) ? last : from + size - 1;
+    chunks.emplace_back(from, to);
+    if (to == last) return chunks;
+  }
+}
+
 int clampToInt(qint64 n) {
   return n > INT_MAX ? INT_MAX : int(n);
 }
@@ -380,13 +394,6 @@ TScanThread::Flow TScanThread::readSqliteStore(const QString& path, const StoreT
     titleColumn = 1;
   }
 
-  // The rows are stepped on a thread of their own while this one matches them, and counted
-  // on a second connection meanwhile. Until the count is known, the rows are matched but
-  // held back; then the maximum goes over and the held rows follow, so that the window sees
-  // maximum, steps and records, and the stop checks act, as if each row were read after the
-  // count. Where the count fails (a damaged page in its way) the rows that can be stepped are
-  // counted instead, so that the bar fills as far as the store can be read; a store whose
-  // rows cannot be counted at all is passed over, records and all.
   // A large store is stepped on two threads and connections, in chunks of rowids that they
   // take in turn, each chunk in rowid order: chunk after chunk the rows come as one scan of
   // the table gives them. Not where a column is named like the rowid, which the name would
@@ -401,30 +408,29 @@ TScanThread::Flow TScanThread::readSqliteStore(const QString& path, const StoreT
     const QByteArray chunkSql = twoSql + " WHERE _rowid_ BETWEEN ?1 AND ?2";
     if (range && quint64(range->second) - quint64(range->first) >= quint64(splitRowids) &&
         chunkSteps.prepare(db, chunkSql) && store.connect(otherDb)) {
-      otherDb.interruptWhen([this] { return Terminated(); });
+      otherDb.interruptWhen(stop);
       if (otherChunkSteps.prepare(otherDb, chunkSql)) {
         sources = {{&db, &chunkSteps}, {&otherDb, &otherChunkSteps}};
-        // Rowids far apart (a few huge ones) give longer chunks, not more of them.
-        const quint64 span = quint64(range->second) - quint64(range->first);
-        const qint64 size = qint64(std::max<quint64>(RowReader::chunkRowids, span / maxChunks + 1));
-        for (qint64 from = range->first;; from += size) {
-          const qint64 to = quint64(range->second) - quint64(from) < quint64(size)
-                                ? range->second
-                                : from + size - 1;
-          chunks.emplace_back(from, to);
-          if (to == range->second) break;
-        }
+        chunks = rowidChunks(range->first, range->second);
       }
     }
   }
+
+  // The rows are stepped and matched on threads of their own while this one forms the
+  // records, and counted on a connection of their own meanwhile. Until the count is known, the rows
+  // are matched but held back; then the maximum goes over and the held rows follow, so that the
+  // window sees maximum, steps and records, and the stop checks act, as if each row were read after
+  // the count. Where the count fails (a damaged page in its way) the rows that can be stepped are
+  // counted instead, so that the bar fills as far as the store can be read; a store whose
+  // rows cannot be counted at all is passed over, records and all.
+  RecordSink& out = records();
+  const RecordSink::EntryForm form = columnsFound ? out.entryForm() : nullptr;
   RowCount count;
   RowReader reader(sources, std::move(chunks), std::max(urlColumn, 0), std::max(titleColumn, 0),
-                   columnsFound ? std::span(rowMatchers_) : std::span<KeywordMatcher>(),
-                   records().entryForm(), group, [&store] { return store.unchanged(); });
+                   columnsFound ? std::span(rowMatchers_) : std::span<KeywordMatcher>(), form,
+                   group, [&store] { return store.unchanged(); });
   HeldRows held;
   bool maxKnown = false;
-  RecordSink& out = records();
-  const bool formsAhead = columnsFound && out.entryForm() != nullptr;
 
   // One row once the maximum is known: a stop check; a missing column ends the store; the
   // records of the keywords found, each after a stop check; a step. `formed`: what the
@@ -463,7 +469,7 @@ TScanThread::Flow TScanThread::readSqliteStore(const QString& path, const StoreT
         }
         const RowFlow flow =
             take(url, row.urlSize, title, row.titleSize, hits, hitCount,
-                 hitCount > 0 && formsAhead ? batch->formedOf(row) : nullptr, row.formedSize);
+                 hitCount > 0 && form ? batch->formedOf(row) : nullptr, row.formedSize);
         if (flow == RowFlow::stop) return Flow::stop;
         if (flow == RowFlow::end) return Flow::go;
       }
