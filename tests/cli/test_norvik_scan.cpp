@@ -286,14 +286,8 @@ TEST(ConsoleScannerStop, ASignalStopsTheScanAndLeavesNoCopyBehind) {
     FakeHome home;
     QTemporaryDir tmp;
     const QString history = home.configPath() + "/google-chrome/Default/History";
-    {
-      makeChromiumHistory(history, {});
-      Db db(history);  // a million rows, so the scan is still reading when the signal comes
-      db.exec(
-          "INSERT INTO urls(url, title, last_visit_time) WITH RECURSIVE n(i) AS (SELECT 1 UNION "
-          "ALL SELECT i + 1 FROM n WHERE i < 1000000) SELECT 'http://site.example/page/' || i, "
-          "'A page title', 0 FROM n");
-    }
+    // A million rows, so the scan is still reading when the signal comes.
+    makeNumberedChromiumHistory(history, 1000000);
     if (copied) writeFile(history + "-journal", "");
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -348,14 +342,8 @@ TEST(ConsoleScannerStop, SignalsStopTheScanAndLeaveNoCopyBehind) {
   };
   FakeHome home;
   const QString history = home.configPath() + "/google-chrome/Default/History";
-  {
-    makeChromiumHistory(history, {});
-    Db db(history);  // a million rows, so the scan is still reading when the signals come
-    db.exec(
-        "INSERT INTO urls(url, title, last_visit_time) WITH RECURSIVE n(i) AS (SELECT 1 UNION "
-        "ALL SELECT i + 1 FROM n WHERE i < 1000000) SELECT 'http://site.example/page/' || i, "
-        "'A page title', 0 FROM n");
-  }
+  // A million rows, so the scan is still reading when the signals come.
+  makeNumberedChromiumHistory(history, 1000000);
   writeFile(history + "-journal", "");  // copied, as a store beside its journal is
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -387,14 +375,7 @@ TEST(ConsoleScannerStop, AReaderThatGoesAwayEndsTheScanAndLeavesNoCopyBehind) {
   FakeHome home;
   QTemporaryDir tmp;
   const QString history = home.configPath() + "/google-chrome/Default/History";
-  {
-    makeChromiumHistory(history, {});
-    Db db(history);
-    db.exec(
-        "INSERT INTO urls(url, title, last_visit_time) WITH RECURSIVE n(i) AS (SELECT 1 UNION "
-        "ALL SELECT i + 1 FROM n WHERE i < 1000000) SELECT 'http://site.example/page/' || i, "
-        "'A page title', 0 FROM n");
-  }
+  makeNumberedChromiumHistory(history, 1000000);
   writeFile(history + "-journal", "");  // copied
   QProcess p;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

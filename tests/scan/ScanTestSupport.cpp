@@ -176,6 +176,17 @@ void makeChromiumHistory(const QString& path, const QList<Entry>& entries) {
   addChromiumEntries(db, entries);
 }
 
+void makeNumberedChromiumHistory(const QString& path, int rows, const char* url,
+                                 const char* title) {
+  makeChromiumHistory(path, {});
+  Db db(path);
+  const QByteArray sql = QByteArray(
+                             "INSERT INTO urls(url, title, last_visit_time) WITH RECURSIVE n(i) AS "
+                             "(SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ") +
+                         QByteArray::number(rows) + ") SELECT " + url + ", " + title + ", 0 FROM n";
+  db.exec(sql.constData());
+}
+
 void makeHistoryIndex(const QString& path, const QList<Entry>& entries) {
   Db db(path);
   db.exec("CREATE VIRTUAL TABLE pages USING fts3(url, title, body);");

@@ -116,6 +116,11 @@ class Db {
 
 // Chromium History: tables urls and visits.
 void makeChromiumHistory(const QString& path, const QList<Entry>& entries);
+// A Chromium History of `rows` rows numbered i from 1, whose url and title are the SQL
+// expressions given, in terms of i.
+void makeNumberedChromiumHistory(const QString& path, int rows,
+                                 const char* url = "'http://site.example/page/' || i",
+                                 const char* title = "'A page title'");
 // An old Chromium "History Index": the full-text table pages, whose content is pages_content.
 void makeHistoryIndex(const QString& path, const QList<Entry>& entries);
 // Firefox places.sqlite: moz_places (write-ahead log mode, as Firefox keeps it).

@@ -859,13 +859,7 @@ TEST_F(SqliteSources, ManyRowsKeepTheirOrderAndEveryRecord) {
 
 TEST_F(SqliteSources, AStopPartWayThroughAStoreKeepsTheRecordsOfTheRowsBeforeIt) {
   const QString path = chrome() + "Default/History";
-  makeChromiumHistory(path, {});
-  {
-    Db db(path);
-    db.exec(
-        "INSERT INTO urls(url, title, last_visit_time) WITH RECURSIVE n(i) AS (SELECT 1 UNION "
-        "ALL SELECT i + 1 FROM n WHERE i < 40000) SELECT 'http://site/kw/' || i, 't', 0 FROM n");
-  }
+  makeNumberedChromiumHistory(path, 40000, "'http://site/kw/' || i", "'t'");
   makeChromiumHistory(rockMelt() + "Default/History", {{"http://rm/kw", ""}});
   const Scan s = scan("kw\r\n", [](FakeTarget& target, TestJob& job) {
     target.onStep = [&] { job.Terminate(); };  // at the first steps handed over
@@ -949,14 +943,8 @@ TEST_F(SqliteSources, AStoreWrittenWhileItIsReadInPlaceKeepsTheRecordsOfTheRowsR
   // counter, as each of SQLite's write transactions does, once the bar has its maximum).
   // What was read before stays; nothing read after it is taken, whatever it would be.
   const QString path = chrome() + "Default/History";
-  makeChromiumHistory(path, {});
-  {
-    Db db(path);
-    db.exec(
-        "INSERT INTO urls(url, title, last_visit_time) WITH RECURSIVE n(i) AS (SELECT 1 UNION "
-        "ALL SELECT i + 1 FROM n WHERE i < 200000) SELECT 'http://site.example/page/' || i, "
-        "'A page title ' || printf('%.200c', 'x'), 0 FROM n");
-  }
+  makeNumberedChromiumHistory(path, 200000, "'http://site.example/page/' || i",
+                              "'A page title ' || printf('%.200c', 'x')");
   for (const bool written : {false, true}) {
     SCOPED_TRACE(written ? "written" : "left alone");
     const Scan s = scan("page\r\n", [&](FakeTarget& target, TestJob&) {
