@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
@@ -136,6 +137,20 @@ TEST_F(WindowsTest, GroupsFoldAndKeepTheirStateWhenEmptied) {
   main->appendRows({{"k", "t", "u", 2}});
   EXPECT_TRUE(view.isGroupShown(2));
   EXPECT_TRUE(view.isExpanded(opera));
+}
+
+TEST_F(WindowsTest, EscapeDoesNotHideTheStatisticsWindow) {
+  TFrmStats& stats = *main->FrmStats;
+  main->showStats(1, 2, 3, 4, 5, 6);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&stats));
+  for (QWidget* target : {static_cast<QWidget*>(&stats), static_cast<QWidget*>(stats.chart)}) {
+    QTest::keyClick(target, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_TRUE(stats.isVisible()) << target->objectName().toStdString();
+  }
+  EXPECT_EQ(sliceValues(stats), QList<double>({1, 2, 3, 4, 5, 6}));
+  QTest::mouseClick(stats.spbtn, Qt::LeftButton);  // "Fine" still hides it
+  EXPECT_FALSE(stats.isVisible());
 }
 
 TEST_F(WindowsTest, SelectionTakesWholeRowsOfSeveralGroups) {
