@@ -412,7 +412,9 @@ QList<ScanSource> scanSources() {
 }
 
 bool isUrlLine(const QString& text) {
+  // "HTTPS://" too: without it every secure page's visit would be missed.
   return startsWithAsciiUpper(text, QLatin1StringView("HTTP://")) ||
+         startsWithAsciiUpper(text, QLatin1StringView("HTTPS://")) ||
          startsWithAsciiUpper(text, QLatin1StringView("WWW."));
 }
 

@@ -155,7 +155,8 @@ struct ScanSource {
 // then the added places of each group in code order.
 QList<ScanSource> scanSources();
 
-// True when the text begins with "HTTP://" or "WWW." in any mix of ASCII letter case.
+// True when the text begins with "HTTP://", "HTTPS://" or "WWW." in any mix of ASCII letter
+// case.
 bool isUrlLine(const QString& text);
 
 }  // namespace norvik
