@@ -294,7 +294,14 @@ QStringList browserImageNames() {
 QString escapeField(const QString& text) {
   if (!text.contains(u';')) return text;
   QString out = text;
-  out.replace(u';', QStringLiteral("\\comma\\"));
+  out.replace(QChar(u';'), fieldEscape);
+  return out;
+}
+
+QString unescapeField(const QString& text) {
+  if (!text.contains(fieldEscape)) return text;
+  QString out = text;
+  out.replace(fieldEscape, QStringLiteral(";"));
   return out;
 }
 

@@ -101,17 +101,62 @@ TEST_F(WindowsTest, CopyAndOpenTakeTheSelectedRowThatWasAppendedFirst) {
   main->Openinbrowser1->trigger();
   EXPECT_EQ(catcher.opened, QList<QUrl>({QUrl("http://a.example/")}));
 
-  // The texts go as the row holds them, the escape included; only web addresses open.
+  // Only web addresses open.
   main->lstresult->clearSelection();
   selectRecord(*main, 3);
-  main->CopyTitle1->trigger();
-  EXPECT_EQ(clipboard->text(), "Title D\\comma\\ more");
   catcher.opened.clear();
   main->Openinbrowser1->trigger();
   EXPECT_TRUE(catcher.opened.isEmpty());
   selectRecord(*main, 1);  // B was appended before D: "www." opens as http
   main->Openinbrowser1->trigger();
   EXPECT_EQ(catcher.opened, QList<QUrl>({QUrl("http://www.b.example/page")}));
+}
+
+// The list shows a ";" of an entry as the stored escape "\comma\"; what is opened or copied
+// is the entry's own text, with ";" again.
+TEST_F(WindowsTest, OpenAndCopyHandOnTheEntrysOwnTextNotTheEscape) {
+  const struct {
+    const char* what;
+    ResultRow entry;  // as the browser had it
+    const char* opened;
+  } cases[] = {
+      {"a ; in the address",
+       {"w", "Widgets", "http://shop.example/?q=widget;sort=asc", 0},
+       "http://shop.example/?q=widget;sort=asc"},
+      {"several in both",
+       {"w", "A; B;; C", "https://x.example/a;b;c", 1},
+       "https://x.example/a;b;c"},
+      {"none", {"w", "Plain", "http://plain.example/", 2}, "http://plain.example/"},
+  };
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  UrlCatcher catcher;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    main->resultModel->clear();
+    displayText(recordText({c.entry}));  // the record text escapes every ";"
+    ASSERT_EQ(main->resultModel->recordCount(), 1);
+    const ResultRow stored = main->resultModel->records()[0];
+    EXPECT_FALSE(stored.title.contains(u';'));
+    EXPECT_EQ(stored.url.count(QStringLiteral("\\comma\\")), c.entry.url.count(u';'));
+    // The list shows the stored form.
+    const QModelIndex title = main->resultModel->indexOfRecord(0, 1);
+    const QModelIndex url = main->resultModel->indexOfRecord(0, 2);
+    EXPECT_EQ(title.data().toString(), stored.title);
+    EXPECT_EQ(url.data().toString(), stored.url);
+
+    selectRecord(*main, 0);
+    main->CopyTitle1->trigger();
+    EXPECT_EQ(clipboard->text(), c.entry.title);
+    main->CopyURL1->trigger();
+    EXPECT_EQ(clipboard->text(), c.entry.url);
+    catcher.opened.clear();
+    main->Openinbrowser1->trigger();
+    ASSERT_EQ(catcher.opened.size(), 1);
+    EXPECT_EQ(catcher.opened[0], QUrl(QString::fromLatin1(c.opened)));
+    EXPECT_FALSE(catcher.opened[0].toString(QUrl::FullyEncoded).contains("%5C"));  // no backslash
+    // Still shown as stored.
+    EXPECT_EQ(url.data().toString(), stored.url);
+  }
 }
 
 TEST_F(WindowsTest, CleanListAsksFirstAndOnlyYesEmptiesTheList) {
