@@ -244,7 +244,9 @@ void TFrmMain::createMenus() {
   SD = named(new QFileDialog(this), "SD");
   SD->setAcceptMode(QFileDialog::AcceptSave);
   SD->setDefaultSuffix(QStringLiteral("csv"));
-  SD->setOption(QFileDialog::DontConfirmOverwrite);
+  // The dialog asks before it replaces an existing file (No returns to it): an earlier
+  // export is never lost to one Return.
+  SD->setOption(QFileDialog::DontConfirmOverwrite, false);
   OD = named(new QFileDialog(this), "OD");
   OD->setAcceptMode(QFileDialog::AcceptOpen);
   OD->setFileMode(QFileDialog::AnyFile);

@@ -68,7 +68,7 @@ TEST_F(WindowsTest, TheMenuOffersItsSixEntriesAlwaysEnabled) {
   }
   for (int at : {1, 4, 7}) EXPECT_TRUE(actions[at]->isSeparator());
   EXPECT_EQ(main->SD->defaultSuffix(), "csv");
-  EXPECT_TRUE(main->SD->testOption(QFileDialog::DontConfirmOverwrite));
+  EXPECT_FALSE(main->SD->testOption(QFileDialog::DontConfirmOverwrite));  // it asks
 }
 
 TEST_F(WindowsTest, CopyAndOpenTakeTheSelectedRowThatWasAppendedFirst) {
@@ -341,6 +341,60 @@ TEST_F(WindowsTest, AnExportThatFailsShowsTheErrorBoxAndKeepsTheOldFile) {
   EXPECT_EQ(QDir(dir.path() + "/ro").entryList(QDir::Files | QDir::Hidden),
             QStringList({"out.csv"}));
   EXPECT_EQ(main->resultModel->recordCount(), 1);
+}
+
+// An existing file is replaced only after the save dialog's question: No returns to the
+// dialog, where another name or Cancel may follow; Yes replaces it.
+TEST_F(WindowsTest, ExportAsksBeforeReplacingAnExistingFile) {
+  QTemporaryDir dir;
+  const QString old = dir.path() + "/results.csv";
+  const QByteArray before = "earlier;export;http://e/;0\r\n";
+  displayText(recordText({{"a", "t", "http://a/", 0}}));
+  const QByteArray now = "a;t;http://a/;0\r\n";
+  const auto question = [](const ModalAnswers::Seen& box, const QString& name) {
+    EXPECT_EQ(box.className, "QMessageBox");
+    EXPECT_TRUE(box.text.contains(name)) << box.text.toStdString();
+    EXPECT_EQ(box.buttons, QMessageBox::Yes | QMessageBox::No);
+  };
+  const struct {
+    const char* what;
+    QString typed;        // the name typed in the dialog
+    QString afterNo;      // after No: another name, or empty for Cancel
+    bool yes;             // Yes to the question
+    QByteArray oldAfter;  // the existing file afterwards
+  } cases[] = {
+      {"No, then Cancel", old, QString(), false, before},
+      {"No, then another name", old, dir.path() + "/other.csv", false, before},
+      {"Yes", old, QString(), true, now},
+      {"a name without its extension", dir.path() + "/results", QString(), true, now},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile(old, before);
+    QFile::remove(dir.path() + "/other.csv");
+    ModalAnswers answers;
+    if (c.yes) {
+      answers.then(ModalAnswers::pickFile(c.typed)).then(ModalAnswers::click(QMessageBox::Yes));
+    } else {
+      answers.then(ModalAnswers::returnsToWindow(ModalAnswers::pickFile(c.typed)))
+          .then(ModalAnswers::click(QMessageBox::No))
+          .then(c.afterNo.isEmpty() ? ModalAnswers::cancel() : ModalAnswers::pickFile(c.afterNo));
+    }
+    const bool written = c.yes || !c.afterNo.isEmpty();
+    if (written) answers.then(ModalAnswers::click(QMessageBox::Ok));
+    main->Exportdatatofile1->trigger();
+    EXPECT_EQ(answers.pending(), 0);
+    ASSERT_GE(answers.seen.size(), 2);
+    question(answers.seen[1], "results.csv");
+    if (!c.yes) {
+      EXPECT_EQ(answers.seen.value(2).className, "QFileDialog");  // back in the dialog
+    }
+    EXPECT_EQ(readFile(old), c.oldAfter);
+    EXPECT_EQ(answers.seen.last().title == "Success", written);
+    if (!c.afterNo.isEmpty()) {
+      EXPECT_EQ(readFile(c.afterNo), now);
+    }
+  }
 }
 
 TEST_F(WindowsTest, ALoadThatCannotReadTheFileShowsTheErrorBoxAndChangesNothing) {
