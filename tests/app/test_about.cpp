@@ -299,13 +299,14 @@ TEST_F(AboutTest, OpenWebsitesOpensTheFourPagesInOrder) {
   UrlCatcher catcher;
   showAbout();
   QTest::mouseClick(about->SpeedButton1, Qt::LeftButton);
-  QList<QUrl> expected;
-  for (const char* url : {settings::aboutToolsUrl, settings::aboutFacebookUrl,
-                          settings::aboutTwitterUrl, settings::aboutYoutubeUrl}) {
-    const QUrl page = pageUrl(QString::fromUtf8(url));
-    if (page.isValid()) expected.append(page);
-  }
-  EXPECT_EQ(expected.size(), 4);  // the addresses supplied with the build are web addresses
+  // The addresses as the build was configured (the CMake settings), in the order the box
+  // opens them: the tools page, Facebook, Twitter, YouTube.
+  const QList<QUrl> expected = {QUrl(QStringLiteral(NORVIK_TEST_URL_ABOUT_TOOLS)),
+                                QUrl(QStringLiteral(NORVIK_TEST_URL_ABOUT_FACEBOOK)),
+                                QUrl(QStringLiteral(NORVIK_TEST_URL_ABOUT_TWITTER)),
+                                QUrl(QStringLiteral(NORVIK_TEST_URL_ABOUT_YOUTUBE))};
+  for (const QUrl& url : expected)
+    ASSERT_TRUE(url.isValid() && !url.host().isEmpty()) << url.toString().toStdString();
   EXPECT_EQ(catcher.opened, expected);
 }
 

@@ -184,10 +184,19 @@ TEST_F(WindowsTest, CleanListAsksFirstAndOnlyYesEmptiesTheList) {
     EXPECT_EQ(answers.pending(), 0);
   }
   EXPECT_EQ(main->resultModel->recordCount(), 0);
-  for (int slot = 0; slot < TResultModel::slotCount; ++slot)
-    EXPECT_EQ(main->resultModel->groupIndex(slot).data().toString(),
-              TResultModel::groupHeader(slot));         // the groups stay, empty
+  // The six groups stay defined, empty, and take rows again.
+  const char* const headers[] = {"Google chrome", "FireFox",
+                                 "Opera",         "Internet Explorer (bugplorer)",
+                                 "RockMelt",      "Comodo Dragon"};
+  ASSERT_EQ(main->resultModel->rowCount(), TResultModel::slotCount);
+  for (int slot = 0; slot < 6; ++slot) {
+    const QModelIndex group = main->resultModel->groupIndex(slot);
+    EXPECT_EQ(group.data().toString(), QString::fromLatin1(headers[slot]));
+    EXPECT_EQ(main->resultModel->rowCount(group), 0) << slot;
+  }
   EXPECT_EQ(sliceValues(*main->FrmStats).value(0), 7);  // the chart keeps its last counts
+  main->appendRows({{"c", "t", "http://c/", 2}});
+  EXPECT_EQ(groupRows(*main->resultModel, 2), QStringList({"c|t|http://c/"}));
 }
 
 TEST_F(WindowsTest, ExportCleanListAndLoadGiveTheSameRowsInTheSameOrderAndGroups) {
@@ -310,32 +319,40 @@ TEST_F(WindowsTest, ExportTakesTheDefaultExtensionWritesAnEmptyListAndCancelWrit
   EXPECT_FALSE(main->jobRunning());
 }
 
-TEST_F(WindowsTest, AnExportThatFailsShowsTheErrorBoxAndKeepsTheOldFile) {
+// An export into a file that cannot be created: the common error box names the file and the
+// reason, no success box follows, and the list stays.
+TEST_F(WindowsTest, AnExportIntoAMissingFolderShowsTheErrorBox) {
   QTemporaryDir dir;
   displayText(recordText({{"a", "t", "http://a/", 0}}));
-  struct Case {
-    const char* what;
-    QString path;
-    int error;
-    bool needsUser;  // permissions do not stop root
-  } const cases[] = {
-      {"folder missing", dir.path() + "/missing/out.csv", ENOENT, false},
-      {"folder read-only", dir.path() + "/ro/out.csv", EACCES, true},
-  };
+  const QString path = dir.path() + "/missing/out.csv";
+  ModalAnswers answers({ModalAnswers::pickFile(path), ModalAnswers::click(QMessageBox::Ok)});
+  main->Exportdatatofile1->trigger();
+  EXPECT_EQ(answers.pending(), 0);
+  ASSERT_EQ(answers.seen.size(), 2);  // the error box, and no success box after it
+  EXPECT_EQ(answers.seen[1].title, "Norvik");
+  EXPECT_EQ(answers.seen[1].icon, QMessageBox::Critical);
+  EXPECT_EQ(answers.seen[1].text, "Cannot create file \"" + path + "\". " + systemReason(ENOENT));
+  EXPECT_FALSE(QFileInfo::exists(dir.path() + "/missing"));
+  EXPECT_EQ(main->resultModel->recordCount(), 1);
+}
+
+TEST_F(WindowsTest, AnExportIntoAReadOnlyFolderShowsTheErrorBoxAndKeepsTheOldFile) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+  QTemporaryDir dir;
+  displayText(recordText({{"a", "t", "http://a/", 0}}));
   writeFile(dir.path() + "/ro/out.csv", "old;file;here;1\r\n");
   ASSERT_TRUE(QFile::setPermissions(dir.path() + "/ro", QFile::ReadOwner | QFile::ExeOwner));
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    if (c.needsUser && ::geteuid() == 0) continue;
-    ModalAnswers answers({ModalAnswers::pickFile(c.path), ModalAnswers::click(QMessageBox::Ok)});
-    main->Exportdatatofile1->trigger();
-    EXPECT_EQ(answers.pending(), 0);
-    ASSERT_EQ(answers.seen.size(), 2);  // the error box, and no success box after it
-    EXPECT_EQ(answers.seen[1].title, "Norvik");
-    EXPECT_EQ(answers.seen[1].icon, QMessageBox::Critical);
-    EXPECT_EQ(answers.seen[1].text,
-              "Cannot create file \"" + c.path + "\". " + systemReason(c.error));
-  }
+  // The file exists: the dialog asks first, and Yes goes on to the write that fails.
+  ModalAnswers answers({ModalAnswers::pickFile(dir.path() + "/ro/out.csv"),
+                        ModalAnswers::click(QMessageBox::Yes),
+                        ModalAnswers::click(QMessageBox::Ok)});
+  main->Exportdatatofile1->trigger();
+  EXPECT_EQ(answers.pending(), 0);
+  ASSERT_EQ(answers.seen.size(), 3);  // the question, the error box, and no success box
+  EXPECT_EQ(answers.seen[2].title, "Norvik");
+  EXPECT_EQ(answers.seen[2].icon, QMessageBox::Critical);
+  EXPECT_EQ(answers.seen[2].text,
+            "Cannot create file \"" + dir.path() + "/ro/out.csv\". " + systemReason(EACCES));
   QFile::setPermissions(dir.path() + "/ro", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   EXPECT_EQ(readFile(dir.path() + "/ro/out.csv"), "old;file;here;1\r\n");
   EXPECT_EQ(QDir(dir.path() + "/ro").entryList(QDir::Files | QDir::Hidden),
