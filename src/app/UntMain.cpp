@@ -244,7 +244,9 @@ void TFrmMain::createMenus() {
   SD = named(new QFileDialog(this), "SD");
   SD->setAcceptMode(QFileDialog::AcceptSave);
   SD->setDefaultSuffix(QStringLiteral("csv"));
-  SD->setOption(QFileDialog::DontConfirmOverwrite);
+  // The dialog asks before it replaces an existing file (No returns to it): an earlier
+  // export is never lost to one Return.
+  SD->setOption(QFileDialog::DontConfirmOverwrite, false);
   OD = named(new QFileDialog(this), "OD");
   OD->setAcceptMode(QFileDialog::AcceptOpen);
   OD->setFileMode(QFileDialog::AnyFile);
@@ -543,19 +545,23 @@ void TFrmMain::Officialwebsite1Click() {
 
 // --- The result list's pop-up menu ------------------------------------------------------
 
+// Open and Copy hand on the entry's own text: the row's "\comma\" is ";" again. The list
+// keeps showing the stored form.
 void TFrmMain::Openinbrowser1Click() {
   const int row = lstresult->selectedRecord();
-  if (row >= 0) openPage(resultModel->records()[row].url);
+  if (row >= 0) openPage(unescapeField(resultModel->records()[row].url));
 }
 
 void TFrmMain::CopyTitle1Click() {
   const int row = lstresult->selectedRecord();
-  if (row >= 0) QGuiApplication::clipboard()->setText(resultModel->records()[row].title);
+  if (row >= 0)
+    QGuiApplication::clipboard()->setText(unescapeField(resultModel->records()[row].title));
 }
 
 void TFrmMain::CopyURL1Click() {
   const int row = lstresult->selectedRecord();
-  if (row >= 0) QGuiApplication::clipboard()->setText(resultModel->records()[row].url);
+  if (row >= 0)
+    QGuiApplication::clipboard()->setText(unescapeField(resultModel->records()[row].url));
 }
 
 void TFrmMain::Exportdatatofile1Click() {

@@ -21,9 +21,21 @@ inline uchar shade(uchar source, qint32 dx) {
 
 }  // namespace
 
+namespace {
+// Used on the main thread only (the about box's timer).
+QRandomGenerator& generator() {
+  static QRandomGenerator one(QRandomGenerator::global()->generate());
+  return one;
+}
+}  // namespace
+
 int randomInt(int range) {
   if (range <= 1) return 0;
-  return int(QRandomGenerator::global()->bounded(range));
+  return int(generator().bounded(range));
+}
+
+void seedRandom(quint32 seed) {
+  generator().seed(seed);
 }
 
 TWaterEffect::TWaterEffect() = default;
@@ -72,6 +84,11 @@ void TWaterEffect::setDamping(int value) {
 qint32 TWaterEffect::cell(qint32 x, qint32 y) const {
   if (x < 0 || x >= FWidth || y < 0 || y >= FHeight) return 0;
   return FScanLine1[y][x];
+}
+
+qint32 TWaterEffect::previousCell(qint32 x, qint32 y) const {
+  if (x < 0 || x >= FWidth || y < 0 || y >= FHeight) return 0;
+  return FScanLine2[y][x];
 }
 
 void TWaterEffect::Blob(qint32 x, qint32 y, qint32 ARadius, qint32 AHeight) {

@@ -20,6 +20,8 @@ using TWaterDamping = quint8;
 // A uniformly distributed integer from 0 to range - 1 (0 when range is 1 or less), from the
 // program's one generator, seeded once when it is first used.
 int randomInt(int range);
+// Seeds the program's generator anew: the same seed gives the same draws again.
+void seedRandom(quint32 seed);
 
 class TWaterEffect {
  public:
@@ -51,6 +53,8 @@ class TWaterEffect {
   qint32 Height() const { return FHeight; }
   // The height of the current map at (x, y); 0 outside the grid.
   qint32 cell(qint32 x, qint32 y) const;
+  // The same of the previous map.
+  qint32 previousCell(qint32 x, qint32 y) const;
 
  protected:
   // One step of the water: every cell of the previous map becomes the damped difference

@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QHideEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
@@ -212,6 +213,16 @@ void TFrmKey::hideEvent(QHideEvent* event) {
   QDialog::hideEvent(event);
   // Hidden by the program or the user, not by the system minimising the main window.
   if (!event->spontaneous()) FormHide();
+}
+
+void TFrmKey::keyPressEvent(QKeyEvent* event) {
+  // Escape does not hide the dialog: hiding empties it, and the typed keywords would be
+  // lost. Only a save, "Cancel" or the close box hide it.
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    event->ignore();
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }
 
 void TFrmKey::FormHide() {

@@ -9,6 +9,7 @@
 #include "widgets/Widgets.h"
 
 class QHideEvent;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QToolButton;
@@ -79,6 +80,7 @@ class TFrmKey : public QDialog {
 
  protected:
   void hideEvent(QHideEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void FormHide();

@@ -50,9 +50,9 @@ TResultView::TResultView(TResultModel* model, QWidget* parent) : QTreeView(paren
     expand(model->groupIndex(slot));
   }
   connect(model, &QAbstractItemModel::rowsInserted, this,
-          [this](const QModelIndex& parent) { updateGroup(parent); });
+          [this](const QModelIndex& parent) { updateGroup(parent, true); });
   connect(model, &QAbstractItemModel::rowsRemoved, this,
-          [this](const QModelIndex& parent) { updateGroup(parent); });
+          [this](const QModelIndex& parent) { updateGroup(parent, false); });
   connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
     if (model_->isGroup(index)) setExpanded(index.siblingAtColumn(0), !isExpanded(index));
   });
@@ -73,10 +73,13 @@ int TResultView::selectedRecord() const {
   return first;
 }
 
-void TResultView::updateGroup(const QModelIndex& parent) {
+void TResultView::updateGroup(const QModelIndex& parent, bool rowsArrived) {
   if (!model_->isGroup(parent)) return;
   const bool hide = model_->rowCount(parent) == 0;
   if (isRowHidden(parent.row(), QModelIndex()) != hide) setRowHidden(parent.row(), {}, hide);
+  // New rows are never hidden in a group folded earlier: a folded group after "Clean list",
+  // a new scan or a load would look like nothing was found.
+  if (rowsArrived && !isExpanded(parent)) expand(parent);
 }
 
 void TResultView::drawRow(QPainter* painter, const QStyleOptionViewItem& option,

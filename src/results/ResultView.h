@@ -1,6 +1,7 @@
 // The result list's view: the browser groups as collapsible headers (icon, bold header, grey
 // subtitle) with their rows below them. A group is shown only while it holds rows, as the
-// system's grouped lists do; every group starts expanded and keeps its state while empty.
+// system's grouped lists do; every group starts expanded, the user may fold it, and it is
+// expanded again whenever rows arrive in it.
 #pragma once
 
 #include <QTreeView>
@@ -27,7 +28,8 @@ class TResultView : public QTreeView {
                const QModelIndex& index) const override;
 
  private:
-  void updateGroup(const QModelIndex& parent);
+  // After rows were inserted into (rowsArrived) or removed from a group.
+  void updateGroup(const QModelIndex& parent, bool rowsArrived);
   void paintGroup(QPainter* painter, const QRect& row, const QModelIndex& index) const;
 
   TResultModel* model_;

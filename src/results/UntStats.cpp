@@ -3,6 +3,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QGraphicsLayout>
+#include <QKeyEvent>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QPieLegendMarker>
@@ -116,6 +117,15 @@ void TFrmStats::setVisible(bool visible) {
   if (opening) centreOverOwner(this);
   QDialog::setVisible(visible);
   if (opening) centreOverOwner(this);
+}
+
+void TFrmStats::keyPressEvent(QKeyEvent* event) {
+  // Escape does not hide the window: "Fine" and the close box do.
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    event->ignore();
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }
 
 void TFrmStats::spbtnClick() {

@@ -7,6 +7,7 @@
 #include "scan/UntCore.h"  // GroupCounts
 
 class QChartView;
+class QKeyEvent;
 class QPieSeries;
 class QToolButton;
 
@@ -37,6 +38,9 @@ class TFrmStats : public QDialog {
   QWidget* pbottom;
   TGradientImage* Image2;
   QToolButton* spbtn;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
 
  private slots:
   void spbtnClick();

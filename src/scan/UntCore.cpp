@@ -294,7 +294,14 @@ QStringList browserImageNames() {
 QString escapeField(const QString& text) {
   if (!text.contains(u';')) return text;
   QString out = text;
-  out.replace(u';', QStringLiteral("\\comma\\"));
+  out.replace(QChar(u';'), fieldEscape);
+  return out;
+}
+
+QString unescapeField(const QString& text) {
+  if (!text.contains(fieldEscape)) return text;
+  QString out = text;
+  out.replace(fieldEscape, QStringLiteral(";"));
   return out;
 }
 
@@ -412,7 +419,9 @@ QList<ScanSource> scanSources() {
 }
 
 bool isUrlLine(const QString& text) {
+  // "HTTPS://" too: without it every secure page's visit would be missed.
   return startsWithAsciiUpper(text, QLatin1StringView("HTTP://")) ||
+         startsWithAsciiUpper(text, QLatin1StringView("HTTPS://")) ||
          startsWithAsciiUpper(text, QLatin1StringView("WWW."));
 }
 

@@ -90,8 +90,14 @@ QStringList moreBrowserImageNames();
 // moreBrowserImageNames().
 QStringList browserImageNames();
 
+// What stands for ";" inside a field of a record.
+inline constexpr QLatin1StringView fieldEscape("\\comma\\");
+
 // Every ";" replaced by "\comma\"; nothing else changes.
 QString escapeField(const QString& text);
+// The inverse, for what is handed on outside the program (opened, copied): every "\comma\"
+// turned back into ";". The list and the dump files keep the escaped form.
+QString unescapeField(const QString& text);
 
 // One record line: escaped keyword, title and URL and the group code, separated by ";"
 // and ended by CR LF. A CR or LF inside a field becomes a space first, so an odd title can
@@ -155,7 +161,8 @@ struct ScanSource {
 // then the added places of each group in code order.
 QList<ScanSource> scanSources();
 
-// True when the text begins with "HTTP://" or "WWW." in any mix of ASCII letter case.
+// True when the text begins with "HTTP://", "HTTPS://" or "WWW." in any mix of ASCII letter
+// case.
 bool isUrlLine(const QString& text);
 
 }  // namespace norvik

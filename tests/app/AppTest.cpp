@@ -1,6 +1,7 @@
 #include "AppTest.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
@@ -15,6 +16,8 @@
 #include <QTreeWidget>
 
 #include <sqlite3.h>
+
+#include <utility>
 
 #include "app/Application.h"
 #include "scan/UntCore.h"
@@ -78,6 +81,11 @@ void makeLargeHistory(const QString& path, int rows, const char* title) {
   sqlite3_close(db);
 }
 
+namespace {
+// Set by a step made with returnsToWindow: the window it answered stays open on purpose.
+bool stepLeftWindowOpen = false;
+}  // namespace
+
 ModalAnswers::ModalAnswers(QList<Step> steps) : steps_(std::move(steps)) {
   connect(&timer_, &QTimer::timeout, this, &ModalAnswers::poll);
   timer_.start(10);
@@ -116,7 +124,20 @@ void ModalAnswers::poll() {
   if (auto* input = qobject_cast<QInputDialog*>(modal)) s.text = input->labelText();
   s.hadOwner = modal->parentWidget() != nullptr;
   seen.append(s);
-  steps_.takeFirst()(modal);
+  {
+    // A step may open a window of its own (the save dialog's question before it replaces a
+    // file, say); a timer of the step's own answers that one, since this timer does not fire
+    // again before the step returns.
+    QTimer nested;
+    connect(&nested, &QTimer::timeout, this, &ModalAnswers::poll);
+    nested.start(10);
+    stepLeftWindowOpen = false;
+    steps_.takeFirst()(modal);
+  }
+  if (std::exchange(stepLeftWindowOpen, false)) {
+    current_ = nullptr;  // the window is answered again by the next step
+    return;
+  }
   if (modal->isVisible()) {
     ADD_FAILURE() << "a step left its window open: " << s.title.toStdString();
     if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->reject();
@@ -173,8 +194,21 @@ ModalAnswers::Step ModalAnswers::pickFile(const QString& path) {
     // Typed into the name box, as a user does; then the Save or Open button.
     auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     ASSERT_TRUE(name);
+    // Typing in the name box drops the file picked before (one the dialog returned to after
+    // a No to its question); without the focus there, the dialog keeps it: done here.
+    if (auto* files = dialog->findChild<QAbstractItemView*>(QStringLiteral("listView")))
+      files->clearSelection();
     name->setText(path);
     static_cast<QDialog*>(dialog)->accept();
+  };
+}
+
+ModalAnswers::Step ModalAnswers::returnsToWindow(Step step) {
+  return [step](QWidget* w) {
+    QPointer<QWidget> window = w;
+    step(w);
+    EXPECT_TRUE(window && window->isVisible()) << "the window closed";
+    stepLeftWindowOpen = true;
   };
 }
 

@@ -75,6 +75,9 @@ class ModalAnswers : public QObject {
   // A file dialog: the file picked and the dialog accepted, or the dialog cancelled (any
   // dialog: an input box too).
   static Step pickFile(const QString& path);
+  // The step, after which its window is open still and is answered by the next step (a
+  // file dialog that a No to its question returned to).
+  static Step returnsToWindow(Step step);
   static Step cancel();
   // A message box: that button clicked.
   static Step click(QMessageBox::StandardButton button);

@@ -5,11 +5,13 @@
 #include <QElapsedTimer>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
 #include <set>
+#include <vector>
 
 #include "AppTest.h"
 #include "app/UntAbout.h"
@@ -295,17 +297,74 @@ TEST_F(AboutTest, RippleTickDrawsTheLogoThroughTheWater) {
   EXPECT_EQ(about->img->picture.constBits(), frame);
 }
 
+// Each ripple tick makes one drop at most, about one tick in six: radius 1 (the centre and
+// its four neighbours) in a random place that keeps the disc inside the grid, of a height
+// from 50 to 549. The generator is seeded, so a run repeats with its seed.
+TEST_F(AboutTest, RippleTicksMakeAtMostOneRandomDropEach) {
+  about->Timer1->stop();  // the ticks come from the test alone
+  const TWaterEffect& water = about->Water;
+  const int w = water.Width(), h = water.Height();
+  ASSERT_EQ(QSize(w, h), QSize(297, 94));
+  struct Drop {
+    int tick, x, y, height;
+    bool operator==(const Drop&) const = default;
+  };
+  const int ticks = 300;
+  const auto run = [&](quint32 seed) {
+    seedRandom(seed);
+    about->Water.ClearWater();
+    QList<Drop> drops;
+    std::vector<qint32> before(size_t(w) * h);
+    for (int tick = 0; tick < ticks; ++tick) {
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) before[size_t(y) * w + x] = water.cell(x, y);
+      about->Timer1Timer();
+      // The map before the tick, with the tick's drop, is the previous map after it.
+      QList<QPoint> raised;
+      QSet<int> heights;
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+          if (const qint32 d = water.previousCell(x, y) - before[size_t(y) * w + x]) {
+            raised << QPoint(x, y);
+            heights << d;
+          }
+      if (raised.isEmpty()) continue;
+      EXPECT_EQ(raised.size(), 5) << "tick " << tick;  // one disc of radius 1
+      EXPECT_EQ(heights.size(), 1) << "tick " << tick;
+      if (raised.size() != 5 || heights.size() != 1) continue;
+      const QPoint c = raised[2];  // row by row: the centre is the middle one
+      EXPECT_EQ(raised, QList<QPoint>({c - QPoint(0, 1), c - QPoint(1, 0), c, c + QPoint(1, 0),
+                                       c + QPoint(0, 1)}));
+      EXPECT_GE(c.x(), 2);
+      EXPECT_LE(c.x(), w - 2);
+      EXPECT_GE(c.y(), 2);
+      EXPECT_LE(c.y(), h - 2);
+      const int height = *heights.begin();
+      EXPECT_GE(height, 50);
+      EXPECT_LE(height, 549);
+      drops.append({tick, c.x(), c.y(), height});
+    }
+    return drops;
+  };
+  const QList<Drop> first = run(1);
+  EXPECT_GE(first.size(), ticks / 6 / 2);  // about 50
+  EXPECT_LE(first.size(), ticks / 6 * 2);
+  EXPECT_EQ(run(1), first);  // the same seed, the same drops
+  EXPECT_NE(run(2), first);
+}
+
 TEST_F(AboutTest, OpenWebsitesOpensTheFourPagesInOrder) {
   UrlCatcher catcher;
   showAbout();
   QTest::mouseClick(about->SpeedButton1, Qt::LeftButton);
-  QList<QUrl> expected;
-  for (const char* url : {settings::aboutToolsUrl, settings::aboutFacebookUrl,
-                          settings::aboutTwitterUrl, settings::aboutYoutubeUrl}) {
-    const QUrl page = pageUrl(QString::fromUtf8(url));
-    if (page.isValid()) expected.append(page);
-  }
-  EXPECT_EQ(expected.size(), 4);  // the addresses supplied with the build are web addresses
+  // The addresses as the build was configured (the CMake settings), in the order the box
+  // opens them: the tools page, Facebook, Twitter, YouTube.
+  const QList<QUrl> expected = {QUrl(QStringLiteral(NORVIK_TEST_URL_ABOUT_TOOLS)),
+                                QUrl(QStringLiteral(NORVIK_TEST_URL_ABOUT_FACEBOOK)),
+                                QUrl(QStringLiteral(NORVIK_TEST_URL_ABOUT_TWITTER)),
+                                QUrl(QStringLiteral(NORVIK_TEST_URL_ABOUT_YOUTUBE))};
+  for (const QUrl& url : expected)
+    ASSERT_TRUE(url.isValid() && !url.host().isEmpty()) << url.toString().toStdString();
   EXPECT_EQ(catcher.opened, expected);
 }
 

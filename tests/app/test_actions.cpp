@@ -68,7 +68,7 @@ TEST_F(WindowsTest, TheMenuOffersItsSixEntriesAlwaysEnabled) {
   }
   for (int at : {1, 4, 7}) EXPECT_TRUE(actions[at]->isSeparator());
   EXPECT_EQ(main->SD->defaultSuffix(), "csv");
-  EXPECT_TRUE(main->SD->testOption(QFileDialog::DontConfirmOverwrite));
+  EXPECT_FALSE(main->SD->testOption(QFileDialog::DontConfirmOverwrite));  // it asks
 }
 
 TEST_F(WindowsTest, CopyAndOpenTakeTheSelectedRowThatWasAppendedFirst) {
@@ -101,17 +101,62 @@ TEST_F(WindowsTest, CopyAndOpenTakeTheSelectedRowThatWasAppendedFirst) {
   main->Openinbrowser1->trigger();
   EXPECT_EQ(catcher.opened, QList<QUrl>({QUrl("http://a.example/")}));
 
-  // The texts go as the row holds them, the escape included; only web addresses open.
+  // Only web addresses open.
   main->lstresult->clearSelection();
   selectRecord(*main, 3);
-  main->CopyTitle1->trigger();
-  EXPECT_EQ(clipboard->text(), "Title D\\comma\\ more");
   catcher.opened.clear();
   main->Openinbrowser1->trigger();
   EXPECT_TRUE(catcher.opened.isEmpty());
   selectRecord(*main, 1);  // B was appended before D: "www." opens as http
   main->Openinbrowser1->trigger();
   EXPECT_EQ(catcher.opened, QList<QUrl>({QUrl("http://www.b.example/page")}));
+}
+
+// The list shows a ";" of an entry as the stored escape "\comma\"; what is opened or copied
+// is the entry's own text, with ";" again.
+TEST_F(WindowsTest, OpenAndCopyHandOnTheEntrysOwnTextNotTheEscape) {
+  const struct {
+    const char* what;
+    ResultRow entry;  // as the browser had it
+    const char* opened;
+  } cases[] = {
+      {"a ; in the address",
+       {"w", "Widgets", "http://shop.example/?q=widget;sort=asc", 0},
+       "http://shop.example/?q=widget;sort=asc"},
+      {"several in both",
+       {"w", "A; B;; C", "https://x.example/a;b;c", 1},
+       "https://x.example/a;b;c"},
+      {"none", {"w", "Plain", "http://plain.example/", 2}, "http://plain.example/"},
+  };
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  UrlCatcher catcher;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    main->resultModel->clear();
+    displayText(recordText({c.entry}));  // the record text escapes every ";"
+    ASSERT_EQ(main->resultModel->recordCount(), 1);
+    const ResultRow stored = main->resultModel->records()[0];
+    EXPECT_FALSE(stored.title.contains(u';'));
+    EXPECT_EQ(stored.url.count(QStringLiteral("\\comma\\")), c.entry.url.count(u';'));
+    // The list shows the stored form.
+    const QModelIndex title = main->resultModel->indexOfRecord(0, 1);
+    const QModelIndex url = main->resultModel->indexOfRecord(0, 2);
+    EXPECT_EQ(title.data().toString(), stored.title);
+    EXPECT_EQ(url.data().toString(), stored.url);
+
+    selectRecord(*main, 0);
+    main->CopyTitle1->trigger();
+    EXPECT_EQ(clipboard->text(), c.entry.title);
+    main->CopyURL1->trigger();
+    EXPECT_EQ(clipboard->text(), c.entry.url);
+    catcher.opened.clear();
+    main->Openinbrowser1->trigger();
+    ASSERT_EQ(catcher.opened.size(), 1);
+    EXPECT_EQ(catcher.opened[0], QUrl(QString::fromLatin1(c.opened)));
+    EXPECT_FALSE(catcher.opened[0].toString(QUrl::FullyEncoded).contains("%5C"));  // no backslash
+    // Still shown as stored.
+    EXPECT_EQ(url.data().toString(), stored.url);
+  }
 }
 
 TEST_F(WindowsTest, CleanListAsksFirstAndOnlyYesEmptiesTheList) {
@@ -139,10 +184,19 @@ TEST_F(WindowsTest, CleanListAsksFirstAndOnlyYesEmptiesTheList) {
     EXPECT_EQ(answers.pending(), 0);
   }
   EXPECT_EQ(main->resultModel->recordCount(), 0);
-  for (int slot = 0; slot < TResultModel::slotCount; ++slot)
-    EXPECT_EQ(main->resultModel->groupIndex(slot).data().toString(),
-              TResultModel::groupHeader(slot));         // the groups stay, empty
+  // The six groups stay defined, empty, and take rows again.
+  const char* const headers[] = {"Google chrome", "FireFox",
+                                 "Opera",         "Internet Explorer (bugplorer)",
+                                 "RockMelt",      "Comodo Dragon"};
+  ASSERT_EQ(main->resultModel->rowCount(), TResultModel::slotCount);
+  for (int slot = 0; slot < 6; ++slot) {
+    const QModelIndex group = main->resultModel->groupIndex(slot);
+    EXPECT_EQ(group.data().toString(), QString::fromLatin1(headers[slot]));
+    EXPECT_EQ(main->resultModel->rowCount(group), 0) << slot;
+  }
   EXPECT_EQ(sliceValues(*main->FrmStats).value(0), 7);  // the chart keeps its last counts
+  main->appendRows({{"c", "t", "http://c/", 2}});
+  EXPECT_EQ(groupRows(*main->resultModel, 2), QStringList({"c|t|http://c/"}));
 }
 
 TEST_F(WindowsTest, ExportCleanListAndLoadGiveTheSameRowsInTheSameOrderAndGroups) {
@@ -265,37 +319,99 @@ TEST_F(WindowsTest, ExportTakesTheDefaultExtensionWritesAnEmptyListAndCancelWrit
   EXPECT_FALSE(main->jobRunning());
 }
 
-TEST_F(WindowsTest, AnExportThatFailsShowsTheErrorBoxAndKeepsTheOldFile) {
+// An export into a file that cannot be created: the common error box names the file and the
+// reason, no success box follows, and the list stays.
+TEST_F(WindowsTest, AnExportIntoAMissingFolderShowsTheErrorBox) {
   QTemporaryDir dir;
   displayText(recordText({{"a", "t", "http://a/", 0}}));
-  struct Case {
-    const char* what;
-    QString path;
-    int error;
-    bool needsUser;  // permissions do not stop root
-  } const cases[] = {
-      {"folder missing", dir.path() + "/missing/out.csv", ENOENT, false},
-      {"folder read-only", dir.path() + "/ro/out.csv", EACCES, true},
-  };
+  const QString path = dir.path() + "/missing/out.csv";
+  ModalAnswers answers({ModalAnswers::pickFile(path), ModalAnswers::click(QMessageBox::Ok)});
+  main->Exportdatatofile1->trigger();
+  EXPECT_EQ(answers.pending(), 0);
+  ASSERT_EQ(answers.seen.size(), 2);  // the error box, and no success box after it
+  EXPECT_EQ(answers.seen[1].title, "Norvik");
+  EXPECT_EQ(answers.seen[1].icon, QMessageBox::Critical);
+  EXPECT_EQ(answers.seen[1].text, "Cannot create file \"" + path + "\". " + systemReason(ENOENT));
+  EXPECT_FALSE(QFileInfo::exists(dir.path() + "/missing"));
+  EXPECT_EQ(main->resultModel->recordCount(), 1);
+}
+
+TEST_F(WindowsTest, AnExportIntoAReadOnlyFolderShowsTheErrorBoxAndKeepsTheOldFile) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+  QTemporaryDir dir;
+  displayText(recordText({{"a", "t", "http://a/", 0}}));
   writeFile(dir.path() + "/ro/out.csv", "old;file;here;1\r\n");
   ASSERT_TRUE(QFile::setPermissions(dir.path() + "/ro", QFile::ReadOwner | QFile::ExeOwner));
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    if (c.needsUser && ::geteuid() == 0) continue;
-    ModalAnswers answers({ModalAnswers::pickFile(c.path), ModalAnswers::click(QMessageBox::Ok)});
-    main->Exportdatatofile1->trigger();
-    EXPECT_EQ(answers.pending(), 0);
-    ASSERT_EQ(answers.seen.size(), 2);  // the error box, and no success box after it
-    EXPECT_EQ(answers.seen[1].title, "Norvik");
-    EXPECT_EQ(answers.seen[1].icon, QMessageBox::Critical);
-    EXPECT_EQ(answers.seen[1].text,
-              "Cannot create file \"" + c.path + "\". " + systemReason(c.error));
-  }
+  // The file exists: the dialog asks first, and Yes goes on to the write that fails.
+  ModalAnswers answers({ModalAnswers::pickFile(dir.path() + "/ro/out.csv"),
+                        ModalAnswers::click(QMessageBox::Yes),
+                        ModalAnswers::click(QMessageBox::Ok)});
+  main->Exportdatatofile1->trigger();
+  EXPECT_EQ(answers.pending(), 0);
+  ASSERT_EQ(answers.seen.size(), 3);  // the question, the error box, and no success box
+  EXPECT_EQ(answers.seen[2].title, "Norvik");
+  EXPECT_EQ(answers.seen[2].icon, QMessageBox::Critical);
+  EXPECT_EQ(answers.seen[2].text,
+            "Cannot create file \"" + dir.path() + "/ro/out.csv\". " + systemReason(EACCES));
   QFile::setPermissions(dir.path() + "/ro", QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   EXPECT_EQ(readFile(dir.path() + "/ro/out.csv"), "old;file;here;1\r\n");
   EXPECT_EQ(QDir(dir.path() + "/ro").entryList(QDir::Files | QDir::Hidden),
             QStringList({"out.csv"}));
   EXPECT_EQ(main->resultModel->recordCount(), 1);
+}
+
+// An existing file is replaced only after the save dialog's question: No returns to the
+// dialog, where another name or Cancel may follow; Yes replaces it.
+TEST_F(WindowsTest, ExportAsksBeforeReplacingAnExistingFile) {
+  QTemporaryDir dir;
+  const QString old = dir.path() + "/results.csv";
+  const QByteArray before = "earlier;export;http://e/;0\r\n";
+  displayText(recordText({{"a", "t", "http://a/", 0}}));
+  const QByteArray now = "a;t;http://a/;0\r\n";
+  const auto question = [](const ModalAnswers::Seen& box, const QString& name) {
+    EXPECT_EQ(box.className, "QMessageBox");
+    EXPECT_TRUE(box.text.contains(name)) << box.text.toStdString();
+    EXPECT_EQ(box.buttons, QMessageBox::Yes | QMessageBox::No);
+  };
+  const struct {
+    const char* what;
+    QString typed;        // the name typed in the dialog
+    QString afterNo;      // after No: another name, or empty for Cancel
+    bool yes;             // Yes to the question
+    QByteArray oldAfter;  // the existing file afterwards
+  } cases[] = {
+      {"No, then Cancel", old, QString(), false, before},
+      {"No, then another name", old, dir.path() + "/other.csv", false, before},
+      {"Yes", old, QString(), true, now},
+      {"a name without its extension", dir.path() + "/results", QString(), true, now},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeFile(old, before);
+    QFile::remove(dir.path() + "/other.csv");
+    ModalAnswers answers;
+    if (c.yes) {
+      answers.then(ModalAnswers::pickFile(c.typed)).then(ModalAnswers::click(QMessageBox::Yes));
+    } else {
+      answers.then(ModalAnswers::returnsToWindow(ModalAnswers::pickFile(c.typed)))
+          .then(ModalAnswers::click(QMessageBox::No))
+          .then(c.afterNo.isEmpty() ? ModalAnswers::cancel() : ModalAnswers::pickFile(c.afterNo));
+    }
+    const bool written = c.yes || !c.afterNo.isEmpty();
+    if (written) answers.then(ModalAnswers::click(QMessageBox::Ok));
+    main->Exportdatatofile1->trigger();
+    EXPECT_EQ(answers.pending(), 0);
+    ASSERT_GE(answers.seen.size(), 2);
+    question(answers.seen[1], "results.csv");
+    if (!c.yes) {
+      EXPECT_EQ(answers.seen.value(2).className, "QFileDialog");  // back in the dialog
+    }
+    EXPECT_EQ(readFile(old), c.oldAfter);
+    EXPECT_EQ(answers.seen.last().title == "Success", written);
+    if (!c.afterNo.isEmpty()) {
+      EXPECT_EQ(readFile(c.afterNo), now);
+    }
+  }
 }
 
 TEST_F(WindowsTest, ALoadThatCannotReadTheFileShowsTheErrorBoxAndChangesNothing) {

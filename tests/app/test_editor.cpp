@@ -288,6 +288,37 @@ TEST_F(EditorTest, HidingEmptiesTheListAndTheNameAndWritesNothing) {
   EXPECT_EQ(key->edtprof->text(), "Kept");
 }
 
+TEST_F(EditorTest, EscapeKeepsTheEditorOpenWithItsRowsAndName) {
+  // Wherever the focus is, Escape hides nothing and empties nothing; in an in-place edit it
+  // cancels the edit only.
+  for (const char* where : {"name box", "keyword list", "in-place edit"}) {
+    SCOPED_TRACE(where);
+    create("Typed", {"alpha", "beta"});
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(key));
+    QPointer<QWidget> target = key->edtprof;
+    if (QByteArray(where) != "name box") {
+      selectRow(1);
+      target = key->lstkeys;
+    }
+    if (QByteArray(where) == "in-place edit") {
+      QTest::mouseClick(key->SpeedButton4, Qt::LeftButton);
+      target = nullptr;
+      for (QLineEdit* e : key->lstkeys->viewport()->findChildren<QLineEdit*>())
+        if (e->isVisible()) target = e;
+      ASSERT_FALSE(target.isNull()) << "no editing in place";
+      QTest::keyClicks(target, "zzz");
+    }
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_TRUE(key->isVisible());
+    EXPECT_EQ(key->keywordRows(), QStringList({"alpha", "beta"}));
+    EXPECT_EQ(key->edtprof->text(), "Typed");
+    key->SpeedButton1->click();  // "Cancel" still hides and empties it
+    EXPECT_FALSE(key->isVisible());
+  }
+}
+
 TEST_F(EditorTest, RowColoursAlternateAndFollowARemoval) {
   create("P", {"a", "b", "c"});
   const auto background = [&](int row) {

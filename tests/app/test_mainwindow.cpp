@@ -329,13 +329,11 @@ TEST_F(WindowsTest, NetworkMenuOpensAtThePointerAndOpensTheConfiguredPages) {
     EXPECT_EQ(it.item->icon().cacheKey(), main->img.icon(it.image).cacheKey());
     catcher.opened.clear();
     it.item->trigger();
+    // The addresses supplied with the build are web addresses: each item opens its own.
     const QUrl expected = pageUrl(QString::fromUtf8(it.url));
-    if (expected.isValid()) {
-      ASSERT_EQ(catcher.opened.size(), 1) << it.caption;
-      EXPECT_EQ(catcher.opened[0], expected);
-    } else {
-      EXPECT_TRUE(catcher.opened.isEmpty()) << it.caption;
-    }
+    ASSERT_TRUE(expected.isValid()) << it.caption << ": " << it.url;
+    ASSERT_EQ(catcher.opened.size(), 1) << it.caption;
+    EXPECT_EQ(catcher.opened[0], expected) << it.caption;
   }
 }
 

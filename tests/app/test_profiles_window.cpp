@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QLineEdit>
 #include <QMenu>
@@ -13,6 +15,8 @@
 #include <QTreeWidget>
 
 #include <sys/stat.h>
+
+#include <functional>
 
 #include "AppTest.h"
 #include "app/Application.h"
@@ -269,6 +273,60 @@ TEST_F(WindowsTest, DeleteAsksAndThenRebuildsTheLists) {
   main->Deleteprofile1->trigger();
   EXPECT_EQ(main->lstprof->topLevelItemCount(), 0);
   EXPECT_EQ(boxes->pending(), 0);
+}
+
+// Yes to the delete question rebuilds the lists whether or not the file could be deleted:
+// the keywords list and the result list are emptied, no row is selected, and a profile whose
+// file stays is listed again.
+TEST_F(WindowsTest, ADeleteThatFailsRebuildsTheListsAllTheSame) {
+  const QString folder = profilesFolder();
+  const struct {
+    const char* what;
+    std::function<void()> spoil;  // after the listing, before the delete
+    QStringList listedAfter;
+  } cases[] = {
+      {"the file was removed meanwhile",
+       [&] { ASSERT_TRUE(QFile::remove(folder + "/B.nvk")); },
+       {"All profiles", "A"}},
+      {"a folder stands where the file was",
+       [&] {
+         ASSERT_TRUE(QFile::remove(folder + "/B.nvk"));
+         writeFile(folder + "/B.nvk/inner.txt", "x");
+       },
+       {"All profiles", "A"}},
+      {"a profile listed from a subfolder has no file of its name",
+       [] {},
+       {"All profiles", "A", "B"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QDir(folder).removeRecursively();
+    makeDir(folder);
+    writeProfile("A", {"a"});
+    if (c.listedAfter.contains("B"))
+      writeFile(folder + "/sub/B.nvk", "b\r\n");  // listed as B, not at B.nvk
+    else
+      writeProfile("B", {"b"});
+    main->refreshProfiles();
+    clickProfile("A");
+    ASSERT_EQ(captions(main->lstkeys), QStringList({"a"}));
+    displayText(recordText({{"k", "t", "u", 0}}));
+    c.spoil();
+    const QList<QTreeWidgetItem*> b = main->lstprof->findItems("B", Qt::MatchExactly);
+    ASSERT_EQ(b.size(), 1);
+    main->lstprof->setCurrentItem(b.first());  // selected, as a right click does
+    ASSERT_EQ(main->lstprof->selectedItems(), b);
+
+    boxes->then(ModalAnswers::click(QMessageBox::Yes));
+    main->Deleteprofile1->trigger();
+    EXPECT_EQ(boxes->pending(), 0);
+    EXPECT_EQ(boxes->seen.size(), 1) << "a failed delete is not reported";
+    boxes->seen.clear();
+    EXPECT_EQ(captions(main->lstprof), c.listedAfter);
+    EXPECT_EQ(main->lstkeys->topLevelItemCount(), 0);
+    EXPECT_EQ(main->resultModel->recordCount(), 0);
+    EXPECT_TRUE(main->lstprof->selectedItems().isEmpty());
+  }
 }
 
 TEST_F(WindowsTest, EditProfileAppendsTheChosenProfilesKeywordsInModifyMode) {

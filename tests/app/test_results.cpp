@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QChart>
 #include <QChartView>
 #include <QCheckBox>
@@ -136,6 +137,70 @@ TEST_F(WindowsTest, GroupsFoldAndKeepTheirStateWhenEmptied) {
   main->appendRows({{"k", "t", "u", 2}});
   EXPECT_TRUE(view.isGroupShown(2));
   EXPECT_TRUE(view.isExpanded(opera));
+}
+
+// A group the user folded is expanded again when rows arrive in it, however they come:
+// a load after "Clean list", a new scan, a load added to the rows there.
+TEST_F(WindowsTest, AFoldedGroupIsExpandedWhenRowsArriveInIt) {
+  writeProfile("P", {"kw"});
+  main->refreshProfiles();
+  clickProfile("P");
+  writeFile(home->path() + "/.opera/global_history.dat", "Opera kw\nhttp://o.example/kw\n1\n");
+  TResultView& view = *main->lstresult;
+  const auto fold = [&](int slot) {
+    const QModelIndex group = main->resultModel->groupIndex(slot);
+    const QRect header = view.visualRect(group);
+    ASSERT_TRUE(header.isValid()) << slot;
+    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, header.center());
+    ASSERT_FALSE(view.isExpanded(group)) << slot;
+  };
+  const QString operaRow = recordText({{"kw", "Loaded", "http://o2.example/", 2}});
+  const struct {
+    const char* how;
+    std::function<void()> bringRows;  // new rows in the Opera group, none in Chrome's
+  } cases[] = {
+      {"a load after clean list",
+       [&] {
+         ModalAnswers answers({ModalAnswers::click(QMessageBox::Yes)});
+         main->Cleanlist1->trigger();
+         EXPECT_EQ(answers.pending(), 0);
+         displayText(operaRow);
+       }},
+      {"a new scan", [&] { scanAndWait(); }},
+      {"a load beside the rows", [&] { displayText(operaRow); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    main->resultModel->clear();
+    displayText(recordText({{"kw", "t", "http://o/", 2}, {"kw", "t", "http://c/", 0}}));
+    fold(2);
+    fold(0);
+    c.bringRows();
+    const QModelIndex opera = main->resultModel->groupIndex(2);
+    ASSERT_GT(main->resultModel->groupRowCount(2), 0);
+    EXPECT_TRUE(view.isExpanded(opera));
+    const QRect last = view.visualRect(
+        main->resultModel->index(main->resultModel->groupRowCount(2) - 1, 0, opera));
+    EXPECT_TRUE(last.isValid() && view.viewport()->rect().intersects(last)) << "the row is hidden";
+    // A group that got no rows keeps the state the user gave it.
+    if (view.isGroupShown(0)) {
+      EXPECT_FALSE(view.isExpanded(main->resultModel->groupIndex(0)));
+    }
+  }
+}
+
+TEST_F(WindowsTest, EscapeDoesNotHideTheStatisticsWindow) {
+  TFrmStats& stats = *main->FrmStats;
+  main->showStats(1, 2, 3, 4, 5, 6);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&stats));
+  for (QWidget* target : {static_cast<QWidget*>(&stats), static_cast<QWidget*>(stats.chart)}) {
+    QTest::keyClick(target, Qt::Key_Escape);
+    QApplication::processEvents();
+    EXPECT_TRUE(stats.isVisible()) << target->objectName().toStdString();
+  }
+  EXPECT_EQ(sliceValues(stats), QList<double>({1, 2, 3, 4, 5, 6}));
+  QTest::mouseClick(stats.spbtn, Qt::LeftButton);  // "Fine" still hides it
+  EXPECT_FALSE(stats.isVisible());
 }
 
 TEST_F(WindowsTest, SelectionTakesWholeRowsOfSeveralGroups) {

@@ -32,6 +32,26 @@ TEST(EscapeField, TableOfCases) {
   for (const auto& c : cases) EXPECT_EQ(escapeField(c.in), c.out) << c.in.toStdString();
 }
 
+TEST(UnescapeField, TurnsEveryEscapeBackIntoASemicolon) {
+  struct Case {
+    QString stored, text;
+  } cases[] = {
+      {"", ""},
+      {"plain", "plain"},
+      {"News\\comma\\ sport", "News; sport"},
+      {"\\comma\\\\comma\\", ";;"},
+      {"q=widget\\comma\\sort=asc", "q=widget;sort=asc"},
+      {"\\comma", "\\comma"},  // not the whole escape
+      {"comma\\", "comma\\"},
+      {"\\COMMA\\", "\\COMMA\\"},  // letter case counts
+      {"\\\\comma\\\\", "\\;\\"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(unescapeField(c.stored), c.text) << c.stored.toStdString();
+  // The inverse of the escape for every text that does not hold the escape itself.
+  for (const QString text : {"a;b;c", ";", ";;;x", "back\\slash;", "no semicolon"})
+    EXPECT_EQ(unescapeField(escapeField(text)), text) << text.toStdString();
+}
+
 TEST(RecordLine, FieldsEscapedAndJoined) {
   EXPECT_EQ(recordLine("tv", "News; sport", "a;b", groupChrome),
             "tv;News\\comma\\ sport;a\\comma\\b;0\r\n");
@@ -110,7 +130,11 @@ TEST(IsUrlLine, TableOfCases) {
       {"", false},
       {"www", false},
       {"WWW", false},
-      {"https://example.com", false},
+      {"https://example.com", true},
+      {"HTTPS://EXAMPLE.COM", true},
+      {"hTtPs://x", true},
+      {"https:/", false},
+      {"httpss://x", false},
       {"ftp://x", false},
       {" http://x", false},
       {"http:/", false},
