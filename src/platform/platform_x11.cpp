@@ -50,25 +50,23 @@ struct Xcb {
   void load() {
     void* lib = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
     if (!lib) return;
-    loaded = bind(lib, connect, "xcb_connect") &&
-             bind(lib, connectionHasError, "xcb_connection_has_error") &&
-             bind(lib, disconnect, "xcb_disconnect") && bind(lib, getSetup, "xcb_get_setup") &&
-             bind(lib, setupRootsIterator, "xcb_setup_roots_iterator") &&
-             bind(lib, screenNext, "xcb_screen_next") &&
-             bind(lib, internAtom, "xcb_intern_atom") &&
-             bind(lib, internAtomReply, "xcb_intern_atom_reply") &&
-             bind(lib, queryTree, "xcb_query_tree") &&
-             bind(lib, queryTreeReply, "xcb_query_tree_reply") &&
-             bind(lib, queryTreeChildren, "xcb_query_tree_children") &&
-             bind(lib, queryTreeChildrenLength, "xcb_query_tree_children_length") &&
-             bind(lib, getProperty, "xcb_get_property") &&
-             bind(lib, getPropertyReply, "xcb_get_property_reply") &&
-             bind(lib, getPropertyValue, "xcb_get_property_value") &&
-             bind(lib, getPropertyValueLength, "xcb_get_property_value_length") &&
-             bind(lib, sendEvent, "xcb_send_event") &&
-             bind(lib, getInputFocus, "xcb_get_input_focus") &&
-             bind(lib, getInputFocusReply, "xcb_get_input_focus_reply") &&
-             bind(lib, flush, "xcb_flush");
+    loaded =
+        bind(lib, connect, "xcb_connect") &&
+        bind(lib, connectionHasError, "xcb_connection_has_error") &&
+        bind(lib, disconnect, "xcb_disconnect") && bind(lib, getSetup, "xcb_get_setup") &&
+        bind(lib, setupRootsIterator, "xcb_setup_roots_iterator") &&
+        bind(lib, screenNext, "xcb_screen_next") && bind(lib, internAtom, "xcb_intern_atom") &&
+        bind(lib, internAtomReply, "xcb_intern_atom_reply") &&
+        bind(lib, queryTree, "xcb_query_tree") &&
+        bind(lib, queryTreeReply, "xcb_query_tree_reply") &&
+        bind(lib, queryTreeChildren, "xcb_query_tree_children") &&
+        bind(lib, queryTreeChildrenLength, "xcb_query_tree_children_length") &&
+        bind(lib, getProperty, "xcb_get_property") &&
+        bind(lib, getPropertyReply, "xcb_get_property_reply") &&
+        bind(lib, getPropertyValue, "xcb_get_property_value") &&
+        bind(lib, getPropertyValueLength, "xcb_get_property_value_length") &&
+        bind(lib, sendEvent, "xcb_send_event") && bind(lib, getInputFocus, "xcb_get_input_focus") &&
+        bind(lib, getInputFocusReply, "xcb_get_input_focus_reply") && bind(lib, flush, "xcb_flush");
     // The library stays loaded for the life of the program.
   }
 };
@@ -106,8 +104,8 @@ class Display {
   bool open() const { return c_ != nullptr; }
 
   xcb_atom_t atom(const char* name) {
-    xcb_intern_atom_reply_t* r =
-        x_.internAtomReply(c_, x_.internAtom(c_, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+    xcb_intern_atom_reply_t* r = x_.internAtomReply(
+        c_, x_.internAtom(c_, 0, std::uint16_t(std::strlen(name)), name), nullptr);
     const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(r);
     return a;
@@ -142,8 +140,7 @@ class Display {
     host.resize(std::strlen(host.c_str()));
 
     std::vector<Client> clients;
-    if (netWmPid == XCB_ATOM_NONE || protocols_ == XCB_ATOM_NONE ||
-        deleteWindow_ == XCB_ATOM_NONE)
+    if (netWmPid == XCB_ATOM_NONE || protocols_ == XCB_ATOM_NONE || deleteWindow_ == XCB_ATOM_NONE)
       return clients;
     std::vector<xcb_window_t> level = roots();
     std::size_t seen = 0;
@@ -165,10 +162,10 @@ class Display {
       };
       std::vector<Asked> asked;
       for (const xcb_window_t w : children)
-        asked.push_back({x_.getProperty(c_, 0, w, netWmPid, XCB_ATOM_CARDINAL, 0, 1),
-                         x_.getProperty(c_, 0, w, protocols_, XCB_ATOM_ATOM, 0, 64),
-                         x_.getProperty(c_, 0, w, clientMachine, XCB_GET_PROPERTY_TYPE_ANY, 0,
-                                        64)});
+        asked.push_back(
+            {x_.getProperty(c_, 0, w, netWmPid, XCB_ATOM_CARDINAL, 0, 1),
+             x_.getProperty(c_, 0, w, protocols_, XCB_ATOM_ATOM, 0, 64),
+             x_.getProperty(c_, 0, w, clientMachine, XCB_GET_PROPERTY_TYPE_ANY, 0, 64)});
       std::vector<xcb_window_t> next;
       for (std::size_t i = 0; i < children.size(); ++i) {
         Client client;
@@ -238,8 +235,7 @@ class Display {
 
 std::vector<bool> askX11WindowsToClose(const std::vector<std::uint64_t>& pids) {
   std::vector<bool> asked(pids.size(), false);
-  if (std::none_of(pids.begin(), pids.end(), [](std::uint64_t p) { return p != 0; }))
-    return asked;
+  if (std::none_of(pids.begin(), pids.end(), [](std::uint64_t p) { return p != 0; })) return asked;
   const Xcb* x = xcbLibrary();
   if (!x) return asked;
   Display display(*x);
