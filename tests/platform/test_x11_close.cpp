@@ -210,17 +210,23 @@ TEST_F(X11Close, EachWindowOfTheProcessIsAskedAndTheClientClosesOrIsSignalled) {
   struct Case {
     const char* what;
     std::vector<std::string> args;
-    bool asked;           // a window was asked to close
-    int deletes;          // requests the client saw
-    bool closesItself;    // it ended on the request; otherwise it is signalled
+    bool asked;         // a window was asked to close
+    int deletes;        // requests the client saw
+    bool closesItself;  // it ended on the request; otherwise it is signalled
   } const cases[] = {
       {"a window that closes when asked", {}, true, 1, true},
-      {"a window inside another client's frame, as under a window manager", {"--framed"}, true,
-       1, true},
+      {"a window inside another client's frame, as under a window manager",
+       {"--framed"},
+       true,
+       1,
+       true},
       {"two windows: both are asked", {"--windows", "2"}, true, 2, true},
       {"a window that ignores the request", {"--ignore"}, true, 1, false},
       {"a window that does not take the request", {"--no-protocols"}, false, 0, false},
-      {"a window of a program on another machine", {"--machine", "elsewhere.example"}, false, 0,
+      {"a window of a program on another machine",
+       {"--machine", "elsewhere.example"},
+       false,
+       0,
        false},
   };
   for (const Case& c : cases) {

@@ -19,8 +19,8 @@
 namespace {
 
 xcb_atom_t atom(xcb_connection_t* c, const char* name) {
-  xcb_intern_atom_reply_t* r =
-      xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
+  xcb_intern_atom_reply_t* r = xcb_intern_atom_reply(
+      c, xcb_intern_atom(c, 0, std::uint16_t(std::strlen(name)), name), nullptr);
   const xcb_atom_t a = r ? r->atom : xcb_atom_t(XCB_ATOM_NONE);
   std::free(r);
   return a;
@@ -41,11 +41,16 @@ int main(int argc, char** argv) {
   machine.resize(std::strlen(machine.c_str()));
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if (a == "--windows" && i + 1 < argc) count = std::atoi(argv[++i]);
-    else if (a == "--framed") framed = true;
-    else if (a == "--ignore") ignore = true;
-    else if (a == "--no-protocols") protocols = false;
-    else if (a == "--machine" && i + 1 < argc) machine = argv[++i];
+    if (a == "--windows" && i + 1 < argc)
+      count = std::atoi(argv[++i]);
+    else if (a == "--framed")
+      framed = true;
+    else if (a == "--ignore")
+      ignore = true;
+    else if (a == "--no-protocols")
+      protocols = false;
+    else if (a == "--machine" && i + 1 < argc)
+      machine = argv[++i];
   }
   xcb_connection_t* c = xcb_connect(nullptr, nullptr);
   if (xcb_connection_has_error(c)) return 2;
