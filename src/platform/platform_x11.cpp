@@ -128,9 +128,11 @@ class Display {
     bool otherMachine = false;
   };
 
-  // Walks the tree level by level, each level's requests sent together; a window that
-  // carries _NET_WM_PID is a client's top-level window and is not entered.
-  std::vector<Client> topLevelClients() {
+  // The top-level windows of the processes `pids`. Walks the tree level by level, each
+  // level's requests sent together; a window that carries the _NET_WM_PID of one of them is
+  // its top-level window and is not entered. Every other window is, as some window managers
+  // put their own process id on the frames around the clients' windows.
+  std::vector<Client> topLevelClients(const std::vector<std::uint64_t>& pids) {
     const xcb_atom_t netWmPid = atom("_NET_WM_PID");
     protocols_ = atom("WM_PROTOCOLS");
     deleteWindow_ = atom("WM_DELETE_WINDOW");
@@ -196,7 +198,7 @@ class Display {
           }
           std::free(r);
         }
-        if (client.hasPid)
+        if (client.hasPid && std::find(pids.begin(), pids.end(), client.pid) != pids.end())
           clients.push_back(client);
         else
           next.push_back(client.window);
@@ -240,7 +242,7 @@ std::vector<bool> askX11WindowsToClose(const std::vector<std::uint64_t>& pids) {
   if (!x) return asked;
   Display display(*x);
   if (!display.open()) return asked;
-  for (const Display::Client& client : display.topLevelClients()) {
+  for (const Display::Client& client : display.topLevelClients(pids)) {
     if (!client.takesDelete || client.otherMachine || client.pid == 0) continue;
     for (std::size_t i = 0; i < pids.size(); ++i) {
       if (pids[i] != client.pid) continue;

@@ -1,9 +1,11 @@
 // A small X client for the closing tests: it maps top-level windows that carry its process id
 // (_NET_WM_PID), takes WM_DELETE_WINDOW (WM_PROTOCOLS) and says on standard output what it is
 // asked. It ends when each of its windows has been asked to close, unless told to ignore that.
-//   xclient [--windows N] [--framed] [--ignore] [--no-protocols] [--machine NAME]
-// --framed puts its first window inside a frame window of no client, as a reparenting window
-// manager does; --machine sets WM_CLIENT_MACHINE (by default this machine's name).
+//   xclient [--windows N] [--framed] [--frame-pid] [--ignore] [--no-protocols]
+//           [--machine NAME]
+// --framed puts its first window inside a frame window, as a reparenting window manager does;
+// --frame-pid puts the parent process's id on that frame, as some window managers put theirs;
+// --machine sets WM_CLIENT_MACHINE (by default this machine's name).
 // It prints "ready" once its windows are mapped, and "delete N" for each request to close
 // window N. It ends by itself after a minute, so none outlives a broken test.
 #include <unistd.h>
@@ -35,7 +37,7 @@ void say(const std::string& line) {
 
 int main(int argc, char** argv) {
   int count = 1;
-  bool framed = false, ignore = false, protocols = true;
+  bool framed = false, framePid = false, ignore = false, protocols = true;
   std::string machine(256, '\0');
   gethostname(machine.data(), machine.size() - 1);
   machine.resize(std::strlen(machine.c_str()));
@@ -45,6 +47,8 @@ int main(int argc, char** argv) {
       count = std::atoi(argv[++i]);
     else if (a == "--framed")
       framed = true;
+    else if (a == "--frame-pid")
+      framePid = true;
     else if (a == "--ignore")
       ignore = true;
     else if (a == "--no-protocols")
@@ -68,6 +72,10 @@ int main(int argc, char** argv) {
       parent = xcb_generate_id(c);
       xcb_create_window(c, XCB_COPY_FROM_PARENT, parent, screen->root, 0, 0, 120, 100, 0,
                         XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
+      const std::uint32_t other = std::uint32_t(getppid());
+      if (framePid)
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, parent, netWmPid, XCB_ATOM_CARDINAL, 32, 1,
+                            &other);
       xcb_map_window(c, parent);
     }
     const xcb_window_t w = xcb_generate_id(c);
