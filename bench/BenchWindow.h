@@ -30,11 +30,19 @@ inline constexpr double targetMs = 100.0;
 // Milliseconds on a steady clock, the one that every time below is given in.
 double nowMs();
 
-// Ends no process: notes when the window asked to end the browsers and their survivors.
+// Finds no process: notes when the window asked the browsers to close and when its wait
+// for them ended.
 class TimingCloser : public TBrowserCloser {
  public:
-  void killProcessByName(const QString&) override { askedAt = nowMs(); }
-  void killSurvivors() override { survivorsAt = nowMs(); }
+  bool closed(qint64 elapsed) override {
+    const bool done = TBrowserCloser::closed(elapsed);
+    if (done) survivorsAt = nowMs();
+    return done;
+  }
+  std::vector<platform::EndingProcess> findProcesses(const QString&) override {
+    askedAt = nowMs();
+    return {};
+  }
   double askedAt = -1, survivorsAt = -1;
 };
 

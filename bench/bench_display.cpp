@@ -4,7 +4,7 @@
 //   2. a scan started with "Scan" and "Yes" reads a History of 240,000 rows laid out as a
 //      browser writes it, with a profile of 100 realistic keywords that find more than
 //      100,000 records; its rows are read and matched on threads beside the main one. Through
-//      the second's wait after ending the browsers (a closer that ends no process stands in)
+//      the wait for the browsers to close (a closer that finds no process stands in)
 //      and all along, the progress bar is asked to repaint every 5 ms and its paints are
 //      noted.
 // The longest gap is what a user feels as the window not answering; during the wait the
@@ -99,7 +99,7 @@ int main(int argc, char* argv[]) {
   const auto waitTicks = norvik::bench::longestWithin(scan.ticks, from, to);
   const auto waitPaints = norvik::bench::longestWithin(scan.paints, from, to);
   std::printf(
-      "  the wait after ending the browsers: %.0f ms, %zu ticks (longest gap %.1f ms), "
+      "  the wait for the browsers to close: %.0f ms, %zu ticks (longest gap %.1f ms), "
       "%zu paints (longest gap %.1f ms)\n",
       to - from, waitTicks.second, waitTicks.first, waitPaints.second, waitPaints.first);
   // Reading and matching run beside the main thread; the display then appends the rows.

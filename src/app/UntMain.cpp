@@ -5,6 +5,7 @@
 #include <QClipboard>
 #include <QCursor>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -450,10 +451,14 @@ void TFrmMain::btnscanClick() {
                 QStringLiteral("This action will close all running browsers, do you wan't to "
                                "continue ?")))
     return;
-  for (const QString& imageName : browserImageNames()) browserCloser->killProcessByName(imageName);
-  // The browsers get a second to end; the window keeps painting but takes no input.
-  waitWithoutInput(browserWait);
-  browserCloser->killSurvivors();
+  // The browsers are asked to close as by their close box and waited for, the window
+  // painting but taking no input; the survivors are then signalled (BrowserCloser.h).
+  if (browserCloser->askToClose(browserImageNames()) > 0)
+    p->setCaption(QStringLiteral("Waiting for the browsers to close\u2026"));
+  QElapsedTimer clock;
+  clock.start();
+  waitWithoutInput([&] { return browserCloser->closed(clock.elapsed()); });
+  p->setCaption(QString());
 
   resultModel->clear();
   auto* job = new TScanThread(static_cast<TScanTarget*>(this));

@@ -52,8 +52,8 @@ class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
 
   // How the window ends the browsers before a scan. Tests put a recorder here.
   std::unique_ptr<TBrowserCloser> browserCloser;
-  // How long the window waits after ending the browsers, in milliseconds.
-  static constexpr int browserWait = 1000;
+  // How long the window waits at least after asking the browsers to close, in milliseconds.
+  static constexpr int browserWait = TBrowserCloser::minimumWait;
 
   // The secondary windows, created after this one and owned by it.
   void setWindows(TFrmKey* key, TFrmAbout* about, TFrmStats* stats);

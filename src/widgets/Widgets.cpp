@@ -1,5 +1,7 @@
 #include "widgets/Widgets.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFontDatabase>
 #include <QFontMetricsF>
@@ -48,7 +50,13 @@ void TVistaProBar::setPosition(int position) {
   update();
 }
 
+void TVistaProBar::setCaption(const QString& caption) {
+  caption_ = caption;
+  update();
+}
+
 QString TVistaProBar::text() const {
+  if (!caption_.isEmpty()) return caption_;
   return QStringLiteral("Progress : %1%").arg(progressPercent(min_, max_, position_));
 }
 
@@ -265,14 +273,65 @@ void centreOverOwner(QWidget* window) {
   window->move(frame.topLeft());
 }
 
+namespace {
+
+// Eats the user's input to every window of the program while it is installed.
+class InputDropper : public QObject {
+ public:
+  InputDropper() { QCoreApplication::instance()->installEventFilter(this); }
+  ~InputDropper() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::NonClientAreaMouseButtonPress:
+      case QEvent::NonClientAreaMouseButtonRelease:
+      case QEvent::NonClientAreaMouseButtonDblClick:
+      case QEvent::Wheel:
+      case QEvent::KeyPress:
+      case QEvent::KeyRelease:
+      case QEvent::ShortcutOverride:
+      case QEvent::Shortcut:
+      case QEvent::InputMethod:
+      case QEvent::ContextMenu:
+      case QEvent::TouchBegin:
+      case QEvent::TouchUpdate:
+      case QEvent::TouchEnd:
+      case QEvent::TouchCancel:
+      case QEvent::TabletPress:
+      case QEvent::TabletRelease:
+      case QEvent::Drop:
+        return true;
+      default:
+        return false;
+    }
+  }
+};
+
+}  // namespace
+
 void waitWithoutInput(int milliseconds) {
+  QElapsedTimer clock;
+  clock.start();
+  waitWithoutInput([&] { return clock.elapsed() >= milliseconds; },
+                   std::clamp(milliseconds, 1, 50));
+}
+
+void waitWithoutInput(const std::function<bool()>& done, int pollMilliseconds) {
+  // The loop takes input out of the queue, and the dropper eats it: a loop that excluded
+  // input would only defer it, and every click of the wait would act after it.
+  const InputDropper dropper;
   QEventLoop loop;
   QTimer timer;
-  timer.setSingleShot(true);
   timer.setTimerType(Qt::PreciseTimer);  // a coarse timer may end the wait early
-  QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-  timer.start(milliseconds);
-  loop.exec(QEventLoop::ExcludeUserInputEvents);
+  QObject::connect(&timer, &QTimer::timeout, &loop, [&] {
+    if (done()) loop.quit();
+  });
+  if (done()) return;
+  timer.start(pollMilliseconds);
+  loop.exec();
 }
 
 }  // namespace norvik

@@ -34,7 +34,9 @@ class TVistaProBar : public QWidget {
   int position() const { return position_; }
   void setMax(int max);
   void setPosition(int position);  // kept within the range
-  QString text() const;            // "Progress : N%"
+  // A text shown in place of the percentage until it is set empty again.
+  void setCaption(const QString& caption);
+  QString text() const;  // the caption, else "Progress : N%"
 
   // Draws the bar into rect; nothing at all when the rect has no width or height.
   void paintBar(QPainter& painter, const QRect& rect) const;
@@ -46,6 +48,7 @@ class TVistaProBar : public QWidget {
   int min_ = 0;
   int max_ = 100;
   int position_ = 0;
+  QString caption_;
 };
 
 // A label with a soft silver halo around its letters and no background of its own.
@@ -169,8 +172,11 @@ class TListRowDelegate : public QStyledItemDelegate {
 // Moves a secondary window so that its frame is centred over the main window it belongs to.
 void centreOverOwner(QWidget* window);
 
-// Waits on the main thread without reacting to the user: mouse and key input waits until
-// the time is up, while painting, timers and the calls of running jobs go on.
+// Waits on the main thread without reacting to the user while painting, timers and the calls
+// of running jobs go on. What the user clicks or types into any window of the program
+// meanwhile is dropped, not kept for later: nothing of it reaches a window after the wait.
 void waitWithoutInput(int milliseconds);
+// The same, until done() gives true; it is asked every pollMilliseconds.
+void waitWithoutInput(const std::function<bool()>& done, int pollMilliseconds = 50);
 
 }  // namespace norvik

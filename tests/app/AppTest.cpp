@@ -15,6 +15,8 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <utility>
+
 #include <sqlite3.h>
 
 #include <utility>
@@ -175,14 +177,68 @@ void expectBox(const ModalAnswers::Seen& box, const QString& title, const QStrin
 
 // --- RecordingCloser -------------------------------------------------------------------
 
-void RecordingCloser::killProcessByName(const QString& imageName) {
-  calls << imageName;
-  lastNameAt = clock.elapsed();
+const RecordingCloser::Fake* RecordingCloser::fake(std::uint64_t pid) const {
+  for (const Fake& f : fakes)
+    if (f.pid == pid) return &f;
+  return nullptr;
 }
 
-void RecordingCloser::killSurvivors() {
-  calls << QStringLiteral("survivors");
-  survivorsAt = clock.elapsed();
+void RecordingCloser::note(const QString& what, std::uint64_t pid) {
+  const QString call = what + QStringLiteral(" %1").arg(pid);
+  calls << call;
+  events << call + QStringLiteral(" @%1").arg(now_);
+}
+
+std::vector<platform::EndingProcess> RecordingCloser::findProcesses(const QString& imageName) {
+  calls << imageName;
+  lastNameAt = clock.elapsed();
+  now_ = 0;
+  std::vector<platform::EndingProcess> found;
+  for (const Fake& f : fakes)
+    if (f.names.contains(imageName) && isRunning({f.pid, 1, f.parentPid}))
+      found.push_back({f.pid, 1, f.parentPid});
+  return found;
+}
+
+std::vector<bool> RecordingCloser::askWindowsToClose(
+    const std::vector<platform::EndingProcess>& list) {
+  std::vector<bool> asked;
+  for (const platform::EndingProcess& p : list) {
+    const Fake* f = fake(p.pid);
+    asked.push_back(f && f->hasWindow);
+    if (!asked.back()) continue;
+    note(QStringLiteral("ask"), p.pid);
+    if (f->closesOnWindow) states_[p.pid].askedAt = clock.elapsed();
+  }
+  return asked;
+}
+
+bool RecordingCloser::isRunning(const platform::EndingProcess& process) {
+  const Fake* f = fake(process.pid);
+  if (!f) return false;
+  State& state = states_[process.pid];
+  if (state.askedAt >= 0 && clock.elapsed() - state.askedAt >= f->closesAfter) state.ended = true;
+  if (!state.ended && f->parentPid != 0 && !isRunning({f->parentPid, 1, 0})) state.ended = true;
+  return !state.ended;
+}
+
+void RecordingCloser::terminateProcess(const platform::EndingProcess& process) {
+  note(QStringLiteral("term"), process.pid);
+  const Fake* f = fake(process.pid);
+  if (f && f->endsOnSignal) states_[process.pid].ended = true;
+}
+
+void RecordingCloser::killProcess(const platform::EndingProcess& process) {
+  note(QStringLiteral("kill"), process.pid);
+  states_[process.pid].ended = true;
+}
+
+bool RecordingCloser::closed(qint64 elapsed) {
+  now_ = elapsed;
+  if (duringWait) std::exchange(duringWait, nullptr)();
+  const bool done = TBrowserCloser::closed(elapsed);
+  if (done) survivorsAt = clock.elapsed();
+  return done;
 }
 
 // --- ModalAnswers' steps ----------------------------------------------------------------

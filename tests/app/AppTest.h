@@ -18,7 +18,9 @@
 #include <QUrl>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <vector>
 
 #include "app/BrowserCloser.h"
 #include "app/UntMain.h"
@@ -121,17 +123,50 @@ void expectBox(const ModalAnswers::Seen& box, const QString& title, const QStrin
                QMessageBox::Icon icon,
                QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No);
 
-// Stands where the window ends the browsers: records what it was asked, and when.
+// Stands where the window reaches processes: knows only the made-up processes it is given,
+// and records what it was asked, and when. No real process is ever found or signalled.
 class RecordingCloser : public TBrowserCloser {
  public:
-  RecordingCloser() { clock.start(); }
-  void killProcessByName(const QString& imageName) override;
-  void killSurvivors() override;
+  // A made-up process and how it ends.
+  struct Fake {
+    std::uint64_t pid = 0;
+    QStringList names;            // the image names that find it
+    std::uint64_t parentPid = 0;  // a helper ends when its parent has ended
+    bool hasWindow = true;        // its windows can be asked to close
+    bool closesOnWindow = true;   // it ends when its windows are asked to close
+    bool endsOnSignal = true;     // it ends when asked to end (SIGTERM)
+    int closesAfter = 0;          // milliseconds it takes to close once asked (real time)
+  };
 
-  QStringList calls;  // image names, and "survivors" for killSurvivors
+  RecordingCloser() { clock.start(); }
+
+  std::vector<platform::EndingProcess> findProcesses(const QString& imageName) override;
+  std::vector<bool> askWindowsToClose(const std::vector<platform::EndingProcess>& list) override;
+  bool isRunning(const platform::EndingProcess& process) override;
+  void terminateProcess(const platform::EndingProcess& process) override;
+  void killProcess(const platform::EndingProcess& process) override;
+  bool closed(qint64 elapsed) override;
+
+  std::vector<Fake> fakes;
+  // The image names looked up, then "ask PID", "term PID" (SIGTERM) and "kill PID" (SIGKILL).
+  QStringList calls;
+  // The same without the look-ups, each with the time of the schedule it happened at
+  // ("term 30 @10000"; "@0" while asking).
+  QStringList events;
+  std::function<void()> duringWait;  // run once, at the first look during the wait
   qint64 lastNameAt = -1;
-  qint64 survivorsAt = -1;
+  qint64 survivorsAt = -1;  // when the wait was over
   QElapsedTimer clock;
+
+ private:
+  struct State {
+    qint64 askedAt = -1;
+    bool ended = false;
+  };
+  const Fake* fake(std::uint64_t pid) const;
+  void note(const QString& what, std::uint64_t pid);
+  std::map<std::uint64_t, State> states_;
+  qint64 now_ = 0;
 };
 
 // The four windows as start-up creates them, over an empty profiles folder and a fake home,

@@ -3,6 +3,8 @@
 // fake home, the statistics, and the whole job a user does in the window.
 #include <gtest/gtest.h>
 
+#include <qpa/qwindowsysteminterface.h>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPieSeries>
 #include <QPieSlice>
@@ -10,8 +12,10 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QWindow>
 
 #include "AppTest.h"
+#include "app/UntAbout.h"
 #include "results/ResultModel.h"
 #include "results/ResultView.h"
 #include "results/UntStats.h"
@@ -23,8 +27,34 @@ namespace norvik::test {
 
 namespace {
 
-QStringList expectedCloserCalls() {
-  return browserImageNames() << QStringLiteral("survivors");
+// The image names looked up before a scan, in order: the classic list, then the names of
+// the browsers added to it.
+const QStringList expectedImageNames = {
+    "chrome.exe", "iexplore.exe", "firefox.exe", "opera.exe", "rockmelt.exe", "dragon.exe",
+#ifdef _WIN32
+    "msedge.exe", "brave.exe",    "vivaldi.exe",
+#else
+    "opera",      "chromium",     "msedge",      "brave",     "vivaldi-bin",
+#endif
+};
+
+// Queues a click on the widget, or a key typed into the focused one, as the window system
+// delivers them: they wait in its queue until the event loop takes them.
+void queueClick(QWidget* widget) {
+  QWindow* window = widget->window()->windowHandle();
+  const QPoint centre = widget->rect().center();
+  const QPointF local = widget->mapTo(widget->window(), centre);
+  const QPointF global = widget->mapToGlobal(centre);
+  QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+      window, local, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress);
+  QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::AsynchronousDelivery>(
+      window, local, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
+}
+void queueKey(QWidget* widget, Qt::Key key, const QString& text) {
+  QWindow* window = widget->window()->windowHandle();
+  for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+    QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
+        window, type, key, Qt::NoModifier, text);
 }
 
 // Notes when the watched widget was painted and when a timer ticked.
@@ -122,8 +152,9 @@ TEST_F(ScanTest, YesEndsTheBrowsersWaitsASecondPaintingAndScansTheKeywords) {
   PaintWatch watch(main->p, closer->clock);
   scanAndWait();
 
-  EXPECT_EQ(closer->calls, expectedCloserCalls());
-  // A second between ending the browsers and ending the survivors, the window painting.
+  EXPECT_EQ(closer->calls, expectedImageNames);
+  // A second between asking the browsers to close and the end of the wait, the window
+  // painting.
   const qint64 waited = closer->survivorsAt - closer->lastNameAt;
   EXPECT_GE(waited, TFrmMain::browserWait);
   EXPECT_LT(waited, TFrmMain::browserWait + 2000);
@@ -150,6 +181,63 @@ TEST_F(ScanTest, YesEndsTheBrowsersWaitsASecondPaintingAndScansTheKeywords) {
   EXPECT_FALSE(main->btnstop->isVisible());
   EXPECT_EQ(main->p->position(), 0);
   EXPECT_EQ(boxes->titles(), QStringList({"Close browsers"}));
+}
+
+TEST_F(ScanTest, TheWaitLastsUntilTheBrowsersHaveClosedAndSaysSo) {
+  writeProfile("P", {"news"});
+  main->refreshProfiles();
+  clickProfile("P");
+  // A browser whose window takes a moment and a half to close, and its helper process.
+  closer->fakes = {{.pid = 100, .names = {"chromium"}, .closesAfter = 1500},
+                   {.pid = 101, .names = {"chromium"}, .parentPid = 100, .hasWindow = false}};
+  QString during;
+  closer->duringWait = [&] { during = main->p->text(); };
+  scanAndWait();
+  EXPECT_EQ(during, QStringLiteral("Waiting for the browsers to close\u2026"));
+  EXPECT_EQ(main->p->text(), QStringLiteral("Progress : 0%"));
+  // Asked by its window, waited for, never signalled; the scan started after it had gone.
+  EXPECT_EQ(closer->calls, QStringList(expectedImageNames) << "ask 100");
+  EXPECT_GE(closer->survivorsAt - closer->lastNameAt, 1500);
+}
+
+TEST_F(ScanTest, WhatTheUserDoesDuringTheWaitIsDropped) {
+  writeProfile("P", {"news"});
+  main->refreshProfiles();
+  clickProfile("P");
+  main->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
+  int aboutClicks = 0, stopClicks = 0;
+  QObject::connect(main->btnabout, &QToolButton::clicked, [&] { ++aboutClicks; });
+  QObject::connect(main->btnstop, &QToolButton::clicked, [&] { ++stopClicks; });
+  struct Case {
+    const char* what;
+    std::function<void()> input;
+  } const cases[] = {
+      {"a click on About", [&] { queueClick(main->btnabout); }},
+      // Scan is where Stop shows once the scan runs.
+      {"a click on Scan", [&] { queueClick(main->btnscan); }},
+      {"a space typed into the focused check box",
+       [&] {
+         main->checkdoublons->setFocus();
+         queueKey(main->checkdoublons, Qt::Key_Space, QStringLiteral(" "));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool checked = main->checkdoublons->isChecked();
+    closer->duringWait = c.input;
+    boxes->seen.clear();
+    scanAndWait();
+    QTest::qWait(300);  // what was held back would arrive now
+    EXPECT_EQ(aboutClicks, 0);
+    EXPECT_FALSE(main->FrmAbout->isVisible());
+    EXPECT_EQ(stopClicks, 0);
+    EXPECT_EQ(main->checkdoublons->isChecked(), checked);
+    EXPECT_EQ(boxes->titles(), QStringList({"Close browsers"}));
+  }
+  // The window takes input again after the wait.
+  queueClick(main->btnabout);
+  EXPECT_TRUE(waitFor([&] { return aboutClicks == 1; }, 5000));
 }
 
 TEST_F(ScanTest, StopAsksAndShowsScanAtOnceAndTheStoppedScanListsNothing) {

@@ -461,14 +461,17 @@ class Sleepers {
     }
   }
 
-  // Starts the sleeper copied to <own folder>\<folder>\<image>; returns its index.
-  std::size_t start(const char* folder, const char* image) {
+  // Starts the sleeper (or another program beside this test) copied to
+  // <own folder>\<folder>\<image>, with the arguments; returns its index.
+  std::size_t start(const char* folder, const char* image, const wchar_t* program = L"sleeper.exe",
+                    const wchar_t* args = L"") {
     const fs::path exe = dir_ / folder / image;
     std::error_code ec;
     fs::create_directories(exe.parent_path(), ec);
-    fs::copy_file(besideThisTest(L"sleeper.exe"), exe, ec);
+    fs::copy_file(besideThisTest(program), exe, ec);
     EXPECT_FALSE(ec) << exe.string() << ": " << ec.message();
     std::wstring command = L"\"" + exe.wstring() + L"\"";
+    if (*args) command += std::wstring(L" ") + args;
     STARTUPINFOW si = {};
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi = {};
@@ -582,6 +585,76 @@ TEST(WinProcesses, EveryProcessOfTheNameIsEndedAndLongerNamesAreLeftAlone) {
   killSurvivors(asked);
   EXPECT_TRUE(s.running(longer));
   EXPECT_TRUE(s.running(prefixed));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Asking processes to close by their windows (WM_CLOSE), on copies of a small program with one
+// window of its own.
+
+namespace {
+
+// Whether the process shows a visible top-level window, after waiting up to `ms` for one.
+bool hasVisibleWindow(DWORD pid, DWORD ms) {
+  struct Search {
+    DWORD pid;
+    bool found;
+  } search{pid, false};
+  for (DWORD waited = 0;; waited += 20) {
+    EnumWindows(
+        [](HWND window, LPARAM data) -> BOOL {
+          auto* s = reinterpret_cast<Search*>(data);
+          DWORD owner = 0;
+          GetWindowThreadProcessId(window, &owner);
+          if (owner == s->pid && IsWindowVisible(window)) s->found = true;
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    if (search.found || waited >= ms) return search.found;
+    Sleep(20);
+  }
+}
+
+}  // namespace
+
+TEST(WinClose, AWindowIsAskedToCloseAndTheRestIsEndedByTheSignalPath) {
+  struct Case {
+    const char* what;
+    const wchar_t* program;
+    const wchar_t* args;
+    bool asked;         // a window was asked to close
+    bool closesItself;  // it ended on the request
+  } const cases[] = {
+      {"a window that closes when asked", L"windowed.exe", L"", true, true},
+      {"a window that ignores the request", L"windowed.exe", L"--ignore", true, false},
+      {"a process without a window", L"sleeper.exe", L"", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Sleepers s;
+    const auto i = s.start("one", "nvclose.exe", c.program, c.args);
+    ASSERT_TRUE(s.running(i));
+    if (c.asked) {
+      ASSERT_TRUE(hasVisibleWindow(s.pid(i), 10000)) << "the window did not show";
+    }
+    const std::vector<EndingProcess> found = findProcesses(u"nvclose.exe");
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].pid, s.pid(i));
+    EXPECT_NE(found[0].startTime, 0u);
+    EXPECT_EQ(askToClose(found), std::vector<bool>{c.asked});
+    if (c.closesItself) {
+      EXPECT_EQ(s.exitCode(i, 10000), 0);
+      EXPECT_FALSE(isRunning(found[0]));
+      continue;
+    }
+    EXPECT_EQ(s.exitCode(i, 300), -1);
+    EXPECT_TRUE(isRunning(found[0]));
+    // Another process that got the id since is left alone.
+    terminateProcess({found[0].pid, found[0].startTime + 1, 0});
+    EXPECT_EQ(s.exitCode(i, 300), -1);
+    terminateProcess(found[0]);
+    EXPECT_EQ(s.exitCode(i, 5000), 0);
+    EXPECT_FALSE(isRunning(found[0]));
+  }
 }
 
 #endif  // _WIN32
