@@ -198,7 +198,9 @@ class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
   // Lists the profiles: "All profiles" and one row per profile, or the missing-folder box.
   void fillProfiles();
   QTreeWidgetItem* selectedProfile() const;
-  QStringList profileCaptions() const;
+  // A row of lstprof: its caption and the file it was listed from (kept as item data).
+  static ProfileRow profileRow(const QTreeWidgetItem* item);
+  QList<ProfileRow> profileRows() const;
   QStringList keywordRows() const;
   void showKeywords(const QStringList& keywords);
   void showEditor();

@@ -144,6 +144,9 @@ void TFrmKey::spbtnClick() {
   const ProfileStore& store = lists_->profileStore();
   const QString name = edtprof->text();  // as typed: blanks around it stay in the file name
   const bool creating = spbtn->text() == QLatin1StringView("Create");
+  // A new profile is "<name>.nvk" itself, even beside a "<name>.NVK"; a modified one is the
+  // file of the row that was edited.
+  const ProfileRow newProfile{name, name + QStringLiteral(".nvk")};
   if (creating) {
     if (isBlankProfileName(name))
       return refuseName(QStringLiteral("Please chose a profile name first !"));
@@ -154,7 +157,7 @@ void TFrmKey::spbtnClick() {
     // hold, is refused before anything is written.
     if (const ProfileNameCheck check = store.checkProfileName(name); !check.ok())
       return refuseName(check.message);
-    if (store.profileExists(name) &&
+    if (store.rowExists(newProfile) &&
         !askYesNo(
             this, QMessageBox::Question, QStringLiteral("Overight ?"),
             QStringLiteral(
@@ -162,7 +165,8 @@ void TFrmKey::spbtnClick() {
       return;
   }
   TextFileError error;
-  const bool written = store.writeProfile(name, keywordRows(), &error);
+  const bool written =
+      store.writeRow(creating ? newProfile : ProfileRow{name, profileFile_}, keywordRows(), &error);
   if (written)
     messageBox(this, QMessageBox::Information, QStringLiteral("Success"),
                creating ? QStringLiteral("New profile successfully saved !")
@@ -217,6 +221,7 @@ void TFrmKey::hideEvent(QHideEvent* event) {
 void TFrmKey::FormHide() {
   lstkeys->clear();
   edtprof->clear();
+  profileFile_.clear();
 }
 
 RowColours TFrmKey::lstkeysAdvancedCustomDrawItem(const QModelIndex& index) const {
