@@ -165,17 +165,18 @@ void TFrmKey::spbtnClick() {
       return;
   }
   TextFileError error;
-  const bool written =
-      store.writeRow(creating ? newProfile : ProfileRow{name, profileFile_}, keywordRows(), &error);
-  if (written)
-    messageBox(this, QMessageBox::Information, QStringLiteral("Success"),
-               creating ? QStringLiteral("New profile successfully saved !")
-                        : QStringLiteral("New profile successfully modified !"));
-  // Written or not, the main window's lists are rebuilt and the dialog is hidden; the typed
-  // keywords of a failed write are lost, and the error comes last.
+  if (!store.writeRow(creating ? newProfile : ProfileRow{name, profileFile_}, keywordRows(),
+                      &error)) {
+    // Nothing was saved: the dialog stays open with the typed keywords, so that the user
+    // can try again once the cause is gone, and the lists stay as they are.
+    showFileError(this, error.message());
+    return;
+  }
+  messageBox(this, QMessageBox::Information, QStringLiteral("Success"),
+             creating ? QStringLiteral("New profile successfully saved !")
+                      : QStringLiteral("New profile successfully modified !"));
   lists_->refreshProfiles();
   hide();
-  if (!written) showFileError(parentWidget(), error.message());
 }
 
 void TFrmKey::SpeedButton1Click() {
