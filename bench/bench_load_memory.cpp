@@ -50,8 +50,8 @@ bool writeDumpFile(const QString& path, qint64 bytes) {
   for (qint64 i = 0; written < bytes; ++i) {
     block += "news " + QByteArray::number(i % 100) + ";Today's headlines, page " +
              QByteArray::number(i) + " \\comma\\ world;https://news.example.org/articles/" +
-             QByteArray::number(i * 7919) + "/index.html?ref=front;" +
-             QByteArray::number(i % 6) + "\r\n";
+             QByteArray::number(i * 7919) + "/index.html?ref=front;" + QByteArray::number(i % 6) +
+             "\r\n";
     if (block.size() >= (1 << 20)) {
       if (file.write(block) != block.size()) return false;
       written += block.size();
@@ -78,9 +78,10 @@ int readAndMeasure(const QString& path) {
   }
   std::printf("file %.1f MB; resident before the read %.1f MB, peak during it %.1f MB\n",
               size / 1e6, before / 1e6, peak / 1e6);
-  std::printf("peak memory of the read as a ratio of the file's size: %.2f (target 2.5, "
-              "UTF-16 floor 2.0)\n",
-              double(peak - before) / double(size));
+  std::printf(
+      "peak memory of the read as a ratio of the file's size: %.2f (target 2.5, "
+      "UTF-16 floor 2.0)\n",
+      double(peak - before) / double(size));
   return 0;
 }
 

@@ -642,6 +642,16 @@ void TFrmMain::showStats(const GroupCounts& counts) {
   if (FrmStats) FrmStats->showStats(counts);
 }
 
+void TFrmMain::loadStopped(const QString& fileName, qsizetype lineNumber, qsizetype rows) {
+  const QString loaded =
+      rows == 1 ? QStringLiteral("1 row was") : QStringLiteral("%1 rows were").arg(rows);
+  messageBox(this, QMessageBox::Warning, QStringLiteral("Load data from file"),
+             QStringLiteral("The file \"%1\" was loaded only in part: line %2 is not a result "
+                            "record (keyword;title;URL;browser number).\n%3 loaded from the "
+                            "lines before it; line %2 and the lines after it were not loaded.")
+                 .arg(QDir::toNativeSeparators(fileName), QString::number(lineNumber), loaded));
+}
+
 void TFrmMain::noStoreCopied(const QString& temporaryFolder, const QString& reason) {
   if (temporaryFolder.isEmpty()) return;
   messageBox(this, QMessageBox::Warning, QStringLiteral("No history read"),

@@ -88,6 +88,9 @@ class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
   // A scan that could copy not one store because the temporary folder refused says so in a
   // warning box; the stores passed over one by one are not reported.
   void noStoreCopied(const QString& temporaryFolder, const QString& reason) override;
+  // A loaded file whose display ended at a line that is no record says so in a warning box
+  // titled "Load data from file", after the statistics: the file, the line, the rows loaded.
+  void loadStopped(const QString& fileName, qsizetype lineNumber, qsizetype rows) override;
   QObject* targetContext() override { return this; }
 
   // The shared image list.
