@@ -221,7 +221,9 @@ TEST_F(EditorTest, AWriteThatFailsNamesTheFileAndKeepsTheDialogAndItsRowsForAnot
     ASSERT_EQ(boxes->titles(), QStringList({applicationTitle}));
     EXPECT_TRUE(boxes->seen[0].text.startsWith("Cannot create file \"" + path + "\". "))
         << boxes->seen[0].text.toStdString();
-    if (!c.reason.isEmpty()) EXPECT_TRUE(boxes->seen[0].text.endsWith(c.reason));
+    if (!c.reason.isEmpty()) {
+      EXPECT_TRUE(boxes->seen[0].text.endsWith(c.reason));
+    }
     EXPECT_TRUE(key->isVisible());
     EXPECT_EQ(key->keywordRows(), QStringList({"old", "new"}));
     EXPECT_EQ(key->edtprof->text(), "Kept");
