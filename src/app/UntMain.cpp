@@ -295,6 +295,13 @@ void TFrmMain::showEvent(QShowEvent* event) {
 
 // --- profiles and keywords lists ------------------------------------------------------
 
+namespace {
+
+// The item data of a profiles-list row that holds the name of its file.
+constexpr int profileFileRole = Qt::UserRole + 1;
+
+}  // namespace
+
 void TFrmMain::FormShow() {
   fillProfiles();
 }
@@ -313,8 +320,12 @@ void TFrmMain::fillProfiles() {
   if (listing.names.isEmpty()) return;
   auto* all = new QTreeWidgetItem(lstprof, {allProfilesCaption.toString()});
   all->setIcon(0, img.icon(imgPersons));
-  for (const QString& name : listing.names)
-    (new QTreeWidgetItem(lstprof, {name}))->setIcon(0, img.icon(imgPersons));
+  for (qsizetype i = 0; i < listing.names.size(); ++i) {
+    auto* row = new QTreeWidgetItem(lstprof, {listing.names[i]});
+    row->setIcon(0, img.icon(imgPersons));
+    // "Case.nvk" and "Case.NVK" share a caption; each row reads, edits and deletes its own.
+    row->setData(0, profileFileRole, listing.fileNames.value(i));
+  }
 }
 
 void TFrmMain::refreshProfiles() {
@@ -329,11 +340,15 @@ QTreeWidgetItem* TFrmMain::selectedProfile() const {
   return selected.isEmpty() ? nullptr : selected.first();
 }
 
-QStringList TFrmMain::profileCaptions() const {
-  QStringList captions;
+ProfileRow TFrmMain::profileRow(const QTreeWidgetItem* item) {
+  return {item->text(0), item->data(0, profileFileRole).toString()};
+}
+
+QList<ProfileRow> TFrmMain::profileRows() const {
+  QList<ProfileRow> rows;
   for (int i = 0; i < lstprof->topLevelItemCount(); ++i)
-    captions.append(lstprof->topLevelItem(i)->text(0));
-  return captions;
+    rows.append(profileRow(lstprof->topLevelItem(i)));
+  return rows;
 }
 
 QStringList TFrmMain::keywordRows() const {
@@ -363,7 +378,7 @@ void TFrmMain::lstprofClick() {
   clicked->setIcon(0, img.icon(imgCheck));
 
   const QString caption = clicked->text(0);
-  const KeywordSet set = profiles_.keywordSet(caption, profileCaptions());
+  const KeywordSet set = profiles_.keywordSet(profileRow(clicked), profileRows());
   switch (set.status) {
     case KeywordSet::Status::Ok:
       showKeywords(set.keywords);
@@ -400,11 +415,12 @@ void TFrmMain::showEditor() {
 void TFrmMain::Editprofile1Click() {
   const QTreeWidgetItem* row = selectedProfile();
   if (!row || !FrmKey) return;
-  const QString caption = row->text(0);
+  const ProfileRow profile = profileRow(row);
   FrmKey->editMode(true);
-  FrmKey->edtprof->setText(caption);
+  FrmKey->edtprof->setText(profile.caption);
+  FrmKey->setProfileFile(profile.fileName);
   TextFileError error;
-  if (!FrmKey->preLoadFile(profiles_.profilePath(caption), &error)) {
+  if (!FrmKey->preLoadFile(profiles_.rowPath(profile), &error)) {
     showFileError(this, error.message());
     return;
   }
@@ -414,12 +430,12 @@ void TFrmMain::Editprofile1Click() {
 void TFrmMain::Deleteprofile1Click() {
   const QTreeWidgetItem* row = selectedProfile();
   if (!row) return;
-  const QString caption = row->text(0);
+  const ProfileRow profile = profileRow(row);
   if (!askYesNo(this, QMessageBox::Critical, QStringLiteral("Are you sure"),
                 QStringLiteral("This action will definitievely delete the profile, are you "
                                "sure ?")))
     return;
-  profiles_.deleteProfile(caption);  // a profile that stays is simply listed again
+  profiles_.deleteRow(profile);  // a profile that stays is simply listed again
   refreshProfiles();
 }
 
@@ -635,6 +651,16 @@ void TFrmMain::showStats(int chromec, int ffc, int opc, int iec, int rmc, int cd
 
 void TFrmMain::showStats(const GroupCounts& counts) {
   if (FrmStats) FrmStats->showStats(counts);
+}
+
+void TFrmMain::loadStopped(const QString& fileName, qsizetype lineNumber, qsizetype rows) {
+  const QString loaded =
+      rows == 1 ? QStringLiteral("1 row was") : QStringLiteral("%1 rows were").arg(rows);
+  messageBox(this, QMessageBox::Warning, QStringLiteral("Load data from file"),
+             QStringLiteral("The file \"%1\" was loaded only in part: line %2 is not a result "
+                            "record (keyword;title;URL;browser number).\n%3 loaded from the "
+                            "lines before it; line %2 and the lines after it were not loaded.")
+                 .arg(QDir::toNativeSeparators(fileName), QString::number(lineNumber), loaded));
 }
 
 void TFrmMain::noStoreCopied(const QString& temporaryFolder, const QString& reason) {

@@ -88,6 +88,9 @@ class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
   // A scan that could copy not one store because the temporary folder refused says so in a
   // warning box; the stores passed over one by one are not reported.
   void noStoreCopied(const QString& temporaryFolder, const QString& reason) override;
+  // A loaded file whose display ended at a line that is no record says so in a warning box
+  // titled "Load data from file", after the statistics: the file, the line, the rows loaded.
+  void loadStopped(const QString& fileName, qsizetype lineNumber, qsizetype rows) override;
   QObject* targetContext() override { return this; }
 
   // The shared image list.
@@ -198,7 +201,9 @@ class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
   // Lists the profiles: "All profiles" and one row per profile, or the missing-folder box.
   void fillProfiles();
   QTreeWidgetItem* selectedProfile() const;
-  QStringList profileCaptions() const;
+  // A row of lstprof: its caption and the file it was listed from (kept as item data).
+  static ProfileRow profileRow(const QTreeWidgetItem* item);
+  QList<ProfileRow> profileRows() const;
   QStringList keywordRows() const;
   void showKeywords(const QStringList& keywords);
   void showEditor();

@@ -83,12 +83,11 @@ namespace {
 
 // UTF-8 to UTF-16. A byte that is not part of valid UTF-8 becomes `invalid(byte)`.
 template <class Invalid>
-Text decodeUtf8(const std::string& bytes, bool* valid, Invalid&& invalid) {
+Text decodeUtf8(const char* bytes, std::size_t size, bool* valid, Invalid&& invalid) {
   Text out;
-  out.reserve(bytes.size());
+  out.reserve(size);
   bool ok = true;
-  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-  const std::size_t size = bytes.size();
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes);
   std::size_t i = 0;
   while (i < size) {
     const unsigned char b = p[i];
@@ -173,7 +172,28 @@ constexpr char16_t escapeBase = 0xDC00;
 }  // namespace
 
 Text fromUtf8(const std::string& bytes, bool* valid) {
-  return decodeUtf8(bytes, valid, [](unsigned char) { return char16_t(0xFFFD); });
+  return fromUtf8(bytes.data(), bytes.size(), valid);
+}
+
+Text fromUtf8(const char* bytes, std::size_t n, bool* valid) {
+  return decodeUtf8(bytes, n, valid, [](unsigned char) { return char16_t(0xFFFD); });
+}
+
+std::size_t utf8PieceLength(const char* bytes, std::size_t n) {
+  // Only a lead byte among the last three can begin a sequence that the piece cuts short;
+  // the latest one is the one that matters. Everything before it decodes alike either way.
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+  for (std::size_t back = 1; back <= 3 && back <= n; ++back) {
+    const unsigned char b = p[n - back];
+    if (b < 0x80) break;               // ASCII: nothing goes on past it
+    if ((b & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+    const std::size_t length = (b & 0xE0) == 0xC0   ? 2
+                               : (b & 0xF0) == 0xE0 ? 3
+                               : (b & 0xF8) == 0xF0 ? 4
+                                                    : 1;
+    return length > back ? n - back : n;
+  }
+  return n;
 }
 
 std::string toUtf8(const Text& text) {
@@ -181,7 +201,8 @@ std::string toUtf8(const Text& text) {
 }
 
 Text fromFileName(const std::string& bytes) {
-  return decodeUtf8(bytes, nullptr, [](unsigned char b) { return char16_t(escapeBase + b); });
+  return decodeUtf8(bytes.data(), bytes.size(), nullptr,
+                    [](unsigned char b) { return char16_t(escapeBase + b); });
 }
 
 std::string toFileName(const Text& text) {
@@ -192,9 +213,16 @@ std::string toFileName(const Text& text) {
 }
 
 Text fromWindows1252(const std::string& bytes) {
+  return fromWindows1252(bytes.data(), bytes.size());
+}
+
+Text fromWindows1252(const char* bytes, std::size_t n) {
   Text out;
-  out.reserve(bytes.size());
-  for (unsigned char b : bytes) out.push_back(b >= 0x80 && b < 0xA0 ? cp1252High[b - 0x80] : b);
+  out.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned char b = static_cast<unsigned char>(bytes[i]);
+    out.push_back(b >= 0x80 && b < 0xA0 ? cp1252High[b - 0x80] : b);
+  }
   return out;
 }
 

@@ -117,11 +117,24 @@ QString ProfileStore::profilePath(const QString& name) const {
   return exact;
 }
 
+QString ProfileStore::rowPath(const ProfileRow& row) const {
+  const QString& f = row.fileName;
+  const bool ownFile = f.size() == row.caption.size() + extension.size() &&
+                       f.startsWith(row.caption) && f.endsWith(extension, Qt::CaseInsensitive) &&
+                       !addressesOutside(f);
+  if (!ownFile) return profilePath(row.caption);
+  return folder_ + QChar(platform::pathSeparator()) + f;
+}
+
 bool ProfileStore::profileExists(const QString& name) const {
-  if (addressesOutside(name)) return false;
+  return rowExists({name, {}});
+}
+
+bool ProfileStore::rowExists(const ProfileRow& row) const {
+  if (addressesOutside(row.caption)) return false;
   // Through the file system's own names, so that a listed name that is not valid UTF-8 is
   // found again.
-  const FileKind kind = fileKind(profilePath(name));
+  const FileKind kind = fileKind(rowPath(row));
   return kind != FileKind::none && kind != FileKind::folder;
 }
 
@@ -134,17 +147,24 @@ ProfileListing ProfileStore::listProfiles() const {
   QStringList strList;
   SearchFile(folder_ + QChar(platform::pathSeparator()), QStringLiteral("*.nvk"), strList);
   for (const QString& path : strList) {
-    QString name = fileNamePart(path);
-    name.chop(4);
-    if (!isReservedProfileName(name)) listing.names.append(name);
+    const QString fileName = fileNamePart(path);
+    const QString name = fileName.chopped(4);
+    if (isReservedProfileName(name)) continue;
+    listing.names.append(name);
+    listing.fileNames.append(fileName);
   }
   return listing;
 }
 
 std::optional<QStringList> ProfileStore::readProfile(const QString& name,
                                                      TextFileError* error) const {
-  const QString path = profilePath(name);
-  if (addressesOutside(name)) {
+  return readRow({name, {}}, error);
+}
+
+std::optional<QStringList> ProfileStore::readRow(const ProfileRow& row,
+                                                 TextFileError* error) const {
+  const QString path = rowPath(row);
+  if (addressesOutside(row.caption)) {
     if (error)
       *error = {path, QStringLiteral("A profile name cannot hold a path separator or NUL.")};
     return std::nullopt;
@@ -154,8 +174,13 @@ std::optional<QStringList> ProfileStore::readProfile(const QString& name,
 
 bool ProfileStore::writeProfile(const QString& name, const QStringList& keywords,
                                 TextFileError* error) const {
-  const QString path = profilePath(name);
-  if (addressesOutside(name)) {
+  return writeRow({name, {}}, keywords, error);
+}
+
+bool ProfileStore::writeRow(const ProfileRow& row, const QStringList& keywords,
+                            TextFileError* error) const {
+  const QString path = rowPath(row);
+  if (addressesOutside(row.caption)) {
     if (error)
       *error = {path, QStringLiteral("A profile name cannot hold a path separator or NUL."), true};
     return false;
@@ -166,16 +191,29 @@ bool ProfileStore::writeProfile(const QString& name, const QStringList& keywords
 }
 
 bool ProfileStore::deleteProfile(const QString& name) const {
-  if (addressesOutside(name)) return false;
-  const QString path = profilePath(name);
+  return deleteRow({name, {}});
+}
+
+bool ProfileStore::deleteRow(const ProfileRow& row) const {
+  if (addressesOutside(row.caption)) return false;
+  const QString path = rowPath(row);
   if (fileKind(path) == FileKind::folder) return false;
   return removeFile(path);
 }
 
 KeywordSet ProfileStore::keywordSet(const QString& caption, const QStringList& captions) const {
+  QList<ProfileRow> rows;
+  rows.reserve(captions.size());
+  for (const QString& c : captions) rows.append({c, {}});
+  return keywordSet(ProfileRow{caption, {}}, rows);
+}
+
+KeywordSet ProfileStore::keywordSet(const ProfileRow& clicked,
+                                    const QList<ProfileRow>& rows) const {
   KeywordSet set;
-  const auto readInto = [&](const QString& name) {
-    const auto keywords = readProfile(name, &set.error);
+  const QString& caption = clicked.caption;
+  const auto readInto = [&](const ProfileRow& row) {
+    const auto keywords = readRow(row, &set.error);
     if (!keywords) {
       set.status = KeywordSet::Status::ReadError;
       return false;
@@ -186,15 +224,15 @@ KeywordSet ProfileStore::keywordSet(const QString& caption, const QStringList& c
 
   if (caption == allProfilesCaption) {
     // Every row, "All profiles" included, is looked up as a file; missing ones pass silently.
-    for (const QString& row : captions)
-      if (profileExists(row) && !readInto(row)) break;
+    for (const ProfileRow& row : rows)
+      if (rowExists(row) && !readInto(row)) break;
     return set;
   }
-  if (!profileExists(caption)) {
+  if (!rowExists(clicked)) {
     set.status = KeywordSet::Status::ProfileMissing;
     return set;
   }
-  readInto(caption);
+  readInto(clicked);
   return set;
 }
 

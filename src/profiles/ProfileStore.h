@@ -3,6 +3,7 @@
 // afresh. The store never creates the folder.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -31,6 +32,16 @@ QString keywordText(const QStringList& rows);
 struct ProfileListing {
   bool folderMissing = false;  // the profiles folder does not exist as a folder
   QStringList names;           // profile names in listing order, reserved names left out
+  QStringList fileNames;       // the file name each name was taken from, extension and all
+};
+
+// A row of the profiles list: its caption, and the name of the file it was listed from
+// (empty for "All profiles" and for rows made without a listing). Two files whose
+// extensions differ in letter case only ("Case.nvk", "Case.NVK") give two rows with one
+// caption; the file name keeps them apart.
+struct ProfileRow {
+  QString caption;
+  QString fileName;
 };
 
 // Why a name typed for a new profile cannot become a file name in the profiles folder.
@@ -85,8 +96,14 @@ class ProfileStore {
   // rewritten and deleted in place, as it would be on Windows.
   QString profilePath(const QString& name) const;
 
+  // The file of a row: the folder + separator + the row's file name when that is the
+  // caption followed by ".nvk" in any letter case (and holds no separator), otherwise
+  // profilePath(caption).
+  QString rowPath(const ProfileRow& row) const;
+
   // Whether the profile's file exists (links followed); a folder is not a profile file.
   bool profileExists(const QString& name) const;
+  bool rowExists(const ProfileRow& row) const;
 
   // The finding that the folder is missing (a file in its place counts as missing), or the
   // profile names: every "*.nvk" below the folder (extension case ignored; a folder's own
@@ -98,6 +115,7 @@ class ProfileStore {
   // The keywords of the profile's file, in order, exactly as written (empty and duplicate
   // lines included). nullopt and the error (file name and reason) when it cannot be read.
   std::optional<QStringList> readProfile(const QString& name, TextFileError* error = nullptr) const;
+  std::optional<QStringList> readRow(const ProfileRow& row, TextFileError* error = nullptr) const;
 
   // Creates or replaces the profile's file with the keywords, CR LF after each. A profile
   // file that is a link is written through it (its target gets the new keywords), as every
@@ -109,16 +127,23 @@ class ProfileStore {
   // lands outside the folder.
   bool writeProfile(const QString& name, const QStringList& keywords,
                     TextFileError* error = nullptr) const;
+  // The same into the row's own file (rowPath).
+  bool writeRow(const ProfileRow& row, const QStringList& keywords,
+                TextFileError* error = nullptr) const;
 
   // Deletes the profile's file. The callers do not report a failure; the result is there
   // for tests. A name holding a path separator or NUL deletes nothing.
   bool deleteProfile(const QString& name) const;
+  bool deleteRow(const ProfileRow& row) const;
 
   // The keyword set of the row captioned `caption`, given the captions of every row of the
   // profiles list. "All profiles" (exact caption) gathers the keywords of every row's file
   // that exists, itself included, in row order, passing over missing files; any other
   // caption gives its own file's keywords or ProfileMissing.
   KeywordSet keywordSet(const QString& caption, const QStringList& captions) const;
+  // The same over rows that know their files: each row reads its own file, so
+  // "All profiles" reads every listed file once.
+  KeywordSet keywordSet(const ProfileRow& row, const QList<ProfileRow>& rows) const;
 
   // The check that the editor runs on a name typed for a new profile, after its own blank
   // and reserved-name checks: refuses path separators, "..", control characters, and names

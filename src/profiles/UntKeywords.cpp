@@ -145,6 +145,9 @@ void TFrmKey::spbtnClick() {
   const ProfileStore& store = lists_->profileStore();
   const QString name = edtprof->text();  // as typed: blanks around it stay in the file name
   const bool creating = spbtn->text() == QLatin1StringView("Create");
+  // A new profile is "<name>.nvk" itself, even beside a "<name>.NVK"; a modified one is the
+  // file of the row that was edited.
+  const ProfileRow newProfile{name, name + QStringLiteral(".nvk")};
   if (creating) {
     if (isBlankProfileName(name))
       return refuseName(QStringLiteral("Please chose a profile name first !"));
@@ -155,7 +158,7 @@ void TFrmKey::spbtnClick() {
     // hold, is refused before anything is written.
     if (const ProfileNameCheck check = store.checkProfileName(name); !check.ok())
       return refuseName(check.message);
-    if (store.profileExists(name) &&
+    if (store.rowExists(newProfile) &&
         !askYesNo(
             this, QMessageBox::Question, QStringLiteral("Overight ?"),
             QStringLiteral(
@@ -163,16 +166,18 @@ void TFrmKey::spbtnClick() {
       return;
   }
   TextFileError error;
-  const bool written = store.writeProfile(name, keywordRows(), &error);
-  if (written)
-    messageBox(this, QMessageBox::Information, QStringLiteral("Success"),
-               creating ? QStringLiteral("New profile successfully saved !")
-                        : QStringLiteral("New profile successfully modified !"));
-  // Written or not, the main window's lists are rebuilt and the dialog is hidden; the typed
-  // keywords of a failed write are lost, and the error comes last.
+  if (!store.writeRow(creating ? newProfile : ProfileRow{name, profileFile_}, keywordRows(),
+                      &error)) {
+    // Nothing was saved: the dialog stays open with the typed keywords, so that the user
+    // can try again once the cause is gone, and the lists stay as they are.
+    showFileError(this, error.message());
+    return;
+  }
+  messageBox(this, QMessageBox::Information, QStringLiteral("Success"),
+             creating ? QStringLiteral("New profile successfully saved !")
+                      : QStringLiteral("New profile successfully modified !"));
   lists_->refreshProfiles();
   hide();
-  if (!written) showFileError(parentWidget(), error.message());
 }
 
 void TFrmKey::SpeedButton1Click() {
@@ -228,6 +233,7 @@ void TFrmKey::keyPressEvent(QKeyEvent* event) {
 void TFrmKey::FormHide() {
   lstkeys->clear();
   edtprof->clear();
+  profileFile_.clear();
 }
 
 RowColours TFrmKey::lstkeysAdvancedCustomDrawItem(const QModelIndex& index) const {

@@ -52,6 +52,9 @@ class TFrmKey : public QDialog {
   // Appends one row per keyword of the profile file at path `str`, in file order; the rows
   // already there stay. False, and the error naming the file, when it cannot be read.
   bool preLoadFile(const QString& str, TextFileError* error = nullptr);
+  // The name of the file that "Modify" writes: the file of the row being edited, whose
+  // extension may be in other letter case than ".nvk". Empty: the name box's profilePath.
+  void setProfileFile(const QString& fileName) { profileFile_ = fileName; }
 
   // The texts of the rows, in order.
   QStringList keywordRows() const;
@@ -93,6 +96,7 @@ class TFrmKey : public QDialog {
 
   const TImageList* img_;
   TProfileLists* lists_ = nullptr;
+  QString profileFile_;
 };
 
 }  // namespace norvik

@@ -22,7 +22,9 @@ bool writeDumpFile(const QString& path, const QList<ResultRow>& rows, TextFileEr
 }
 
 TLoadFileThread::TLoadFileThread(TScanTarget* target, const QString& path)
-    : TScanThread(target), path_(path) {}
+    : TScanThread(target), path_(path) {
+  dataFile = path;
+}
 
 bool TLoadFileThread::readData(TextFileError* error) {
   std::optional<QString> text;

@@ -64,6 +64,15 @@ class TScanTarget {
     Q_UNUSED(reason);
   }
 
+  // A load of the file `fileName` whose display ended at a line that is no match record:
+  // `lineNumber` (1-based, in the file) stopped it after `rows` rows were appended. Sent
+  // after the statistics. A scan's records are always records: a scan never sends it.
+  virtual void loadStopped(const QString& fileName, qsizetype lineNumber, qsizetype rows) {
+    Q_UNUSED(fileName);
+    Q_UNUSED(lineNumber);
+    Q_UNUSED(rows);
+  }
+
   // The object on whose thread the calls above must run; null means "call directly", as
   // tests do when they run a job body without a thread.
   virtual QObject* targetContext() { return nullptr; }

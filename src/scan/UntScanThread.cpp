@@ -253,6 +253,10 @@ void TScanThread::queueRow(ResultRow&& row) {
 void TScanThread::Execute() {
   if (loadonly) {
     DisplayResult(data);
+    // A file that holds something other than records is said to be loaded in part: the
+    // display alone would show its statistics as if it were loaded whole.
+    if (stopLine_ > 0 && !dataFile.isEmpty())
+      callTarget([this] { target_->loadStopped(dataFile, stopLine_, rowsShown_); });
     strkey.clear();
     strList.clear();
     data = QString();
@@ -571,12 +575,17 @@ void TScanThread::DisplayResult(const QString& text) {
   if (isscan) removeDuplicateLines(lines);
   const int max = clampToInt(lines.size());
   callTarget([this, max] { target_->progressSetMax(max); });
+  stopLine_ = rowsShown_ = 0;
   for (const QStringView line : lines) {
     if (Terminated()) break;
     const RecordFields f = splitRecordFields(line);
     const auto code = parseGroupCode(f.group);
-    if (!code) break;  // not a record: the display ends here
+    if (!code) {  // not a record: the display ends here
+      stopLine_ = lineNumberAt(text, line.data() - text.data());
+      break;
+    }
     queueRow({f.keyword.toString(), f.title.toString(), f.url.toString(), *code});
+    ++rowsShown_;
     if (isBrowserGroup(*code)) ++counts[*code];
   }
   // The end steps, in one call, after the last rows.

@@ -75,7 +75,8 @@ class TScanThread : public QThread {
   QStringList strList;  // found files of the source being read
   QStringList strkey;   // the keywords, in order
   bool loadonly = false;
-  QString data;  // the record text of a load-only job
+  QString data;      // the record text of a load-only job
+  QString dataFile;  // the file that data was read from; empty for a text handed over
 
  private:
   enum class Flow { go, stop };
@@ -116,6 +117,11 @@ class TScanThread : public QThread {
   int copiesMade_ = 0;
   int copiesFailed_ = 0;
   QString copyReason_, temporaryReason_;
+
+  // Where the last display ended at a line that is no record: its 1-based number in the
+  // text (0: it did not) and the rows appended before it.
+  qsizetype stopLine_ = 0;
+  qsizetype rowsShown_ = 0;
 
   int pendingSteps_ = 0;
   QList<ResultRow> pendingRows_;

@@ -1,5 +1,7 @@
 #include "text/Text.h"
 
+#include <algorithm>
+
 namespace norvik {
 
 QString upperText(const QString& text) {
@@ -48,6 +50,22 @@ QList<QStringView> splitLineViews(QStringView text) {
   }
   if (start < n) lines.append(text.sliced(start));
   return lines;
+}
+
+qsizetype lineNumberAt(QStringView text, qsizetype offset) {
+  const QChar* p = text.data();
+  offset = std::clamp<qsizetype>(offset, 0, text.size());
+  qsizetype breaks = 0;
+  for (qsizetype i = 0; i < offset; ++i) {
+    const char16_t c = p[i].unicode();
+    if (c == u'\n') {
+      ++breaks;
+    } else if (c == u'\r') {
+      ++breaks;
+      if (i + 1 < offset && p[i + 1] == u'\n') ++i;
+    }
+  }
+  return breaks + 1;
 }
 
 QStringList splitLines(QStringView text) {

@@ -69,6 +69,9 @@ QStringView trimmedText(QStringView text);
 // The lines of a text: a line ends at CR LF, lone LF or lone CR; a final line break adds no
 // empty line. The views point into `text`.
 QList<QStringView> splitLineViews(QStringView text);
+// The 1-based number of the line that begins at `offset` of the text, lines cut as
+// splitLineViews cuts them.
+qsizetype lineNumberAt(QStringView text, qsizetype offset);
 // The same lines as texts of their own.
 QStringList splitLines(QStringView text);
 

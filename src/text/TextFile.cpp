@@ -1,10 +1,12 @@
 #include "text/TextFile.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <utility>
 
 #ifndef _WIN32
@@ -33,12 +35,6 @@ QString fromUtf16(const QByteArray& bytes, qsizetype start, bool bigEndian) {
   return text;
 }
 
-QString cutAtNul(QString text) {
-  const qsizetype nul = text.indexOf(QChar(u'\0'));
-  if (nul >= 0) text.truncate(nul);
-  return text;
-}
-
 }  // namespace
 
 bool startsWithMark(QByteArrayView bytes) {
@@ -53,15 +49,109 @@ QString TextFileError::message() const {
 }
 
 QString decodeText(const QByteArray& bytes) {
-  if (bytes.startsWith("\xEF\xBB\xBF"))
-    return cutAtNul(toQString(
-        platform::fromUtf8(std::string(bytes.constData() + 3, size_t(bytes.size() - 3)))));
-  if (bytes.startsWith("\xFF\xFE")) return cutAtNul(fromUtf16(bytes, 2, false));
-  if (bytes.startsWith("\xFE\xFF")) return cutAtNul(fromUtf16(bytes, 2, true));
-  // In the ANSI code page a NUL byte is a NUL character: cut before converting.
-  const qsizetype nul = bytes.indexOf('\0');
-  const qsizetype n = nul >= 0 ? nul : bytes.size();
-  return toQString(platform::fromAnsi(std::string(bytes.constData(), size_t(n))));
+  QBuffer buffer;
+  buffer.setData(bytes);  // shared, not copied
+  buffer.open(QIODevice::ReadOnly);
+  QString text;
+  decodeTextFrom(buffer, text);
+  return text;
+}
+
+namespace {
+
+// Reads up to n bytes, fewer only at the end of the device; false on a read error.
+bool readUpTo(QIODevice& in, QByteArray& buffer, qsizetype n) {
+  buffer.resize(n);
+  qsizetype done = 0;
+  while (done < n) {
+    const qint64 got = in.read(buffer.data() + done, n - done);
+    if (got < 0) return false;
+    if (got == 0) break;
+    done += qsizetype(got);
+  }
+  buffer.resize(done);
+  return true;
+}
+
+void append(QString& text, const std::u16string& piece) {
+  text.append(reinterpret_cast<const QChar*>(piece.data()), qsizetype(piece.size()));
+}
+
+}  // namespace
+
+bool decodeTextFrom(QIODevice& in, QString& text, qsizetype pieceSize, QString* errorString) {
+  text.resize(0);
+  const auto failed = [&] {
+    if (errorString) *errorString = in.errorString();
+    text = QString();
+    return false;
+  };
+  pieceSize = std::max<qsizetype>(pieceSize, 1);
+  const qint64 start = in.pos();
+  QByteArray head;
+  if (!readUpTo(in, head, 3)) return failed();
+  enum class Form { utf8, utf16le, utf16be, ansi } form = Form::ansi;
+  qsizetype markLength = 0;
+  if (head.startsWith("\xEF\xBB\xBF")) {
+    form = Form::utf8, markLength = 3;
+  } else if (head.startsWith("\xFF\xFE")) {
+    form = Form::utf16le, markLength = 2;
+  } else if (head.startsWith("\xFE\xFF")) {
+    form = Form::utf16be, markLength = 2;
+  }
+  // The text never holds more units than the file has bytes, and the text is all that is
+  // kept: the bytes go through a piece at a time.
+  if (const qint64 size = in.size() - start - markLength; size > 0 && !in.isSequential())
+    text.reserve(qsizetype(form == Form::utf16le || form == Form::utf16be ? size / 2 : size));
+
+  platform::AnsiPass pass = platform::AnsiPass::first;
+  QByteArray carry = head.sliced(std::min(markLength, head.size()));
+  QByteArray piece;
+  for (bool done = false; !done;) {
+    if (!readUpTo(in, piece, pieceSize)) return failed();
+    const bool last = piece.size() < pieceSize;
+    if (!carry.isEmpty()) piece.prepend(carry);
+    carry.clear();
+    if (form == Form::utf16le || form == Form::utf16be) {
+      const qsizetype units = piece.size() / 2;  // an odd last byte of the file is dropped
+      const QString part = fromUtf16(piece.first(units * 2), 0, form == Form::utf16be);
+      const qsizetype nul = part.indexOf(QChar(u'\0'));
+      text.append(nul >= 0 ? QStringView(part).first(nul) : QStringView(part));
+      if (nul >= 0 || last) break;
+      carry = piece.sliced(units * 2);
+      continue;
+    }
+    // UTF-8 and the ANSI code page: a NUL byte is a NUL character, where the text ends.
+    qsizetype n = piece.size();
+    if (const qsizetype nul = piece.indexOf('\0'); nul >= 0) {
+      n = nul;
+      done = true;
+    }
+    done = done || last;
+    const std::size_t whole =
+        done                 ? std::size_t(n)
+        : form == Form::utf8 ? platform::utf8PieceLength(piece.constData(), std::size_t(n))
+                             : platform::ansiPieceLength(piece.constData(), std::size_t(n), pass);
+    if (form == Form::utf8) {
+      append(text, platform::fromUtf8(piece.constData(), whole));
+    } else {
+      bool wrongPass = false;
+      const std::u16string part =
+          platform::fromAnsiPiece(piece.constData(), whole, pass, &wrongPass);
+      if (wrongPass) {
+        // Decided on the whole file: from its start again, in the other pass.
+        if (!in.seek(start)) return failed();
+        text.resize(0);
+        pass = platform::AnsiPass::fallback;
+        carry.clear();
+        done = false;
+        continue;
+      }
+      append(text, part);
+    }
+    if (!done) carry = piece.sliced(qsizetype(whole));
+  }
+  return true;
 }
 
 QByteArray encodeLines(const QStringList& lines) {
@@ -181,12 +271,13 @@ bool openRegularFile(QFile& file, const QString& path, TextFileError* error,
 std::optional<QString> readTextFile(const QString& path, TextFileError* error) {
   QFile file;
   if (!openRegularFile(file, path, error)) return std::nullopt;
-  const QByteArray bytes = file.readAll();
-  if (file.error() != QFileDevice::NoError) {
-    if (error) *error = {path, file.errorString()};
+  QString text;
+  QString reason;
+  if (!decodeTextFrom(file, text, defaultPieceSize, &reason)) {
+    if (error) *error = {path, reason};
     return std::nullopt;
   }
-  return decodeText(bytes);
+  return text;
 }
 
 std::optional<QStringList> readTextLines(const QString& path, TextFileError* error) {
@@ -205,11 +296,11 @@ bool writeTextFile(const QString& path, const QByteArray& bytes, TextFileError* 
                 true};
     return false;
   }
+  // The new text goes to a new file that replaces the old one only once complete. With the
+  // fallback, an existing file in a folder where no new file can be made is rewritten in
+  // place instead (rewriteInPlace), never emptied first.
   QSaveFile file(path);
-  // With the fallback, an existing file in a folder where no new file can be made is
-  // rewritten in place; everywhere else the new text goes to a new file that replaces the
-  // old one only once complete.
-  file.setDirectWriteFallback(fallback == WriteFallback::inPlace);
+  file.setDirectWriteFallback(false);
   const auto fail = [&] {
     if (error) *error = {path, file.errorString(), true};
     file.cancelWriting();
@@ -227,7 +318,11 @@ bool writeTextFile(const QString& path, const QByteArray& bytes, TextFileError* 
   }
   // Unbuffered, so that a short write (disk full, file size limit) is seen here: a buffered
   // save file can lose the tail in its final flush and still commit the truncated file.
-  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return fail();
+  if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    if (fallback == WriteFallback::inPlace && fileKind(path) == FileKind::file)
+      return rewriteInPlace(path, bytes, error);
+    return fail();
+  }
   qsizetype done = 0;
   while (done < bytes.size()) {
     const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
@@ -239,6 +334,44 @@ bool writeTextFile(const QString& path, const QByteArray& bytes, TextFileError* 
     return false;
   }
   return true;
+}
+
+namespace {
+
+// Writes all bytes at the file's current position; false at the first failed write.
+bool writeAll(QFile& file, const QByteArray& bytes) {
+  qsizetype done = 0;
+  while (done < bytes.size()) {
+    const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
+    if (n <= 0) return false;
+    done += qsizetype(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool rewriteInPlace(const QString& path, const QByteArray& bytes, TextFileError* error) {
+  QFile file(path);
+  const auto fail = [&](const QString& reason) {
+    if (error) *error = {path, reason, true};
+    return false;
+  };
+  if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered | QIODevice::ExistingOnly))
+    return fail(file.errorString());
+  // The old text stays in memory until the new one is whole: a write that fails part-way
+  // (disk full, file size limit) puts it back. Without it nothing is written.
+  const QByteArray old = file.readAll();
+  if (file.error() != QFileDevice::NoError) return fail(file.errorString());
+  // Over the old bytes first, the length last: the file never holds less than one whole
+  // text and never ends early.
+  if (file.seek(0) && writeAll(file, bytes) && file.resize(bytes.size())) return true;
+  const QString reason = file.errorString();
+  file.unsetError();
+  // Putting the old bytes back needs no room that they did not have.
+  if (!file.seek(0) || !writeAll(file, old) || !file.resize(old.size()))
+    return fail(reason + QStringLiteral(" The file could not be restored: ") + file.errorString());
+  return fail(reason);
 }
 
 bool writeTextLines(const QString& path, const QStringList& lines, TextFileError* error,

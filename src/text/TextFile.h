@@ -31,6 +31,15 @@ struct TextFileError {
 };
 
 QString decodeText(const QByteArray& bytes);  // mark or ANSI; cut at the first NUL
+
+// decodeText for what `in` holds from its position on, read a piece of `pieceSize` bytes at
+// a time, so that a large file is never in memory twice: the text is the one copy (reserved
+// once, at the size of the file). The device must be able to seek back to where it started
+// (a file without a mark that must be read again in another code page). False, with the
+// device's reason, on a read error; `text` is then empty.
+inline constexpr qsizetype defaultPieceSize = 1 << 20;
+bool decodeTextFrom(QIODevice& in, QString& text, qsizetype pieceSize = defaultPieceSize,
+                    QString* errorString = nullptr);
 // True when bytes would be read back as beginning with a byte-order mark.
 bool startsWithMark(QByteArrayView bytes);
 QByteArray encodeLines(const QStringList& lines);  // ANSI, CR LF after every line (see above)
@@ -72,12 +81,19 @@ enum class WriteFallback {
 };
 
 // Writes bytes through a save file: on any failure (folder missing or read-only, disk full,
-// name refused) the old file, if any, is left untouched and no partial file remains. The one
-// exception is the in-place fallback, where a failure half-way leaves the file half-written.
+// name refused) the old file, if any, is left untouched and no partial file remains. With the
+// in-place fallback, a file in a folder where no new file can be made is rewritten through
+// rewriteInPlace, which keeps the old text on failure too.
 // A path whose name is not valid UTF-8 is refused: the save file would write to another name.
 // The error gives the system's reason; a file that may not be written is reported as such.
 bool writeTextFile(const QString& path, const QByteArray& bytes, TextFileError* error = nullptr,
                    WriteFallback fallback = WriteFallback::none);
+// Rewrites the existing file at `path` in place: the old bytes are read and kept in memory,
+// the new ones written over them, and the file cut to the new length only once every byte
+// is written. A write that fails part-way puts the old bytes back and cuts the file to the
+// old length, so the file holds the old text or the new one, never a part. A file that
+// cannot be read as well as written is not touched.
+bool rewriteInPlace(const QString& path, const QByteArray& bytes, TextFileError* error = nullptr);
 // writeTextFile(path, encodeLines(lines), error, fallback).
 bool writeTextLines(const QString& path, const QStringList& lines, TextFileError* error = nullptr,
                     WriteFallback fallback = WriteFallback::none);

@@ -284,6 +284,65 @@ TEST_F(WindowsTest, ExportCleanListAndLoadGiveTheSameRowsInTheSameOrderAndGroups
   EXPECT_EQ(sliceValues(*main->FrmStats), QList<double>({1, 1, 1, 1, 1, 0, 1}));
 }
 
+TEST_F(WindowsTest, ALoadThatStopsAtALineWhichIsNoRecordSaysSoAfterTheStatistics) {
+  struct Case {
+    const char* what;
+    QByteArray file;
+    bool duplicates;
+    qsizetype line;  // 0: the file loads whole and nothing is said
+    int rows;
+  } const cases[] = {
+      {"a blank line in the middle", B("a;t;u;0\r\nb;t;u;1\r\n\r\nc;t;u;2\r\n"), false, 3, 2},
+      {"five fields, LF only", B("a;t;u;0\nx;y;z;w;1\nc;t;u;2\n"), false, 2, 1},
+      {"the first line", B("some text\r\na;t;u;0\r\n"), false, 1, 0},
+      {"lone CRs, the last line", B("a;t;u;0\rb;t;u;1\rno group"), false, 3, 2},
+      // The line of the file, not of the lines left once duplicates are removed.
+      {"after a duplicate removed", B("a;t;u;0\r\na;t;u;0\r\nb;t;u;1\r\nbad;1x\r\n"), true, 4, 2},
+      {"a good file", B("a;t;u;0\r\nb;t;u;1\r\n"), false, 0, 2},
+  };
+  QTemporaryDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    main->resultModel->clear();
+    main->FrmStats->hide();
+    main->checkdoublons->setChecked(c.duplicates);
+    const QString path = dir.path() + "/load.csv";
+    writeFile(path, c.file);
+    bool statisticsFirst = false;
+    QList<ModalAnswers::Step> steps{ModalAnswers::pickFile(path)};
+    if (c.line > 0)
+      steps.append([&](QWidget* box) {
+        statisticsFirst = main->FrmStats->isVisible();
+        ModalAnswers::click(QMessageBox::Ok)(box);
+      });
+    ModalAnswers answers(steps);
+    main->Loaddatafromfile1->trigger();
+    waitForLoad(*main);
+    EXPECT_EQ(answers.pending(), 0);
+    EXPECT_EQ(main->resultModel->recordCount(), c.rows);
+    EXPECT_TRUE(main->FrmStats->isVisible());
+    if (c.line == 0) {
+      EXPECT_EQ(answers.seen.size(), 1);  // the file dialog alone
+      continue;
+    }
+    ASSERT_EQ(answers.seen.size(), 2);
+    const QString loaded =
+        c.rows == 1 ? QStringLiteral("1 row was") : QStringLiteral("%1 rows were").arg(c.rows);
+    expectBox(answers.seen[1], "Load data from file",
+              QStringLiteral("The file \"%1\" was loaded only in part: line %2 is not a result "
+                             "record (keyword;title;URL;browser number).\n%3 loaded from the "
+                             "lines before it; line %2 and the lines after it were not loaded.")
+                  .arg(path, QString::number(c.line), loaded),
+              QMessageBox::Warning, QMessageBox::Ok);
+    EXPECT_TRUE(statisticsFirst);
+  }
+
+  // Records handed over as a text, as a scan's are, end the display in silence.
+  ModalAnswers answers;
+  displayText(QStringLiteral("a;t;u;0\r\n\r\nb;t;u;1\r\n"));
+  EXPECT_TRUE(answers.seen.isEmpty());
+}
+
 TEST_F(WindowsTest, ExportTakesTheDefaultExtensionWritesAnEmptyListAndCancelWritesNothing) {
   QTemporaryDir dir;
   {

@@ -182,18 +182,68 @@ TEST_F(EditorTest, NoKeywordRowsWriteAnEmptyProfile) {
   EXPECT_EQ(main->lstkeys->topLevelItemCount(), 0);
 }
 
-TEST_F(EditorTest, AWriteThatFailsRebuildsHidesAndThenNamesTheFile) {
-  create("Lost", {"k"});
-  boxes->seen.clear();
-  ASSERT_TRUE(QDir(profilesFolder()).removeRecursively());
-  boxes->then(ModalAnswers::click(QMessageBox::Ok)).then(ModalAnswers::click(QMessageBox::Ok));
-  key->spbtn->click();
-  // No success; the rebuild finds no folder; the dialog is hidden; then the error.
-  ASSERT_EQ(boxes->titles(), QStringList({"Can't find profiles", applicationTitle}));
-  EXPECT_EQ(boxes->seen[1].text,
-            "Cannot create file \"" + profilesFolder() + "/Lost.nvk\". No such file or directory");
-  EXPECT_FALSE(key->isVisible());
-  EXPECT_TRUE(key->keywordRows().isEmpty());
+TEST_F(EditorTest, AWriteThatFailsNamesTheFileAndKeepsTheDialogAndItsRowsForAnotherTry) {
+  // Create mode into a folder that is gone; modify mode onto a profile whose file became a
+  // folder. Either way nothing is saved, the dialog stays as it was and the lists too.
+  struct Case {
+    const char* what;
+    bool modify;
+    QString reason;
+  } const cases[] = {
+      {"create, folder missing", false, systemReason(ENOENT)},
+      {"modify, a folder in the file's place", true, QString()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    writeProfile("Other", {"o"});
+    main->refreshProfiles();
+    displayText(recordText({{"k", "t", "u", 0}}));
+    if (c.modify) {
+      writeProfile("Kept", {"old"});
+      main->refreshProfiles();
+      clickProfile("Kept");
+      main->Editprofile1->trigger();
+      addRow("new");
+      ASSERT_TRUE(QFile::remove(profilesFolder() + "/Kept.nvk"));
+      ASSERT_TRUE(QDir().mkdir(profilesFolder() + "/Kept.nvk"));
+    } else {
+      clickProfile("Other");
+      create("Kept", {"old", "new"});
+      ASSERT_TRUE(QDir(profilesFolder()).removeRecursively());
+    }
+    const QString path = profilesFolder() + "/Kept.nvk";
+    const int results = main->resultModel->recordCount();
+    const QStringList keys = captions(main->lstkeys);
+    boxes->seen.clear();
+    boxes->then(ModalAnswers::click(QMessageBox::Ok));
+    key->spbtn->click();
+    // The error alone: no success, no rebuild (whose missing-folder box would come too).
+    ASSERT_EQ(boxes->titles(), QStringList({applicationTitle}));
+    EXPECT_TRUE(boxes->seen[0].text.startsWith("Cannot create file \"" + path + "\". "))
+        << boxes->seen[0].text.toStdString();
+    if (!c.reason.isEmpty()) {
+      EXPECT_TRUE(boxes->seen[0].text.endsWith(c.reason));
+    }
+    EXPECT_TRUE(key->isVisible());
+    EXPECT_EQ(key->keywordRows(), QStringList({"old", "new"}));
+    EXPECT_EQ(key->edtprof->text(), "Kept");
+    EXPECT_EQ(key->spbtn->text(), c.modify ? "Modify" : "Create");
+    EXPECT_EQ(main->resultModel->recordCount(), results);
+    EXPECT_EQ(captions(main->lstkeys), keys);
+
+    // Once the cause is gone, the same click saves the rows.
+    if (c.modify)
+      ASSERT_TRUE(QDir().rmdir(path));
+    else
+      ASSERT_TRUE(QDir().mkpath(profilesFolder()));
+    boxes->then(ModalAnswers::click(QMessageBox::Ok));
+    key->spbtn->click();
+    EXPECT_EQ(boxes->titles(), QStringList({applicationTitle, "Success"}));
+    EXPECT_EQ(readFile(path), "old\r\nnew\r\n");
+    EXPECT_FALSE(key->isVisible());
+    EXPECT_TRUE(key->keywordRows().isEmpty());
+    ASSERT_TRUE(QFile::remove(path));
+  }
 }
 
 TEST_F(EditorTest, AddingAKeywordTakesTheTextAsTyped) {

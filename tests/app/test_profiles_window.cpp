@@ -151,6 +151,75 @@ TEST_F(WindowsTest, AClickShowsTheRowsKeywordSetAndMarksTheRow) {
   EXPECT_TRUE(boxes->seen.isEmpty());
 }
 
+#ifndef _WIN32  // "Case.nvk" and "Case.NVK" are one file where letter case is not told apart
+TEST_F(WindowsTest, ProfilesWhoseExtensionsDifferInCaseOnlyEachKeepTheirOwnFile) {
+  writeFile(profilesFolder() + "/Case.nvk", "lower\r\n");
+  writeFile(profilesFolder() + "/Case.NVK", "upper 1\r\nupper 2\r\n");
+  main->refreshProfiles();
+  // Listed by file name: "Case.NVK" sorts before "Case.nvk".
+  ASSERT_EQ(captions(main->lstprof), QStringList({"All profiles", "Case", "Case"}));
+  const auto click = [&](int row) {
+    const QRect rect = main->lstprof->visualItemRect(main->lstprof->topLevelItem(row));
+    QTest::mouseClick(main->lstprof->viewport(), Qt::LeftButton, {}, rect.center());
+  };
+  struct Step {
+    int row;
+    QStringList keywords;
+  } const steps[] = {
+      {1, {"upper 1", "upper 2"}},
+      {2, {"lower"}},
+      {0, {"upper 1", "upper 2", "lower"}},  // every listed file once
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.row);
+    click(s.row);
+    EXPECT_EQ(captions(main->lstkeys), s.keywords);
+  }
+
+  // Each row edits its own file.
+  TFrmKey* key = main->FrmKey;
+  click(2);
+  main->Editprofile1->trigger();
+  EXPECT_EQ(key->keywordRows(), QStringList({"lower"}));
+  boxes->then(ModalAnswers::type("added")).then(ModalAnswers::click(QMessageBox::Ok));
+  QTest::mouseClick(key->SpeedButton2, Qt::LeftButton);
+  key->spbtn->click();
+  EXPECT_EQ(boxes->titles(), QStringList({"Add new keyword", "Success"}));
+  EXPECT_EQ(readFile(profilesFolder() + "/Case.nvk"), "lower\r\nadded\r\n");
+  EXPECT_EQ(readFile(profilesFolder() + "/Case.NVK"), "upper 1\r\nupper 2\r\n");
+  click(1);
+  main->Editprofile1->trigger();
+  EXPECT_EQ(key->keywordRows(), QStringList({"upper 1", "upper 2"}));
+  boxes->then(ModalAnswers::click(QMessageBox::Ok));
+  key->spbtn->click();
+  EXPECT_EQ(readFile(profilesFolder() + "/Case.NVK"), "upper 1\r\nupper 2\r\n");
+  EXPECT_EQ(readFile(profilesFolder() + "/Case.nvk"), "lower\r\nadded\r\n");
+
+  // Each row deletes its own file.
+  click(1);
+  boxes->then(ModalAnswers::click(QMessageBox::Yes));
+  main->Deleteprofile1->trigger();
+  EXPECT_FALSE(QFileInfo::exists(profilesFolder() + "/Case.NVK"));
+  EXPECT_EQ(readFile(profilesFolder() + "/Case.nvk"), "lower\r\nadded\r\n");
+  ASSERT_EQ(captions(main->lstprof), QStringList({"All profiles", "Case"}));
+  click(1);
+  EXPECT_EQ(captions(main->lstkeys), QStringList({"lower", "added"}));
+}
+
+TEST_F(WindowsTest, ANewProfileIsWrittenUnderItsNameWithALowerCaseExtension) {
+  // Beside a "Case.NVK", "Case" is a new file: no question, and the other file stays.
+  writeFile(profilesFolder() + "/Case.NVK", "upper\r\n");
+  main->refreshProfiles();
+  QTest::mouseClick(main->SpeedButton2, Qt::LeftButton);
+  main->FrmKey->edtprof->setText("Case");
+  boxes->then(ModalAnswers::click(QMessageBox::Ok));
+  main->FrmKey->spbtn->click();
+  EXPECT_EQ(boxes->titles(), QStringList({"Success"}));
+  EXPECT_EQ(readFile(profilesFolder() + "/Case.nvk"), "");
+  EXPECT_EQ(readFile(profilesFolder() + "/Case.NVK"), "upper\r\n");
+}
+#endif
+
 TEST_F(WindowsTest, AClickOnAProfileWhoseFileIsGoneSaysSoAndKeepsTheKeywords) {
   writeProfile("A", {"a", "b"});
   writeProfile("B", {"c"});

@@ -94,6 +94,53 @@ TEST_F(ProfileStoreTest, ProfilePathFindsAnExtensionInOtherLetterCase) {
   EXPECT_FALSE(QFileInfo::exists(folder() + "/Upper.NVK"));
 }
 
+#ifndef _WIN32  // two files only where letter case is told apart
+TEST_F(ProfileStoreTest, RowsOfExtensionsInOtherLetterCaseAddressTheirOwnFiles) {
+  file("Case.nvk", "lower\r\n");
+  file("Case.NVK", "upper\r\n");
+  file("Only.nVk", "only\r\n");
+  const ProfileListing listing = store.listProfiles();
+  ASSERT_EQ(listing.names, QStringList({"Case", "Case", "Only"}));
+  ASSERT_EQ(listing.fileNames, QStringList({"Case.NVK", "Case.nvk", "Only.nVk"}));
+  QList<ProfileRow> rows{{allProfilesCaption.toString(), {}}};
+  for (qsizetype i = 0; i < listing.names.size(); ++i)
+    rows.append({listing.names[i], listing.fileNames[i]});
+
+  struct Case {
+    ProfileRow row;
+    QString path;  // relative to the folder
+    QStringList keywords;
+  } const cases[] = {
+      {rows[1], "Case.NVK", {"upper"}},
+      {rows[2], "Case.nvk", {"lower"}},
+      {rows[3], "Only.nVk", {"only"}},
+      {{"Case", {}}, "Case.nvk", {"lower"}},  // without a file name: profilePath
+      // A file name that is not the caption's own is not taken.
+      {{"Case", "Other.nvk"}, "Case.nvk", {"lower"}},
+      {{"Case", "../Case.nvk"}, "Case.nvk", {"lower"}},
+      {{"Case", "Case.txt"}, "Case.nvk", {"lower"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE((c.row.caption + " / " + c.row.fileName).toStdString());
+    EXPECT_EQ(store.rowPath(c.row), folder() + "/" + c.path);
+    EXPECT_TRUE(store.rowExists(c.row));
+    EXPECT_EQ(store.readRow(c.row), c.keywords);
+    const KeywordSet set = store.keywordSet(c.row, rows);
+    EXPECT_EQ(set.status, KeywordSet::Status::Ok);
+    EXPECT_EQ(set.keywords, c.keywords);
+  }
+  EXPECT_EQ(store.keywordSet(rows[0], rows).keywords, QStringList({"upper", "lower", "only"}));
+
+  ASSERT_TRUE(store.writeRow(rows[1], {"new upper"}));
+  EXPECT_EQ(readFile(folder() + "/Case.NVK"), "new upper\r\n");
+  EXPECT_EQ(readFile(folder() + "/Case.nvk"), "lower\r\n");
+  ASSERT_TRUE(store.deleteRow(rows[2]));
+  EXPECT_FALSE(QFileInfo::exists(folder() + "/Case.nvk"));
+  EXPECT_EQ(readFile(folder() + "/Case.NVK"), "new upper\r\n");
+  EXPECT_EQ(listed(), QStringList({"Case", "Only"}));
+}
+#endif
+
 struct ReservedCase {
   QString text;
   bool reserved;

@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 
+#include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QTemporaryDir>
 
 #ifndef _WIN32
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -85,6 +90,27 @@ const DecodeCase decodeCases[] = {
      {"a"}},
     {"UTF-16 LE without a mark: code page, ends at the first NUL", B("a\0b\0\r\0\n\0"), {"a"}},
     {"UTF-16 BE without a mark: nothing before the first NUL", B("\0a\0b"), {}},
+    // Where a character spans two of the pieces a file is read in.
+    {"UTF-8 of one to four bytes",
+     B("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80z"),
+     {u"a\u00E9\u20AC\U0001F600z"_qs}},
+    {"UTF-8 mark, sequences cut short and stray bytes",
+     B("\xEF\xBB\xBF"
+       "a\xE2\x82"
+       "b\x80\x80"
+       "c\xF0\x9F\x98"),
+     {u"a\uFFFD\uFFFDb\uFFFD\uFFFDc\uFFFD\uFFFD\uFFFD"_qs}},
+    {"no mark, the last character cut short: all Windows-1252",
+     B("\xE2\x82\xAC\r\n\xC3"),
+     {u"\u00E2\u201A\u00AC"_qs, u"\u00C3"_qs}},
+    {"no mark, valid UTF-8 until a NUL", B("\xC3\xA9\0\xE9"), {u"\u00E9"_qs}},
+    {"no mark, not UTF-8 only after many lines",
+     B("one\r\ntwo\r\nthree\r\nfour\r\n\xE9"),
+     {"one", "two", "three", "four", u"\u00E9"_qs}},
+    {"UTF-16 LE, a surrogate pair and a CR LF across pieces",
+     B("\xFF\xFE"
+       "a\0=\xD8\0\xDE\r\0\n\0b\0"),
+     {u"a\U0001F600"_qs, "b"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Bytes, DecodeTable, ::testing::ValuesIn(decodeCases));
@@ -92,6 +118,17 @@ INSTANTIATE_TEST_SUITE_P(Bytes, DecodeTable, ::testing::ValuesIn(decodeCases));
 TEST_P(DecodeTable, GivesTheLines) {
   const DecodeCase& c = GetParam();
   EXPECT_EQ(splitLines(decodeText(c.input)), c.lines);
+
+  // Read in pieces of every small size: no piece boundary changes the text.
+  for (const qsizetype pieceSize : {1, 2, 3, 4, 5, 7, 11}) {
+    SCOPED_TRACE(pieceSize);
+    QBuffer buffer;
+    buffer.setData(c.input);
+    ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
+    QString text = QStringLiteral("left over");
+    ASSERT_TRUE(decodeTextFrom(buffer, text, pieceSize));
+    EXPECT_EQ(splitLines(text), c.lines);
+  }
 
   // The same through a file.
   QTemporaryDir dir;
@@ -227,6 +264,100 @@ TEST(TextFileErrors, AWriteThatFailsHalfWayLeavesTheOldFileIntact) {
     EXPECT_EQ(error.reason, systemReason(EFBIG));
     EXPECT_EQ(readFile(path), "old one\r\nold two\r\n");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"p.nvk"}));
+  }
+}
+
+// A text rewritten in place under a file size limit, and what the file holds afterwards.
+struct InPlaceCase {
+  const char* what;
+  QByteArray old;
+  int newLines;  // lines of "a new keyword" (15 bytes each)
+  rlim_t limit;
+  bool written;
+};
+
+const InPlaceCase inPlaceCases[] = {
+    {"a longer text stopped by the limit", "old one\r\nold two\r\n", 100, 64, false},
+    {"a longer text stopped at the old length", QByteArray(45, 'o'), 4, 45, false},
+    {"a longer text under the limit", "old\r\n", 3, 4096, true},
+    {"a shorter text", QByteArray(400, 'o'), 2, 4096, true},
+    {"an empty text", "old\r\n", 0, 4096, true},
+};
+
+QByteArray newText(int lines) {
+  return encodeLines(QStringList(lines, QStringLiteral("a new keyword")));
+}
+
+TEST(TextFileInPlace, AFailedRewriteKeepsTheOldBytesExactly) {
+  for (const InPlaceCase& c : inPlaceCases) {
+    SCOPED_TRACE(c.what);
+    QTemporaryDir dir;
+    const QString path = dir.path() + "/p.nvk";
+    writeFile(path, c.old);
+    TextFileError error;
+    bool written = false;
+    {
+      FileSizeLimit limit(c.limit);
+      written = rewriteInPlace(path, newText(c.newLines), &error);
+    }
+    EXPECT_EQ(written, c.written);
+    EXPECT_EQ(readFile(path), c.written ? newText(c.newLines) : c.old);
+    if (c.written) continue;
+    EXPECT_EQ(error.fileName, path);
+    EXPECT_EQ(error.reason, systemReason(EFBIG));
+    EXPECT_TRUE(error.writing);
+  }
+}
+
+// Runs `body` in a child process that holds no more rights than an ordinary user, since a
+// folder's permissions do not stop root: as root, the child takes the user "nobody" and
+// `tree` is given to that user first. The child's exit code, or -1.
+int inChildWithoutRoot(const QString& tree, const std::function<int()>& body) {
+  const bool root = ::geteuid() == 0;
+  constexpr uid_t nobody = 65534;
+  if (root) {
+    QStringList paths{tree};
+    QDirIterator it(tree, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) paths.append(it.next());
+    for (const QString& p : paths)
+      if (::chown(QFile::encodeName(p).constData(), nobody, nobody) != 0) return -1;
+  }
+  const pid_t child = ::fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    if (root && (::setgroups(0, nullptr) != 0 || ::setgid(nobody) != 0 || ::setuid(nobody) != 0))
+      ::_exit(100);
+    ::_exit(body());
+  }
+  int status = 0;
+  if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+TEST(TextFileInPlace, AReadOnlyFolderRewritesAWritableFileInPlaceAndKeepsItOnFailure) {
+  for (const InPlaceCase& c : inPlaceCases) {
+    SCOPED_TRACE(c.what);
+    QTemporaryDir dir;
+    const QString folder = dir.path() + "/ro";
+    const QString path = folder + "/p.nvk";
+    writeFile(path, c.old);
+    // 0: written; 1: refused with the file size limit's reason; 2: anything else.
+    const int result = inChildWithoutRoot(dir.path(), [&] {
+      if (!QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner)) return 3;
+      TextFileError error;
+      bool written = false;
+      {
+        FileSizeLimit limit(c.limit);
+        written = writeTextFile(path, newText(c.newLines), &error, WriteFallback::inPlace);
+      }
+      QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+      if (written) return 0;
+      return error.fileName == path && error.reason == systemReason(EFBIG) ? 1 : 2;
+    });
+    EXPECT_EQ(result, c.written ? 0 : 1);
+    EXPECT_EQ(readFile(path), c.written ? newText(c.newLines) : c.old);
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), QStringList({"p.nvk"}));
   }
 }
 
