@@ -169,7 +169,8 @@ qint64 floorRead(const QString& path) {
 
 // How many rows hold at least one of the keywords.
 qint64 matchingRows(const QString& path, const QStringList& keys) {
-  KeywordMatcher matcher(keys);
+  const KeywordMatcher keywords(keys);
+  KeywordSearch matcher(keywords);
   sqlite3_stmt* st = nullptr;
   sqlite3* db = openFloor(path, &st);
   qint64 rows = 0;

@@ -245,6 +245,36 @@ void prepareSqlite() {
 #endif
 }
 
+// Brings a private copy to its last committed state, once, on a connection of its own that
+// may write it: a write-ahead log is folded into the copy and removed, a hot journal rolled
+// back. The copy is then a database in one file, which immutable connections read whole.
+bool foldIntoCopy(const QString& path) {
+  prepareSqlite();
+  sqlite3* db = nullptr;
+#ifdef _WIN32
+  const QByteArray name = path.toUtf8();
+#else
+  const QByteArray name = encodeFileName(path);
+#endif
+  bool folded = sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                nullptr) == SQLITE_OK;
+  // Reading the schema rolls back a hot journal and reads the log; leaving the log's mode
+  // checkpoints the log into the copy and deletes it.
+  if (folded)
+    folded = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) ==
+                 SQLITE_OK &&
+             sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) == SQLITE_OK;
+  if (db) sqlite3_close_v2(db);
+  // The copy now holds its last committed state: what is still beside it (a journal that was
+  // not hot, an index of a log that is gone) says nothing more, and goes.
+  for (const char* suffix : companions) {
+    if (!folded) break;
+    const QString companion = path + QLatin1String(suffix);
+    folded = !QFileInfo::exists(companion) || QFile::remove(companion);
+  }
+  return folded;
+}
+
 }  // namespace
 
 StoreCopy::~StoreCopy() {
@@ -399,11 +429,23 @@ bool StoreFile::open(const QString& original) {
   }
   if (!copy_.make(original)) return false;
   path_ = copy_.path();
+  // A copy that cannot be brought to its last state is read as it is, read-write, as SQLite
+  // brings it there itself; it then keeps its name to the end.
+  folded_ = foldIntoCopy(path_);
   return true;
 }
 
 bool StoreFile::connect(SqliteDb& db) const {
-  return inPlace_ ? db.openInPlace(path_) : db.open(path_);
+  if (nameGone_) return false;
+  return immutable() ? db.openInPlace(path_) : db.open(path_);
+}
+
+void StoreFile::letGoOfName() {
+#ifndef _WIN32
+  if (inPlace_ || !folded_ || nameGone_) return;
+  copy_.removeNow();
+  nameGone_ = true;
+#endif
 }
 
 SqliteDb::~SqliteDb() {
@@ -434,6 +476,30 @@ bool SqliteDb::openInPlace(const QString& path) {
   return rc == SQLITE_OK && db_;
 }
 
+int SqliteDb::errorCode() const {
+  return db_ ? sqlite3_extended_errcode(db_) : SQLITE_NOMEM;
+}
+
+QString SqliteDb::errorText() const {
+  return db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : sqliteReason(SQLITE_NOMEM);
+}
+
+QString sqliteReason(int code) {
+  return QString::fromUtf8(sqlite3_errstr(code));
+}
+
+bool isOutOfMemory(int code) {
+  return (code & 0xFF) == SQLITE_NOMEM;
+}
+
+bool isLocked(int code) {
+  return (code & 0xFF) == SQLITE_BUSY || (code & 0xFF) == SQLITE_LOCKED;
+}
+
+bool isInterrupted(int code) {
+  return (code & 0xFF) == SQLITE_INTERRUPT;
+}
+
 void SqliteDb::interrupt() const {
   if (db_) sqlite3_interrupt(db_);
 }
@@ -453,17 +519,20 @@ SqliteStatement::~SqliteStatement() {
 bool SqliteStatement::prepare(const SqliteDb& db, const QByteArray& sql) {
   if (stmt_ || !db.handle()) return false;
   const int rc = sqlite3_prepare_v2(db.handle(), sql.constData(), int(sql.size()), &stmt_, nullptr);
-  return rc == SQLITE_OK && stmt_;
+  if (rc == SQLITE_OK && stmt_) return true;
+  error_ = rc == SQLITE_OK ? SQLITE_MISUSE : rc;  // no statement in the text at all
+  return false;
 }
 
 SqliteStatement::Step SqliteStatement::step() {
   if (!stmt_) return Step::error;
-  switch (sqlite3_step(stmt_)) {
+  switch (const int rc = sqlite3_step(stmt_)) {
     case SQLITE_ROW:
       return Step::row;
     case SQLITE_DONE:
       return Step::done;
     default:
+      error_ = rc;
       return Step::error;
   }
 }
@@ -537,13 +606,15 @@ std::optional<qint64> countRows(const SqliteDb& db, const char* table) {
   return st.int64(0);
 }
 
-bool isTable(const SqliteDb& db, const char* name) {
+bool isTable(const SqliteDb& db, const char* name, int* error) {
   // The names asked for are the program's own table names, never outside input.
   SqliteStatement st;
-  return st.prepare(db, QByteArray("SELECT 1 FROM sqlite_master WHERE type = 'table' AND "
-                                   "name = '") +
-                            name + "' COLLATE NOCASE") &&
-         st.step() == SqliteStatement::Step::row;
+  const bool found = st.prepare(db, QByteArray("SELECT 1 FROM sqlite_master WHERE type = "
+                                               "'table' AND name = '") +
+                                        name + "' COLLATE NOCASE") &&
+                     st.step() == SqliteStatement::Step::row;
+  if (error) *error = found ? SQLITE_OK : st.error();
+  return found;
 }
 
 }  // namespace norvik

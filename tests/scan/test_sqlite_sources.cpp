@@ -353,15 +353,25 @@ TEST_F(SqliteSources, TheUsersFilesAreNeverTouchedAndTheCopiesGo) {
     SCOPED_TRACE(c.name);
     const auto held = c.prepare();
     const auto before = snapshot(home.path());
-    QList<bool> copyWhileRead;  // for each maximum set, whether a copy was there
+    // For each maximum set, whether a copy was read then, and whether one had a name there.
+    QList<bool> copyWhileRead, namedCopyWhileRead;
     const Scan s = scan("kw\r\n", [&](FakeTarget& target, TestJob&) {
       target.onSetMax = [&] {
-        copyWhileRead << !QDir(tmp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot);
+        const bool named = !QDir(tmp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot);
+        namedCopyWhileRead << named;
+#ifdef __linux__
+        // Read from a copy whose name has gone already.
+        copyWhileRead << !openFilesUnder(tmp.path()).isEmpty();
+#else
+        copyWhileRead << named;
+#endif
       };
     });
     EXPECT_EQ(u8(s.records), u8("kw;A;http://a/kw;0\r\nkw;;http://ff/kw;1\r\n"));
     // The two stores', then the display's own.
     EXPECT_EQ(copyWhileRead, QList<bool>({c.copied || alwaysCopied, alwaysCopied, false}));
+    // Where an open file can lose its name, a copy has none while it is read.
+    EXPECT_EQ(namedCopyWhileRead, QList<bool>({alwaysCopied && c.copied, alwaysCopied, false}));
     EXPECT_EQ(snapshot(home.path()), before);  // no byte changed, no -shm or -journal appeared
     EXPECT_TRUE(QDir(tmp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
     QFile::remove(history + "-journal");
@@ -595,15 +605,19 @@ TEST(SqliteStore, TheRowCountsConnectionEndsWithAStopOrWithTheCount) {
   ASSERT_TRUE(store.open(path));
   {
     SCOPED_TRACE("a table that can be counted");
+    SqliteDb db;
+    ASSERT_TRUE(store.connect(db));
     RowCount count;
-    count.start(store, "urls", "SELECT url, title FROM urls", [] { return false; });
+    count.start(&db, "urls", "SELECT url, title FROM urls", [] { return false; });
     EXPECT_EQ(count.result(), std::optional<qint64>(2));
   }
   {
     SCOPED_TRACE("a stop request");
     std::atomic<bool> stopped{false};
+    SqliteDb db;
+    ASSERT_TRUE(store.connect(db));
     RowCount count;
-    count.start(store, "endless", "SELECT url, title FROM endless",
+    count.start(&db, "endless", "SELECT url, title FROM endless",
                 [&stopped] { return stopped.load(); });
     std::thread stopper([&stopped] {
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -614,8 +628,10 @@ TEST(SqliteStore, TheRowCountsConnectionEndsWithAStopOrWithTheCount) {
   }
   {
     SCOPED_TRACE("the count going away");
+    SqliteDb db;
+    ASSERT_TRUE(store.connect(db));
     auto count = std::make_unique<RowCount>();
-    count->start(store, "endless", "SELECT url, title FROM endless", {});
+    count->start(&db, "endless", "SELECT url, title FROM endless", {});
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_FALSE(count->ready());
     count.reset();  // returns: the endless count was ended
