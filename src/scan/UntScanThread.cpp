@@ -362,6 +362,10 @@ TScanThread::Flow TScanThread::cutShort(const QString& path, const QString& reas
 TScanThread::Flow TScanThread::sqliteFailed(const QString& path, int code) {
   if (Terminated()) return Flow::stop;
   if (isLocked(code) || isInterrupted(code)) return Flow::go;  // held by another program
+  // A store's journal or log that a search mask takes for a store (History Index ...-journal)
+  // is none: it is tried, fails, and is passed over in silence.
+  for (const char* companion : {"-journal", "-wal", "-shm"})
+    if (path.endsWith(QLatin1String(companion), Qt::CaseInsensitive)) return Flow::go;
   return cutShort(path,
                   code != 0 ? sqliteReason(code) : QStringLiteral("its rows cannot be counted"),
                   isOutOfMemory(code));

@@ -219,8 +219,13 @@ TEST_F(SqliteSources, BadStoresAreSkippedAndTheScanGoesOn) {
 
   const Scan s = scan("kw\r\n");
   EXPECT_EQ(u8(s.records), u8("kw;F;http://f/kw;0\r\nkw;Q;http://q/kw;1\r\n"));
-  EXPECT_EQ(storeLog(s.log), QStringList({"max 1", "reset", "max 1", "step 1", "reset", "max 1",
-                                          "step 1", "reset"}));
+  // A file that is no database is named as cut short; an empty one is an empty database, and
+  // one without the table or a column is a database of another kind, passed over in silence.
+  EXPECT_EQ(storeLog(s.log),
+            QStringList({"cut short " + chrome() + "A/History: file is not a database", "max 1",
+                         "reset", "max 1", "step 1", "reset",
+                         "cut short " + firefox() + "p/places.sqlite: file is not a database",
+                         "max 1", "step 1", "reset"}));
 }
 
 TEST_F(SqliteSources, OddValuesAreReadAsText) {
@@ -532,8 +537,11 @@ TEST(SqliteSourcesDamage, AStoreDamagedPartWayKeepsItsFirstRecordsAndResetsTheBa
       EXPECT_GT(readBeforeDamage, 0);
       EXPECT_LT(readBeforeDamage, rowCount);
       EXPECT_EQ(log[0].mid(4).toInt(), c.counted ? rowCount : readBeforeDamage);
-      // The bar goes back to 0 before the next store starts.
-      EXPECT_EQ(log.mid(2), QStringList({"reset", "max 2", "step 2", "reset"}));
+      // The store is named as cut short, and the bar goes back to 0 before the next store
+      // starts.
+      EXPECT_EQ(log.mid(2),
+                QStringList({"cut short " + damaged + ": database disk image is malformed", "reset",
+                             "max 2", "step 2", "reset"}));
       EXPECT_EQ(s.records.count("\r\n"), readBeforeDamage + 2);
       // The rows before the damage, in order, and no other.
       const QStringList lines = splitLines(s.records);
