@@ -167,7 +167,9 @@ bool isTerminal(std::FILE* f) {
 
 }  // namespace
 
-int main(int argc, char* argv[]) {
+// Memory that runs out before or after the scan (a huge profile being read, say) ends the
+// program with a message too, never with an abort.
+int main(int argc, char* argv[]) try {
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("norvik-scan"));
 
@@ -331,4 +333,7 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   return scanStatus;
+} catch (const std::bad_alloc&) {
+  std::fputs("norvik-scan: out of memory\n", stderr);
+  return exitCutShort;
 }

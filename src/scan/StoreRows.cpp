@@ -48,13 +48,23 @@ RowReader::RowReader(std::span<const RowSource> sources,
     sources_.push_back(std::move(source));
   }
   chunks_.resize(std::max<size_t>(1, ranges_.size()));
-  sources_.front()->thread = std::thread([this] { run(0); });
-  if (matching_)
-    for (int i = 0; i < matchThreads; ++i)
-      matchers_.emplace_back([this, matcher] { match(*matcher); });
+  // A thread that cannot be started (memory has run out) ends the reader before it begins.
+  try {
+    sources_.front()->thread = std::thread([this] { run(0); });
+    if (matching_)
+      for (int i = 0; i < matchThreads; ++i)
+        matchers_.emplace_back([this, matcher] { match(*matcher); });
+  } catch (...) {
+    stopThreads();
+    throw;
+  }
 }
 
 RowReader::~RowReader() {
+  stopThreads();
+}
+
+void RowReader::stopThreads() {
   {
     const std::lock_guard lock(mutex_);
     cancel_ = true;

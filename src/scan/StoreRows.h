@@ -111,6 +111,8 @@ class RowReader {
     int failure = 0;  // SQLite's code of the failed step
   };
 
+  // Stops the threads that run and waits for them.
+  void stopThreads();
   void run(size_t source);
   void match(const KeywordMatcher& matcher);
   RowBatch* takeFree(Source& source);

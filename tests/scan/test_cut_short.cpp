@@ -145,9 +145,13 @@ TEST(SharedMatcher, TwoThreadsMatchThroughOneMatcherAsEachWouldAlone) {
   // search's state is its own, so the threads share nothing they write.
   const QStringList keys = {"news", "tv", "radio", "ws", "éclair", "NEWS"};
   const KeywordMatcher matcher(keys);
-  const std::vector<QByteArray> texts = {
-      "http://news.example/tv", "radio and TV", "nothing here", "\xC3\x89" "CLAIR news",
-      "WS", ""};
+  const std::vector<QByteArray> texts = {"http://news.example/tv",
+                                         "radio and TV",
+                                         "nothing here",
+                                         "\xC3\x89"
+                                         "CLAIR news",
+                                         "WS",
+                                         ""};
   std::vector<std::vector<int>> alone;
   {
     KeywordSearch search(matcher);
