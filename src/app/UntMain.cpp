@@ -607,6 +607,14 @@ void TFrmMain::scanDone() {
   p->setPosition(0);
   btnstop->hide();
   btnscan->show();
+  if (!cutShortByMemory_.isEmpty()) {
+    const QString stores = cutShortByMemory_.join(u'\n');
+    cutShortByMemory_.clear();
+    messageBox(this, QMessageBox::Warning, QStringLiteral("History read in part"),
+               QStringLiteral("The memory ran out while these browser histories were read: "
+                              "only the matches found before are listed.\n%1")
+                   .arg(stores));
+  }
 }
 
 bool TFrmMain::duplicatesChecked() {
@@ -624,6 +632,11 @@ void TFrmMain::showStats(int chromec, int ffc, int opc, int iec, int rmc, int cd
 
 void TFrmMain::showStats(const GroupCounts& counts) {
   if (FrmStats) FrmStats->showStats(counts);
+}
+
+void TFrmMain::storeCutShort(const QString& path, const QString& reason, bool outOfMemory) {
+  Q_UNUSED(reason);
+  if (outOfMemory) cutShortByMemory_.append(path);
 }
 
 void TFrmMain::noStoreCopied(const QString& temporaryFolder, const QString& reason) {

@@ -88,6 +88,9 @@ class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
   // A scan that could copy not one store because the temporary folder refused says so in a
   // warning box; the stores passed over one by one are not reported.
   void noStoreCopied(const QString& temporaryFolder, const QString& reason) override;
+  // A store cut short because memory ran out is named in a warning box once the scan is
+  // done; one cut short by damage is not reported, as any store passed over.
+  void storeCutShort(const QString& path, const QString& reason, bool outOfMemory) override;
   QObject* targetContext() override { return this; }
 
   // The shared image list.
@@ -210,6 +213,7 @@ class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
   int dragStartSize_ = 0;
   ProfileStore profiles_;
   bool shown_ = false;
+  QStringList cutShortByMemory_;  // stores of the scan under way cut short by memory
 };
 
 }  // namespace norvik
