@@ -1,5 +1,6 @@
 #include "scan/SqliteStore.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +22,7 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -172,15 +174,61 @@ void removeCopyFolder(const NativeChar* folder) noexcept {
   }
 }
 
+// A copy's folder is named so, then the number of the process that made it, "-" and a random
+// part.
+constexpr const char* copyPrefix = "/norvik-copy-";
+
+#ifndef _WIN32
+// Removes the folders of copies that processes of this user left behind when they were
+// killed outright while a copy was being made (the one moment a copy has its name): a folder
+// named after a process that no longer runs, that holds nothing but a copy's files.
+void removeStaleCopies(const QString& temp) {
+  const QString prefix = QLatin1String(copyPrefix).mid(1);
+  const QStringList names =
+      QDir(temp).entryList({prefix + u'*'}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+  for (const QString& name : names) {
+    const QString rest = name.mid(prefix.size());
+    const qsizetype dash = rest.indexOf(u'-');
+    bool ok = false;
+    const qint64 pid = rest.left(dash).toLongLong(&ok);
+    if (dash <= 0 || !ok || pid <= 0 || pid == QCoreApplication::applicationPid()) continue;
+    if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;  // it runs, or may
+    const QByteArray folder = encodeFileName(temp + u'/' + name);
+    struct stat st;
+    if (::lstat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+      continue;
+    for (const char* file : folderFiles) ::unlink((folder + '/' + file).constData());
+    ::rmdir(folder.constData());  // fails, and leaves it, if it holds anything else
+  }
+}
+#endif
+
+// Once for each temporary folder that the process reads stores with: the copies left there.
+void sweepStaleCopies() {
+#ifndef _WIN32
+  const QString temp = QDir::fromNativeSeparators(StoreCopy::temporaryFolder());
+  static std::mutex mutex;
+  static QString swept;
+  const std::lock_guard lock(mutex);
+  if (swept == temp) return;
+  removeStaleCopies(temp);
+  swept = temp;
+#endif
+}
+
 // A new folder of our own in the temporary folder, entered in `slot`; false when none can be
 // made. The folder is entered before it is made, so that a removal finds it whenever it
 // exists.
 bool makeCopyFolder(LiveSlot& slot, QString* folder, QString* reason) {
   const QString temp = QDir::fromNativeSeparators(StoreCopy::temporaryFolder());
+  sweepStaleCopies();
   *reason = QStringLiteral("The program is ending.");
   for (int attempt = 0; attempt < 100; ++attempt) {
     if (copiesClosed.load()) return false;
-    const QString name = temp + QStringLiteral("/norvik-copy-") +
+    // The process's number in the name tells a copy left by a process that was killed
+    // outright (see removeStaleCopies).
+    const QString name = temp + QLatin1String(copyPrefix) +
+                         QString::number(QCoreApplication::applicationPid()) + u'-' +
                          QString::number(QRandomGenerator::global()->generate64(), 36);
 #ifdef _WIN32
     const std::wstring native = QDir::toNativeSeparators(name).toStdWString();
@@ -410,6 +458,7 @@ bool StoreFile::unchanged() const {
 }
 
 bool StoreFile::open(const QString& original) {
+  sweepStaleCopies();
 #ifndef _WIN32
   // The file is marked before it is looked at, so that any write after the look is seen.
   if (fd_ < 0)

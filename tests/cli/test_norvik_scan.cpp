@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -19,6 +20,8 @@
 #ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 #include "cli/ConsoleTarget.h"
@@ -659,5 +662,40 @@ TEST(ConsoleScannerStop, AFileSizeLimitNeverEndsTheScanNorLeavesACopy) {
   EXPECT_EQ(q.readAllStandardOutput().count("\r\n"), 200000 + 1);
   EXPECT_EQ(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
             QStringList());
+}
+TEST(ConsoleScannerStop, ACopyLeftByAProcessKilledOutrightIsRemovedByTheNextScan) {
+  // A process killed outright while it made a copy (the one moment a copy has a name) leaves
+  // its folder: the next scan that makes a copy there removes it. Only a folder named after
+  // a process that no longer runs, holding nothing but a copy's files, is removed.
+  FakeHome home;
+  QTemporaryDir tmp;
+  const QString history = home.configPath() + "/google-chrome/Default/History";
+  makeChromiumHistory(history, {{"http://kw/", "t"}});
+  writeFile(history + "-journal", "");  // copied
+  const pid_t gone = ::fork();          // a process that has ended
+  if (gone == 0) ::_exit(0);
+  ASSERT_GT(gone, 0);
+  ::waitpid(gone, nullptr, 0);
+  const QString dead = tmp.path() + "/norvik-copy-" + QString::number(gone) + "-";
+  writeFile(dead + "a/store", "copy");
+  writeFile(dead + "a/store-journal", "");
+  writeFile(dead + "b/store", "copy");
+  writeFile(dead + "b/notes.txt", "not a copy's");
+  writeFile(dead + "c", "a file, not a folder");
+  const QString running =
+      tmp.path() + "/norvik-copy-" + QString::number(QCoreApplication::applicationPid()) + "-d";
+  writeFile(running + "/store", "copy");
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("TMPDIR", tmp.path());
+  const Result r = runScanner({"kw"}, env);
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_EQ(r.out, "kw;t;http://kw/;0\r\n");
+  QStringList kept = {QFileInfo(dead + "b").fileName(), QFileInfo(dead + "c").fileName(),
+                      QFileInfo(running).fileName()};
+  kept.sort();
+  EXPECT_EQ(QDir(tmp.path())
+                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
+            kept);
+  EXPECT_EQ(readFile(dead + "b/notes.txt"), "not a copy's");
 }
 #endif
