@@ -15,7 +15,8 @@
 //    the same text into lines and fields.
 // 5. The keyword matcher's memory per keyword character, while it is built (peak) and once
 //    built, for one keyword of 20,000,000 characters and for 1,000,000 keywords of 20, each in
-//    a child process of its own.
+//    a child process of its own; and what 1, 2 and 4 threads matching at once through it hold,
+//    over the matcher alone.
 //
 // Usage: bench_scan [--rows N] [--runs N] [--parts 12345]   (which of the parts to run)
 //        bench_scan --make-history PATH ROWS   (only makes a History file)
@@ -45,6 +46,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BenchHistory.h"
@@ -169,7 +171,8 @@ qint64 floorRead(const QString& path) {
 
 // How many rows hold at least one of the keywords.
 qint64 matchingRows(const QString& path, const QStringList& keys) {
-  KeywordMatcher matcher(keys);
+  const KeywordMatcher keywords(keys);
+  KeywordSearch matcher(keywords);
   sqlite3_stmt* st = nullptr;
   sqlite3* db = openFloor(path, &st);
   qint64 rows = 0;
@@ -270,8 +273,24 @@ int matcherChild(int count, int length) {
   std::optional<KeywordMatcher> matcher;
   matcher.emplace(keys);
   const long peak = statusKiB("VmHWM"), after = statusKiB("VmRSS");
-  std::printf("%ld %ld %lld %d\n", (peak - before) * 1024, (after - before) * 1024,
+  std::printf("%ld %ld %lld %d", (peak - before) * 1024, (after - before) * 1024,
               static_cast<long long>(count) * length, int(matcher->isDense()));
+  // The matcher shared by 1, 2 and 4 threads that match at once, each with its search (as
+  // the scan's matching threads are): what all of it holds, against the matcher alone.
+  for (const int threads : {1, 2, 4}) {
+    std::vector<std::optional<KeywordSearch>> searches(static_cast<size_t>(threads));
+    std::vector<std::thread> running;
+    for (int t = 0; t < threads; ++t)
+      running.emplace_back([&, t] {
+        KeywordSearch& search = searches[size_t(t)].emplace(*matcher);
+        search.beginRow();
+        search.feed(QStringView(keys.first()).left(4096));
+        search.feed(QStringView(keys.last()).left(4096));
+      });
+    for (std::thread& t : running) t.join();
+    std::printf(" %ld", (statusKiB("VmRSS") - before) * 1024);
+  }
+  std::printf("\n");
   return 0;
 }
 
@@ -528,7 +547,7 @@ int main(int argc, char* argv[]) {
               {"--matcher-child", QString::number(count), QString::number(length)});
       p.waitForFinished(-1);
       const QList<QByteArray> fields = p.readAllStandardOutput().trimmed().split(' ');
-      if (fields.size() != 4) {
+      if (fields.size() != 7) {
         std::printf("  %d keywords of %d characters: the child failed\n", count, length);
         continue;
       }
@@ -537,6 +556,11 @@ int main(int argc, char* argv[]) {
           "  %d keyword(s) of %d characters (%s table): %.1f while built, %.1f once built\n", count,
           length, fields[3] == "1" ? "dense" : "sparse", fields[0].toDouble() / chars,
           fields[1].toDouble() / chars);
+      std::printf(
+          "    matched on 1, 2 and 4 threads at once: %.2f, %.2f and %.2f times the matcher "
+          "alone (target <= 1.1: one matcher, shared)\n",
+          fields[4].toDouble() / fields[1].toDouble(), fields[5].toDouble() / fields[1].toDouble(),
+          fields[6].toDouble() / fields[1].toDouble());
     }
   }
   return sink == 42 && cut == 42 ? 1 : 0;  // keeps the measured work from being left out

@@ -64,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (inA || containsText(keywords[k], tb)) both.push_back(k);
   }
   for (auto layout : {KeywordMatcher::Layout::dense, KeywordMatcher::Layout::sparse}) {
-    KeywordMatcher m(keywords, layout);
+    const KeywordMatcher matcher(keywords, layout);
+    KeywordSearch m(matcher);
     m.beginRow();
     m.feedUtf8Pair(a.constData(), a.size(), b.constData(), b.size());
     FUZZ_CHECK(m.hits() == both);

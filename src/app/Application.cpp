@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -13,6 +14,38 @@
 
 namespace norvik {
 
+namespace {
+
+// A signal that ends the program (a kill, a hang-up, Ctrl-C in the terminal that started it)
+// first removes the private copies of history files that a scan holds, then ends it as the
+// signal would have. Nothing here allocates or takes a lock.
+extern "C" void onEndSignal(int sig) {
+  removeLiveStoreCopies();
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);  // held while the handler runs: it ends the program once this returns
+}
+
+void removeCopiesOnEndSignals() {
+#ifndef _WIN32
+  struct sigaction action = {};
+  action.sa_handler = onEndSignal;
+  sigemptyset(&action.sa_mask);
+  const int ends[] = {SIGTERM, SIGHUP, SIGINT};
+  for (int sig : ends) sigaddset(&action.sa_mask, sig);
+  for (int sig : ends) {
+    // A signal the program was started to ignore (nohup) stays ignored.
+    struct sigaction old = {};
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    sigaction(sig, &action, nullptr);
+  }
+#else
+  std::signal(SIGINT, onEndSignal);
+  std::signal(SIGTERM, onEndSignal);
+#endif
+}
+
+}  // namespace
+
 std::unique_ptr<TFrmMain> createWindows() {
   auto FrmMain = std::make_unique<TFrmMain>();
   auto* FrmKey = new TFrmKey(&FrmMain->img, FrmMain.get());
@@ -23,6 +56,7 @@ std::unique_ptr<TFrmMain> createWindows() {
 }
 
 int runApplication(QApplication& app, TFrmMain& FrmMain) {
+  removeCopiesOnEndSignals();
   FrmMain.show();
   const int code = app.exec();
   if (FrmMain.jobRunning()) {

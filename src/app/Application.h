@@ -17,6 +17,8 @@ std::unique_ptr<TFrmMain> createWindows();
 // Shows the main window and runs the message loop until it is closed. When a job is still
 // running then, the process ends at once with the loop's exit code: a job is never waited
 // for, and nothing is torn down under a worker that may be waiting for the main thread.
+// SIGTERM, SIGHUP and SIGINT end the program as they would, once the private copies of
+// history files that a scan holds are removed.
 int runApplication(QApplication& app, TFrmMain& FrmMain);
 
 }  // namespace norvik

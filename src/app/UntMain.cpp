@@ -634,6 +634,14 @@ void TFrmMain::scanDone() {
   p->setPosition(0);
   btnstop->hide();
   btnscan->show();
+  if (!cutShortByMemory_.isEmpty()) {
+    const QString stores = cutShortByMemory_.join(u'\n');
+    cutShortByMemory_.clear();
+    messageBox(this, QMessageBox::Warning, QStringLiteral("History read in part"),
+               QStringLiteral("The memory ran out while these browser histories were read: "
+                              "only the matches found before are listed.\n%1")
+                   .arg(stores));
+  }
 }
 
 bool TFrmMain::duplicatesChecked() {
@@ -661,6 +669,11 @@ void TFrmMain::loadStopped(const QString& fileName, qsizetype lineNumber, qsizet
                             "record (keyword;title;URL;browser number).\n%3 loaded from the "
                             "lines before it; line %2 and the lines after it were not loaded.")
                  .arg(QDir::toNativeSeparators(fileName), QString::number(lineNumber), loaded));
+}
+
+void TFrmMain::storeCutShort(const QString& path, const QString& reason, bool outOfMemory) {
+  Q_UNUSED(reason);
+  if (outOfMemory) cutShortByMemory_.append(path);
 }
 
 void TFrmMain::noStoreCopied(const QString& temporaryFolder, const QString& reason) {

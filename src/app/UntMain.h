@@ -91,6 +91,9 @@ class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
   // A loaded file whose display ended at a line that is no record says so in a warning box
   // titled "Load data from file", after the statistics: the file, the line, the rows loaded.
   void loadStopped(const QString& fileName, qsizetype lineNumber, qsizetype rows) override;
+  // A store cut short because memory ran out is named in a warning box once the scan is
+  // done; one cut short by damage is not reported, as any store passed over.
+  void storeCutShort(const QString& path, const QString& reason, bool outOfMemory) override;
   QObject* targetContext() override { return this; }
 
   // The shared image list.
@@ -215,6 +218,7 @@ class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
   int dragStartSize_ = 0;
   ProfileStore profiles_;
   bool shown_ = false;
+  QStringList cutShortByMemory_;  // stores of the scan under way cut short by memory
 };
 
 }  // namespace norvik

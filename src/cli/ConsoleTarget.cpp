@@ -76,6 +76,12 @@ void ConsoleTarget::storeChangedWhileRead(const QString& path) {
               .arg(path));
 }
 
+void ConsoleTarget::storeCutShort(const QString& path, const QString& reason, bool outOfMemory) {
+  Q_UNUSED(outOfMemory);  // named alike: the reason says it
+  cutShort_ = true;       // first: the message itself may find no memory
+  message(QStringLiteral("\"%1\" could not be read to its end: %2").arg(path, reason));
+}
+
 void ConsoleTarget::noStoreCopied(const QString& temporaryFolder, const QString& reason) {
   noStoreRead_ = true;
   message(temporaryFolder.isEmpty()

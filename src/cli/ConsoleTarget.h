@@ -12,7 +12,7 @@ namespace norvik {
 class ConsoleTarget : public TScanTarget {
  public:
   // `records` receives the rows; `progress`, when not null, a progress line; `messages` the
-  // stores passed over for lack of a private copy.
+  // stores passed over for lack of a private copy, and those cut short.
   ConsoleTarget(RecordWriter* records, std::FILE* progress, std::FILE* messages = stderr);
 
   void progressSetMax(int max) override;
@@ -25,6 +25,7 @@ class ConsoleTarget : public TScanTarget {
   void storeNotCopied(const QString& path, const QString& reason) override;
   void storeChangedWhileRead(const QString& path) override;
   void noStoreCopied(const QString& temporaryFolder, const QString& reason) override;
+  void storeCutShort(const QString& path, const QString& reason, bool outOfMemory) override;
 
   // Around records written to the terminal that shows the progress line: the line is taken
   // away before them and drawn again below them.
@@ -32,6 +33,8 @@ class ConsoleTarget : public TScanTarget {
   void stepBack() { drawProgress(); }
   // Whether the scan read not one history database, since no copy could be made.
   bool noStoreRead() const { return noStoreRead_; }
+  // Whether a history could not be read to its end (named on the messages stream).
+  bool someStoreCutShort() const { return cutShort_; }
 
  private:
   void drawProgress();
@@ -46,6 +49,7 @@ class ConsoleTarget : public TScanTarget {
   int shownPercent_ = -1;
   std::FILE* messages_;
   bool noStoreRead_ = false;
+  bool cutShort_ = false;
 };
 
 }  // namespace norvik

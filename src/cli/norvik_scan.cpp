@@ -11,6 +11,8 @@
 #include <atomic>
 #include <csignal>
 #include <cstdio>
+#include <exception>
+#include <new>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -32,11 +34,13 @@ namespace {
 
 constexpr int exitBadArguments = 2;
 constexpr int exitNoStoreRead = 3;
+constexpr int exitCutShort = 4;
 
-// Ctrl-C, a hang-up, a kill or a reader that has gone away (a broken pipe) asks the scan to
-// stop at its next check, so that its private copies of history files are removed; a second
-// signal ends the program at once, once the live copies are removed. Nothing here allocates
-// or takes a lock.
+// Ctrl-C, a hang-up, a kill, a user signal, an alarm or a reader that has gone away (a broken
+// pipe) asks the scan to stop at its next check, so that its private copies of history files
+// are removed; a second signal ends the program at once, once the live copies are removed.
+// Nothing here allocates or takes a lock. A file size limit reached is no reason to end:
+// the write that meets it fails and says so, as on a full disk.
 std::atomic<norvik::TScanThread*> runningJob{nullptr};
 volatile std::sig_atomic_t stopSignal = 0;
 
@@ -65,9 +69,11 @@ void catchStopSignals() {
   struct sigaction action = {};
   action.sa_handler = onStopSignal;
   sigemptyset(&action.sa_mask);
+  const int stops[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGUSR1, SIGUSR2, SIGALRM};
   // One handler at a time: a second signal waits until the first has been noted.
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaddset(&action.sa_mask, sig);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) sigaction(sig, &action, nullptr);
+  for (int sig : stops) sigaddset(&action.sa_mask, sig);
+  for (int sig : stops) sigaction(sig, &action, nullptr);
+  std::signal(SIGXFSZ, SIG_IGN);
 #else
   std::signal(SIGINT, onStopSignal);
   std::signal(SIGTERM, onStopSignal);
@@ -106,10 +112,13 @@ const char* const helpText =
     "Each history database passed over because no private copy of it could be made is\n"
     "named on standard error, with the reason; so is each one read where it lies that a\n"
     "program wrote while it was read: only the lines of its entries read before are written.\n"
+    "Each history that could not be read to its end (memory ran out, a damaged page, a file\n"
+    "that is no database) is named on standard error with the reason; the lines of what\n"
+    "was found are written all the same.\n"
     "Exit status: 0 done, 1 the output (or FILE) could not be written, 2 bad arguments or a\n"
     "profile file that cannot be read, 3 not one history database could be read, since no\n"
     "private copy of one could be made (the temporary folder is missing, full or cannot be\n"
-    "written, or the databases cannot be read).\n";
+    "written, or the databases cannot be read), 4 some history could not be read completely.\n";
 
 // Every history file a scan would read, with its group.
 int listSources() {
@@ -158,7 +167,9 @@ bool isTerminal(std::FILE* f) {
 
 }  // namespace
 
-int main(int argc, char* argv[]) {
+// Memory that runs out before or after the scan (a huge profile being read, say) ends the
+// program with a message too, never with an abort.
+int main(int argc, char* argv[]) try {
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("norvik-scan"));
 
@@ -270,15 +281,29 @@ int main(int argc, char* argv[]) {
     records.setLineByLine([&target] { target.stepAside(); }, [&target] { target.stepBack(); });
   norvik::TScanThread job(&target);
   job.setRecordSink(&records);
-  QString keywordText;
-  for (const QString& k : keywords) keywordText += k + QLatin1String("\r\n");
-  job.setStrKey(keywordText);
+  {
+    // A huge keyword is held once by the job: the texts it was made from go now.
+    QString keywordText;
+    for (const QString& k : std::as_const(keywords)) keywordText += k + QLatin1String("\r\n");
+    keywords = QStringList();
+    job.setStrKey(keywordText);
+  }
   job.setLoadOnly(false);
   job.setData(QString());
   runningJob.store(&job);
   catchStopSignals();
-  job.Execute();  // on this thread: the target is called directly
+  bool scanEnded = false;  // by a failure outside every store, such as memory running out
+  try {
+    job.Execute();  // on this thread: the target is called directly
+  } catch (const std::exception& e) {
+    scanEnded = true;
+    std::fprintf(stderr, "norvik-scan: the scan ended before every history was read: %s\n",
+                 dynamic_cast<const std::bad_alloc*>(&e) ? "out of memory" : e.what());
+  }
   runningJob.store(nullptr);
+  const int scanStatus = target.noStoreRead()                      ? exitNoStoreRead
+                         : scanEnded || target.someStoreCutShort() ? exitCutShort
+                                                                   : 0;
   const bool written = records.flush();
   if (stopSignal != 0) {
     // Stopped: end as the signal would have, now that nothing is left behind; an output file
@@ -301,11 +326,14 @@ int main(int argc, char* argv[]) {
       std::fprintf(stderr, "norvik-scan: %s\n", qPrintable(error.message()));
       return 1;
     }
-    return target.noStoreRead() ? exitNoStoreRead : 0;
+    return scanStatus;
   }
   if (!written) {
     std::fprintf(stderr, "norvik-scan: the results could not be written\n");
     return 1;
   }
-  return target.noStoreRead() ? exitNoStoreRead : 0;
+  return scanStatus;
+} catch (const std::bad_alloc&) {
+  std::fputs("norvik-scan: out of memory\n", stderr);
+  return exitCutShort;
 }

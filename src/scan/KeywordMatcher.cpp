@@ -98,7 +98,6 @@ void KeywordMatcher::build(const QStringList& keywords, Layout layout,
   const size_t P = starts.size() - 1;
   const auto length = [&](size_t p) { return starts[p + 1] - starts[p]; };
   patternCount_ = int(P);
-  seenStamp_.assign(P, 0);
 
   // Alphabet: every code unit that occurs in an upper-cased keyword gets a class, in the
   // order of the units, so that a state's children come in the order of their classes. All
@@ -257,7 +256,10 @@ int KeywordMatcher::patternAt(int state) const {
   return it->second;
 }
 
-void KeywordMatcher::beginRow() {
+KeywordSearch::KeywordSearch(const KeywordMatcher& matcher)
+    : matcher_(&matcher), seenStamp_(size_t(matcher.patternCount_), 0) {}
+
+void KeywordSearch::beginRow() {
   hitPatterns_.clear();
   hits_.clear();
   hitsSorted_ = true;
@@ -267,51 +269,53 @@ void KeywordMatcher::beginRow() {
   }
 }
 
-void KeywordMatcher::markOutputs(int state) {
+void KeywordMatcher::markOutputs(Search& search, int state) const {
   const uint32_t here = out_[size_t(state)];
   int s = (here & endBit) ? state : int(here & linkMask) - 1;
   for (; s >= 0; s = int(out_[size_t(s)] & linkMask) - 1) {
     const int p = patternAt(s);
-    if (seenStamp_[size_t(p)] == stamp_) continue;
-    seenStamp_[size_t(p)] = stamp_;
-    hitPatterns_.push_back(p);
-    hitsSorted_ = false;
+    if (search.seenStamp_[size_t(p)] == search.stamp_) continue;
+    search.seenStamp_[size_t(p)] = search.stamp_;
+    search.hitPatterns_.push_back(p);
+    search.hitsSorted_ = false;
   }
 }
 
-uint32_t KeywordMatcher::walkUnits(const char16_t* units, qsizetype n, uint32_t s) {
+uint32_t KeywordMatcher::walkUnits(Search& search, const char16_t* units, qsizetype n,
+                                   uint32_t s) const {
   const uint32_t* delta = delta_.data();
   const uint32_t* classOf = classOf_.get();
   const size_t classLimit = classLimit_;
   const uint32_t C = uint32_t(classCount_), outputFrom = outputFrom_;
   forEachUpperUnit(units, n, [&](char16_t u) {
     s = delta[s + (u < 0x80 ? asciiClass_[u] : u < classLimit ? classOf[u] : 0)];
-    if (s >= outputFrom) markOutputs(int(s / C));
+    if (s >= outputFrom) markOutputs(search, int(s / C));
   });
   return s;
 }
 
-void KeywordMatcher::feedUnits(const char16_t* units, qsizetype n) {
+void KeywordMatcher::feedUnits(Search& search, const char16_t* units, qsizetype n) const {
   if (dense_) {
-    walkUnits(units, n, 0);
+    walkUnits(search, units, n, 0);
     return;
   }
   int s = 0;
   forEachUpperUnit(units, n, [&](char16_t u) {
     s = stepSparse(s, classOfUnit(u));
-    if (hasOutput(s)) markOutputs(s);
+    if (hasOutput(s)) markOutputs(search, s);
   });
 }
 
-void KeywordMatcher::feed(QStringView text) {
+void KeywordMatcher::feed(Search& search, QStringView text) const {
   if (patternCount_ == 0 || text.isEmpty()) return;
-  feedUnits(reinterpret_cast<const char16_t*>(text.utf16()), text.size());
+  feedUnits(search, reinterpret_cast<const char16_t*>(text.utf16()), text.size());
 }
 
 // Each step of a walk waits for its table lookup. Two walks side by side overlap those waits,
 // so a long text is cut in two halves that are walked together; the first half runs on for
 // the length of the longest keyword, so that no occurrence across the cut is missed.
-bool KeywordMatcher::walkAscii(const unsigned char* p, qsizetype from, qsizetype n, uint32_t s) {
+bool KeywordMatcher::walkAscii(Search& search, const unsigned char* p, qsizetype from, qsizetype n,
+                               uint32_t s) const {
   const uint32_t* delta = delta_.data();
   const uint32_t C = uint32_t(classCount_), outputFrom = outputFrom_;
   qsizetype i = from;
@@ -326,14 +330,14 @@ bool KeywordMatcher::walkAscii(const unsigned char* p, qsizetype from, qsizetype
       if ((a | b) >= 0x80) return false;
       s = delta[s + asciiClass_[a]];
       t = delta[t + asciiClass_[b]];
-      if (s >= outputFrom) markOutputs(int(s / C));
-      if (t >= outputFrom) markOutputs(int(t / C));
+      if (s >= outputFrom) markOutputs(search, int(s / C));
+      if (t >= outputFrom) markOutputs(search, int(t / C));
     }
     for (; j < n; ++j) {
       const unsigned char b = p[j];
       if (b >= 0x80) return false;
       t = delta[t + asciiClass_[b]];
-      if (t >= outputFrom) markOutputs(int(t / C));
+      if (t >= outputFrom) markOutputs(search, int(t / C));
     }
     n = endA;
   }
@@ -341,19 +345,20 @@ bool KeywordMatcher::walkAscii(const unsigned char* p, qsizetype from, qsizetype
     const unsigned char c = p[i];
     if (c >= 0x80) return false;
     s = delta[s + asciiClass_[c]];
-    if (s >= outputFrom) markOutputs(int(s / C));
+    if (s >= outputFrom) markOutputs(search, int(s / C));
   }
   return true;
 }
 
-bool KeywordMatcher::walkUtf8(const unsigned char* p, qsizetype i, qsizetype n, uint32_t s) {
+bool KeywordMatcher::walkUtf8(Search& search, const unsigned char* p, qsizetype i, qsizetype n,
+                              uint32_t s) const {
   const uint32_t* delta = delta_.data();
   const uint32_t* classOf = classOf_.get();
   const size_t classLimit = classLimit_;
   const uint32_t C = uint32_t(classCount_), outputFrom = outputFrom_;
   auto step = [&](char16_t u) {
     s = delta[s + (u < 0x80 ? asciiClass_[u] : u < classLimit ? classOf[u] : 0)];
-    if (s >= outputFrom) markOutputs(int(s / C));
+    if (s >= outputFrom) markOutputs(search, int(s / C));
   };
   auto continuation = [&](qsizetype at) { return at < n && (p[at] & 0xC0) == 0x80; };
   while (i < n) {
@@ -399,43 +404,45 @@ bool KeywordMatcher::walkUtf8(const unsigned char* p, qsizetype i, qsizetype n, 
   return true;
 }
 
-void KeywordMatcher::finishUtf8(const char* bytes, qsizetype size, qsizetype from, uint32_t s) {
+void KeywordMatcher::finishUtf8(Search& search, const char* bytes, qsizetype size, qsizetype from,
+                                uint32_t s) const {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes);
-  if (walkAscii(p, from, size, s)) return;
+  if (walkAscii(search, p, from, size, s)) return;
   // Not ASCII after `from`. What lies before is ASCII, so the rest decodes as it would within
   // the whole text, and hits already marked beyond `from` are hits of the decoded text too.
   // Valid UTF-8 is decoded on the way; anything else is decoded as decodeUtf8 does.
-  if (walkUtf8(p, from, size, s)) return;
+  if (walkUtf8(search, p, from, size, s)) return;
   const QString rest = decodeUtf8(bytes + from, size - from);
-  walkUnits(reinterpret_cast<const char16_t*>(rest.utf16()), rest.size(), s);
+  walkUnits(search, reinterpret_cast<const char16_t*>(rest.utf16()), rest.size(), s);
 }
 
-void KeywordMatcher::feedUtf8(const char* bytes, qsizetype size) {
+void KeywordMatcher::feedUtf8(Search& search, const char* bytes, qsizetype size) const {
   if (patternCount_ == 0 || size <= 0) return;
   if (dense_) {
     // ASCII text is its own UTF-16 form: it is searched as bytes, without decoding.
-    finishUtf8(bytes, size, 0, 0);
+    finishUtf8(search, bytes, size, 0, 0);
     return;
   }
   const auto* b = reinterpret_cast<const unsigned char*>(bytes);
   qsizetype i = 0;
   while (i < size && b[i] < 0x80) ++i;
   if (i < size) {
-    feed(decodeUtf8(bytes, size));
+    feed(search, decodeUtf8(bytes, size));
     return;
   }
   int s = 0;
   for (i = 0; i < size; ++i) {
     s = stepSparse(s, asciiClass_[b[i]]);
-    if (hasOutput(s)) markOutputs(s);
+    if (hasOutput(s)) markOutputs(search, s);
   }
 }
 
-void KeywordMatcher::feedUtf8Pair(const char* a, qsizetype sizeA, const char* b, qsizetype sizeB) {
+void KeywordMatcher::feedUtf8Pair(Search& search, const char* a, qsizetype sizeA, const char* b,
+                                  qsizetype sizeB) const {
   if (patternCount_ == 0) return;
   if (!dense_) {
-    feedUtf8(a, sizeA);
-    feedUtf8(b, sizeB);
+    feedUtf8(search, a, sizeA);
+    feedUtf8(search, b, sizeB);
     return;
   }
   // The two texts are walked side by side while both last.
@@ -451,19 +458,21 @@ void KeywordMatcher::feedUtf8Pair(const char* a, qsizetype sizeA, const char* b,
     if ((ca | cb) >= 0x80) break;
     sa = delta[sa + asciiClass_[ca]];
     sb = delta[sb + asciiClass_[cb]];
-    if (sa >= outputFrom) markOutputs(int(sa / C));
-    if (sb >= outputFrom) markOutputs(int(sb / C));
+    if (sa >= outputFrom) markOutputs(search, int(sa / C));
+    if (sb >= outputFrom) markOutputs(search, int(sb / C));
   }
-  if (sizeA > 0) finishUtf8(a, sizeA, i, sa);
-  if (sizeB > 0) finishUtf8(b, sizeB, i, sb);
+  if (sizeA > 0) finishUtf8(search, a, sizeA, i, sa);
+  if (sizeB > 0) finishUtf8(search, b, sizeB, i, sb);
 }
 
-const std::vector<int>& KeywordMatcher::hits() {
+const std::vector<int>& KeywordSearch::hits() {
   if (!hitsSorted_) {
     hits_.clear();
+    const std::vector<uint32_t>& first = matcher_->patternFirst_;
+    const std::vector<int>& keywordOf = matcher_->keywordOf_;
     for (int p : hitPatterns_)
-      hits_.insert(hits_.end(), keywordOf_.begin() + patternFirst_[size_t(p)],
-                   keywordOf_.begin() + patternFirst_[size_t(p) + 1]);
+      hits_.insert(hits_.end(), keywordOf.begin() + first[size_t(p)],
+                   keywordOf.begin() + first[size_t(p) + 1]);
     std::sort(hits_.begin(), hits_.end());
     hitsSorted_ = true;
   }
@@ -472,15 +481,7 @@ const std::vector<int>& KeywordMatcher::hits() {
 
 void KeywordMatcher::UnitClasses::reset(size_t size) {
   units_.reset(new uint32_t[size]);
-  size_ = size;
   std::memset(units_.get(), 0, size * sizeof(uint32_t));
-}
-
-void KeywordMatcher::UnitClasses::copyFrom(const UnitClasses& other) {
-  std::unique_ptr<uint32_t[]> units(other.size_ ? new uint32_t[other.size_] : nullptr);
-  if (other.size_) std::memcpy(units.get(), other.units_.get(), other.size_ * sizeof(uint32_t));
-  units_ = std::move(units);
-  size_ = other.size_;
 }
 
 QString KeywordMatcher::decodeUtf8(const char* bytes, qsizetype size) {

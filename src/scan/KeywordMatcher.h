@@ -6,6 +6,9 @@
 // upper-cased text as a run of UTF-16 code units. An Aho-Corasick automaton does the search,
 // so the cost per text does not grow with the number of keywords. Building it costs at most
 // 14 bytes per keyword character beside a bounded table, and can be stopped.
+//
+// A built matcher never changes: the threads that match a store's rows share one, each with
+// a KeywordSearch of its own that holds what one search notes on the way (the hits of a row).
 #pragma once
 
 #include <QString>
@@ -19,6 +22,8 @@
 #include <vector>
 
 namespace norvik {
+
+class KeywordSearch;
 
 class KeywordMatcher {
  public:
@@ -35,33 +40,31 @@ class KeywordMatcher {
   bool stopped() const { return stopped_; }
   bool isDense() const { return dense_; }
 
-  // A new row: forgets the hits of the previous one.
-  void beginRow();
-  // Marks every keyword found in the text; may be called for several texts of one row.
-  void feed(QStringView text);
-  // The same for text in UTF-8 as SQLite gives it, decoded as decodeUtf8 does.
-  void feedUtf8(const char* bytes, qsizetype size);
-  // feedUtf8(a) then feedUtf8(b), in one pass over both.
-  void feedUtf8Pair(const char* a, qsizetype sizeA, const char* b, qsizetype sizeB);
-
-  bool hasHits() const { return !hitPatterns_.empty(); }
-  // Indices into the keyword list of every keyword found since beginRow, ascending.
-  const std::vector<int>& hits();
-
   // The one decoding of SQLite texts, for matching and for records alike: invalid bytes
   // become U+FFFD; every U+FEFF is kept, a leading one too.
   static QString decodeUtf8(const char* bytes, qsizetype size);
 
  private:
+  friend class KeywordSearch;
+  using Search = KeywordSearch;
+
   void build(const QStringList& keywords, Layout layout, const std::function<bool()>& stop);
   void buildDense();
-  void markOutputs(int state);
+  // The walks read the automaton alone; what they find goes to the search that walks.
+  void markOutputs(Search& search, int state) const;
   int patternAt(int state) const;
-  void feedUnits(const char16_t* units, qsizetype n);
-  uint32_t walkUnits(const char16_t* units, qsizetype n, uint32_t state);
-  bool walkAscii(const unsigned char* p, qsizetype from, qsizetype n, uint32_t state);
-  bool walkUtf8(const unsigned char* p, qsizetype from, qsizetype n, uint32_t state);
-  void finishUtf8(const char* bytes, qsizetype size, qsizetype from, uint32_t state);
+  void feed(Search& search, QStringView text) const;
+  void feedUtf8(Search& search, const char* bytes, qsizetype size) const;
+  void feedUtf8Pair(Search& search, const char* a, qsizetype sizeA, const char* b,
+                    qsizetype sizeB) const;
+  void feedUnits(Search& search, const char16_t* units, qsizetype n) const;
+  uint32_t walkUnits(Search& search, const char16_t* units, qsizetype n, uint32_t state) const;
+  bool walkAscii(Search& search, const unsigned char* p, qsizetype from, qsizetype n,
+                 uint32_t state) const;
+  bool walkUtf8(Search& search, const unsigned char* p, qsizetype from, qsizetype n,
+                uint32_t state) const;
+  void finishUtf8(Search& search, const char* bytes, qsizetype size, qsizetype from,
+                  uint32_t state) const;
   int stepSparse(int state, uint32_t cls) const;
   bool hasOutput(int state) const { return (out_[size_t(state)] & outputBit) != 0; }
 
@@ -70,27 +73,15 @@ class KeywordMatcher {
   bool dense_ = true;
   bool stopped_ = false;
   uint32_t classCount_ = 1;
-  // An array that is cleared at once when made, not unit by unit as a vector is, and copied
-  // with the matcher: the scan matches on copies of one matcher, one per thread.
+  // An array that is cleared at once when made, not unit by unit as a vector is.
   class UnitClasses {
    public:
-    UnitClasses() = default;
-    UnitClasses(const UnitClasses& other) { copyFrom(other); }
-    UnitClasses& operator=(const UnitClasses& other) {
-      if (this != &other) copyFrom(other);
-      return *this;
-    }
-    UnitClasses(UnitClasses&&) noexcept = default;
-    UnitClasses& operator=(UnitClasses&&) noexcept = default;
-
     void reset(size_t size);  // `size` entries of 0
     uint32_t* get() const { return units_.get(); }
     uint32_t& operator[](size_t i) const { return units_[i]; }
 
    private:
-    void copyFrom(const UnitClasses& other);
     std::unique_ptr<uint32_t[]> units_;
-    size_t size_ = 0;
   };
   // Code unit -> alphabet class (0: in no keyword), up to the highest unit in a keyword.
   UnitClasses classOf_;
@@ -122,8 +113,34 @@ class KeywordMatcher {
   // Unique keyword p stands for the keywords keywordOf_[patternFirst_[p] .. [p + 1] - 1].
   std::vector<uint32_t> patternFirst_;
   std::vector<int> keywordOf_;
+};
 
-  std::vector<uint32_t> seenStamp_;
+// One search through a matcher: the hits of the row being matched. Each thread that matches
+// has its own; the matcher it reads may be shared by any number of them, and must outlive it.
+class KeywordSearch {
+ public:
+  explicit KeywordSearch(const KeywordMatcher& matcher);
+
+  // A new row: forgets the hits of the previous one.
+  void beginRow();
+  // Marks every keyword found in the text; may be called for several texts of one row.
+  void feed(QStringView text) { matcher_->feed(*this, text); }
+  // The same for text in UTF-8 as SQLite gives it, decoded as decodeUtf8 does.
+  void feedUtf8(const char* bytes, qsizetype size) { matcher_->feedUtf8(*this, bytes, size); }
+  // feedUtf8(a) then feedUtf8(b), in one pass over both.
+  void feedUtf8Pair(const char* a, qsizetype sizeA, const char* b, qsizetype sizeB) {
+    matcher_->feedUtf8Pair(*this, a, sizeA, b, sizeB);
+  }
+
+  bool hasHits() const { return !hitPatterns_.empty(); }
+  // Indices into the keyword list of every keyword found since beginRow, ascending.
+  const std::vector<int>& hits();
+
+ private:
+  friend class KeywordMatcher;
+
+  const KeywordMatcher* matcher_;
+  std::vector<uint32_t> seenStamp_;  // per unique keyword: the row that found it last
   uint32_t stamp_ = 1;
   std::vector<int> hitPatterns_;
   std::vector<int> hits_;

@@ -56,6 +56,17 @@ class TScanTarget {
   // of its rows read before the write are kept, the rest of it is passed over. The window
   // keeps silent about it, as about a store damaged part-way.
   virtual void storeChangedWhileRead(const QString& path) { Q_UNUSED(path); }
+  // A history store that could not be read to its end: memory ran out (`outOfMemory`), a
+  // step failed, a page is damaged, or the file is no database. `reason` says why, as a
+  // phrase ("database disk image is malformed"); the records of its rows read before stay.
+  // Not sent for a store passed over whole for a lock or for want of a copy (see above), nor
+  // after a stop request. The window keeps silent about a damaged store, as about any store it
+  // passes over, but says when memory ran out.
+  virtual void storeCutShort(const QString& path, const QString& reason, bool outOfMemory) {
+    Q_UNUSED(path);
+    Q_UNUSED(reason);
+    Q_UNUSED(outOfMemory);
+  }
   // Sent once before the display when a scan found history stores and could copy not one of
   // them. `temporaryFolder` is the folder that refused the copies, with its reason; it is
   // empty when the stores themselves could not be read.

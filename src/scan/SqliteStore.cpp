@@ -1,5 +1,6 @@
 #include "scan/SqliteStore.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,6 +22,7 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <signal.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -172,15 +174,61 @@ void removeCopyFolder(const NativeChar* folder) noexcept {
   }
 }
 
+// A copy's folder is named so, then the number of the process that made it, "-" and a random
+// part.
+constexpr const char* copyPrefix = "/norvik-copy-";
+
+#ifndef _WIN32
+// Removes the folders of copies that processes of this user left behind when they were
+// killed outright while a copy was being made (the one moment a copy has its name): a folder
+// named after a process that no longer runs, that holds nothing but a copy's files.
+void removeStaleCopies(const QString& temp) {
+  const QString prefix = QLatin1String(copyPrefix).mid(1);
+  const QStringList names =
+      QDir(temp).entryList({prefix + u'*'}, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+  for (const QString& name : names) {
+    const QString rest = name.mid(prefix.size());
+    const qsizetype dash = rest.indexOf(u'-');
+    bool ok = false;
+    const qint64 pid = rest.left(dash).toLongLong(&ok);
+    if (dash <= 0 || !ok || pid <= 0 || pid == QCoreApplication::applicationPid()) continue;
+    if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;  // it runs, or may
+    const QByteArray folder = encodeFileName(temp + u'/' + name);
+    struct stat st;
+    if (::lstat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+      continue;
+    for (const char* file : folderFiles) ::unlink((folder + '/' + file).constData());
+    ::rmdir(folder.constData());  // fails, and leaves it, if it holds anything else
+  }
+}
+#endif
+
+// Once for each temporary folder that the process reads stores with: the copies left there.
+void sweepStaleCopies() {
+#ifndef _WIN32
+  const QString temp = QDir::fromNativeSeparators(StoreCopy::temporaryFolder());
+  static std::mutex mutex;
+  static QString swept;
+  const std::lock_guard lock(mutex);
+  if (swept == temp) return;
+  removeStaleCopies(temp);
+  swept = temp;
+#endif
+}
+
 // A new folder of our own in the temporary folder, entered in `slot`; false when none can be
 // made. The folder is entered before it is made, so that a removal finds it whenever it
 // exists.
 bool makeCopyFolder(LiveSlot& slot, QString* folder, QString* reason) {
   const QString temp = QDir::fromNativeSeparators(StoreCopy::temporaryFolder());
+  sweepStaleCopies();
   *reason = QStringLiteral("The program is ending.");
   for (int attempt = 0; attempt < 100; ++attempt) {
     if (copiesClosed.load()) return false;
-    const QString name = temp + QStringLiteral("/norvik-copy-") +
+    // The process's number in the name tells a copy left by a process that was killed
+    // outright (see removeStaleCopies).
+    const QString name = temp + QLatin1String(copyPrefix) +
+                         QString::number(QCoreApplication::applicationPid()) + u'-' +
                          QString::number(QRandomGenerator::global()->generate64(), 36);
 #ifdef _WIN32
     const std::wstring native = QDir::toNativeSeparators(name).toStdWString();
@@ -243,6 +291,36 @@ void prepareSqlite() {
       vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(&openWithoutWaiting));
   });
 #endif
+}
+
+// Brings a private copy to its last committed state, once, on a connection of its own that
+// may write it: a write-ahead log is folded into the copy and removed, a hot journal rolled
+// back. The copy is then a database in one file, which immutable connections read whole.
+bool foldIntoCopy(const QString& path) {
+  prepareSqlite();
+  sqlite3* db = nullptr;
+#ifdef _WIN32
+  const QByteArray name = path.toUtf8();
+#else
+  const QByteArray name = encodeFileName(path);
+#endif
+  bool folded = sqlite3_open_v2(name.constData(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                                nullptr) == SQLITE_OK;
+  // Reading the schema rolls back a hot journal and reads the log; leaving the log's mode
+  // checkpoints the log into the copy and deletes it.
+  if (folded)
+    folded = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr) ==
+                 SQLITE_OK &&
+             sqlite3_exec(db, "PRAGMA journal_mode=DELETE", nullptr, nullptr, nullptr) == SQLITE_OK;
+  if (db) sqlite3_close_v2(db);
+  // The copy now holds its last committed state: what is still beside it (a journal that was
+  // not hot, an index of a log that is gone) says nothing more, and goes.
+  for (const char* suffix : companions) {
+    if (!folded) break;
+    const QString companion = path + QLatin1String(suffix);
+    folded = !QFileInfo::exists(companion) || QFile::remove(companion);
+  }
+  return folded;
 }
 
 }  // namespace
@@ -380,6 +458,7 @@ bool StoreFile::unchanged() const {
 }
 
 bool StoreFile::open(const QString& original) {
+  sweepStaleCopies();
 #ifndef _WIN32
   // The file is marked before it is looked at, so that any write after the look is seen.
   if (fd_ < 0)
@@ -399,11 +478,23 @@ bool StoreFile::open(const QString& original) {
   }
   if (!copy_.make(original)) return false;
   path_ = copy_.path();
+  // A copy that cannot be brought to its last state is read as it is, read-write, as SQLite
+  // brings it there itself; it then keeps its name to the end.
+  folded_ = foldIntoCopy(path_);
   return true;
 }
 
 bool StoreFile::connect(SqliteDb& db) const {
-  return inPlace_ ? db.openInPlace(path_) : db.open(path_);
+  if (nameGone_) return false;
+  return immutable() ? db.openInPlace(path_) : db.open(path_);
+}
+
+void StoreFile::letGoOfName() {
+#ifndef _WIN32
+  if (inPlace_ || !folded_ || nameGone_) return;
+  copy_.removeNow();
+  nameGone_ = true;
+#endif
 }
 
 SqliteDb::~SqliteDb() {
@@ -434,6 +525,30 @@ bool SqliteDb::openInPlace(const QString& path) {
   return rc == SQLITE_OK && db_;
 }
 
+int SqliteDb::errorCode() const {
+  return db_ ? sqlite3_extended_errcode(db_) : SQLITE_NOMEM;
+}
+
+QString SqliteDb::errorText() const {
+  return db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : sqliteReason(SQLITE_NOMEM);
+}
+
+QString sqliteReason(int code) {
+  return QString::fromUtf8(sqlite3_errstr(code));
+}
+
+bool isOutOfMemory(int code) {
+  return (code & 0xFF) == SQLITE_NOMEM;
+}
+
+bool isLocked(int code) {
+  return (code & 0xFF) == SQLITE_BUSY || (code & 0xFF) == SQLITE_LOCKED;
+}
+
+bool isInterrupted(int code) {
+  return (code & 0xFF) == SQLITE_INTERRUPT;
+}
+
 void SqliteDb::interrupt() const {
   if (db_) sqlite3_interrupt(db_);
 }
@@ -453,17 +568,20 @@ SqliteStatement::~SqliteStatement() {
 bool SqliteStatement::prepare(const SqliteDb& db, const QByteArray& sql) {
   if (stmt_ || !db.handle()) return false;
   const int rc = sqlite3_prepare_v2(db.handle(), sql.constData(), int(sql.size()), &stmt_, nullptr);
-  return rc == SQLITE_OK && stmt_;
+  if (rc == SQLITE_OK && stmt_) return true;
+  error_ = rc == SQLITE_OK ? SQLITE_MISUSE : rc;  // no statement in the text at all
+  return false;
 }
 
 SqliteStatement::Step SqliteStatement::step() {
   if (!stmt_) return Step::error;
-  switch (sqlite3_step(stmt_)) {
+  switch (const int rc = sqlite3_step(stmt_)) {
     case SQLITE_ROW:
       return Step::row;
     case SQLITE_DONE:
       return Step::done;
     default:
+      error_ = rc;
       return Step::error;
   }
 }
@@ -537,13 +655,15 @@ std::optional<qint64> countRows(const SqliteDb& db, const char* table) {
   return st.int64(0);
 }
 
-bool isTable(const SqliteDb& db, const char* name) {
+bool isTable(const SqliteDb& db, const char* name, int* error) {
   // The names asked for are the program's own table names, never outside input.
   SqliteStatement st;
-  return st.prepare(db, QByteArray("SELECT 1 FROM sqlite_master WHERE type = 'table' AND "
-                                   "name = '") +
-                            name + "' COLLATE NOCASE") &&
-         st.step() == SqliteStatement::Step::row;
+  const bool found = st.prepare(db, QByteArray("SELECT 1 FROM sqlite_master WHERE type = "
+                                               "'table' AND name = '") +
+                                        name + "' COLLATE NOCASE") &&
+                     st.step() == SqliteStatement::Step::row;
+  if (error) *error = found ? SQLITE_OK : st.error();
+  return found;
 }
 
 }  // namespace norvik

@@ -6,8 +6,11 @@
 // without its -wal or -journal file would miss recent visits. So a store with none of those
 // files beside it, on which no process holds a lock, is read in place, read-only and
 // immutable: SQLite then takes no lock and creates no file. Every other store is copied with
-// its -wal, -shm and -journal files into a private temporary folder, and the copy is opened;
-// SQLite then brings the copy to its last committed state. The copy goes with the object.
+// its -wal, -shm and -journal files into a private temporary folder, where SQLite brings the
+// copy to its last committed state once (a log folded in, a journal rolled back); the copy is
+// then read as a store in place is. The copy goes with the object; on POSIX systems its name
+// goes sooner, as soon as the connections that read it are open (StoreFile::letGoOfName), so
+// that nothing is left of it however the process ends.
 #pragma once
 
 #include <QByteArray>
@@ -33,6 +36,8 @@ class StoreCopy {
   // one of its companions cannot be read, or the copy cannot be written; failure() says why.
   bool make(const QString& original);
   QString path() const { return path_; }
+  // Removes the copy's files and folder now; connections open on it read on.
+  void removeNow() { forget(); }
 
   struct Failure {
     QString reason;                // the system's reason
@@ -77,8 +82,18 @@ class StoreFile {
   bool unchanged() const;
   // Why open() failed: the copy's failure (a store read in place never fails).
   const StoreCopy::Failure& failure() const { return copy_.failure(); }
-  // Opens a connection to it; a scan may open more than one.
+  // Opens a connection to it; a scan may open more than one. False once its name has gone.
   bool connect(SqliteDb& db) const;
+  // A private copy whose connections are all open needs its name no more: its files and its
+  // folder are removed at once, while the connections read on (POSIX lets an open file be
+  // read after its name is gone), so that not even a process killed outright leaves the copy
+  // behind. Where an open file cannot lose its name (Windows), or where the copy is read as
+  // SQLite left it (it could not be brought to its last state beforehand), the copy stays
+  // until the object goes. Nothing for a store read in place.
+  void letGoOfName();
+  // Whether the file is read read-only and immutable: in place, or a copy brought to its
+  // last committed state.
+  bool immutable() const { return inPlace_ || folded_; }
 
  private:
   struct Mark {
@@ -92,8 +107,10 @@ class StoreFile {
   StoreCopy copy_;
   QString path_;
   bool inPlace_ = false;
-  int fd_ = -1;  // the store read in place, held open to be looked at
-  Mark mark_;    // as it was when it was opened
+  bool folded_ = false;    // a copy at its last committed state, read immutable
+  bool nameGone_ = false;  // letGoOfName() has removed the copy
+  int fd_ = -1;            // the store read in place, held open to be looked at
+  Mark mark_;              // as it was when it was opened
 };
 
 class SqliteDb {
@@ -109,6 +126,9 @@ class SqliteDb {
   // Opens a store in place: read-only and immutable, so that SQLite takes no lock, reads no
   // journal and creates no file beside it.
   bool openInPlace(const QString& path);
+  // SQLite's code and text of what failed last on this connection (its open included).
+  int errorCode() const;
+  QString errorText() const;
   sqlite3* handle() const { return db_; }
   // Makes what runs on the connection now, on any thread, end as soon as it can.
   void interrupt() const;
@@ -131,7 +151,10 @@ class SqliteStatement {
   SqliteStatement(const SqliteStatement&) = delete;
   SqliteStatement& operator=(const SqliteStatement&) = delete;
 
+  // False on failure: error() then gives SQLite's code.
   bool prepare(const SqliteDb& db, const QByteArray& sql);
+  // SQLite's code of the last prepare() or step() that failed; SQLITE_OK (0) when none has.
+  int error() const { return error_; }
   // Binds the statement's parameter `index` (from 1 on) to a number.
   bool bind(int index, qint64 value);
   // Makes the statement start again from its first row.
@@ -155,7 +178,17 @@ class SqliteStatement {
 
  private:
   sqlite3_stmt* stmt_ = nullptr;
+  int error_ = 0;
 };
+
+// SQLite's text for one of its result codes ("database disk image is malformed").
+QString sqliteReason(int code);
+// Whether an SQLite result code is that of memory running out.
+bool isOutOfMemory(int code);
+// Whether it says that the database is locked or busy: a store another program holds.
+bool isLocked(int code);
+// Whether it says that the statement was interrupted (a stop request).
+bool isInterrupted(int code);
 
 // Removes the private copies that exist right now, and makes sure no new one is made: for a
 // process that ends at once, without unwinding the job that holds them (closing the window
@@ -170,7 +203,8 @@ std::optional<qint64> countRows(const SqliteDb& db, const char* table);
 
 // Whether the database has a table of that name (letter case ignored, as SQLite resolves
 // names). A view of that name is not one: a browser never writes a view there, and a view
-// can stand for an endless query.
-bool isTable(const SqliteDb& db, const char* name);
+// can stand for an endless query. When the schema cannot be read at all (a file that is no
+// database, a damaged first page), `error` (if given) gets SQLite's code; else SQLITE_OK.
+bool isTable(const SqliteDb& db, const char* name, int* error = nullptr);
 
 }  // namespace norvik

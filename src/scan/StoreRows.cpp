@@ -5,6 +5,8 @@
 
 #include "scan/KeywordMatcher.h"
 
+#include <sqlite3.h>
+
 #ifdef __linux__
 #include <pthread.h>
 #endif
@@ -26,11 +28,11 @@ void nameThread(const char* name) {
 
 RowReader::RowReader(std::span<const RowSource> sources,
                      std::vector<std::pair<qint64, qint64>> chunks, int urlColumn, int titleColumn,
-                     std::span<KeywordMatcher> matchers, RecordSink::EntryForm form, int group,
-                     std::function<bool()> unchanged)
+                     const KeywordMatcher* matcher, int matchThreads, RecordSink::EntryForm form,
+                     int group, std::function<bool()> unchanged)
     : urlColumn_(urlColumn),
       titleColumn_(titleColumn),
-      matching_(!matchers.empty()),
+      matching_(matcher && matchThreads > 0),
       form_(form),
       group_(group),
       unchanged_(std::move(unchanged)),
@@ -46,11 +48,23 @@ RowReader::RowReader(std::span<const RowSource> sources,
     sources_.push_back(std::move(source));
   }
   chunks_.resize(std::max<size_t>(1, ranges_.size()));
-  sources_.front()->thread = std::thread([this] { run(0); });
-  for (KeywordMatcher& m : matchers) matchers_.emplace_back([this, &m] { match(m); });
+  // A thread that cannot be started (memory has run out) ends the reader before it begins.
+  try {
+    sources_.front()->thread = std::thread([this] { run(0); });
+    if (matching_)
+      for (int i = 0; i < matchThreads; ++i)
+        matchers_.emplace_back([this, matcher] { match(*matcher); });
+  } catch (...) {
+    stopThreads();
+    throw;
+  }
 }
 
 RowReader::~RowReader() {
+  stopThreads();
+}
+
+void RowReader::stopThreads() {
   {
     const std::lock_guard lock(mutex_);
     cancel_ = true;
@@ -90,7 +104,7 @@ RowBatch* RowReader::takeFree(Source& source) {
   }
 }
 
-void RowReader::hand(size_t chunk, RowBatch* batch, bool last, bool failed) {
+void RowReader::hand(size_t chunk, RowBatch* batch, bool last, bool failed, int failure) {
   {
     const std::lock_guard lock(mutex_);
     Chunk& c = chunks_[chunk];
@@ -101,15 +115,18 @@ void RowReader::hand(size_t chunk, RowBatch* batch, bool last, bool failed) {
     if (last) {
       c.ended = true;
       c.failed = failed;
+      c.failure = failure;
     }
   }
   if (batch && matching_) filled_.notify_one();
   ready_.notify_one();
 }
 
-void RowReader::match(KeywordMatcher& matcher) {
+void RowReader::match(const KeywordMatcher& matcher) {
   nameThread("norvik-match");
   std::unique_lock lock(mutex_);
+  // What this thread notes while it matches; the matcher itself is only read.
+  std::optional<KeywordSearch> search;
   for (;;) {
     // The earliest batch to match: the caller waits for the rows in order.
     RowBatch* b = nullptr;
@@ -131,15 +148,16 @@ void RowReader::match(KeywordMatcher& matcher) {
     lock.unlock();
     bool failed = false;
     try {
+      if (!search) search.emplace(matcher);
       b->hits.clear();
       b->formed.clear();
       for (RowBatch::Row& row : b->rows) {
-        matcher.beginRow();
-        matcher.feedUtf8Pair(b->url(row), row.urlSize, b->title(row), row.titleSize);
+        search->beginRow();
+        search->feedUtf8Pair(b->url(row), row.urlSize, b->title(row), row.titleSize);
         row.hitFrom = b->hits.size();
         row.hitCount = 0;
-        if (!matcher.hasHits()) continue;
-        const std::vector<int>& hits = matcher.hits();
+        if (!search->hasHits()) continue;
+        const std::vector<int>& hits = search->hits();
         b->hits.insert(b->hits.end(), hits.begin(), hits.end());
         row.hitCount = hits.size();
         if (form_) {
@@ -169,7 +187,7 @@ void RowReader::run(size_t index) {
         source.st->reset();
         if (!source.st->bind(1, ranges_[chunk].first) ||
             !source.st->bind(2, ranges_[chunk].second)) {
-          hand(chunk, nullptr, true, true);
+          hand(chunk, nullptr, true, true, SQLITE_ERROR);
           return;
         }
       }
@@ -179,11 +197,13 @@ void RowReader::run(size_t index) {
         b->bytes.clear();
         b->rows.clear();
         bool failed = false;
+        int failure = 0;
         for (;;) {
           const auto step = source.st->step();
           if (step != SqliteStatement::Step::row) {
             last = true;
             failed = step == SqliteStatement::Step::error;
+            if (failed) failure = source.st->error();
             break;
           }
           qsizetype urlSize = 0, titleSize = 0;
@@ -208,13 +228,14 @@ void RowReader::run(size_t index) {
           changed_.store(true);
           b->rows.clear();
           last = failed = true;
+          failure = 0;
         }
         if (b->rows.empty()) {
           const std::lock_guard lock(mutex_);
           source.free.push_back(b);
           b = nullptr;
         }
-        hand(chunk, b, last, failed);
+        hand(chunk, b, last, failed, failure);
         b = nullptr;
         if (failed) return;  // the rows after it are never handed over
       }
@@ -225,7 +246,7 @@ void RowReader::run(size_t index) {
       const std::lock_guard lock(mutex_);
       source.free.push_back(b);
     }
-    if (chunk < chunks_.size()) hand(chunk, nullptr, true, true);
+    if (chunk < chunks_.size()) hand(chunk, nullptr, true, true, SQLITE_NOMEM);
   }
 }
 
@@ -254,6 +275,7 @@ const RowBatch* RowReader::next() {
     }
     if (chunk.failed || handing_ + 1 == chunks_.size()) {
       failed_ = chunk.failed;
+      failure_ = chunk.failure;
       handing_ = chunks_.size();
       return nullptr;
     }
@@ -265,7 +287,7 @@ RowCount::~RowCount() {
   if (!thread_.joinable()) return;
   // No count is wanted any more: the count that runs ends, and no other is started for it.
   abandoned_.store(true);
-  db_.interrupt();
+  db_->interrupt();
   thread_.join();
 }
 
@@ -273,30 +295,38 @@ bool RowCount::unwanted() const {
   return abandoned_.load() || (stop_ && stop_());
 }
 
-void RowCount::start(const StoreFile& store, const char* table, const QByteArray& rowsSql,
+void RowCount::start(SqliteDb* db, const char* table, const QByteArray& rowsSql,
                      std::function<bool()> stop) {
   if (started()) return;
   table_ = table;
   rowsSql_ = rowsSql;
   stop_ = std::move(stop);
-  if (!store.connect(db_)) {
+  if (!db || !db->handle()) {
+    failure_ = db ? db->errorCode() : SQLITE_CANTOPEN;
     done_.store(true, std::memory_order_release);
     return;
   }
+  db_ = db;
   // Before the thread starts: the connection is its own from then.
-  db_.interruptWhen([this] { return unwanted(); });
+  db_->interruptWhen([this] { return unwanted(); });
   thread_ = std::thread([this] {
     nameThread("norvik-count");
     try {
-      rows_ = countRows(db_, table_.constData());
+      rows_ = countRows(*db_, table_.constData());
       if (!rows_ && !unwanted()) {
         SqliteStatement st;
-        if (st.prepare(db_, rowsSql_)) rows_ = st.countSteps();
+        if (st.prepare(*db_, rowsSql_)) {
+          rows_ = st.countSteps();
+        } else {
+          failure_ = st.error();
+        }
         if (unwanted()) rows_.reset();  // interrupted part-way: not the number of rows
       }
     } catch (...) {
       rows_.reset();
+      failure_ = SQLITE_NOMEM;  // nothing else is thrown here
     }
+    if (unwanted()) failure_ = 0;
     done_.store(true, std::memory_order_release);
   });
 }

@@ -52,8 +52,9 @@ struct RowSource {
   SqliteStatement* st;
 };
 
-// Steps a store's rows on threads of their own and matches them with each of the given
-// matchers on a thread of its own (none: the rows have no hits), handing them over in order.
+// Steps a store's rows on threads of their own and matches them on `matchThreads` threads of
+// their own that share `matcher` (none, or no threads: the rows have no hits), handing them
+// over in order.
 // With one source and no chunks its statement is stepped once, to the end. With chunks (rowid
 // ranges, ascending, that cover the table) every source's statement takes the lowest and the
 // highest rowid of a chunk as its parameters 1 and 2, and the sources step the chunks in
@@ -67,7 +68,7 @@ struct RowSource {
 class RowReader {
  public:
   RowReader(std::span<const RowSource> sources, std::vector<std::pair<qint64, qint64>> chunks,
-            int urlColumn, int titleColumn, std::span<KeywordMatcher> matchers,
+            int urlColumn, int titleColumn, const KeywordMatcher* matcher, int matchThreads,
             RecordSink::EntryForm form = nullptr, int group = 0,
             std::function<bool()> unchanged = {});
   ~RowReader();
@@ -77,8 +78,10 @@ class RowReader {
   // The next batch, valid until the next call; null once every row has been handed over.
   // Throws std::bad_alloc when a matching thread ran out of memory.
   const RowBatch* next();
-  // After next() has returned null: whether the rows ended because a step failed.
+  // After next() has returned null: whether the rows ended because a step failed, and
+  // SQLite's code of that failure (SQLITE_NOMEM too where memory ran out on the way).
   bool failed() const { return failed_; }
+  int failure() const { return failure_; }
   // After next() has returned null: whether they ended because unchanged() said, after a
   // batch was stepped, that the store had changed; that batch and every later one are
   // never handed over.
@@ -105,12 +108,15 @@ class RowReader {
     std::deque<RowBatch*> full;  // in row order, until the caller takes them
     bool ended = false;          // its source has handed over its last batch
     bool failed = false;
+    int failure = 0;  // SQLite's code of the failed step
   };
 
+  // Stops the threads that run and waits for them.
+  void stopThreads();
   void run(size_t source);
-  void match(KeywordMatcher& matcher);
+  void match(const KeywordMatcher& matcher);
   RowBatch* takeFree(Source& source);
-  void hand(size_t chunk, RowBatch* batch, bool last, bool failed);
+  void hand(size_t chunk, RowBatch* batch, bool last, bool failed, int failure = 0);
   void startOthers();
 
   const int urlColumn_, titleColumn_;
@@ -132,6 +138,7 @@ class RowReader {
   bool cancel_ = false;
   bool matchFailed_ = false;  // a matcher ran out of memory
   bool failed_ = false;
+  int failure_ = 0;
   std::vector<std::thread> matchers_;
 };
 
@@ -145,22 +152,28 @@ class RowCount {
   RowCount(const RowCount&) = delete;
   RowCount& operator=(const RowCount&) = delete;
 
-  // Starts counting. Start it once the first connection has stepped once, so that it finds
-  // the store brought to its last committed state already and need not wait for a lock.
-  // The connection ends what it runs once stop() says so, or once the count goes away.
-  void start(const StoreFile& store, const char* table, const QByteArray& rowsSql,
+  // Starts counting on `db`, a connection to the store that nothing else uses and that
+  // outlives the count (null: the table cannot be counted). Start it once the first
+  // connection has stepped once, so that it finds the store brought to its last committed
+  // state already and need not wait for a lock. The connection ends what it runs once
+  // stop() says so, or once the count goes away.
+  void start(SqliteDb* db, const char* table, const QByteArray& rowsSql,
              std::function<bool()> stop);
   bool started() const { return thread_.joinable() || done_.load(); }
   bool ready() const { return done_.load(std::memory_order_acquire); }
   // Waits for the count; nothing when the table could not be counted.
   std::optional<qint64> result();
+  // After result() gave nothing: SQLite's code of the failure (SQLITE_NOMEM where memory ran
+  // out); SQLITE_OK after a stop.
+  int failure() const { return failure_; }
 
  private:
   // A stop request, or the count going away before it is done.
   bool unwanted() const;
 
-  SqliteDb db_;
+  SqliteDb* db_ = nullptr;
   QByteArray table_, rowsSql_;
+  int failure_ = 0;
   std::function<bool()> stop_;
   std::thread thread_;
   std::atomic<bool> done_{false};

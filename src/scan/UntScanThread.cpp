@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <new>
+#include <optional>
+#include <stdexcept>
 
 #include <span>
 #include <string>
@@ -272,15 +275,24 @@ void TScanThread::Execute() {
   copyReason_.clear();
   temporaryReason_.clear();
   {
-    // A huge keyword list takes a while to prepare: a stop request ends that too.
-    KeywordMatcher matcher(strkey, KeywordMatcher::Layout::automatic,
-                           [this] { return Terminated(); });
+    // A huge keyword list takes a while to prepare: a stop request ends that too. Memory may
+    // run out on the way: then nothing is searched, and every store found is cut short.
+    std::optional<KeywordMatcher> matcher;
+    matcherFailure_.clear();
+    try {
+      matcher.emplace(strkey, KeywordMatcher::Layout::automatic, [this] { return Terminated(); });
+    } catch (const std::bad_alloc&) {
+      matcherFailure_ = QStringLiteral("out of memory while the keywords were prepared");
+    } catch (const std::length_error&) {
+      matcherFailure_ = QStringLiteral("out of memory while the keywords were prepared");
+    }
     // A store's rows are matched on threads of their own (two where the machine has cores
-    // enough), beside the one that steps them and this one, which forms the records.
-    if (!matcher.empty())
-      rowMatchers_.assign(std::thread::hardware_concurrency() >= 4 ? 2 : 1, matcher);
+    // enough), beside the one that steps them and this one, which forms the records; they
+    // share the one matcher.
+    matcher_ = matcher && !matcher->empty() ? &*matcher : nullptr;
+    matchThreads_ = std::thread::hardware_concurrency() >= 4 ? 2 : 1;
     SourceSearch search;
-    Flow flow = matcher.stopped() ? Flow::stop : Flow::go;
+    Flow flow = matcher && matcher->stopped() ? Flow::stop : Flow::go;
     // The classic six first, in their order, then the added places of every group.
     for (const ScanSource& source : flow == Flow::go ? scanSources() : QList<ScanSource>()) {
       switch (source.kind) {
@@ -289,17 +301,17 @@ void TScanThread::Execute() {
           flow = scanSqliteSource(search, source);
           break;
         case StoreKind::operaText:
-          flow = scanOperaSource(matcher, search, source);
+          flow = scanOperaSource(search, source);
           break;
         case StoreKind::ieHistory:
-          flow = scanIESource(matcher);
+          flow = scanIESource();
           break;
         case StoreKind::none:
           break;
       }
       if (flow == Flow::stop) break;
     }
-    rowMatchers_.clear();
+    matcher_ = nullptr;
   }
 
   // Without a single store read the scan has read no history database, which would look
@@ -329,12 +341,38 @@ RecordSink& TScanThread::records() {
 }
 
 template <class F>
-TScanThread::Flow TScanThread::guardedStore(F&& read) {
+TScanThread::Flow TScanThread::guardedStore(const QString& path, F&& read) {
+  // What a store holds is gone once it has thrown: reporting it takes little memory.
   try {
     return read();
+  } catch (const std::bad_alloc&) {
+    return cutShort(path, QStringLiteral("out of memory"), true);
+  } catch (const std::length_error&) {
+    return cutShort(path, QStringLiteral("out of memory"), true);  // a text too long to hold
+  } catch (const std::exception& e) {
+    return cutShort(path, QString::fromLocal8Bit(e.what()), false);
   } catch (...) {
-    return Flow::go;
+    return cutShort(path, QStringLiteral("an unknown failure"), false);
   }
+}
+
+TScanThread::Flow TScanThread::cutShort(const QString& path, const QString& reason,
+                                        bool outOfMemory) {
+  if (Terminated()) return Flow::stop;
+  callTarget([&] { target_->storeCutShort(path, reason, outOfMemory); });
+  return Flow::go;
+}
+
+TScanThread::Flow TScanThread::sqliteFailed(const QString& path, int code) {
+  if (Terminated()) return Flow::stop;
+  if (isLocked(code) || isInterrupted(code)) return Flow::go;  // held by another program
+  // A store's journal or log that a search mask takes for a store (History Index ...-journal)
+  // is none: it is tried, fails, and is passed over in silence.
+  for (const char* companion : {"-journal", "-wal", "-shm"})
+    if (path.endsWith(QLatin1String(companion), Qt::CaseInsensitive)) return Flow::go;
+  return cutShort(path,
+                  code != 0 ? sqliteReason(code) : QStringLiteral("its rows cannot be counted"),
+                  isOutOfMemory(code));
 }
 
 TScanThread::Flow TScanThread::scanSqliteSource(SourceSearch& search, const ScanSource& source) {
@@ -344,7 +382,10 @@ TScanThread::Flow TScanThread::scanSqliteSource(SourceSearch& search, const Scan
     const QString path = strList[i];
     const auto table = storeTable(source.kind, fileNamePart(path));
     if (!table) continue;
-    if (guardedStore([&] { return readSqliteStore(path, *table, source.group); }) == Flow::stop)
+    if (guardedStore(path, [&] {
+          if (!matcherFailure_.isEmpty()) return cutShort(path, matcherFailure_, true);
+          return readSqliteStore(path, *table, source.group);
+        }) == Flow::stop)
       return Flow::stop;
   }
   return Flow::go;
@@ -371,18 +412,27 @@ TScanThread::Flow TScanThread::readSqliteStore(const QString& path, const StoreT
     return Flow::go;
   }
   ++copiesMade_;  // read in place or copied
-  SqliteDb db;
-  if (!store.connect(db)) return Flow::go;
+  // Every connection the store may need is opened now: then a private copy needs its name no
+  // more, and loses it.
+  SqliteDb db, otherDb, countDb;
+  if (!store.connect(db)) return sqliteFailed(path, db.errorCode());
+  const bool otherOpen = store.connect(otherDb);
+  const bool countOpen = store.connect(countDb);
+  store.letGoOfName();
   const auto stop = [this] { return Terminated(); };
   db.interruptWhen(stop);
-  if (!isTable(db, table.table)) return Flow::go;
+  // A store without the table is another kind of database, passed over; one whose schema
+  // cannot be read at all (no database, a damaged first page) is cut short.
+  int schemaError = 0;
+  if (!isTable(db, table.table, &schemaError))
+    return schemaError != 0 ? sqliteFailed(path, schemaError) : Flow::go;
   // A store is read as every column of every row: a store that cannot give that is passed
   // over, and the two columns are found by name among all of them. When both are there, the
   // rows are stepped through a query of those two columns alone, which gives the same rows
   // in the same order without making SQLite extract every other column of every row.
   QByteArray rowsSql = QByteArray("SELECT * FROM ") + table.table;
   SqliteStatement all;
-  if (!all.prepare(db, rowsSql)) return Flow::go;
+  if (!all.prepare(db, rowsSql)) return sqliteFailed(path, all.error());
   int urlColumn = all.columnIndex(table.urlColumn);
   int titleColumn = all.columnIndex(table.titleColumn);
   const bool columnsFound = urlColumn >= 0 && titleColumn >= 0;
@@ -402,7 +452,6 @@ TScanThread::Flow TScanThread::readSqliteStore(const QString& path, const StoreT
   // take in turn, each chunk in rowid order: chunk after chunk the rows come as one scan of
   // the table gives them. Not where a column is named like the rowid, which the name would
   // then stand for, nor in a table without rowids.
-  SqliteDb otherDb;
   SqliteStatement chunkSteps, otherChunkSteps;
   std::vector<RowSource> sources{{&db, rowsQuery}};
   std::vector<std::pair<qint64, qint64>> chunks;
@@ -411,7 +460,7 @@ TScanThread::Flow TScanThread::readSqliteStore(const QString& path, const StoreT
     const auto range = rowidRange(db, table.table);
     const QByteArray chunkSql = twoSql + " WHERE _rowid_ BETWEEN ?1 AND ?2";
     if (range && quint64(range->second) - quint64(range->first) >= quint64(splitRowids) &&
-        chunkSteps.prepare(db, chunkSql) && store.connect(otherDb)) {
+        chunkSteps.prepare(db, chunkSql) && otherOpen) {
       otherDb.interruptWhen(stop);
       if (otherChunkSteps.prepare(otherDb, chunkSql)) {
         sources = {{&db, &chunkSteps}, {&otherDb, &otherChunkSteps}};
@@ -431,8 +480,8 @@ TScanThread::Flow TScanThread::readSqliteStore(const QString& path, const StoreT
   const RecordSink::EntryForm form = columnsFound ? out.entryForm() : nullptr;
   RowCount count;
   RowReader reader(sources, std::move(chunks), std::max(urlColumn, 0), std::max(titleColumn, 0),
-                   columnsFound ? std::span(rowMatchers_) : std::span<KeywordMatcher>(), form,
-                   group, [&store] { return store.unchanged(); });
+                   columnsFound ? matcher_ : nullptr, matchThreads_, form, group,
+                   [&store] { return store.unchanged(); });
   HeldRows held;
   bool maxKnown = false;
 
@@ -459,7 +508,8 @@ TScanThread::Flow TScanThread::readSqliteStore(const QString& path, const StoreT
   };
 
   for (const RowBatch* batch = reader.next();; batch = reader.next()) {
-    if (!count.started()) count.start(store, table.table, rowsSql, stop);  // the first step is done
+    if (!count.started())  // the first step is done
+      count.start(countOpen ? &countDb : nullptr, table.table, rowsSql, stop);
     if (batch) {
       for (const RowBatch::Row& row : batch->rows) {
         const char* url = batch->url(row);
@@ -480,7 +530,7 @@ TScanThread::Flow TScanThread::readSqliteStore(const QString& path, const StoreT
     }
     if (!maxKnown && (!batch || !columnsFound || count.ready() || Terminated() || held.full())) {
       const auto rows = count.result();
-      if (!rows) return Terminated() ? Flow::stop : Flow::go;
+      if (!rows) return sqliteFailed(path, count.failure());
       if (*rows >= 1) {
         const int max = clampToInt(*rows);
         callTarget([this, max] { target_->progressSetMax(max); });
@@ -493,7 +543,10 @@ TScanThread::Flow TScanThread::readSqliteStore(const QString& path, const StoreT
     if (!batch) break;
   }
   if (reader.failed() && Terminated()) return Flow::stop;  // interrupted by the stop request
-  if (reader.changed()) callTarget([this, &path] { target_->storeChangedWhileRead(path); });
+  if (reader.changed())
+    callTarget([this, &path] { target_->storeChangedWhileRead(path); });
+  else if (reader.failed() && sqliteFailed(path, reader.failure()) == Flow::stop)
+    return Flow::stop;
   // The rows have ended, at the last one or at a failed step (a store damaged part-way).
   // Either way the records found stay and the bar goes back to 0, so that the next store's
   // progress does not start from where this one ended.
@@ -501,22 +554,25 @@ TScanThread::Flow TScanThread::readSqliteStore(const QString& path, const StoreT
   return Flow::go;
 }
 
-TScanThread::Flow TScanThread::scanOperaSource(KeywordMatcher& matcher, SourceSearch& search,
-                                               const ScanSource& source) {
+TScanThread::Flow TScanThread::scanOperaSource(SourceSearch& search, const ScanSource& source) {
   strList.clear();
   search.find(source, strList);
   for (qsizetype i = 0; i < strList.size(); ++i) {
     const QString path = strList[i];
-    if (guardedStore([&] { return readOperaFile(matcher, path, source.group); }) == Flow::stop)
+    if (guardedStore(path, [&] {
+          if (!matcherFailure_.isEmpty()) return cutShort(path, matcherFailure_, true);
+          return readOperaFile(path, source.group);
+        }) == Flow::stop)
       return Flow::stop;
   }
   return Flow::go;
 }
 
-TScanThread::Flow TScanThread::readOperaFile(KeywordMatcher& matcher, const QString& path,
-                                             int group) {
+TScanThread::Flow TScanThread::readOperaFile(const QString& path, int group) {
   const auto lines = readTextLines(path);
   if (!lines) return Flow::go;
+  if (!matcher_) return Flow::go;  // no keyword can match: nothing to look for
+  KeywordSearch matcher(*matcher_);
   const qsizetype n = lines->size();
   for (qsizetype i = 0; i < n; ++i) {
     if (Terminated()) return Flow::stop;
@@ -526,7 +582,6 @@ TScanThread::Flow TScanThread::readOperaFile(KeywordMatcher& matcher, const QStr
     if (isUrlLine((*lines)[i + 1])) continue;  // an address is followed by a non-address
     // An address on the first line has no line before it: its title is empty.
     const QString title = i > 0 ? (*lines)[i - 1] : QString();
-    if (matcher.empty()) continue;
     matcher.beginRow();
     matcher.feed(line);
     matcher.feed(title);
@@ -537,19 +592,24 @@ TScanThread::Flow TScanThread::readOperaFile(KeywordMatcher& matcher, const QStr
   return Flow::go;
 }
 
-TScanThread::Flow TScanThread::scanIESource(KeywordMatcher& matcher) {
+TScanThread::Flow TScanThread::scanIESource() {
   // The History folder is one store.
-  return guardedStore([&] {
+  const QString place = QStringLiteral("Internet Explorer History");
+  return guardedStore(place, [&] {
     const QStringList names = ieHistoryNames();
+    if (!matcherFailure_.isEmpty())
+      return names.isEmpty() ? Flow::go : cutShort(place, matcherFailure_, true);
     const QString title = QString::fromLatin1(ieTitle);
+    std::optional<KeywordSearch> matcher;
+    if (matcher_) matcher.emplace(*matcher_);
     for (const QString& name : names) {
       if (Terminated()) return Flow::stop;
-      if (matcher.empty()) continue;
-      matcher.beginRow();
-      matcher.feed(name);
-      if (!matcher.hasHits()) continue;
+      if (!matcher) continue;
+      matcher->beginRow();
+      matcher->feed(name);
+      if (!matcher->hasHits()) continue;
       records().entry(title, name, groupInternetExplorer);
-      for (int k : matcher.hits()) {
+      for (int k : matcher->hits()) {
         if (Terminated()) return Flow::stop;
         records().add(k);
       }

@@ -85,13 +85,18 @@ class TScanThread : public QThread {
 
   Flow scanSqliteSource(SourceSearch& search, const ScanSource& source);
   Flow readSqliteStore(const QString& path, const StoreTable& table, int group);
-  Flow scanOperaSource(KeywordMatcher& matcher, SourceSearch& search, const ScanSource& source);
-  Flow readOperaFile(KeywordMatcher& matcher, const QString& path, int group);
-  Flow scanIESource(KeywordMatcher& matcher);
-  // Reads one store. Whatever the store throws ends that store alone, as an unreadable
-  // store does; only a stop request ends the source.
+  Flow scanOperaSource(SourceSearch& search, const ScanSource& source);
+  Flow readOperaFile(const QString& path, int group);
+  Flow scanIESource();
+  // Reads one store. Whatever the store throws ends that store alone, and is reported as
+  // the store cut short; only a stop request ends the source.
   template <class F>
-  Flow guardedStore(F&& read);
+  Flow guardedStore(const QString& path, F&& read);
+  // Reports the store cut short (nothing after a stop request); the scan goes on.
+  Flow cutShort(const QString& path, const QString& reason, bool outOfMemory);
+  // A failed SQLite call on a store: cut short, except for a lock (the store is passed over
+  // in silence, as another program holds it) and a stop request.
+  Flow sqliteFailed(const QString& path, int code);
 
   // Every call onto the target goes through here: on the target's thread, waiting for it,
   // after handing over whatever rows and steps are still pending.
@@ -107,8 +112,12 @@ class TScanThread : public QThread {
   TScanTarget* target_;
   std::atomic<bool> stop_{false};
   RecordSink* sink_ = nullptr;
-  // Copies of the scan's matcher, one for each thread that matches a store's rows.
-  std::vector<KeywordMatcher> rowMatchers_;
+  // The scan's matcher, shared read-only by the threads that match a store's rows, and how
+  // many of them there are; no matcher while none is built or no keyword can match.
+  const KeywordMatcher* matcher_ = nullptr;
+  int matchThreads_ = 0;
+  // Why the matcher could not be built (memory ran out): every store is then cut short.
+  QString matcherFailure_;
   std::unique_ptr<RecordText> recordText_;  // the records of a job without a sink
   bool doneSent_ = false;                   // scanDone has been called
 

@@ -1,7 +1,7 @@
 // The window tests' entry point: one QApplication for every test. Started with
 // --close-during-job (or --close-during-scan), the binary instead plays a user who closes the
 // main window while a load job is displaying (or a scan is reading), and exits as the
-// program does.
+// program does; with --scan-until-signalled it scans until a signal ends it.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -65,6 +65,25 @@ int closeDuringScan(QApplication& app) {
   return closeWhen(app, *FrmMain, [&] { return FrmMain->p->position() > 0; });
 }
 
+// A scan of the history the parent points HOME at, as the window runs it; once rows are being
+// read it says "reading PID" and waits to be ended by a signal.
+int scanUntilSignalled(QApplication& app) {
+  auto FrmMain = createWindows();
+  auto* job = new norvik::TScanThread(FrmMain.get());
+  job->setStrKey(QStringLiteral("kw\r\n"));
+  FrmMain->scanThread = job;
+  FrmMain->startJob(job);
+  auto* poll = new QTimer(FrmMain.get());
+  QObject::connect(poll, &QTimer::timeout, FrmMain.get(), [&FrmMain, poll] {
+    if (FrmMain->p->position() == 0) return;
+    poll->stop();
+    std::printf("reading %lld\n", static_cast<long long>(QCoreApplication::applicationPid()));
+    std::fflush(stdout);
+  });
+  poll->start(1);
+  return norvik::runApplication(app, *FrmMain);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -72,6 +91,8 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   if (argc > 1 && std::strcmp(argv[1], "--close-during-job") == 0) return closeDuringJob(app);
   if (argc > 1 && std::strcmp(argv[1], "--close-during-scan") == 0) return closeDuringScan(app);
+  if (argc > 1 && std::strcmp(argv[1], "--scan-until-signalled") == 0)
+    return scanUntilSignalled(app);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -6,16 +6,21 @@
 #include <QCoreApplication>
 #include <QCursor>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QToolButton>
 #include <QTreeWidget>
+
+#include <csignal>
 
 #include "AppTest.h"
 #include "app/MainLayout.h"
@@ -24,6 +29,7 @@
 #include "results/ResultModel.h"
 #include "results/ResultView.h"
 #include "results/UntStats.h"
+#include "scan/ScanTestSupport.h"
 #include "support/TestSupport.h"
 #include "widgets/BuildSettings.h"
 #include "widgets/OpenPage.h"
@@ -397,6 +403,80 @@ TEST(Exit, ClosingTheMainWindowDuringAScanLeavesNoCopyOfAHistoryBehind) {
   expectQuickCleanExit(QStringLiteral("--close-during-scan"), env);
   EXPECT_EQ(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
             QStringList());
+}
+
+#ifndef _WIN32  // ended by POSIX signals
+TEST(Exit, ASignalDuringAScanEndsTheProgramByThatSignalAndLeavesNoCopyBehind) {
+  // The store has a journal beside it, so the scan reads a private copy of it.
+  FakeHome home;
+  const QString history = home.configPath() + "/google-chrome/Default/History";
+  makeLargeHistory(history, 1000000, "A page title");
+  writeFile(history + "-journal", "");
+  // Once while the copy is made and has its name, once while it is read, nameless.
+  for (const bool reading : {false, true})
+    for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
+      SCOPED_TRACE(std::to_string(sig) + (reading ? " while reading" : " while copying"));
+      QTemporaryDir tmp, runtime;
+      QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+      env.insert("TMPDIR", tmp.path());
+      env.insert("XDG_RUNTIME_DIR", runtime.path());  // else Qt makes one in TMPDIR
+      QProcess program;
+      program.setProcessEnvironment(env);
+      program.start(QCoreApplication::applicationFilePath(), {"--scan-until-signalled"});
+      ASSERT_TRUE(program.waitForStarted());
+      QByteArray out;
+      QElapsedTimer waited;
+      waited.start();
+      if (!reading) {
+        while (QDir(tmp.path()).isEmpty(QDir::Dirs | QDir::NoDotAndDotDot) &&
+               waited.elapsed() < 60000)
+          QThread::usleep(200);
+        ASSERT_FALSE(QDir(tmp.path()).isEmpty(QDir::Dirs | QDir::NoDotAndDotDot));
+        ::kill(pid_t(program.processId()), sig);
+      } else {
+        while (!out.contains('\n') && waited.elapsed() < 60000) {
+          program.waitForReadyRead(100);
+          out += program.readAllStandardOutput();
+        }
+        ASSERT_TRUE(out.startsWith("reading ")) << out.toStdString();
+        const long long pid = out.mid(8, out.indexOf('\n') - 8).toLongLong();
+        ASSERT_EQ(pid, program.processId());
+        // Reading its copy: open, and already without a name.
+        EXPECT_FALSE(openFilesUnder(tmp.path(), pid).isEmpty());
+        ::kill(pid_t(pid), sig);
+      }
+      ASSERT_TRUE(program.waitForFinished(60000));
+      // Ended by the signal itself.
+      EXPECT_EQ(program.exitStatus(), QProcess::CrashExit);
+      EXPECT_EQ(program.exitCode(), sig);
+      EXPECT_EQ(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                QStringList());
+    }
+}
+#endif
+
+TEST_F(WindowsTest, AStoreCutShortByMemoryIsNamedInAWarningOnceTheScanIsDone) {
+  // The records run out of memory part-way through the first store: the scan goes on, and
+  // once it is done a warning names that store alone. A damaged store is not named.
+  const QString chrome = home->configPath() + "/google-chrome/";
+  makeLargeHistory(chrome + "Default/History", 2000, "kw title");
+  writeFile(chrome + "Profile 1/History", QByteArray(8192, 'x'));  // no database
+  boxes->then(ModalAnswers::click(QMessageBox::Ok));
+  RunOutSink sink(500);
+  QPointer<TScanThread> job = new TScanThread(main.get());
+  job->setStrKey("kw\r\n");
+  job->setRecordSink(&sink);
+  main->scanThread = job;
+  main->startJob(job);
+  ASSERT_TRUE(waitFor([&] { return job.isNull(); }, 60000));
+  EXPECT_EQ(sink.lines.size(), 499);
+  ASSERT_EQ(boxes->seen.size(), 1);
+  expectBox(boxes->seen[0], "History read in part",
+            "The memory ran out while these browser histories were read: only the matches found "
+            "before are listed.\n" +
+                chrome + "Default/History",
+            QMessageBox::Warning, QMessageBox::Ok);
+  EXPECT_TRUE(main->btnscan->isVisible());
 }
 
 }  // namespace norvik::test

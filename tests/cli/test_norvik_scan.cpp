@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -13,11 +14,14 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #ifndef _WIN32
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 #include "cli/ConsoleTarget.h"
@@ -278,6 +282,24 @@ TEST(ConsoleTarget, RecordsOnTheProgressTerminalGoAboveTheProgressLine) {
 }
 
 #ifndef _WIN32  // stopped with a POSIX signal
+namespace {
+
+// Whether the scanner has a private copy in `tmp`: one with a name there, or one it holds open
+// whose name has gone already.
+bool holdsCopy(const QProcess& p, const QString& tmp) {
+  return !QDir(tmp).isEmpty(QDir::Dirs | QDir::NoDotAndDotDot) ||
+         !openFilesUnder(tmp, p.processId()).isEmpty();
+}
+
+bool waitForCopy(const QProcess& p, const QString& tmp) {
+  QElapsedTimer waited;
+  waited.start();
+  while (!holdsCopy(p, tmp) && waited.elapsed() < 30000) QThread::msleep(1);
+  return holdsCopy(p, tmp);
+}
+
+}  // namespace
+
 TEST(ConsoleScannerStop, ASignalStopsTheScanAndLeavesNoCopyBehind) {
   // Once with a store that is copied (an empty journal lies beside it, as Chromium leaves
   // one), once with one read in place, whose records come out while it is read.
@@ -296,10 +318,7 @@ TEST(ConsoleScannerStop, ASignalStopsTheScanAndLeavesNoCopyBehind) {
     p.start(QStringLiteral(NORVIK_SCAN_EXE), {"page"});
     ASSERT_TRUE(p.waitForStarted());
     // Wait until the scan has its private copy, or has written records, then ask it to stop.
-    auto reading = [&] {
-      return copied ? !QDir(tmp.path()).isEmpty(QDir::Dirs | QDir::NoDotAndDotDot)
-                    : p.bytesAvailable() > 0;
-    };
+    auto reading = [&] { return copied ? holdsCopy(p, tmp.path()) : p.bytesAvailable() > 0; };
     QElapsedTimer waited;
     waited.start();
     while (!reading() && waited.elapsed() < 30000) {
@@ -339,6 +358,10 @@ TEST(ConsoleScannerStop, SignalsStopTheScanAndLeaveNoCopyBehind) {
       {"SIGINT twice, as a double Ctrl-C", {SIGINT, SIGINT}},
       {"SIGTERM twice", {SIGTERM, SIGTERM}},
       {"SIGHUP twice", {SIGHUP, SIGHUP}},
+      {"SIGUSR1", {SIGUSR1}},
+      {"SIGUSR2", {SIGUSR2}},
+      {"SIGALRM", {SIGALRM}},
+      {"SIGUSR1 twice", {SIGUSR1, SIGUSR1}},
   };
   FakeHome home;
   const QString history = home.configPath() + "/google-chrome/Default/History";
@@ -355,11 +378,7 @@ TEST(ConsoleScannerStop, SignalsStopTheScanAndLeaveNoCopyBehind) {
     p.start(QStringLiteral(NORVIK_SCAN_EXE), {"kw"});
     ASSERT_TRUE(p.waitForStarted());
     // Wait until the scan has its private copy, then ask it to stop.
-    QElapsedTimer waited;
-    waited.start();
-    while (QDir(tmp.path()).isEmpty(QDir::Dirs | QDir::NoDotAndDotDot) && waited.elapsed() < 30000)
-      QThread::msleep(1);
-    ASSERT_FALSE(QDir(tmp.path()).isEmpty(QDir::Dirs | QDir::NoDotAndDotDot));
+    ASSERT_TRUE(waitForCopy(p, tmp.path()));
     for (size_t i = 0; i < c.sent.size(); ++i) {
       if (i > 0) QThread::usleep(200);  // two alike signals pending at once would be one
       ::kill(pid_t(p.processId()), c.sent[i]);
@@ -463,3 +482,220 @@ TEST_F(ConsoleScanner, AnOutputFileThatCannotBeWrittenKeepsTheOldOneAndGivesExit
   EXPECT_EQ(listing.exitCode, 2);
   EXPECT_EQ(readFile(path), "an;older;file;0\r\n");
 }
+
+TEST_F(ConsoleScanner, AHistoryThatCannotBeReadToItsEndIsNamedAndGivesExitCodeFour) {
+  // The Chrome store of the second profile is spoiled; the other stores are read as before,
+  // their lines written (with --output, into the file, committed).
+  const QString spoiled = home.configPath() + "/google-chrome/Profile 1/History";
+  const struct {
+    const char* what;
+    std::function<void()> spoil;
+    const char* reason;
+  } cases[] = {
+      {"a file that is no database", [&] { writeFile(spoiled, QByteArray(8192, 'x')); },
+       "file is not a database"},
+      {"a store damaged before its first row",
+       [&] {
+         QFile::remove(spoiled);
+         {
+           Db db(spoiled);
+           db.exec("PRAGMA page_size=1024");
+           db.exec(
+               "CREATE TABLE urls(id INTEGER PRIMARY KEY, url LONGVARCHAR, title "
+               "LONGVARCHAR)");
+           for (int i = 0; i < 50; ++i)
+             db.insert("INSERT INTO urls(url, title) VALUES(?, ?)",
+                       "http://radio.example/" + QByteArray(100, 'r'), "radio");
+         }
+         QByteArray bytes = readFile(spoiled);
+         for (int i = 1024; i < bytes.size(); ++i) bytes[i] = char(0xFF);  // every row's page
+         writeFile(spoiled, bytes);
+       },
+       "database disk image is malformed"},
+  };
+  // What the other stores give: the lines of a scan without the spoiled store.
+  QFile::remove(spoiled);
+  const Result without = runScanner({"radio", "tv"});
+  ASSERT_EQ(without.exitCode, 0);
+  ASSERT_EQ(without.out.count("\r\n"), 3);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.spoil();
+    const QString message =
+        "norvik-scan: \"" + spoiled + "\" could not be read to its end: " + c.reason + "\n";
+    const Result r = runScanner({"radio", "tv"});
+    EXPECT_EQ(r.exitCode, 4);
+    EXPECT_EQ(QString::fromLocal8Bit(r.err), message);
+    EXPECT_EQ(r.out, without.out);
+
+    const QString path = home.path() + "/found.csv";
+    writeFile(path, "an;older;file;0\r\n");
+    const Result toFile = runScanner({"--output", path, "radio", "tv"});
+    EXPECT_EQ(toFile.exitCode, 4);
+    EXPECT_EQ(QString::fromLocal8Bit(toFile.err), message);
+    EXPECT_EQ(readFile(path), r.out);  // what was found, committed
+  }
+  const Result help = runScanner({"--help"});
+  EXPECT_TRUE(help.out.contains("4 some history could not be read completely"));
+}
+
+#ifndef _WIN32  // memory limits and signals are POSIX's
+namespace {
+
+struct Limited {
+  QProcess::ExitStatus status = QProcess::NormalExit;
+  int exitCode = -1;
+  QByteArray err;
+};
+
+// The scanner run with its address space limited to `bytes`.
+Limited runLimited(const QStringList& args, rlim_t bytes) {
+  QProcess p;
+  p.setChildProcessModifier([bytes] {
+    rlimit limit{bytes, bytes};
+    setrlimit(RLIMIT_AS, &limit);
+  });
+  p.setStandardOutputFile(QProcess::nullDevice());
+  p.start(QStringLiteral(NORVIK_SCAN_EXE), args);
+  EXPECT_TRUE(p.waitForFinished(120000));
+  return {p.exitStatus(), p.exitCode(), p.readAllStandardError()};
+}
+
+}  // namespace
+
+TEST(ConsoleScannerMemory, MemoryRunningOutPartWayNamesTheStoreAndKeepsTheLinesFound) {
+  // Removing duplicates keeps every line seen: over a store of 400,000 distinct matches, a
+  // limit on the scanner's memory makes it run out part-way. The limit is raised step by
+  // step from where the program cannot even start: at every step the scanner ends normally,
+  // and once it has written lines but not all, it has named the store and given exit code
+  // 4, and the output file holds the lines found, in order.
+  FakeHome home;
+  const QString history = home.configPath() + "/google-chrome/Default/History";
+  constexpr int rows = 400000;
+  makeNumberedChromiumHistory(history, rows, "'http://site.example/page/' || i",
+                              "'A page title that is long enough to take room ' || i");
+  const QString path = home.path() + "/found.csv";
+  bool partWay = false;
+  for (rlim_t mib = 64; mib <= 4096 && !partWay; mib += 32) {
+    SCOPED_TRACE(std::to_string(mib) + " MiB");
+    QFile::remove(path);
+    const Limited r = runLimited({"--remove-duplicates", "--output", path, "page"}, mib << 20);
+    ASSERT_EQ(r.status, QProcess::NormalExit) << r.err.toStdString();  // never an abort
+    if (r.exitCode == 0) break;  // enough memory for all of it
+    ASSERT_EQ(r.exitCode, 4) << r.err.toStdString();
+    ASSERT_TRUE(r.err.startsWith("norvik-scan: ")) << r.err.toStdString();
+    const QByteArray lines = readFile(path);
+    const qsizetype n = lines.count("\r\n");
+    if (n == 0) continue;
+    partWay = n < rows;
+    if (!partWay) break;
+    EXPECT_EQ(QString::fromLocal8Bit(r.err),
+              "norvik-scan: \"" + history + "\" could not be read to its end: out of memory\n");
+    EXPECT_TRUE(lines.startsWith(
+        "page;A page title that is long enough to take room 1;http://site.example/page/1;0\r\n"));
+    EXPECT_TRUE(lines.endsWith("\r\n"));
+  }
+  EXPECT_TRUE(partWay) << "no limit made the scan run out of memory part-way";
+}
+
+TEST(ConsoleScannerMemory, AKeywordTooLargeForTheMemoryIsNamedNeverAnAbort) {
+  // A 20 MB keyword from a profile file, under limits from where the program cannot start
+  // to where it has memory enough: never an abort; where the keywords could be read but
+  // their matcher not built, the store is named with that reason and the exit code is 4.
+  FakeHome home;
+  makeChromiumHistory(home.configPath() + "/google-chrome/Default/History", {{"http://kkk/", "k"}});
+  const QString profile = home.path() + "/huge.nvk";
+  writeFile(profile, QByteArray(20 << 20, 'k') + "\r\n");
+  bool named = false;
+  for (rlim_t mib = 64; mib <= 4096; mib += 32) {
+    SCOPED_TRACE(std::to_string(mib) + " MiB");
+    const Limited r = runLimited({"--profile", profile}, mib << 20);
+    ASSERT_EQ(r.status, QProcess::NormalExit) << r.err.toStdString();
+    if (r.exitCode == 0) break;
+    ASSERT_EQ(r.exitCode, 4) << r.err.toStdString();
+    named = named || r.err.contains(
+                         "/google-chrome/Default/History\" could not be read to its "
+                         "end: out of memory while the keywords were prepared");
+  }
+  EXPECT_TRUE(named);
+}
+
+TEST(ConsoleScannerStop, AFileSizeLimitNeverEndsTheScanNorLeavesACopy) {
+  // A history larger than the file size limit cannot be copied: it is passed over and named,
+  // the copy's folder goes, and the scan goes on; a SIGXFSZ sent to it changes nothing.
+  FakeHome home;
+  QTemporaryDir tmp;
+  const QString history = home.configPath() + "/google-chrome/Default/History";
+  makeNumberedChromiumHistory(history, 200000);
+  writeFile(history + "-journal", "");  // copied
+  writeFile(home.path() + "/.opera/global_history.dat",
+            "Opera page\nhttp://opera.example/page\n1\n-1\n");
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("TMPDIR", tmp.path());
+  p.setProcessEnvironment(env);
+  p.setChildProcessModifier([] {
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = 1 << 20;  // the store is larger
+    setrlimit(RLIMIT_FSIZE, &limit);
+  });
+  p.start(QStringLiteral(NORVIK_SCAN_EXE), {"page"});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(p.exitCode(), 3);  // not one history database read
+  EXPECT_EQ(p.readAllStandardOutput(), "page;Opera page;http://opera.example/page;2\r\n");
+  EXPECT_TRUE(p.readAllStandardError().contains(std::strerror(EFBIG)));
+  EXPECT_EQ(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList());
+
+  // Sent while the scan reads its copy: the scan reads on to its end.
+  QProcess q;
+  q.setProcessEnvironment(env);
+  q.start(QStringLiteral(NORVIK_SCAN_EXE), {"page"});
+  ASSERT_TRUE(q.waitForStarted());
+  ASSERT_TRUE(waitForCopy(q, tmp.path()));
+  ::kill(pid_t(q.processId()), SIGXFSZ);
+  ASSERT_TRUE(q.waitForFinished(60000));
+  EXPECT_EQ(q.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(q.exitCode(), 0);
+  EXPECT_EQ(q.readAllStandardOutput().count("\r\n"), 200000 + 1);
+  EXPECT_EQ(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList());
+}
+TEST(ConsoleScannerStop, ACopyLeftByAProcessKilledOutrightIsRemovedByTheNextScan) {
+  // A process killed outright while it made a copy (the one moment a copy has a name) leaves
+  // its folder: the next scan that makes a copy there removes it. Only a folder named after
+  // a process that no longer runs, holding nothing but a copy's files, is removed.
+  FakeHome home;
+  QTemporaryDir tmp;
+  const QString history = home.configPath() + "/google-chrome/Default/History";
+  makeChromiumHistory(history, {{"http://kw/", "t"}});
+  writeFile(history + "-journal", "");  // copied
+  const pid_t gone = ::fork();          // a process that has ended
+  if (gone == 0) ::_exit(0);
+  ASSERT_GT(gone, 0);
+  ::waitpid(gone, nullptr, 0);
+  const QString dead = tmp.path() + "/norvik-copy-" + QString::number(gone) + "-";
+  writeFile(dead + "a/store", "copy");
+  writeFile(dead + "a/store-journal", "");
+  writeFile(dead + "b/store", "copy");
+  writeFile(dead + "b/notes.txt", "not a copy's");
+  writeFile(dead + "c", "a file, not a folder");
+  const QString running =
+      tmp.path() + "/norvik-copy-" + QString::number(QCoreApplication::applicationPid()) + "-d";
+  writeFile(running + "/store", "copy");
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("TMPDIR", tmp.path());
+  const Result r = runScanner({"kw"}, env);
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_EQ(r.out, "kw;t;http://kw/;0\r\n");
+  QStringList kept = {QFileInfo(dead + "b").fileName(), QFileInfo(dead + "c").fileName(),
+                      QFileInfo(running).fileName()};
+  kept.sort();
+  EXPECT_EQ(QDir(tmp.path())
+                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
+            kept);
+  EXPECT_EQ(readFile(dead + "b/notes.txt"), "not a copy's");
+}
+#endif

@@ -94,6 +94,10 @@ void FakeTarget::storeChangedWhileRead(const QString& path) {
   note("changed " + path);
 }
 
+void FakeTarget::storeCutShort(const QString& path, const QString& reason, bool outOfMemory) {
+  note((outOfMemory ? "cut short by memory " : "cut short ") + path + ": " + reason);
+}
+
 void FakeTarget::noStoreCopied(const QString& temporaryFolder, const QString& reason) {
   note("none copied " + temporaryFolder + ": " + reason);
 }
@@ -108,6 +112,22 @@ QStringList TestJob::ieHistoryNames() {
   ++ieCalls;
   if (ieThrows) throw std::bad_alloc();
   return ieNames;
+}
+
+void RunOutSink::entryUtf8(const char* title, qsizetype titleSize, const char* url,
+                           qsizetype urlSize, int group) {
+  entry(QString::fromUtf8(title, titleSize), QString::fromUtf8(url, urlSize), group);
+}
+
+void RunOutSink::entry(const QString& title, const QString& url, int group) {
+  title_ = title;
+  url_ = url;
+  group_ = group;
+}
+
+void RunOutSink::add(int keyword) {
+  if (++added_ == failAt_) throw std::bad_alloc();
+  lines << keywords_[keyword] + ";" + title_ + ";" + url_ + ";" + QString::number(group_);
 }
 
 Scan scan(const QString& keys, const std::function<void(FakeTarget&, TestJob&)>& setup) {

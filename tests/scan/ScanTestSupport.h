@@ -12,6 +12,7 @@
 #include <functional>
 #include <utility>
 
+#include "scan/RecordSink.h"
 #include "scan/ScanTarget.h"
 #include "scan/UntScanThread.h"
 // Every test file of a binary prints Qt texts alike (one instantiation of each printer).
@@ -38,6 +39,7 @@ class FakeTarget : public TScanTarget {
   void storeNotCopied(const QString& path, const QString& reason) override;
   void noStoreCopied(const QString& temporaryFolder, const QString& reason) override;
   void storeChangedWhileRead(const QString& path) override;
+  void storeCutShort(const QString& path, const QString& reason, bool outOfMemory) override;
   QObject* targetContext() override { return context; }
 
   bool duplicates = false;
@@ -46,7 +48,8 @@ class FakeTarget : public TScanTarget {
   QList<ResultRow> rows;
   // "dup", "max N", "step N", "rows N", "reset", "done", "stats a b c d e f" (the six
   // classic counts), "stats a b c d e f + g h i j" when an added group has matches,
-  // "not copied PATH: REASON", "none copied FOLDER: REASON", "changed PATH"
+  // "not copied PATH: REASON", "none copied FOLDER: REASON", "changed PATH",
+  // "cut short PATH: REASON", "cut short by memory PATH: REASON"
   QStringList log;
   int calls = 0;            // every call, unmerged
   QList<QThread*> threads;  // the thread of every call
@@ -78,6 +81,27 @@ class TestJob : public TScanThread {
 
  protected:
   QStringList ieHistoryNames() override;
+};
+
+// A record sink that keeps the record lines it gets, and runs out of memory (throws
+// std::bad_alloc) at its `failAt`-th record, counted from 1 (0: never).
+class RunOutSink : public RecordSink {
+ public:
+  explicit RunOutSink(int failAt) : failAt_(failAt) {}
+  void begin(const QStringList& keywords) override { keywords_ = keywords; }
+  void entryUtf8(const char* title, qsizetype titleSize, const char* url, qsizetype urlSize,
+                 int group) override;
+  void entry(const QString& title, const QString& url, int group) override;
+  void add(int keyword) override;
+
+  QStringList lines;  // "keyword;title;url;group", unescaped
+
+ private:
+  int failAt_;
+  int added_ = 0;
+  QStringList keywords_;
+  QString title_, url_;
+  int group_ = 0;
 };
 
 // One scan through a job on this thread: the records it displayed, the target's log and how

@@ -41,22 +41,24 @@ QString randomText(QRandomGenerator& rng, int maxLen) {
 TEST(KeywordMatcher, OverlappingKeywordsDuplicatesAndEmptyOnes) {
   const QStringList keys = {"he", "she", "", "his", "HERS", "He", "she"};
   KeywordMatcher m(keys);
-  m.beginRow();
-  m.feed(u"uSHers");
-  EXPECT_EQ(m.hits(), std::vector<int>({0, 1, 4, 5, 6}));
-  m.beginRow();
-  m.feed(u"nothing");
-  EXPECT_FALSE(m.hasHits());
-  EXPECT_TRUE(m.hits().empty());
+  KeywordSearch mSearch(m);
+  mSearch.beginRow();
+  mSearch.feed(u"uSHers");
+  EXPECT_EQ(mSearch.hits(), std::vector<int>({0, 1, 4, 5, 6}));
+  mSearch.beginRow();
+  mSearch.feed(u"nothing");
+  EXPECT_FALSE(mSearch.hasHits());
+  EXPECT_TRUE(mSearch.hits().empty());
   EXPECT_TRUE(KeywordMatcher(QStringList{"", ""}).empty());
 }
 
 TEST(KeywordMatcher, TwoTextsOfOneRowGiveOneHitPerKeyword) {
   KeywordMatcher m({"tv", "news", "zz"});
-  m.beginRow();
-  m.feedUtf8("http://tv.example/news", 22);
-  m.feed(u"TV News");
-  EXPECT_EQ(m.hits(), std::vector<int>({0, 1}));
+  KeywordSearch mSearch(m);
+  mSearch.beginRow();
+  mSearch.feedUtf8("http://tv.example/news", 22);
+  mSearch.feed(u"TV News");
+  EXPECT_EQ(mSearch.hits(), std::vector<int>({0, 1}));
 }
 
 TEST(KeywordMatcher, EqualsContainsTextOnRandomTexts) {
@@ -67,13 +69,14 @@ TEST(KeywordMatcher, EqualsContainsTextOnRandomTexts) {
       const int nk = 1 + int(rng.bounded(12));
       for (int i = 0; i < nk; ++i) keys << randomText(rng, 4);
       KeywordMatcher m(keys, layout);
+      KeywordSearch mSearch(m);
       EXPECT_EQ(m.isDense(), layout == KeywordMatcher::Layout::dense);
       for (int t = 0; t < 20; ++t) {
         const QString a = randomText(rng, 30), b = randomText(rng, 30);
-        m.beginRow();
-        m.feed(a);
-        m.feed(b);
-        ASSERT_EQ(m.hits(), expectedHits(keys, {a, b}))
+        mSearch.beginRow();
+        mSearch.feed(a);
+        mSearch.feed(b);
+        ASSERT_EQ(mSearch.hits(), expectedHits(keys, {a, b}))
             << keys.join('|').toStdString() << " / " << a.toStdString() << " / " << b.toStdString();
       }
     }
@@ -87,6 +90,7 @@ TEST(KeywordMatcher, Utf8TextEqualsContainsTextOnItsDecodedForm) {
       QStringList keys;
       for (int i = 0; i < 6; ++i) keys << randomText(rng, 3);
       KeywordMatcher m(keys, layout);
+      KeywordSearch mSearch(m);
       auto randomBytes = [&] {
         // Mostly ASCII, as most addresses and titles are; now and then other letters, and
         // bytes that are not UTF-8 at all.
@@ -102,12 +106,12 @@ TEST(KeywordMatcher, Utf8TextEqualsContainsTextOnItsDecodedForm) {
         const QByteArray a = randomBytes(), b = randomBytes();
         const QString da = KeywordMatcher::decodeUtf8(a.constData(), a.size());
         const QString db = KeywordMatcher::decodeUtf8(b.constData(), b.size());
-        m.beginRow();
-        m.feedUtf8(a.constData(), a.size());
-        ASSERT_EQ(m.hits(), expectedHits(keys, {da})) << a.toHex().toStdString();
-        m.beginRow();
-        m.feedUtf8Pair(a.constData(), a.size(), b.constData(), b.size());
-        ASSERT_EQ(m.hits(), expectedHits(keys, {da, db}))
+        mSearch.beginRow();
+        mSearch.feedUtf8(a.constData(), a.size());
+        ASSERT_EQ(mSearch.hits(), expectedHits(keys, {da})) << a.toHex().toStdString();
+        mSearch.beginRow();
+        mSearch.feedUtf8Pair(a.constData(), a.size(), b.constData(), b.size());
+        ASSERT_EQ(mSearch.hits(), expectedHits(keys, {da, db}))
             << a.toHex().toStdString() << " / " << b.toHex().toStdString();
       }
     }
@@ -122,29 +126,31 @@ TEST(KeywordMatcher, ManyKeywordsStillMatchExactly) {
   QStringList keys;
   for (int i = 0; i < 1000; ++i) keys << QString("word%1").arg(i * 7919 % 100000);
   KeywordMatcher m(keys);
+  KeywordSearch mSearch(m);
   EXPECT_TRUE(m.isDense());
   const QString text = "http://example.com/WORD7919/and/word15838x";
-  m.beginRow();
-  m.feed(text);
-  EXPECT_EQ(m.hits(), expectedHits(keys, {text}));
-  EXPECT_FALSE(m.hits().empty());
+  mSearch.beginRow();
+  mSearch.feed(text);
+  EXPECT_EQ(mSearch.hits(), expectedHits(keys, {text}));
+  EXPECT_FALSE(mSearch.hits().empty());
 }
 
 TEST(KeywordMatcher, AKeywordAnywhereInALongTextIsFound) {
   // A long text is walked in two halves; a keyword across the cut must not be missed.
   KeywordMatcher m({"AbCdEfG", "zz"});
+  KeywordSearch mSearch(m);
   for (int n : {80, 81, 200, 201}) {
     for (int at = 0; at + 7 <= n; ++at) {
       QByteArray text(n, 'x');
       text.replace(at, 7, "aBcDeFg");
       for (const QByteArray& tail : {QByteArray(), QByteArray("\xC3\xA9z")}) {
         const QByteArray bytes = text + tail;
-        m.beginRow();
-        m.feedUtf8(bytes.constData(), bytes.size());
-        ASSERT_EQ(m.hits(), std::vector<int>({0})) << n << " " << at;
-        m.beginRow();
-        m.feedUtf8Pair("zz", 2, bytes.constData(), bytes.size());
-        ASSERT_EQ(m.hits(), std::vector<int>({0, 1})) << n << " " << at;
+        mSearch.beginRow();
+        mSearch.feedUtf8(bytes.constData(), bytes.size());
+        ASSERT_EQ(mSearch.hits(), std::vector<int>({0})) << n << " " << at;
+        mSearch.beginRow();
+        mSearch.feedUtf8Pair("zz", 2, bytes.constData(), bytes.size());
+        ASSERT_EQ(mSearch.hits(), std::vector<int>({0, 1})) << n << " " << at;
       }
     }
   }
@@ -169,9 +175,10 @@ TEST(KeywordMatcher, AByteOrderMarkIsMatchedAsItIsDecoded) {
     EXPECT_EQ(containsText(keyword, text), c.hit) << c.text.toHex().toStdString();
     for (auto layout : {KeywordMatcher::Layout::dense, KeywordMatcher::Layout::sparse}) {
       KeywordMatcher m({keyword}, layout);
-      m.beginRow();
-      m.feedUtf8Pair(c.text.constData(), c.text.size(), c.other.constData(), c.other.size());
-      EXPECT_EQ(m.hasHits(), c.hit) << c.text.toHex().toStdString();
+      KeywordSearch mSearch(m);
+      mSearch.beginRow();
+      mSearch.feedUtf8Pair(c.text.constData(), c.text.size(), c.other.constData(), c.other.size());
+      EXPECT_EQ(mSearch.hasHits(), c.hit) << c.text.toHex().toStdString();
     }
   }
   EXPECT_EQ(KeywordMatcher::decodeUtf8("\xEF\xBB\xBF\xEF\xBB\xBFx", 7),
@@ -186,15 +193,17 @@ TEST(KeywordMatcher, ABuildAskedToStopEndsThereAndMatchesNothing) {
   EXPECT_TRUE(stopped.stopped());
   EXPECT_TRUE(stopped.empty());
   EXPECT_EQ(asked, 2);  // not asked again once it said so
-  stopped.beginRow();
-  stopped.feed(u"ab");
-  EXPECT_FALSE(stopped.hasHits());
+  KeywordSearch stoppedSearch(stopped);
+  stoppedSearch.beginRow();
+  stoppedSearch.feed(u"ab");
+  EXPECT_FALSE(stoppedSearch.hasHits());
 
   asked = 0;
   KeywordMatcher built(keys, KeywordMatcher::Layout::automatic, [&] { return ++asked < 0; });
   EXPECT_FALSE(built.stopped());
   EXPECT_GT(asked, 2);
-  built.beginRow();
-  built.feed(u"xbx");
-  EXPECT_EQ(built.hits(), std::vector<int>({1}));
+  KeywordSearch builtSearch(built);
+  builtSearch.beginRow();
+  builtSearch.feed(u"xbx");
+  EXPECT_EQ(builtSearch.hits(), std::vector<int>({1}));
 }

@@ -219,8 +219,13 @@ TEST_F(SqliteSources, BadStoresAreSkippedAndTheScanGoesOn) {
 
   const Scan s = scan("kw\r\n");
   EXPECT_EQ(u8(s.records), u8("kw;F;http://f/kw;0\r\nkw;Q;http://q/kw;1\r\n"));
-  EXPECT_EQ(storeLog(s.log), QStringList({"max 1", "reset", "max 1", "step 1", "reset", "max 1",
-                                          "step 1", "reset"}));
+  // A file that is no database is named as cut short; an empty one is an empty database, and
+  // one without the table or a column is a database of another kind, passed over in silence.
+  EXPECT_EQ(storeLog(s.log),
+            QStringList({"cut short " + chrome() + "A/History: file is not a database", "max 1",
+                         "reset", "max 1", "step 1", "reset",
+                         "cut short " + firefox() + "p/places.sqlite: file is not a database",
+                         "max 1", "step 1", "reset"}));
 }
 
 TEST_F(SqliteSources, OddValuesAreReadAsText) {
@@ -353,15 +358,25 @@ TEST_F(SqliteSources, TheUsersFilesAreNeverTouchedAndTheCopiesGo) {
     SCOPED_TRACE(c.name);
     const auto held = c.prepare();
     const auto before = snapshot(home.path());
-    QList<bool> copyWhileRead;  // for each maximum set, whether a copy was there
+    // For each maximum set, whether a copy was read then, and whether one had a name there.
+    QList<bool> copyWhileRead, namedCopyWhileRead;
     const Scan s = scan("kw\r\n", [&](FakeTarget& target, TestJob&) {
       target.onSetMax = [&] {
-        copyWhileRead << !QDir(tmp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot);
+        const bool named = !QDir(tmp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot);
+        namedCopyWhileRead << named;
+#ifdef __linux__
+        // Read from a copy whose name has gone already.
+        copyWhileRead << !openFilesUnder(tmp.path()).isEmpty();
+#else
+        copyWhileRead << named;
+#endif
       };
     });
     EXPECT_EQ(u8(s.records), u8("kw;A;http://a/kw;0\r\nkw;;http://ff/kw;1\r\n"));
     // The two stores', then the display's own.
     EXPECT_EQ(copyWhileRead, QList<bool>({c.copied || alwaysCopied, alwaysCopied, false}));
+    // Where an open file can lose its name, a copy has none while it is read.
+    EXPECT_EQ(namedCopyWhileRead, QList<bool>({alwaysCopied && c.copied, alwaysCopied, false}));
     EXPECT_EQ(snapshot(home.path()), before);  // no byte changed, no -shm or -journal appeared
     EXPECT_TRUE(QDir(tmp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
     QFile::remove(history + "-journal");
@@ -522,8 +537,11 @@ TEST(SqliteSourcesDamage, AStoreDamagedPartWayKeepsItsFirstRecordsAndResetsTheBa
       EXPECT_GT(readBeforeDamage, 0);
       EXPECT_LT(readBeforeDamage, rowCount);
       EXPECT_EQ(log[0].mid(4).toInt(), c.counted ? rowCount : readBeforeDamage);
-      // The bar goes back to 0 before the next store starts.
-      EXPECT_EQ(log.mid(2), QStringList({"reset", "max 2", "step 2", "reset"}));
+      // The store is named as cut short, and the bar goes back to 0 before the next store
+      // starts.
+      EXPECT_EQ(log.mid(2),
+                QStringList({"cut short " + damaged + ": database disk image is malformed", "reset",
+                             "max 2", "step 2", "reset"}));
       EXPECT_EQ(s.records.count("\r\n"), readBeforeDamage + 2);
       // The rows before the damage, in order, and no other.
       const QStringList lines = splitLines(s.records);
@@ -595,15 +613,19 @@ TEST(SqliteStore, TheRowCountsConnectionEndsWithAStopOrWithTheCount) {
   ASSERT_TRUE(store.open(path));
   {
     SCOPED_TRACE("a table that can be counted");
+    SqliteDb db;
+    ASSERT_TRUE(store.connect(db));
     RowCount count;
-    count.start(store, "urls", "SELECT url, title FROM urls", [] { return false; });
+    count.start(&db, "urls", "SELECT url, title FROM urls", [] { return false; });
     EXPECT_EQ(count.result(), std::optional<qint64>(2));
   }
   {
     SCOPED_TRACE("a stop request");
     std::atomic<bool> stopped{false};
+    SqliteDb db;
+    ASSERT_TRUE(store.connect(db));
     RowCount count;
-    count.start(store, "endless", "SELECT url, title FROM endless",
+    count.start(&db, "endless", "SELECT url, title FROM endless",
                 [&stopped] { return stopped.load(); });
     std::thread stopper([&stopped] {
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -614,8 +636,10 @@ TEST(SqliteStore, TheRowCountsConnectionEndsWithAStopOrWithTheCount) {
   }
   {
     SCOPED_TRACE("the count going away");
+    SqliteDb db;
+    ASSERT_TRUE(store.connect(db));
     auto count = std::make_unique<RowCount>();
-    count->start(store, "endless", "SELECT url, title FROM endless", {});
+    count->start(&db, "endless", "SELECT url, title FROM endless", {});
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_FALSE(count->ready());
     count.reset();  // returns: the endless count was ended

@@ -165,4 +165,26 @@ void makeDir(const QString& path) {
   ASSERT_TRUE(QDir().mkpath(path)) << path.toStdString();
 }
 
+QStringList openFilesUnder(const QString& folder, long long pid) {
+  QStringList files;
+#ifdef __linux__
+  const QString fds =
+      pid == 0 ? QStringLiteral("/proc/self/fd") : QStringLiteral("/proc/%1/fd").arg(pid);
+  const QString prefix = QDir(folder).canonicalPath() + u'/';
+  for (const QString& fd :
+       QDir(fds).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System)) {
+    char link[4096];
+    const ssize_t n = ::readlink(QFile::encodeName(fds + u'/' + fd).constData(), link, sizeof link);
+    if (n <= 0) continue;
+    const QString target = QFile::decodeName(QByteArray(link, n));
+    if (target.startsWith(prefix)) files << target;
+  }
+  files.sort();
+#else
+  (void)folder;
+  (void)pid;
+#endif
+  return files;
+}
+
 }  // namespace norvik::test

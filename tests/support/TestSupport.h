@@ -72,6 +72,11 @@ class FileSizeLimit {
 };
 #endif
 
+// The files under `folder` that process `pid` (0: this one) holds open, as the system names
+// them: a file whose name has gone ends in " (deleted)". Linux only (through /proc); elsewhere
+// none.
+QStringList openFilesUnder(const QString& folder, long long pid = 0);
+
 // The bytes of a string literal, NULs inside it included: B("a\0b") is three bytes.
 template <std::size_t N>
 QByteArray B(const char (&literal)[N]) {
