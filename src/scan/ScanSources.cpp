@@ -1,5 +1,7 @@
 #include "scan/ScanSources.h"
 
+#include <QDir>
+
 #include "platform/platform.h"
 
 namespace norvik {
@@ -56,6 +58,29 @@ QList<SourceStore> listSourceStores() {
       if (readsStore(source.kind, fileNamePart(path))) stores.append({source.group, path});
   }
   return stores;
+}
+
+bool isScannedFile(const QString& path, QString* store) {
+  platform::FolderId target;
+  if (path.isEmpty() || !platform::fileIdentity(path.toStdU16String(), target)) return false;
+  for (const SourceStore& s : listSourceStores()) {
+    for (const char* suffix : {"", "-wal", "-journal", "-shm"}) {
+      platform::FolderId id;
+      if (platform::fileIdentity((s.path + QLatin1String(suffix)).toStdU16String(), id) &&
+          id == target) {
+        if (store) *store = s.path;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+QString scannedFileReason(const QString& store) {
+  return QStringLiteral(
+             "The scan reads it, as the history \"%1\" or a file of it: a "
+             "browser's file is never written.")
+      .arg(QDir::toNativeSeparators(store));
 }
 
 }  // namespace norvik
