@@ -5,6 +5,7 @@
 
 #include "platform/platform.h"
 #include "scan/KeywordMatcher.h"
+#include "scan/SqliteStore.h"
 #include "scan/UntCore.h"
 #include "text/TextFile.h"
 
@@ -48,7 +49,18 @@ void formEntryUtf8(std::string& out, const char* title, qsizetype titleSize, con
 }  // namespace
 
 RecordWriter::RecordWriter(QIODevice* out, bool removeDuplicates, Form form)
-    : out_(out), removeDuplicates_(removeDuplicates), form_(form), utf8_(platform::ansiIsUtf8()) {}
+    : out_(out), removeDuplicates_(removeDuplicates), form_(form), utf8_(platform::ansiIsUtf8()) {
+  if (removeDuplicates) {
+    LineSet::Options options;
+#ifndef _WIN32
+    // Beside the private copies of the stores.
+    options.folder = encodeFileName(StoreCopy::temporaryFolder()).toStdString();
+#endif
+    seen_ = std::make_unique<LineSet>(std::move(options));
+  }
+}
+
+RecordWriter::~RecordWriter() = default;
 
 std::string RecordWriter::encode(const QString& text) const {
   return markedUtf8_ ? platform::toUtf8(text.toStdU16String()) : ansi(text);
@@ -146,17 +158,12 @@ void RecordWriter::putText(const QString& line) {
 
 void RecordWriter::put(size_t start, const QString* text) {
   if (removeDuplicates_) {
-    std::string key;
-    if (text && (!utf8_ || hasLoneSurrogate(*text))) {
-      key.reserve(1 + size_t(text->size()) * 2);
-      key += '\2';
-      key.append(reinterpret_cast<const char*>(text->utf16()), size_t(text->size()) * 2);
-    } else {
-      key.reserve(1 + pending_.size() - start);
-      key += '\1';
-      key.append(pending_, start);
-    }
-    if (!seen_.insert(std::move(key)).second) {
+    const bool added =
+        text && (!utf8_ || hasLoneSurrogate(*text))
+            ? seen_->insert('\2', std::string_view(reinterpret_cast<const char*>(text->utf16()),
+                                                   size_t(text->size()) * 2))
+            : seen_->insert('\1', std::string_view(pending_).substr(start));
+    if (!added) {
       pending_.resize(start);
       return;
     }
