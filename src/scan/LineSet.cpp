@@ -102,8 +102,8 @@ LineSet::~LineSet() {
 }
 
 bool LineSet::insert(char kind, std::string_view bytes) {
-  const auto tag = std::uint32_t(
-      options_.hash(bytes, std::uint64_t(static_cast<unsigned char>(kind))) >> 32);
+  const auto tag =
+      std::uint32_t(options_.hash(bytes, std::uint64_t(static_cast<unsigned char>(kind))) >> 32);
   // At most three slots in four taken, so that a search ends soon at a free one.
   if ((count_ + 1) * 4 > (mask_ + 1) * 3 && shift_ > 0) grow();
   std::size_t i = home(tag);

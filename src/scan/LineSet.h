@@ -69,10 +69,10 @@ class LineSet {
   std::size_t mask_ = 0;  // slot count - 1 (a power of two, at most 2^32)
   int shift_ = 0;         // 32 - log2(slot count): a tag's top bits are its home slot
   std::size_t count_ = 0;
-  std::string ram_;             // the arena from ramBase_ on
-  std::uint64_t ramBase_ = 0;   // the arena before it lies in the file
-  int file_ = -1;               // the file, once made
-  bool fileRefused_ = false;    // none can be made, or a write to it failed: memory only
+  std::string ram_;            // the arena from ramBase_ on
+  std::uint64_t ramBase_ = 0;  // the arena before it lies in the file
+  int file_ = -1;              // the file, once made
+  bool fileRefused_ = false;   // none can be made, or a write to it failed: memory only
 };
 
 }  // namespace norvik
