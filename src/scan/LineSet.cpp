@@ -102,8 +102,11 @@ LineSet::~LineSet() {
 }
 
 bool LineSet::insert(char kind, std::string_view bytes) {
-  const auto tag =
-      std::uint32_t(options_.hash(bytes, std::uint64_t(static_cast<unsigned char>(kind))) >> 32);
+  return insertHashed(kind, bytes, hashOf(kind, bytes));
+}
+
+bool LineSet::insertHashed(char kind, std::string_view bytes, std::uint64_t hash) {
+  const auto tag = std::uint32_t(hash >> 32);
   // At most three slots in four taken, so that a search ends soon at a free one.
   if ((count_ + 1) * 4 > (mask_ + 1) * 3 && shift_ > 0) grow();
   std::size_t i = home(tag);

@@ -42,11 +42,30 @@ class LineSet {
   // back from the file (an input/output error) is taken for a new one: a line may then come
   // twice, but none is ever lost.
   bool insert(char kind, std::string_view bytes);
+  // The same in two steps, so that a caller may look up the slots of several lines at once:
+  // the hash of a line, a hint that its slot is wanted soon, and the insert with that hash.
+  std::uint64_t hashOf(char kind, std::string_view bytes) const {
+    return options_.hash(bytes, std::uint64_t(static_cast<unsigned char>(kind)));
+  }
+  void prefetch(std::uint64_t hash) const {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(slots_ + home(std::uint32_t(hash >> 32)));
+#else
+    (void)hash;
+#endif
+  }
+  bool insertHashed(char kind, std::string_view bytes, std::uint64_t hash);
 
-  std::size_t size() const { return count_; }
+  std::size_t size() const {
+    return count_;
+  }
   // Arena bytes in the file, and in memory.
-  std::uint64_t bytesInFile() const { return ramBase_; }
-  std::size_t bytesInMemory() const { return ram_.size(); }
+  std::uint64_t bytesInFile() const {
+    return ramBase_;
+  }
+  std::size_t bytesInMemory() const {
+    return ram_.size();
+  }
 
   // A 64-bit hash of the bytes, mixed with seed.
   static std::uint64_t hashBytes(std::string_view bytes, std::uint64_t seed);
@@ -58,7 +77,9 @@ class LineSet {
 
   // Where the line now lies in the arena, in pieces of 16 bytes.
   std::uint64_t append(char kind, std::string_view bytes);
-  std::size_t home(std::uint32_t tag) const { return std::size_t(tag) >> shift_; }
+  std::size_t home(std::uint32_t tag) const {
+    return std::size_t(tag) >> shift_;
+  }
   bool equalAt(std::uint64_t at, char kind, std::string_view bytes) const;
   bool readFile(std::uint64_t at, char* out, std::size_t size) const;
   void grow();

@@ -44,7 +44,7 @@ class RecordWriter : public RecordSink {
   bool flush();
   bool failed() const { return failed_; }
   bool removesDuplicates() const { return removeDuplicates_; }
-  // Lines written (or gathered to be written), after duplicate removal.
+  // Lines written (or gathered to be written), after duplicate removal; whole after flush().
   qint64 lineCount() const { return lines_; }
 
   void begin(const QStringList& keywords) override;
@@ -63,6 +63,9 @@ class RecordWriter : public RecordSink {
   // The line just appended to pending_ from `start` on; `text` is its UTF-16 form when it
   // was formed from texts. Takes it back when it is a duplicate to leave out.
   void put(size_t start, const QString* text);
+  // Decides on the lines gathered for duplicate removal, in their order, and takes the
+  // duplicates out of pending_; gives the number of bytes taken out.
+  size_t decideGathered();
 
   QIODevice* out_;
   bool removeDuplicates_;
@@ -95,6 +98,15 @@ class RecordWriter : public RecordSink {
   // stands for one text only, else by their UTF-16 (a text with a lone surrogate, or an ANSI
   // code page that is not UTF-8); the kind tells the two apart. Made for duplicate removal.
   std::unique_ptr<LineSet> seen_;
+  // Lines in pending_ not yet looked up in seen_: looked up some at a time, their slots
+  // fetched ahead, so that the waits for memory overlap. From gathered_[0].start to
+  // gatheredEnd_.
+  struct Gathered {
+    size_t start;
+    std::uint64_t hash;
+  };
+  std::vector<Gathered> gathered_;
+  size_t gatheredEnd_ = 0;
   qint64 lines_ = 0;
   bool failed_ = false;
 };
