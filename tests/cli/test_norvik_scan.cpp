@@ -566,6 +566,8 @@ TEST_F(ConsoleScanner, OutputNeverWritesAFileTheScanReadsAndWritesIntoWhatIsNoRe
       {"its -wal", store + "-wal", store + "-wal", Expect::refused, store},
       {"its -journal", other + "-journal", other + "-journal", Expect::refused, other},
       {"its -shm", store + "-shm", store + "-shm", Expect::refused, store},
+      // Made there, it would be taken for the store's journal.
+      {"its -journal, not there yet", store + "-journal", {}, Expect::refused, store},
       {"a FIFO with a reader", home.path() + "/fifo", {}, Expect::intoNode, {}},
       {"a null device", null, {}, Expect::intoNode, {}},
       {"a link to standard output, a pipe here", stdoutLink, {}, Expect::toStdout, {}},
