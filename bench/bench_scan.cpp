@@ -11,6 +11,9 @@
 //    median of several runs each.
 // 3. Peak memory (VmHWM) of norvik-scan over 1,000,000 rows against 1,000 rows, 1,000
 //    realistic keywords; and the same for the window's job, which keeps its record text.
+//    Over the 1,000,000 rows, norvik-scan --remove-duplicates against the plain scan: peak
+//    memory at 100 and 1,000 realistic keywords, and the time at 100 against the sqlite3
+//    shell printing the same two columns, the three taking turns.
 // 4. DisplayResult with duplicate removal on 100,000 records, over the cost of only cutting
 //    the same text into lines and fields.
 // 5. The keyword matcher's memory per keyword character, while it is built (peak) and once
@@ -21,6 +24,7 @@
 // Usage: bench_scan [--rows N] [--runs N] [--parts 12345]   (which of the parts to run)
 //        bench_scan --make-history PATH ROWS   (only makes a History file)
 //        bench_scan --scan-home HOME N [K [sparse|realistic [window]]]   (scans, to profile)
+//        bench_scan --write-profile PATH K [sparse|realistic]   (only writes a profile file)
 // Internal: --memory-child HOME K runs one job; --peak-of FILE COMMAND... measures a command;
 // --matcher-child COUNT LENGTH builds one matcher and prints what it took.
 
@@ -348,6 +352,11 @@ int main(int argc, char* argv[]) {
       window ? void(scanOnce(keys)) : void(consoleScanOnce(keys));
     return 0;
   }
+  if (args.size() >= 4 && args[1] == "--write-profile") {
+    const QStringList keys = keywordSet(!(args.size() > 4 && args[4] == "sparse"), args[3].toInt());
+    if (!writeTextLines(args[2], keys)) return 1;
+    return 0;
+  }
   if (args.size() == 4 && args[1] == "--make-history") {
     makeHistory(args[2], args[3].toInt());
     return 0;
@@ -496,6 +505,37 @@ int main(int argc, char* argv[]) {
         "the window's job (keeps its record text): 1,000 rows %.1f MiB, 1,000,000 rows %.1f MiB:"
         " difference %.1f MiB\n",
         smallJob / 1024.0, bigJob / 1024.0, (bigJob - smallJob) / 1024.0);
+
+    // Duplicate removal over the million rows. Its arena goes to TMPDIR past a small budget.
+    QDir().mkpath(bigHome + "/tmp");
+    std::printf(
+        "norvik-scan --remove-duplicates over 1,000,000 rows (target: peak <= 1.5 of the"
+        " plain scan's, time <= 1.0 of sqlite3's at 100 keywords):\n");
+    for (const int k : {100, 1000}) {
+      const QString keys =
+          writeProfile(profiles, "dedup" + QString::number(k), keywordSet(true, k));
+      const long plain = peakOf({NORVIK_SCAN_EXE, "--profile", keys}, bigHome);
+      const long dedup =
+          peakOf({NORVIK_SCAN_EXE, "--remove-duplicates", "--profile", keys}, bigHome);
+      std::printf("  %4d realistic keywords: peak %.1f MiB, plain scan %.1f MiB: ratio %.2f\n", k,
+                  dedup / 1024.0, plain / 1024.0, double(dedup) / double(plain));
+    }
+    const QString keys = profiles + "/dedup100.nvk";
+    const QString bigHistory = bigHome + "/.config/google-chrome/Default/History";
+    Times shell, plain, dedup;
+    for (int r = 0; r < runs; ++r) {
+      shell.add(runChild({"sqlite3", bigHistory, "SELECT url,title FROM urls"}, bigHome).seconds);
+      plain.add(runChild({NORVIK_SCAN_EXE, "--profile", keys}, bigHome).seconds);
+      dedup.add(
+          runChild({NORVIK_SCAN_EXE, "--remove-duplicates", "--profile", keys}, bigHome).seconds);
+    }
+    std::printf(
+        "   100 realistic keywords, %d runs each: sqlite3 %.1f ms (median %.1f), plain scan %.1f ms"
+        " (%.1f): ratio %.2f (median %.2f), --remove-duplicates %.1f ms (%.1f): ratio %.2f"
+        " (median %.2f)\n",
+        runs, shell.min() * 1e3, shell.median() * 1e3, plain.min() * 1e3, plain.median() * 1e3,
+        plain.min() / shell.min(), plain.median() / shell.median(), dedup.min() * 1e3,
+        dedup.median() * 1e3, dedup.min() / shell.min(), dedup.median() / shell.median());
     QDir(smallHome).removeRecursively();
     QDir(bigHome).removeRecursively();
   }

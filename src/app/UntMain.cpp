@@ -27,6 +27,7 @@
 #include "results/ResultModel.h"
 #include "results/ResultView.h"
 #include "results/UntStats.h"
+#include "scan/ScanSources.h"
 #include "scan/UntCore.h"
 #include "scan/UntScanThread.h"
 #include "widgets/BuildSettings.h"
@@ -592,6 +593,10 @@ void TFrmMain::Exportdatatofile1Click() {
   const QString name = SD->selectedFiles().value(0);
   if (trimmedText(name).isEmpty()) return;
   TextFileError error;
+  if (QString store; isScannedFile(name, &store)) {
+    showFileError(this, TextFileError{name, scannedFileReason(store), true}.message());
+    return;
+  }
   if (!writeDumpFile(name, rows, &error)) {
     showFileError(this, error.message());
     return;

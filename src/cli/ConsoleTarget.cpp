@@ -59,8 +59,13 @@ void ConsoleTarget::showStats(int, int, int, int, int, int) {
 
 void ConsoleTarget::message(const QString& text) {
   clearProgress();
-  const std::string line =
-      platform::toAnsi((QStringLiteral("norvik-scan: ") + text).toStdU16String());
+  const std::u16string whole = (QStringLiteral("norvik-scan: ") + text).toStdU16String();
+#ifdef _WIN32
+  const std::string line = platform::toAnsi(whole);
+#else
+  // The file names in it keep their bytes, as the locale's UTF-8 has the rest.
+  const std::string line = platform::toFileName(whole);
+#endif
   std::fprintf(messages_, "%s\n", line.c_str());
   std::fflush(messages_);
   drawProgress();

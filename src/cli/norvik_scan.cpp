@@ -4,7 +4,6 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFile>
-#include <QSaveFile>
 #include <QStringList>
 
 #include <algorithm>
@@ -22,6 +21,7 @@
 #endif
 
 #include "cli/ConsoleTarget.h"
+#include "cli/OutputFile.h"
 #include "platform/platform.h"
 #include "scan/RecordWriter.h"
 #include "scan/ScanSources.h"
@@ -98,10 +98,16 @@ const char* const helpText =
     "Options:\n"
     "  --profile FILE        take the keywords from a profile file, one keyword per line\n"
     "  --output FILE         write the lines to FILE instead, as the window exports a result\n"
-    "                        dump file, so the window can load it; the file is replaced only\n"
-    "                        once the new one is complete, and not at all when the scan is\n"
-    "                        stopped by a signal\n"
-    "  --remove-duplicates   write each line once, where it first occurs\n"
+    "                        dump file, so the window can load it; a regular file is replaced\n"
+    "                        only once the new one is complete, and not at all when the scan\n"
+    "                        is stopped by a signal; a FIFO or a device (/dev/stdout, say) is\n"
+    "                        written into directly, in order, and stays what it is. A file\n"
+    "                        the scan reads (a history file, its -wal, -journal or -shm file,\n"
+    "                        through any link) is refused, and so is a folder\n"
+    "  --remove-duplicates   write each line once, where it first occurs; for each line\n"
+    "                        written this keeps 11 to 22 bytes of memory, and the line\n"
+    "                        itself in memory up to 2 MiB, past that in a temporary file\n"
+    "                        without a name in TMPDIR\n"
     "  --list-sources        search nothing: list every history file a scan would read, in\n"
     "                        the order it reads them, one per line: browser code, a tab,\n"
     "                        the browser's name, a tab and the file's path\n"
@@ -112,16 +118,30 @@ const char* const helpText =
     "Each history database passed over because no private copy of it could be made is\n"
     "named on standard error, with the reason; so is each one read where it lies that a\n"
     "program wrote while it was read: only the lines of its entries read before are written.\n"
-    "Each history that could not be read to its end (memory ran out, a damaged page, a file\n"
-    "that is no database) is named on standard error with the reason; the lines of what\n"
-    "was found are written all the same.\n"
-    "Exit status: 0 done, 1 the output (or FILE) could not be written, 2 bad arguments or a\n"
-    "profile file that cannot be read, 3 not one history database could be read, since no\n"
-    "private copy of one could be made (the temporary folder is missing, full or cannot be\n"
-    "written, or the databases cannot be read), 4 some history could not be read completely.\n";
+    "Each history that could not be read to its end (memory ran out, a damaged page, a file
+    "
+    "that is no database) is named on standard error with the reason; the lines of what
+    "
+    "was found are written all the same.
+    "
+    "Exit status: 0 done, 1 the output (or FILE) could not be written, 2 bad arguments, a
+    "
+    "profile file that cannot be read or an output FILE that the scan reads, 3 not one
+    "
+    "history database could be read, since no private copy of one could be made (the
+    "
+    "temporary folder is missing, full or cannot be written, or the databases cannot be
+    "
+    "read), 4 some history could not be read completely.
+    "
+    "File names (FILE, and the temporary folder TMPDIR) are taken byte for byte, so a name
+    "
+    "that is not valid UTF-8 names its own file.
+    ";
 
-// Every history file a scan would read, with its group.
-int listSources() {
+    // Every history file a scan would read, with its group.
+    int
+    listSources() {
   std::string out;
   for (const norvik::SourceStore& store : norvik::listSourceStores()) {
     const QString line = QString::number(store.group) + u'\t' +
@@ -137,9 +157,14 @@ int listSources() {
   return 0;
 }
 
+// A message on standard error; the file names in it keep their bytes.
+void printError(const QString& message) {
+  std::fprintf(stderr, "norvik-scan: %s\n", norvik::encodeFileName(message).constData());
+}
+
 int badArguments(const QString& message) {
-  std::fprintf(stderr, "norvik-scan: %s\nTry 'norvik-scan --help' for more information.\n",
-               qPrintable(message));
+  printError(message);
+  std::fputs("Try 'norvik-scan --help' for more information.\n", stderr);
   return exitBadArguments;
 }
 
@@ -247,6 +272,14 @@ int main(int argc, char* argv[]) try {
   const QString outputFile = outputs.value(0);
   if (parser.isSet(output) && outputFile.isEmpty())
     return badArguments(QStringLiteral("--output needs a file name"));
+  // The results never go over a file the scan reads: the browsers' files are only read.
+  const auto refuseScannedFile = [&outputFile] {
+    QString store;
+    if (!norvik::isScannedFile(outputFile, &store)) return false;
+    printError(norvik::TextFileError{outputFile, norvik::scannedFileReason(store), true}.message());
+    return true;
+  };
+  if (!outputFile.isEmpty() && refuseScannedFile()) return exitBadArguments;
 
 #ifdef _WIN32
   _setmode(descriptor(stdout), _O_BINARY);  // the lines end with CR LF already
@@ -254,11 +287,10 @@ int main(int argc, char* argv[]) try {
 
   // The records go out as they are found. To standard output straight to its file
   // descriptor; a terminal gets each line at once, with the progress line moved below it.
-  // With --output into a save file, unbuffered so that a short write (a full disk, a file
-  // size limit) is seen at once: the named file is replaced only once the scan has ended
-  // and every line is written, and is otherwise left as it was.
+  // With --output a regular file is replaced only once the scan has ended and every line is
+  // written, and is otherwise left as it was; a FIFO or a device is written directly.
   QFile console;
-  QSaveFile file(outputFile);
+  norvik::OutputFile file;
   QIODevice* out = &console;
   if (outputFile.isEmpty()) {
     if (!console.open(descriptor(stdout), QIODevice::WriteOnly | QIODevice::Unbuffered)) {
@@ -266,12 +298,12 @@ int main(int argc, char* argv[]) try {
       return 1;
     }
   } else {
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-      const norvik::TextFileError error{outputFile, file.errorString(), true};
-      std::fprintf(stderr, "norvik-scan: %s\n", qPrintable(error.message()));
+    norvik::TextFileError error;
+    if (!file.open(outputFile, &error)) {
+      printError(error.message());
       return 1;
     }
-    out = &file;
+    out = file.device();
   }
   norvik::RecordWriter records(out, parser.isSet(duplicates),
                                outputFile.isEmpty() ? norvik::RecordWriter::Form::console
@@ -308,22 +340,27 @@ int main(int argc, char* argv[]) try {
   if (stopSignal != 0) {
     // Stopped: end as the signal would have, now that nothing is left behind; an output file
     // stays as it was.
-    if (file.isOpen()) {
-      file.cancelWriting();
-      file.commit();  // removes the unfinished new file
-    }
+    file.cancel();
     std::signal(stopSignal, SIG_DFL);
     std::raise(stopSignal);
   }
 
-  if (file.isOpen()) {
-    // A failed write leaves its reason with the file; committing then fails and removes the
-    // unfinished new file.
-    const QString reason = file.errorString();
-    if (!written || !file.commit()) {
-      const norvik::TextFileError error{outputFile, written ? file.errorString() : reason, true};
-      if (!written) file.commit();
-      std::fprintf(stderr, "norvik-scan: %s\n", qPrintable(error.message()));
+  if (!outputFile.isEmpty()) {
+    // A failed write leaves its reason with the file; the unfinished new file is removed.
+    if (!written) {
+      const norvik::TextFileError error{outputFile, out->errorString(), true};
+      file.cancel();
+      printError(error.message());
+      return 1;
+    }
+    // A store that took the output's name during the scan is not replaced either.
+    if (!file.direct() && refuseScannedFile()) {
+      file.cancel();
+      return exitBadArguments;
+    }
+    norvik::TextFileError error;
+    if (!file.commit(&error)) {
+      printError(error.message());
       return 1;
     }
     return scanStatus;

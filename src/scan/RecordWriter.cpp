@@ -1,10 +1,12 @@
 #include "scan/RecordWriter.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "platform/platform.h"
 #include "scan/KeywordMatcher.h"
+#include "scan/SqliteStore.h"
 #include "scan/UntCore.h"
 #include "text/TextFile.h"
 
@@ -14,6 +16,8 @@ namespace {
 
 // Gathered lines go to the device in pieces of about this size.
 constexpr qsizetype writeSize = 64 * 1024;
+// Lines looked up in the set of lines seen at a time.
+constexpr size_t lookupBatch = 16;
 
 bool hasLoneSurrogate(QStringView text) {
   const qsizetype n = text.size();
@@ -48,7 +52,18 @@ void formEntryUtf8(std::string& out, const char* title, qsizetype titleSize, con
 }  // namespace
 
 RecordWriter::RecordWriter(QIODevice* out, bool removeDuplicates, Form form)
-    : out_(out), removeDuplicates_(removeDuplicates), form_(form), utf8_(platform::ansiIsUtf8()) {}
+    : out_(out), removeDuplicates_(removeDuplicates), form_(form), utf8_(platform::ansiIsUtf8()) {
+  if (removeDuplicates) {
+    LineSet::Options options;
+#ifndef _WIN32
+    // Beside the private copies of the stores.
+    options.folder = encodeFileName(StoreCopy::temporaryFolder()).toStdString();
+#endif
+    seen_ = std::make_unique<LineSet>(std::move(options));
+  }
+}
+
+RecordWriter::~RecordWriter() = default;
 
 std::string RecordWriter::encode(const QString& text) const {
   return markedUtf8_ ? platform::toUtf8(text.toStdU16String()) : ansi(text);
@@ -146,17 +161,25 @@ void RecordWriter::putText(const QString& line) {
 
 void RecordWriter::put(size_t start, const QString* text) {
   if (removeDuplicates_) {
-    std::string key;
-    if (text && (!utf8_ || hasLoneSurrogate(*text))) {
-      key.reserve(1 + size_t(text->size()) * 2);
-      key += '\2';
-      key.append(reinterpret_cast<const char*>(text->utf16()), size_t(text->size()) * 2);
-    } else {
-      key.reserve(1 + pending_.size() - start);
-      key += '\1';
-      key.append(pending_, start);
+    const bool wide = text && (!utf8_ || hasLoneSurrogate(*text));
+    // The lines after the first, in UTF-8 and not one by one, wait for the next batch.
+    if (!wide && !firstLine_ && !lineByLine_ && !failed_) {
+      const std::uint64_t hash = seen_->hashOf('\1', std::string_view(pending_).substr(start));
+      seen_->prefetch(hash);
+      gathered_.push_back({start, hash});
+      gatheredEnd_ = pending_.size();
+      if (gathered_.size() == lookupBatch) {
+        decideGathered();
+        if (qsizetype(pending_.size()) >= writeSize) flush();
+      }
+      return;
     }
-    if (!seen_.insert(std::move(key)).second) {
+    start -= decideGathered();
+    const bool added =
+        wide ? seen_->insert('\2', std::string_view(reinterpret_cast<const char*>(text->utf16()),
+                                                    size_t(text->size()) * 2))
+             : seen_->insert('\1', std::string_view(pending_).substr(start));
+    if (!added) {
       pending_.resize(start);
       return;
     }
@@ -182,7 +205,31 @@ void RecordWriter::put(size_t start, const QString* text) {
   if (lineByLine_ || qsizetype(pending_.size()) >= writeSize) flush();
 }
 
+size_t RecordWriter::decideGathered() {
+  if (gathered_.empty()) return 0;
+  size_t kept = gathered_[0].start;  // where the next kept line goes
+  for (size_t i = 0; i < gathered_.size(); ++i) {
+    const size_t from = gathered_[i].start;
+    const size_t to = i + 1 < gathered_.size() ? gathered_[i + 1].start : gatheredEnd_;
+    if (!seen_->insertHashed('\1', std::string_view(pending_).substr(from, to - from),
+                             gathered_[i].hash))
+      continue;
+    ++lines_;
+    if (kept != from) std::memmove(&pending_[kept], &pending_[from], to - from);
+    kept += to - from;
+  }
+  // What follows the gathered lines moves down after them.
+  const size_t removed = gatheredEnd_ - kept;
+  if (removed > 0) {
+    std::memmove(&pending_[kept], &pending_[gatheredEnd_], pending_.size() - gatheredEnd_);
+    pending_.resize(pending_.size() - removed);
+  }
+  gathered_.clear();
+  return removed;
+}
+
 bool RecordWriter::flush() {
+  decideGathered();
   if (failed_ || pending_.empty()) return !failed_;
   // A NUL would end the dump file when it is read back, and every line after it with it.
   if (form_ == Form::dumpFile) std::replace(pending_.begin(), pending_.end(), '\0', ' ');

@@ -6,11 +6,12 @@
 #include <QStringView>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
+#include "scan/LineSet.h"
 #include "scan/RecordSink.h"
 
 namespace norvik {
@@ -19,7 +20,8 @@ namespace norvik {
 // ";", ended by CR LF, in the ANSI code page; exactly the bytes of the record text's line
 // written as a dump file writes it. With duplicate removal a line is written only the first
 // time it comes. Nothing else is kept: no record text, and beside the set of lines seen, no
-// line once it is written.
+// line once it is written. The set of lines seen costs a few bytes of memory a line: their
+// bytes go on in a temporary file without a name once they pass a small budget (LineSet).
 class RecordWriter : public RecordSink {
  public:
   // The bytes of the lines: `console` writes each line in the ANSI code page, as the console
@@ -29,6 +31,7 @@ class RecordWriter : public RecordSink {
   enum class Form { console, dumpFile };
 
   RecordWriter(QIODevice* out, bool removeDuplicates, Form form = Form::console);
+  ~RecordWriter() override;
 
   // Hands each line to the device at once (a terminal), calling beforeWrite and afterWrite
   // around it. Otherwise lines are gathered and written in large pieces.
@@ -41,7 +44,7 @@ class RecordWriter : public RecordSink {
   bool flush();
   bool failed() const { return failed_; }
   bool removesDuplicates() const { return removeDuplicates_; }
-  // Lines written (or gathered to be written), after duplicate removal.
+  // Lines written (or gathered to be written), after duplicate removal; whole after flush().
   qint64 lineCount() const { return lines_; }
 
   void begin(const QStringList& keywords) override;
@@ -60,6 +63,9 @@ class RecordWriter : public RecordSink {
   // The line just appended to pending_ from `start` on; `text` is its UTF-16 form when it
   // was formed from texts. Takes it back when it is a duplicate to leave out.
   void put(size_t start, const QString* text);
+  // Decides on the lines gathered for duplicate removal, in their order, and takes the
+  // duplicates out of pending_; gives the number of bytes taken out.
+  size_t decideGathered();
 
   QIODevice* out_;
   bool removeDuplicates_;
@@ -90,8 +96,17 @@ class RecordWriter : public RecordSink {
   std::string pending_;  // lines gathered, not yet written
   // The lines seen, compared as the record text's lines would be: by their UTF-8 where that
   // stands for one text only, else by their UTF-16 (a text with a lone surrogate, or an ANSI
-  // code page that is not UTF-8); the first byte tells the two kinds apart.
-  std::unordered_set<std::string> seen_;
+  // code page that is not UTF-8); the kind tells the two apart. Made for duplicate removal.
+  std::unique_ptr<LineSet> seen_;
+  // Lines in pending_ not yet looked up in seen_: looked up some at a time, their slots
+  // fetched ahead, so that the waits for memory overlap. From gathered_[0].start to
+  // gatheredEnd_.
+  struct Gathered {
+    size_t start;
+    std::uint64_t hash;
+  };
+  std::vector<Gathered> gathered_;
+  size_t gatheredEnd_ = 0;
   qint64 lines_ = 0;
   bool failed_ = false;
 };

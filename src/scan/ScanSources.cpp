@@ -1,5 +1,7 @@
 #include "scan/ScanSources.h"
 
+#include <QDir>
+
 #include "platform/platform.h"
 
 namespace norvik {
@@ -56,6 +58,58 @@ QList<SourceStore> listSourceStores() {
       if (readsStore(source.kind, fileNamePart(path))) stores.append({source.group, path});
   }
   return stores;
+}
+
+namespace {
+
+// The folder part of a path, with its last separator; "." for a bare name.
+QString folderPart(const QString& path) {
+  qsizetype i = path.size();
+  while (i > 0 && !platform::isPathSeparator(path[i - 1].unicode())) --i;
+  return i > 0 ? path.left(i) : QStringLiteral(".");
+}
+
+bool sameName(const QString& a, const QString& b) {
+#ifdef _WIN32
+  return a.compare(b, Qt::CaseInsensitive) == 0;
+#else
+  return a == b;
+#endif
+}
+
+}  // namespace
+
+bool isScannedFile(const QString& path, QString* store) {
+  if (path.isEmpty()) return false;
+  // A companion that is not there yet is found by its folder and its name: one made there
+  // would be taken by SQLite for the store's log or journal.
+  platform::FolderId target, folder;
+  const bool exists = platform::fileIdentity(path.toStdU16String(), target);
+  if (!exists && !platform::folderIdentity(folderPart(path).toStdU16String(), folder)) return false;
+  const QString name = fileNamePart(path);
+  for (const SourceStore& s : listSourceStores()) {
+    platform::FolderId storeFolder;
+    const bool besideIt =
+        !exists && platform::folderIdentity(folderPart(s.path).toStdU16String(), storeFolder) &&
+        storeFolder == folder;
+    for (const char* suffix : {"", "-wal", "-journal", "-shm"}) {
+      const QString file = s.path + QLatin1String(suffix);
+      platform::FolderId id;
+      if (exists ? platform::fileIdentity(file.toStdU16String(), id) && id == target
+                 : besideIt && sameName(fileNamePart(file), name)) {
+        if (store) *store = s.path;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+QString scannedFileReason(const QString& store) {
+  return QStringLiteral(
+             "The scan reads it, as the history \"%1\" or a file of it: a "
+             "browser's file is never written.")
+      .arg(QDir::toNativeSeparators(store));
 }
 
 }  // namespace norvik

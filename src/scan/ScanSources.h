@@ -48,4 +48,15 @@ struct SourceStore {
 // and its rules pick, and the shell's History folder where the system has one.
 QList<SourceStore> listSourceStores();
 
+// Whether `path`, links followed, names a file that the scan reads: one of the stores that
+// listSourceStores() gives, or its -wal, -journal or -shm file, compared by identity (device
+// and file number), so that another name, a link or a hard link to it is found too. Where
+// nothing is at `path`, its folder and name are compared: a -wal, -journal or -shm file that
+// a store has not got now is one all the same. A program
+// that promises never to change a browser's file must not write its results there. `store`
+// gets the store's path.
+bool isScannedFile(const QString& path, QString* store = nullptr);
+// Why such a file is not written, naming the store.
+QString scannedFileReason(const QString& store);
+
 }  // namespace norvik

@@ -58,13 +58,29 @@ bool copyInKernel(int src, int dst) {
 // Copies the open file `in` to a new file `to`. On failure, the reason and whether it was the
 // writing (the temporary folder's side) that failed.
 bool copyFile(QFile& in, const QString& to, StoreCopy::Failure* failure) {
-  QFile out(to);
+  QFile out;
   const auto failed = [&](const QFile& file, bool writing) {
     *failure = {file.errorString(), writing};
     return false;
   };
+#ifdef _WIN32
+  out.setFileName(to);
   if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
     return failed(out, true);
+#else
+  // Opened by the bytes of its name: a temporary folder whose name is not valid UTF-8 is
+  // the folder it names.
+  const int fd =
+      ::open(encodeFileName(to).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    *failure = {qt_error_string(errno), true};
+    return false;
+  }
+  if (!out.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return failed(out, true);
+  }
+#endif
 #ifdef __linux__
   if (copyInKernel(in.handle(), out.handle())) return true;
   if (::ftruncate(out.handle(), 0) != 0 || ::lseek(out.handle(), 0, SEEK_SET) != 0 ||
@@ -393,7 +409,8 @@ QString StoreCopy::temporaryFolder() {
 #ifndef _WIN32
   // QDir::tempPath() gives the empty text for a TMPDIR that does not exist, which would put
   // the copies in the root folder.
-  const QString env = qEnvironmentVariable("TMPDIR");
+  // A name of bytes: one that is not valid UTF-8 still names its folder.
+  const QString env = decodeFileName(qgetenv("TMPDIR"));
   if (!env.isEmpty()) return QDir::cleanPath(env);
 #endif
   return QDir::toNativeSeparators(QDir::tempPath());

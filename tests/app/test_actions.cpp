@@ -19,6 +19,8 @@
 #include "results/ResultModel.h"
 #include "results/ResultView.h"
 #include "results/UntStats.h"
+#include "scan/ScanSources.h"
+#include "scan/ScanTestSupport.h"
 #include "scan/UntScanThread.h"
 #include "support/Printers.h"
 #include "support/TestSupport.h"
@@ -512,6 +514,34 @@ TEST_F(WindowsTest, AFileLoadRunsBesideAnotherJobWithoutWaitingForIt) {
   EXPECT_FALSE(first.isNull()) << "the first job ended before the file's rows came";
   ASSERT_TRUE(waitFor([&] { return !main->jobRunning(); }, 60000));
   EXPECT_EQ(main->resultModel->recordCount(), 200001);
+}
+
+TEST_F(WindowsTest, AnExportOntoAFileTheScanReadsIsRefusedWithTheErrorBox) {
+  // A history of the fake home, a link to it and its write-ahead log: each is left as it
+  // was. (The save dialog adds ".csv" to a name without an extension.)
+  const QString store = home->path() + "/.mozilla/firefox/abcd.default/places.sqlite";
+  makeFirefoxPlaces(store, {{"http://a.example/", "a page"}});
+  writeFile(store + "-wal", "log");
+  QTemporaryDir dir;
+  const QString link = dir.path() + "/link.csv";
+  ASSERT_TRUE(QFile::link(store, link));
+  const QByteArray history = readFile(store);
+  displayText(recordText({{"a", "t", "http://a/", 0}}));
+  for (const QString& target : {store, store + "-wal", link}) {
+    SCOPED_TRACE(target.toStdString());
+    const QByteArray before = readFile(target);
+    ModalAnswers answers({ModalAnswers::pickFile(target), ModalAnswers::click(QMessageBox::Ok)});
+    main->Exportdatatofile1->trigger();
+    EXPECT_EQ(answers.pending(), 0);
+    ASSERT_EQ(answers.seen.size(), 2);  // the error box, and no success box after it
+    EXPECT_EQ(answers.seen[1].title, "Norvik");
+    EXPECT_EQ(answers.seen[1].icon, QMessageBox::Critical);
+    const TextFileError refusal{target, scannedFileReason(store), true};
+    EXPECT_EQ(answers.seen[1].text, refusal.message());
+    EXPECT_EQ(readFile(target), before);
+  }
+  EXPECT_EQ(readFile(store), history);
+  EXPECT_TRUE(QFileInfo(link).isSymLink());
 }
 
 }  // namespace norvik::test

@@ -10,22 +10,30 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #ifndef _WIN32
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
 #include "cli/ConsoleTarget.h"
+#include "platform/platform.h"
 #include "results/DumpFile.h"
+#include "scan/ScanSources.h"
 #include "scan/ScanTestSupport.h"
 #include "support/Printers.h"
 #include "support/TestSupport.h"
@@ -697,5 +705,197 @@ TEST(ConsoleScannerStop, ACopyLeftByAProcessKilledOutrightIsRemovedByTheNextScan
                 .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name),
             kept);
   EXPECT_EQ(readFile(dead + "b/notes.txt"), "not a copy's");
+}
+#endif
+
+#ifndef _WIN32  // FIFOs, device nodes, links and file names of bytes are POSIX's
+namespace {
+
+struct FileType {
+  bool exists = false;
+  mode_t type = 0;
+};
+FileType fileType(const QString& path) {
+  struct stat st {};
+  if (::lstat(QFile::encodeName(path).constData(), &st) != 0) return {};
+  return {true, mode_t(st.st_mode & S_IFMT)};
+}
+
+// Reads a FIFO on a thread of its own while the scanner writes, as a reader process would.
+// It is opened before the scanner starts, without waiting, so that a scanner that replaced
+// the node instead of writing into it cannot leave the reader waiting for ever.
+class FifoReader {
+ public:
+  explicit FifoReader(const QString& path)
+      : fd_(::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK)), thread_([this] {
+          while (!stop_.load()) {
+            if (!readSome()) QThread::msleep(5);
+          }
+        }) {}
+  ~FifoReader() { wait(); }
+  // Everything read, once the writer is done.
+  QByteArray wait() {
+    if (thread_.joinable()) {
+      stop_.store(true);
+      thread_.join();
+      while (readSome()) {
+      }
+      if (fd_ >= 0) ::close(fd_);
+      fd_ = -1;
+    }
+    return bytes_;
+  }
+  bool opened() const { return fd_ >= 0; }
+
+ private:
+  bool readSome() {
+    char buffer[4096];
+    const ssize_t n = fd_ >= 0 ? ::read(fd_, buffer, sizeof buffer) : -1;
+    if (n > 0) bytes_.append(buffer, n);
+    return n > 0;
+  }
+  int fd_;
+  QByteArray bytes_;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+}  // namespace
+
+TEST_F(ConsoleScanner, OutputNeverWritesAFileTheScanReadsAndWritesIntoWhatIsNoRegularFile) {
+  const QString chrome = home.configPath() + "/google-chrome/";
+  const QString store = chrome + "Default/History", other = chrome + "Profile 1/History";
+  const QByteArray lines = runScanner({"radio", "tv"}).out;
+  ASSERT_FALSE(lines.isEmpty());
+  ASSERT_EQ(::symlink(QFile::encodeName(store).constData(),
+                      QFile::encodeName(home.path() + "/link.csv").constData()),
+            0);
+  ASSERT_EQ(::link(QFile::encodeName(other).constData(),
+                   QFile::encodeName(home.path() + "/hard.csv").constData()),
+            0);
+  ASSERT_EQ(::mkfifo(QFile::encodeName(home.path() + "/fifo").constData(), 0600), 0);
+  makeDir(home.path() + "/folder");
+  writeFile(home.path() + "/old.csv", "an;older;file;0\r\n");
+  // The system's own nodes are never put at risk: a scanner that replaced them would break
+  // the machine for root. Root gets a null device of its own; others may use /dev/null,
+  // which they cannot replace. /dev/stdout is a link like this one.
+  QString null = "/dev/null";
+  if (::geteuid() == 0) {
+    null = home.path() + "/null";
+    ASSERT_EQ(::mknod(QFile::encodeName(null).constData(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+  }
+  const QString stdoutLink = home.path() + "/stdout";
+  ASSERT_EQ(::symlink("/proc/self/fd/1", QFile::encodeName(stdoutLink).constData()), 0);
+
+  enum class Expect { refused, folder, written, intoNode, toStdout };
+  const struct {
+    const char* what;
+    QString target;
+    QString companion;  // made beside the store first, and left as it is
+    Expect expect;
+    QString store;  // the store named when refused
+  } cases[] = {
+      {"a store", store, {}, Expect::refused, store},
+      {"a link to a store", home.path() + "/link.csv", {}, Expect::refused, store},
+      {"a hard link to a store", home.path() + "/hard.csv", {}, Expect::refused, other},
+      {"its -wal", store + "-wal", store + "-wal", Expect::refused, store},
+      {"its -journal", other + "-journal", other + "-journal", Expect::refused, other},
+      {"its -shm", store + "-shm", store + "-shm", Expect::refused, store},
+      // Made there, it would be taken for the store's journal.
+      {"its -journal, not there yet", store + "-journal", {}, Expect::refused, store},
+      {"a FIFO with a reader", home.path() + "/fifo", {}, Expect::intoNode, {}},
+      {"a null device", null, {}, Expect::intoNode, {}},
+      {"a link to standard output, a pipe here", stdoutLink, {}, Expect::toStdout, {}},
+      {"a folder", home.path() + "/folder", {}, Expect::folder, {}},
+      {"a new regular file", home.path() + "/new.csv", {}, Expect::written, {}},
+      {"an existing regular file", home.path() + "/old.csv", {}, Expect::written, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (!c.companion.isEmpty()) writeFile(c.companion, "");
+    const QByteArray before = QFileInfo(c.target).isFile() ? readFile(c.target) : QByteArray();
+    const FileType typeBefore = fileType(c.target);
+    std::optional<FifoReader> reader;
+    if (typeBefore.type == S_IFIFO) {
+      reader.emplace(c.target);
+      ASSERT_TRUE(reader->opened());
+    }
+    const Result r = runScanner({"--output", c.target, "radio", "tv"});
+    const QByteArray read = reader ? reader->wait() : QByteArray();
+    switch (c.expect) {
+      case Expect::refused:
+        EXPECT_EQ(r.exitCode, 2);
+        {
+          const TextFileError refusal{c.target, scannedFileReason(c.store), true};
+          EXPECT_EQ(QString::fromUtf8(r.err), "norvik-scan: " + refusal.message() + "\n");
+        }
+        EXPECT_EQ(readFile(c.target), before);
+        EXPECT_EQ(fileType(c.target).type, typeBefore.type);
+        break;
+      case Expect::folder:
+        EXPECT_EQ(r.exitCode, 1);
+        EXPECT_TRUE(r.err.contains("It is a folder")) << r.err.toStdString();
+        EXPECT_EQ(fileType(c.target).type, mode_t(S_IFDIR));
+        break;
+      case Expect::written:
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(readFile(c.target), lines);
+        EXPECT_EQ(fileType(c.target).type, mode_t(S_IFREG));
+        break;
+      case Expect::intoNode:
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(fileType(c.target).type, typeBefore.type);  // the node itself stays
+        if (reader) {
+          EXPECT_EQ(read, lines);  // every line, in order
+        }
+        break;
+      case Expect::toStdout:
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out, lines);
+        break;
+    }
+    if (c.expect != Expect::toStdout) {
+      EXPECT_TRUE(r.out.isEmpty());
+    }
+    if (!c.companion.isEmpty()) QFile::remove(c.companion);
+  }
+  // Nothing was left beside the files written.
+  QStringList left = {"fifo", "hard.csv", "link.csv", "new.csv", "old.csv", "stdout"};
+  if (null != "/dev/null") left.append("null");
+  left.sort();
+  EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), left);
+}
+
+TEST_F(ConsoleScanner, AnOutputNameAndATemporaryFolderThatAreNotUtf8KeepTheirBytes) {
+  // Every Chrome store has a journal beside it, so it is read from a private copy in TMPDIR.
+  const QString chrome = home.configPath() + "/google-chrome/";
+  writeFile(chrome + "Default/History-journal", "");
+  writeFile(chrome + "Profile 1/History-journal", "");
+  const QByteArray lines = runScanner({"radio", "tv"}).out;
+  const QByteArray base = QFile::encodeName(home.path());
+  ASSERT_EQ(::mkdir(base + "/tmp\xFF", 0700), 0);
+  // QProcess passes texts: a shell passes the bytes.
+  QProcess p;
+  p.start("/bin/sh", {"-c",
+                      "TMPDIR=\"$1/tmp$(printf '\\377')\" exec \"$0\" --output "
+                      "\"$1/found$(printf '\\377').csv\" radio tv",
+                      QStringLiteral(NORVIK_SCAN_EXE), home.path()});
+  ASSERT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+  std::FILE* f = std::fopen(base + "/found\xFF.csv", "rb");
+  ASSERT_NE(f, nullptr) << "no file of that name";
+  EXPECT_EQ(contents(f), lines.toStdString());
+  // The lines of the copied stores are there, and the copies are gone.
+  EXPECT_TRUE(lines.contains("Radio and TV"));
+  EXPECT_TRUE(QDir(decodeFileName(base + "/tmp\xFF"))
+                  .isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+  // That one file, under that name alone, and nothing left beside it.
+  std::vector<platform::DirEntry> found;
+  ASSERT_TRUE(platform::listFolder(decodeFileName(base + "/").toStdU16String(), u"*found*", found));
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(platform::toFileName(found[0].name), "found\xFF.csv");
+  // Names that the temporary folder's own removal cannot give.
+  ::unlink(base + "/found\xFF.csv");
+  ::rmdir(base + "/tmp\xFF");
 }
 #endif

@@ -1,0 +1,160 @@
+#include "cli/OutputFile.h"
+
+#include <QFileInfo>
+
+#include <cerrno>
+#include <cstdlib>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace norvik {
+
+namespace {
+
+const char* const folderReason = "It is a folder, not a file.";
+
+}  // namespace
+
+OutputFile::~OutputFile() {
+  cancel();
+}
+
+#ifdef _WIN32
+
+QIODevice* OutputFile::device() {
+  return &save_;
+}
+
+bool OutputFile::open(const QString& path, TextFileError* error) {
+  path_ = path;
+  if (QFileInfo(path).isDir()) {
+    if (error) *error = {path, QString::fromLatin1(folderReason), true};
+    return false;
+  }
+  save_.setFileName(path);
+  if (!save_.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    if (error) *error = {path, save_.errorString(), true};
+    return false;
+  }
+  return true;
+}
+
+bool OutputFile::commit(TextFileError* error) {
+  if (!save_.isOpen()) return true;
+  if (save_.commit()) return true;
+  if (error) *error = {path_, save_.errorString(), true};
+  return false;
+}
+
+void OutputFile::cancel() {
+  if (!save_.isOpen()) return;
+  save_.cancelWriting();
+  save_.commit();  // removes the unfinished new file
+}
+
+#else
+
+QIODevice* OutputFile::device() {
+  return &file_;
+}
+
+bool OutputFile::open(const QString& path, TextFileError* error) {
+  path_ = path;
+  const auto fail = [&](const QString& reason) {
+    if (error) *error = {path, reason, true};
+    return false;
+  };
+  const auto failErrno = [&] { return fail(qt_error_string(errno)); };
+  const QByteArray name = encodeFileName(path);
+  if (name.isEmpty() || name.contains('\0')) return fail(qt_error_string(ENOENT));
+
+  struct stat st {};
+  mode_t mode = 0;
+  if (::stat(name.constData(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return fail(QString::fromLatin1(folderReason));
+    if (!S_ISREG(st.st_mode)) {
+      // A FIFO waits here for its reader, as a shell's redirection does.
+      const int fd = ::open(name.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+      if (fd < 0) return failErrno();
+      struct stat now {};
+      if (::fstat(fd, &now) != 0 || S_ISDIR(now.st_mode) || S_ISREG(now.st_mode)) {
+        // Something else took its place meanwhile: not written at all.
+        ::close(fd);
+        return fail(qt_error_string(EAGAIN));
+      }
+      if (!file_.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered,
+                      QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return fail(file_.errorString());
+      }
+      direct_ = true;
+      return true;
+    }
+    // A link is followed: the file it leads to is replaced, and the link stays.
+    if (char* real = ::realpath(name.constData(), nullptr)) {
+      target_ = real;
+      std::free(real);
+    } else {
+      target_ = name;
+    }
+    // An existing file that may not be written is not replaced either.
+    if (::access(target_.constData(), W_OK) != 0) return failErrno();
+    mode = st.st_mode & 07777;
+  } else if (errno != ENOENT) {
+    return failErrno();
+  } else {
+    target_ = name;
+    const mode_t mask = ::umask(0);  // read back at once: nothing runs beside this yet
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+
+  const qsizetype slash = target_.lastIndexOf('/');
+  temporary_ = target_.left(slash + 1) + '.' + target_.mid(slash + 1) + "-XXXXXX";
+  const int fd = ::mkostemp(temporary_.data(), O_CLOEXEC);
+  if (fd < 0) {
+    temporary_.clear();
+    return failErrno();
+  }
+  if (::fchmod(fd, mode) != 0 ||
+      !file_.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+    const QString reason = qt_error_string(errno);
+    ::close(fd);
+    ::unlink(temporary_.constData());
+    temporary_.clear();
+    return fail(reason);
+  }
+  return true;
+}
+
+bool OutputFile::commit(TextFileError* error) {
+  if (!file_.isOpen()) return true;
+  if (direct_) {
+    file_.close();
+    return true;
+  }
+  // On the disk before it takes the old file's place, so that a crash leaves one or the other.
+  if (::fsync(file_.handle()) != 0 || ::rename(temporary_.constData(), target_.constData()) != 0) {
+    if (error) *error = {path_, qt_error_string(errno), true};
+    cancel();
+    return false;
+  }
+  temporary_.clear();
+  file_.close();
+  return true;
+}
+
+void OutputFile::cancel() {
+  if (!file_.isOpen()) return;
+  file_.close();
+  if (!temporary_.isEmpty()) ::unlink(temporary_.constData());
+  temporary_.clear();
+}
+
+#endif
+
+}  // namespace norvik

@@ -1,0 +1,51 @@
+// Where norvik-scan's --output goes.
+//
+// A regular file (or a name where nothing is yet) is replaced atomically: the lines go to a
+// new file beside it, which takes its place only once it is complete, so a scan that fails or
+// is stopped leaves the old file as it was. Anything else that exists, a FIFO, a character
+// device, a terminal or /dev/stdout, is written directly, in order: its node is never
+// replaced (as root, replacing /dev/null would break the system). A folder is refused. The
+// name keeps its bytes (encodeFileName): a name that is not valid UTF-8 is the file it names.
+#pragma once
+
+#include <QFile>
+#include <QSaveFile>
+#include <QString>
+
+#include "text/TextFile.h"
+
+namespace norvik {
+
+class OutputFile {
+ public:
+  OutputFile() = default;
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // Opens the file for writing, unbuffered, so that a short write (a full disk, a file size
+  // limit) is seen at once. False with the reason when it cannot be written.
+  bool open(const QString& path, TextFileError* error);
+  QIODevice* device();
+  // Whether the lines go into the named file itself (not a regular file).
+  bool direct() const { return direct_; }
+
+  // Puts the new file in place of the named one (after a sync); for a direct write, only
+  // closes it. False with the reason when that fails; the new file is then removed.
+  bool commit(TextFileError* error);
+  // Removes the unfinished new file and leaves the named one as it was.
+  void cancel();
+
+ private:
+  QString path_;
+  bool direct_ = false;
+#ifdef _WIN32
+  QSaveFile save_;  // names are texts there already
+#else
+  QFile file_;
+  QByteArray target_;     // the file to replace, links resolved
+  QByteArray temporary_;  // the new file beside it, until it takes its place
+#endif
+};
+
+}  // namespace norvik
