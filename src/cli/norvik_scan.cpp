@@ -118,26 +118,16 @@ const char* const helpText =
     "Each history database passed over because no private copy of it could be made is\n"
     "named on standard error, with the reason; so is each one read where it lies that a\n"
     "program wrote while it was read: only the lines of its entries read before are written.\n"
-    "Each history that could not be read to its end (memory ran out, a damaged page, a file
-    "
-    "that is no database) is named on standard error with the reason; the lines of what
-    "
-    "was found are written all the same.
-    "
-    "Exit status: 0 done, 1 the output (or FILE) could not be written, 2 bad arguments, a
-    "
-    "profile file that cannot be read or an output FILE that the scan reads, 3 not one
-    "
-    "history database could be read, since no private copy of one could be made (the
-    "
-    "temporary folder is missing, full or cannot be written, or the databases cannot be
-    "
-    "read), 4 some history could not be read completely.
-    "
-    "File names (FILE, and the temporary folder TMPDIR) are taken byte for byte, so a name
-    "
-    "that is not valid UTF-8 names its own file.
-    ";
+    "Each history that could not be read to its end (memory ran out, a damaged page, a file\n"
+    "that is no database) is named on standard error with the reason; the lines of what\n"
+    "was found are written all the same.\n"
+    "Exit status: 0 done, 1 the output (or FILE) could not be written, 2 bad arguments, a\n"
+    "profile file that cannot be read or an output FILE that the scan reads, 3 not one\n"
+    "history database could be read, since no private copy of one could be made (the\n"
+    "temporary folder is missing, full or cannot be written, or the databases cannot be\n"
+    "read), 4 some history could not be read completely.\n"
+    "File names (FILE, and the temporary folder TMPDIR) are taken byte for byte, so a name\n"
+    "that is not valid UTF-8 names its own file.\n";
 
     // Every history file a scan would read, with its group.
     int
