@@ -129,9 +129,8 @@ const char* const helpText =
     "File names (FILE, and the temporary folder TMPDIR) are taken byte for byte, so a name\n"
     "that is not valid UTF-8 names its own file.\n";
 
-    // Every history file a scan would read, with its group.
-    int
-    listSources() {
+// Every history file a scan would read, with its group.
+int listSources() {
   std::string out;
   for (const norvik::SourceStore& store : norvik::listSourceStores()) {
     const QString line = QString::number(store.group) + u'\t' +

@@ -530,14 +530,17 @@ TEST_F(WindowsTest, AnExportOntoAFileTheScanReadsIsRefusedWithTheErrorBox) {
   for (const QString& target : {store, store + "-wal", link}) {
     SCOPED_TRACE(target.toStdString());
     const QByteArray before = readFile(target);
-    ModalAnswers answers({ModalAnswers::pickFile(target), ModalAnswers::click(QMessageBox::Ok)});
+    // The file exists: the dialog asks whether to replace it, and Yes still writes nothing.
+    ModalAnswers answers({ModalAnswers::pickFile(target), ModalAnswers::click(QMessageBox::Yes),
+                          ModalAnswers::click(QMessageBox::Ok)});
     main->Exportdatatofile1->trigger();
     EXPECT_EQ(answers.pending(), 0);
-    ASSERT_EQ(answers.seen.size(), 2);  // the error box, and no success box after it
-    EXPECT_EQ(answers.seen[1].title, "Norvik");
-    EXPECT_EQ(answers.seen[1].icon, QMessageBox::Critical);
+    ASSERT_EQ(answers.seen.size(), 3);  // the question, the error box, and no success box
+    EXPECT_TRUE(answers.seen[1].text.contains(QFileInfo(target).fileName()));
+    EXPECT_EQ(answers.seen[2].title, "Norvik");
+    EXPECT_EQ(answers.seen[2].icon, QMessageBox::Critical);
     const TextFileError refusal{target, scannedFileReason(store), true};
-    EXPECT_EQ(answers.seen[1].text, refusal.message());
+    EXPECT_EQ(answers.seen[2].text, refusal.message());
     EXPECT_EQ(readFile(target), before);
   }
   EXPECT_EQ(readFile(store), history);

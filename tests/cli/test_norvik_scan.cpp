@@ -557,8 +557,10 @@ struct Limited {
 };
 
 // The scanner run with its address space limited to `bytes`.
-Limited runLimited(const QStringList& args, rlim_t bytes) {
+Limited runLimited(const QStringList& args, rlim_t bytes,
+                   const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
   QProcess p;
+  p.setProcessEnvironment(env);
   p.setChildProcessModifier([bytes] {
     rlimit limit{bytes, bytes};
     setrlimit(RLIMIT_AS, &limit);
@@ -583,11 +585,15 @@ TEST(ConsoleScannerMemory, MemoryRunningOutPartWayNamesTheStoreAndKeepsTheLinesF
   makeNumberedChromiumHistory(history, rows, "'http://site.example/page/' || i",
                               "'A page title that is long enough to take room ' || i");
   const QString path = home.path() + "/found.csv";
+  // Past a few megabytes the lines kept for duplicate removal go on in a temporary file; with
+  // no temporary folder they stay in memory, and the store (read where it lies) is what grows.
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("TMPDIR", home.path() + "/no such folder");
   bool partWay = false;
   for (rlim_t mib = 64; mib <= 4096 && !partWay; mib += 32) {
     SCOPED_TRACE(std::to_string(mib) + " MiB");
     QFile::remove(path);
-    const Limited r = runLimited({"--remove-duplicates", "--output", path, "page"}, mib << 20);
+    const Limited r = runLimited({"--remove-duplicates", "--output", path, "page"}, mib << 20, env);
     ASSERT_EQ(r.status, QProcess::NormalExit) << r.err.toStdString();  // never an abort
     if (r.exitCode == 0) break;  // enough memory for all of it
     ASSERT_EQ(r.exitCode, 4) << r.err.toStdString();
