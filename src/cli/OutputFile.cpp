@@ -72,6 +72,20 @@ bool OutputFile::open(const QString& path, TextFileError* error) {
   const QByteArray name = encodeFileName(path);
   if (name.isEmpty() || name.contains('\0')) return fail(qt_error_string(ENOENT));
 
+  // The names of standard output are written through its own descriptor: opened again by
+  // name, a pipe that another user made (sudo ... | less) would refuse this one.
+  if (name == "/dev/stdout" || name == "/dev/fd/1" || name == "/proc/self/fd/1") {
+    const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0) return failErrno();
+    if (!file_.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered,
+                    QFileDevice::AutoCloseHandle)) {
+      ::close(fd);
+      return fail(file_.errorString());
+    }
+    direct_ = true;
+    return true;
+  }
+
   struct stat st {};
   mode_t mode = 0;
   if (::stat(name.constData(), &st) == 0) {

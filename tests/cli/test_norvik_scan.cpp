@@ -24,6 +24,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -870,6 +871,35 @@ TEST_F(ConsoleScanner, OutputNeverWritesAFileTheScanReadsAndWritesIntoWhatIsNoRe
   if (null != "/dev/null") left.append("null");
   left.sort();
   EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), left);
+}
+
+TEST_F(ConsoleScanner, StandardOutputByNameIsWrittenThroughItsOwnDescriptor) {
+  // A socket, like a pipe that another user made, cannot be opened again by its name: the
+  // names of standard output are written through the descriptor itself.
+  const QByteArray lines = runScanner({"radio", "tv"}).out;
+  ASSERT_FALSE(lines.isEmpty());
+  for (const char* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+    SCOPED_TRACE(name);
+    int ends[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      ::dup2(ends[1], STDOUT_FILENO);
+      ::execl(NORVIK_SCAN_EXE, NORVIK_SCAN_EXE, "--output", name, "radio", "tv", nullptr);
+      ::_exit(127);
+    }
+    ::close(ends[1]);
+    QByteArray got;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(ends[0], buffer, sizeof buffer)) > 0;) got.append(buffer, n);
+    ::close(ends[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(got, lines);
+  }
 }
 
 TEST_F(ConsoleScanner, AnOutputNameAndATemporaryFolderThatAreNotUtf8KeepTheirBytes) {
