@@ -557,6 +557,21 @@ struct Limited {
   QByteArray err;
 };
 
+// Whether this build runs under AddressSanitizer, whose shadow memory takes more address
+// space than any of the limits below allows.
+constexpr bool addressSanitizer =
+#if defined(__SANITIZE_ADDRESS__)
+    true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    true;
+#else
+    false;
+#endif
+#else
+    false;
+#endif
+
 // The scanner run with its address space limited to `bytes`.
 Limited runLimited(const QStringList& args, rlim_t bytes,
                    const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
@@ -575,6 +590,7 @@ Limited runLimited(const QStringList& args, rlim_t bytes,
 }  // namespace
 
 TEST(ConsoleScannerMemory, MemoryRunningOutPartWayNamesTheStoreAndKeepsTheLinesFound) {
+  if (addressSanitizer) GTEST_SKIP() << "an address space limit cannot hold a sanitized build";
   // Removing duplicates keeps every line seen: over a store of 400,000 distinct matches, a
   // limit on the scanner's memory makes it run out part-way. The limit is raised step by
   // step from where the program cannot even start: at every step the scanner ends normally,
@@ -614,6 +630,7 @@ TEST(ConsoleScannerMemory, MemoryRunningOutPartWayNamesTheStoreAndKeepsTheLinesF
 }
 
 TEST(ConsoleScannerMemory, AKeywordTooLargeForTheMemoryIsNamedNeverAnAbort) {
+  if (addressSanitizer) GTEST_SKIP() << "an address space limit cannot hold a sanitized build";
   // A 20 MB keyword from a profile file, under limits from where the program cannot start
   // to where it has memory enough: never an abort; where the keywords could be read but
   // their matcher not built, the store is named with that reason and the exit code is 4.
