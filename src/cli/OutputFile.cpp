@@ -71,12 +71,8 @@ bool OutputFile::open(const QString& path, TextFileError* error) {
   const auto failErrno = [&] { return fail(qt_error_string(errno)); };
   const QByteArray name = encodeFileName(path);
   if (name.isEmpty() || name.contains('\0')) return fail(qt_error_string(ENOENT));
-
-  // The names of standard output are written through its own descriptor: opened again by
-  // name, a pipe that another user made (sudo ... | less) would refuse this one.
-  if (name == "/dev/stdout" || name == "/dev/fd/1" || name == "/proc/self/fd/1") {
-    const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
-    if (fd < 0) return failErrno();
+  // A descriptor written directly, in order: nothing is replaced.
+  const auto writeInto = [&](int fd) {
     if (!file_.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered,
                     QFileDevice::AutoCloseHandle)) {
       ::close(fd);
@@ -84,6 +80,14 @@ bool OutputFile::open(const QString& path, TextFileError* error) {
     }
     direct_ = true;
     return true;
+  };
+
+  // The names of standard output are written through its own descriptor: opened again by
+  // name, a pipe that another user made (sudo ... | less) would refuse this one.
+  if (name == "/dev/stdout" || name == "/dev/fd/1" || name == "/proc/self/fd/1") {
+    const int fd = ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (fd < 0) return failErrno();
+    return writeInto(fd);
   }
 
   struct stat st {};
@@ -100,13 +104,7 @@ bool OutputFile::open(const QString& path, TextFileError* error) {
         ::close(fd);
         return fail(qt_error_string(EAGAIN));
       }
-      if (!file_.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered,
-                      QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return fail(file_.errorString());
-      }
-      direct_ = true;
-      return true;
+      return writeInto(fd);
     }
     // A link is followed: the file it leads to is replaced, and the link stays.
     if (char* real = ::realpath(name.constData(), nullptr)) {
