@@ -121,6 +121,11 @@ int scanChild(int argc, char** argv, const QString& home) {
   answer.start(5);
   ShowLog stats;
   FrmMain->FrmStats->installEventFilter(&stats);
+  // The first row ends the reading of the stores and begins the display.
+  double firstRowAt = -1;
+  QObject::connect(FrmMain->resultModel, &QAbstractItemModel::rowsInserted, [&] {
+    if (firstRowAt < 0) firstRowAt = nowMs();
+  });
   const auto scan = norvik::bench::runJob(
       windows.app,
       [&]() -> norvik::TScanThread* {
@@ -134,9 +139,13 @@ int scanChild(int argc, char** argv, const QString& home) {
   const double wait = windows.closer->survivorsAt - windows.closer->askedAt;
   const auto afterWait =
       norvik::bench::longestWithin(scan.ticks, windows.closer->survivorsAt, 1e300);
-  if (yesAt < 0 || stats.shownAt < 0 || wait < 0) return 1;
-  std::printf("scan %.1f %d %.1f %ld\n", stats.shownAt - yesAt - wait, rows, afterWait.first,
-              statusKiB("VmHWM"));
+  const auto reading =
+      norvik::bench::longestWithin(scan.ticks, windows.closer->survivorsAt, firstRowAt);
+  const auto display = norvik::bench::longestWithin(scan.ticks, firstRowAt, 1e300);
+  if (yesAt < 0 || stats.shownAt < 0 || wait < 0 || firstRowAt < 0) return 1;
+  std::printf("scan %.1f %d %.1f %ld %.1f %.1f %.1f\n", stats.shownAt - yesAt - wait, rows,
+              afterWait.first, statusKiB("VmHWM"), reading.first, display.first,
+              stats.shownAt - firstRowAt);
   return 0;
 }
 
@@ -235,20 +244,23 @@ int orchestrate(int argc, char** argv) {
   const QString history = home.path() + QStringLiteral("/.config/google-chrome/Default/History");
   QDir().mkpath(QFileInfo(history).path());
   norvik::bench::makeHistory(history, rows);
-  Times window, shell;
+  Times window, shell, displaying;
   long peak = 0;
   int shown = 0;
-  double gap = 0;
+  double gap = 0, readGap = 0, displayGap = 0;
   for (int run = 0; run < runs; ++run) {
     const double floor = sqliteShell(history);
     const QList<QByteArray> out =
         runChild({QStringLiteral("--scan"), home.path()}).trimmed().split(' ');
-    if (floor < 0 || out.size() != 5 || out[0] != "scan") return 1;
+    if (floor < 0 || out.size() != 8 || out[0] != "scan") return 1;
     shell.add(floor);
     window.add(out[1].toDouble());
     shown = out[2].toInt();
     gap = std::max(gap, out[3].toDouble());
     peak = std::max(peak, out[4].toLong());
+    readGap = std::max(readGap, out[5].toDouble());
+    displayGap = std::max(displayGap, out[6].toDouble());
+    displaying.add(out[7].toDouble());
   }
   std::printf(
       "scan of a %d-row History, 100 realistic keywords, %d rows shown, %d runs:\n"
@@ -256,10 +268,13 @@ int orchestrate(int argc, char** argv) {
       "  sqlite3 printing url and title to /dev/null: %.0f ms (median %.0f)\n"
       "  ratio %.2f (median %.2f)\n"
       "  peak memory of the window: %.0f MiB, %.0f bytes per row shown\n"
-      "  longest gap between two processed events after the wait: %.1f ms (target 50 ms)\n",
+      "  longest gap between two processed events after the wait: %.1f ms (target 50 ms)\n"
+      "    while the stores are read: %.1f ms; from the first row to the statistics window"
+      " (%.0f ms, median %.0f): %.1f ms\n",
       rows, shown, runs, window.min(), window.median(), shell.min(), shell.median(),
       window.min() / shell.min(), window.median() / shell.median(), peak / 1024.0,
-      shown ? peak * 1024.0 / shown : 0.0, gap);
+      shown ? peak * 1024.0 / shown : 0.0, gap, readGap, displaying.min(), displaying.median(),
+      displayGap);
 
   // 3. Start-up, taking turns.
   Times mainStart, emptyStart;

@@ -650,7 +650,9 @@ void TScanThread::DisplayResult(const QString& text) {
     ++rowsShown_;
     if (isBrowserGroup(*code)) ++counts[*code];
   }
-  // The end steps, in one call, after the last rows.
+  // The last rows in a call of their own, so that the window lays them out before it opens
+  // the statistics window; then the end steps, in one call.
+  if (!pendingRows_.isEmpty()) callTarget([] {});
   callTarget([this, &counts] {
     target_->progressReset();
     target_->showStats(counts);
