@@ -50,9 +50,10 @@ double nowMs() {
       .count();
 }
 
-Windows::Windows(int& argc, char** argv) : app(offscreenFirst(argc), argv) {
-  qputenv("HOME", home.path().toUtf8());
-  qputenv("XDG_CONFIG_HOME", (home.path() + QStringLiteral("/.config")).toUtf8());
+Windows::Windows(int& argc, char** argv, const QString& homeAt)
+    : homePath(homeAt.isEmpty() ? home.path() : homeAt), app(offscreenFirst(argc), argv) {
+  qputenv("HOME", homePath.toUtf8());
+  qputenv("XDG_CONFIG_HOME", (homePath + QStringLiteral("/.config")).toUtf8());
   FrmMain = createWindows();
   FrmMain->setProfilesFolder(profiles.path());
   closer = new TimingCloser;

@@ -49,11 +49,12 @@ class TimingCloser : public TBrowserCloser {
 // The application and its windows as start-up creates them, the main window shown; on the
 // offscreen platform unless QT_QPA_PLATFORM names another. A home and a profiles folder of
 // their own (empty), so that no benchmark reads the real ones, and a closer that ends no
-// process.
+// process. With `homePath`, that folder is the home instead (a History made beforehand).
 struct Windows {
-  Windows(int& argc, char** argv);
+  Windows(int& argc, char** argv, const QString& homePath = {});
   ~Windows();
   QTemporaryDir home, profiles;
+  QString homePath;  // the home in use
   QApplication app;
   std::unique_ptr<TFrmMain> FrmMain;
   TimingCloser* closer;  // owned by the main window

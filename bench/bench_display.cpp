@@ -1,56 +1,80 @@
-// A big display stays smooth. Two runs in the main window (offscreen), while a 1 ms timer
-// notes how long the main thread goes between two of its ticks:
-//   1. a load-only job displays 100,000 records;
-//   2. a scan started with "Scan" and "Yes" reads a History of 240,000 rows laid out as a
-//      browser writes it, with a profile of 100 realistic keywords that find more than
-//      100,000 records; its rows are read and matched on threads beside the main one. Through
-//      the wait for the browsers to close (a closer that finds no process stands in)
-//      and all along, the progress bar is asked to repaint every 5 ms and its paints are
-//      noted.
-// The longest gap is what a user feels as the window not answering; during the wait the
-// window takes no input but must go on painting.
+// The window's display, whole and smooth, against floors measured in the same run. Each
+// window runs in a child process of its own (offscreen), so that its peak memory is its own:
+//   1. a load-only job displays 100,000 records, while a 1 ms timer notes how long the main
+//      thread goes between two of its ticks (the longest gap is what a user feels as the
+//      window not answering);
+//   2. a scan started with "Scan" and "Yes" reads a Chromium History of 1,000,000 rows laid
+//      out as a browser writes it, with a profile of 100 realistic keywords (some 450,000
+//      records): the time from Yes to the statistics window, less the wait for the browsers
+//      to close (a closer that finds no process stands in), against the sqlite3 shell printing
+//      url and title of the same table to /dev/null; minimum and median of several runs each,
+//      taking turns; the window's peak memory (VmHWM) and its longest gap;
+//   3. start-up: from starting the program to its main window shown, against a program that
+//      shows an empty Qt window.
+//
+// Usage: bench_display [--rows N] [--runs N]
+// Internal: --load, --scan HOME, --start main|empty run one child and print what it measured.
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
 
 #include "BenchHistory.h"
 #include "BenchWindow.h"
 #include "app/UntMain.h"
 #include "results/ResultModel.h"
 #include "results/ResultView.h"
+#include "results/UntStats.h"
 #include "scan/UntScanThread.h"
 #include "text/TextFile.h"
 
 namespace {
 
-// Rows of the generated History: 100 realistic keywords find a record in a bit less than
-// half of them, more than recordCount in all.
-constexpr int historyRows = 240000;
+using norvik::bench::nowMs;
+
+constexpr int defaultRows = 1000000;
+constexpr int defaultRuns = 3;
+constexpr int startRuns = 7;
+
+// A line of /proc/self/status ("VmHWM:   123 kB") in KiB; -1 where it cannot be read.
+long statusKiB(const char* key) {
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly)) return -1;
+  const QByteArray prefix = QByteArray(key) + ':';
+  for (const QByteArray& line : status.readAll().split('\n'))
+    if (line.startsWith(prefix)) return line.mid(prefix.size()).trimmed().split(' ')[0].toLong();
+  return -1;
+}
 
 void printRun(const char* what, const norvik::bench::JobRun& run, int rows) {
   std::printf("%s: %d rows in %.0f ms (%.1f rows per ms)\n", what, rows, run.totalMs,
               rows / run.totalMs);
   std::printf("  timer ticks: %zu, gaps over 50 ms: %d, 99th percentile gap: %.1f ms\n",
               run.gaps.size(), run.over(50), run.percentile(0.99));
-  std::printf("  longest gap between two processed events: %.1f ms (target %.0f ms, ratio %.2f)\n",
-              run.longest(), norvik::bench::targetMs, run.longest() / norvik::bench::targetMs);
+  std::printf("  longest gap between two processed events: %.1f ms (target 50 ms, ratio %.2f)\n",
+              run.longest(), run.longest() / 50.0);
 }
 
-}  // namespace
+// --- children ------------------------------------------------------------------------------
 
-int main(int argc, char* argv[]) {
+int loadChild(int argc, char** argv) {
   norvik::bench::Windows windows(argc, argv);
-  QApplication& app = windows.app;
   norvik::TFrmMain* FrmMain = windows.FrmMain.get();
   const QString text = norvik::bench::makeRecords(norvik::bench::recordCount);
-
-  // 1. The load, once the window is up.
   const auto load = norvik::bench::runJob(
-      app, [&] { return FrmMain->startLoadJob(text); }, 200);
+      windows.app, [&] { return FrmMain->startLoadJob(text); }, 200);
   const int loaded = FrmMain->resultModel->recordCount();
   printRun("load", load, loaded);
 
@@ -61,28 +85,49 @@ int main(int argc, char* argv[]) {
   QCoreApplication::processEvents();
   FrmMain->lstresult->viewport()->repaint();
   std::printf("emptying the list of %d rows: %.1f ms\n", loaded, clearing.nsecsElapsed() / 1e6);
+  return loaded == norvik::bench::recordCount ? 0 : 1;
+}
 
-  // 2. The scan, from the click on the profile to the end of the job.
-  norvik::bench::makeHistory(windows.home.path() + "/.config/google-chrome/Default/History",
-                             historyRows);
+// Notes when a widget is first shown.
+class ShowLog : public QObject {
+ public:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Show && shownAt < 0) shownAt = nowMs();
+    return false;
+  }
+  double shownAt = -1;
+};
+
+// One scan of the History under `home`, from the click on the profile to the end of the job.
+// Prints "scan MS ROWS GAP KIB": Yes to the statistics window less the wait, the rows shown,
+// the longest gap after the wait, the peak memory.
+int scanChild(int argc, char** argv, const QString& home) {
+  norvik::bench::Windows windows(argc, argv, home);
+  norvik::TFrmMain* FrmMain = windows.FrmMain.get();
   if (!norvik::writeTextLines(
           windows.profiles.path() + "/News.nvk",
           norvik::bench::Words(norvik::bench::historySeed).realisticKeywords(100)))
     return 1;
   FrmMain->refreshProfiles();
+  double yesAt = -1;
   QTimer answer;  // "Close browsers": Yes
-  QObject::connect(&answer, &QTimer::timeout, [] {
+  QObject::connect(&answer, &QTimer::timeout, [&] {
     if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
-      if (QAbstractButton* yes = box->button(QMessageBox::Yes)) yes->click();
+      if (QAbstractButton* yes = box->button(QMessageBox::Yes)) {
+        if (yesAt < 0) yesAt = nowMs();
+        yes->click();
+      }
   });
   answer.start(5);
+  ShowLog stats;
+  FrmMain->FrmStats->installEventFilter(&stats);
   // The first row ends the reading of the stores and begins the display.
   double firstRowAt = -1;
   QObject::connect(FrmMain->resultModel, &QAbstractItemModel::rowsInserted, [&] {
-    if (firstRowAt < 0) firstRowAt = norvik::bench::nowMs();
+    if (firstRowAt < 0) firstRowAt = nowMs();
   });
   const auto scan = norvik::bench::runJob(
-      app,
+      windows.app,
       [&]() -> norvik::TScanThread* {
         FrmMain->lstprof->setCurrentItem(FrmMain->lstprof->topLevelItem(1));
         FrmMain->lstprofClick();
@@ -90,24 +135,169 @@ int main(int argc, char* argv[]) {
         return FrmMain->scanThread;
       },
       200, FrmMain->p);
-  const int scanned = FrmMain->resultModel->recordCount();
-  printRun("scan", scan, scanned);
-  const auto paint = norvik::bench::longestWithin(scan.paints, 0, 1e300);
-  std::printf("  paints of the progress bar: %zu, longest gap %.1f ms (ratio %.2f)\n", paint.second,
-              paint.first, paint.first / norvik::bench::targetMs);
-  const double from = windows.closer->askedAt, to = windows.closer->survivorsAt;
-  const auto waitTicks = norvik::bench::longestWithin(scan.ticks, from, to);
-  const auto waitPaints = norvik::bench::longestWithin(scan.paints, from, to);
+  const int rows = FrmMain->resultModel->recordCount();
+  const double wait = windows.closer->survivorsAt - windows.closer->askedAt;
+  const auto afterWait =
+      norvik::bench::longestWithin(scan.ticks, windows.closer->survivorsAt, 1e300);
+  const auto reading =
+      norvik::bench::longestWithin(scan.ticks, windows.closer->survivorsAt, firstRowAt);
+  const auto display = norvik::bench::longestWithin(scan.ticks, firstRowAt, 1e300);
+  if (yesAt < 0 || stats.shownAt < 0 || wait < 0 || firstRowAt < 0) return 1;
+  std::printf("scan %.1f %d %.1f %ld %.1f %.1f %.1f\n", stats.shownAt - yesAt - wait, rows,
+              afterWait.first, statusKiB("VmHWM"), reading.first, display.first,
+              stats.shownAt - firstRowAt);
+  return 0;
+}
+
+// Shows the main window as the program does, or an empty Qt window, and says so once the
+// event loop has shown it.
+int startChild(int argc, char** argv, bool main) {
+  if (main) {
+    norvik::bench::Windows windows(argc, argv);
+    QTimer::singleShot(0, [] {
+      std::printf("shown\n");
+      std::fflush(stdout);
+      QCoreApplication::quit();
+    });
+    return windows.app.exec();
+  }
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  QWidget window;
+  window.resize(623, 587);
+  window.show();
+  QTimer::singleShot(0, [] {
+    std::printf("shown\n");
+    std::fflush(stdout);
+    QCoreApplication::quit();
+  });
+  return app.exec();
+}
+
+// --- the run -------------------------------------------------------------------------------
+
+struct Times {
+  std::vector<double> values;
+  void add(double v) { values.push_back(v); }
+  double min() const {
+    return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
+  }
+  double median() const {
+    if (values.empty()) return 0;
+    std::vector<double> v = values;
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+  }
+};
+
+// Runs a child of this program; its standard output, or nothing when it failed.
+QByteArray runChild(const QStringList& args) {
+  QProcess child;
+  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  child.start(QCoreApplication::applicationFilePath(), args);
+  if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit ||
+      child.exitCode() != 0)
+    return {};
+  return child.readAllStandardOutput();
+}
+
+// The time from starting a program to the line it prints once its window is shown.
+double startTime(const QString& kind) {
+  QProcess child;
+  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  QElapsedTimer clock;
+  clock.start();
+  child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--start"), kind});
+  while (!child.canReadLine() && child.state() != QProcess::NotRunning) child.waitForReadyRead(-1);
+  const double ms = clock.nsecsElapsed() / 1e6;
+  child.waitForFinished(-1);
+  return child.exitCode() == 0 ? ms : -1;
+}
+
+double sqliteShell(const QString& history) {
+  QProcess shell;
+  shell.setStandardOutputFile(QProcess::nullDevice());
+  QElapsedTimer clock;
+  clock.start();
+  shell.start(QStringLiteral("sqlite3"), {history, QStringLiteral("SELECT url,title FROM urls")});
+  if (!shell.waitForFinished(-1) || shell.exitCode() != 0) return -1;
+  return clock.nsecsElapsed() / 1e6;
+}
+
+int orchestrate(int argc, char** argv) {
+  int rows = defaultRows, runs = defaultRuns;
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (!std::strcmp(argv[i], "--rows"))
+      rows = std::atoi(argv[++i]);
+    else if (!std::strcmp(argv[i], "--runs"))
+      runs = std::max(1, std::atoi(argv[++i]));
+  }
+  QCoreApplication app(argc, argv);
+
+  // 1. The load.
+  const QByteArray load = runChild({QStringLiteral("--load")});
+  if (load.isEmpty()) return 1;
+  std::fputs(load.constData(), stdout);
+
+  // 2. The scan.
+  QTemporaryDir home;
+  const QString history = home.path() + QStringLiteral("/.config/google-chrome/Default/History");
+  QDir().mkpath(QFileInfo(history).path());
+  norvik::bench::makeHistory(history, rows);
+  Times window, shell, displaying;
+  long peak = 0;
+  int shown = 0;
+  double gap = 0, readGap = 0, displayGap = 0;
+  for (int run = 0; run < runs; ++run) {
+    const double floor = sqliteShell(history);
+    const QList<QByteArray> out =
+        runChild({QStringLiteral("--scan"), home.path()}).trimmed().split(' ');
+    if (floor < 0 || out.size() != 8 || out[0] != "scan") return 1;
+    shell.add(floor);
+    window.add(out[1].toDouble());
+    shown = out[2].toInt();
+    gap = std::max(gap, out[3].toDouble());
+    peak = std::max(peak, out[4].toLong());
+    readGap = std::max(readGap, out[5].toDouble());
+    displayGap = std::max(displayGap, out[6].toDouble());
+    displaying.add(out[7].toDouble());
+  }
   std::printf(
-      "  the wait for the browsers to close: %.0f ms, %zu ticks (longest gap %.1f ms), "
-      "%zu paints (longest gap %.1f ms)\n",
-      to - from, waitTicks.second, waitTicks.first, waitPaints.second, waitPaints.first);
-  // Reading and matching run beside the main thread; the display then appends the rows.
-  const auto readTicks = norvik::bench::longestWithin(scan.ticks, to, firstRowAt);
-  const auto shownTicks = norvik::bench::longestWithin(scan.ticks, firstRowAt, 1e300);
+      "scan of a %d-row History, 100 realistic keywords, %d rows shown, %d runs:\n"
+      "  Yes to the statistics window, less the wait: %.0f ms (median %.0f)\n"
+      "  sqlite3 printing url and title to /dev/null: %.0f ms (median %.0f)\n"
+      "  ratio %.2f (median %.2f)\n"
+      "  peak memory of the window: %.0f MiB, %.0f bytes per row shown\n"
+      "  longest gap between two processed events after the wait: %.1f ms (target 50 ms)\n"
+      "    while the stores are read: %.1f ms; from the first row to the statistics window"
+      " (%.0f ms, median %.0f): %.1f ms\n",
+      rows, shown, runs, window.min(), window.median(), shell.min(), shell.median(),
+      window.min() / shell.min(), window.median() / shell.median(), peak / 1024.0,
+      shown ? peak * 1024.0 / shown : 0.0, gap, readGap, displaying.min(), displaying.median(),
+      displayGap);
+
+  // 3. Start-up, taking turns.
+  Times mainStart, emptyStart;
+  for (int run = 0; run < startRuns; ++run) {
+    mainStart.add(startTime(QStringLiteral("main")));
+    emptyStart.add(startTime(QStringLiteral("empty")));
+  }
+  if (mainStart.min() < 0 || emptyStart.min() < 0) return 1;
   std::printf(
-      "  reading the stores: %.0f ms, longest gap %.1f ms; displaying the rows: longest gap"
-      " %.1f ms\n",
-      firstRowAt - to, readTicks.first, shownTicks.first);
-  return loaded == norvik::bench::recordCount && scanned >= norvik::bench::recordCount ? 0 : 1;
+      "start-up to the window shown, %d runs: main window %.0f ms (median %.0f), empty Qt window"
+      " %.0f ms (median %.0f), ratio %.2f (median %.2f)\n",
+      startRuns, mainStart.min(), mainStart.median(), emptyStart.min(), emptyStart.median(),
+      mainStart.min() / emptyStart.min(), mainStart.median() / emptyStart.median());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  if (argc >= 2 && !std::strcmp(argv[1], "--load")) return loadChild(argc, argv);
+  if (argc >= 3 && !std::strcmp(argv[1], "--scan"))
+    return scanChild(argc, argv, QString::fromLocal8Bit(argv[2]));
+  if (argc >= 3 && !std::strcmp(argv[1], "--start"))
+    return startChild(argc, argv, !std::strcmp(argv[2], "main"));
+  return orchestrate(argc, argv);
 }

@@ -242,16 +242,25 @@ void TFrmMain::createMenus() {
   lstresult->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(lstresult, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& pos) { popresult->popup(lstresult->viewport()->mapToGlobal(pos)); });
+}
 
+QFileDialog* TFrmMain::saveDialog() {
+  if (SD) return SD;
   SD = named(new QFileDialog(this), "SD");
   SD->setAcceptMode(QFileDialog::AcceptSave);
   SD->setDefaultSuffix(QStringLiteral("csv"));
   // The dialog asks before it replaces an existing file (No returns to it): an earlier
   // export is never lost to one Return.
   SD->setOption(QFileDialog::DontConfirmOverwrite, false);
+  return SD;
+}
+
+QFileDialog* TFrmMain::openDialog() {
+  if (OD) return OD;
   OD = named(new QFileDialog(this), "OD");
   OD->setAcceptMode(QFileDialog::AcceptOpen);
   OD->setFileMode(QFileDialog::AnyFile);
+  return OD;
 }
 
 void TFrmMain::alignControls() {
@@ -588,7 +597,7 @@ void TFrmMain::CopyURL1Click() {
 
 void TFrmMain::Exportdatatofile1Click() {
   const QList<ResultRow> rows = resultModel->records();  // the rows as they are now
-  clearFileName(SD);
+  clearFileName(saveDialog());
   if (SD->exec() != QDialog::Accepted) return;
   const QString name = SD->selectedFiles().value(0);
   if (trimmedText(name).isEmpty()) return;
@@ -607,7 +616,7 @@ void TFrmMain::Exportdatatofile1Click() {
 }
 
 void TFrmMain::Loaddatafromfile1Click() {
-  clearFileName(OD);
+  clearFileName(openDialog());
   if (OD->exec() != QDialog::Accepted) return;
   const QString name = OD->selectedFiles().value(0);
   if (!name.isEmpty()) startFileLoadJob(name);

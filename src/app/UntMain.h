@@ -146,8 +146,13 @@ class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
   QAction* Exportdatatofile1;
   QAction* Loaddatafromfile1;
   QAction* Cleanlist1;
-  QFileDialog* SD;
-  QFileDialog* OD;
+  // The save and open dialogs of the result list, made the first time Export or Load is
+  // used (building them is most of what start-up would cost otherwise): null until then.
+  QFileDialog* SD = nullptr;
+  QFileDialog* OD = nullptr;
+  // SD and OD, made when they do not exist yet.
+  QFileDialog* saveDialog();
+  QFileDialog* openDialog();
 
   // The found-paths list of one profile listing.
   QStringList strList;

@@ -18,6 +18,14 @@ struct ResultRow {
   bool operator==(const ResultRow&) const = default;
 };
 
+}  // namespace norvik
+
+// A row may be moved in memory as bytes: a list of rows that grows is reallocated in place,
+// not copied row by row (which at half a million rows held a window up for 50 ms).
+Q_DECLARE_TYPEINFO(norvik::ResultRow, Q_RELOCATABLE_TYPE);
+
+namespace norvik {
+
 // The job never includes a window header: the main window implements this interface and
 // tests fake it. Every method runs on the thread of targetContext() (the main thread); the
 // job makes each call synchronously and waits for it.

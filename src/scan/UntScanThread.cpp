@@ -163,9 +163,7 @@ class RecordText : public RecordSink {
   int group_ = 0;
 };
 
-TScanThread::TScanThread(TScanTarget* target) : target_(target) {
-  sinceFlush_.start();
-}
+TScanThread::TScanThread(TScanTarget* target) : target_(target) {}
 
 TScanThread::~TScanThread() = default;
 
@@ -208,6 +206,7 @@ void TScanThread::callTarget(F&& fn) {
     pendingSteps_ = 0;
     return;
   }
+  const bool batch = !pendingRows_.isEmpty() || pendingSteps_ > 0;
   auto call = [this, &fn] {
     deliverPending();
     fn();
@@ -217,7 +216,7 @@ void TScanThread::callTarget(F&& fn) {
     QMetaObject::invokeMethod(context, call, Qt::BlockingQueuedConnection);
   else
     call();
-  sinceFlush_.restart();
+  if (batch) sinceBatch_.restart();
   sinceClockCheck_ = 0;
 }
 
@@ -234,23 +233,25 @@ void TScanThread::deliverPending() {
   }
 }
 
-bool TScanThread::batchDue(qsizetype pending, int limit) {
-  if (pending >= limit) return true;
-  if (++sinceClockCheck_ < 64) return false;  // reading the clock per row would cost more
+bool TScanThread::batchDue(qsizetype pending) {
+  if (!sinceBatch_.isValid()) return true;  // the first batch goes at once
+  // The first item after a pause goes at once too; after that, the clock is read now and
+  // then only, as reading it per row would cost more than the row.
+  if (pending > 1 && ++sinceClockCheck_ < clockEvery) return false;
   sinceClockCheck_ = 0;
-  return sinceFlush_.elapsed() >= batchInterval;
+  return intervalPassed(sinceBatch_.elapsed());
 }
 
 void TScanThread::queueStep() {
   if (!pendingRows_.isEmpty()) callTarget([] {});
   ++pendingSteps_;
-  if (batchDue(pendingSteps_, stepBatch)) callTarget([] {});
+  if (batchDue(pendingSteps_)) callTarget([] {});
 }
 
 void TScanThread::queueRow(ResultRow&& row) {
   if (pendingSteps_ > 0) callTarget([] {});
   pendingRows_.append(std::move(row));
-  if (batchDue(pendingRows_.size(), rowBatch)) callTarget([] {});
+  if (batchDue(pendingRows_.size())) callTarget([] {});
 }
 
 void TScanThread::Execute() {
@@ -636,6 +637,7 @@ void TScanThread::DisplayResult(const QString& text) {
   const int max = clampToInt(lines.size());
   callTarget([this, max] { target_->progressSetMax(max); });
   stopLine_ = rowsShown_ = 0;
+  sinceBatch_.invalidate();  // the first rows are shown at once
   for (const QStringView line : lines) {
     if (Terminated()) break;
     const RecordFields f = splitRecordFields(line);
@@ -648,7 +650,9 @@ void TScanThread::DisplayResult(const QString& text) {
     ++rowsShown_;
     if (isBrowserGroup(*code)) ++counts[*code];
   }
-  // The end steps, in one call, after the last rows.
+  // The last rows in a call of their own, so that the window lays them out before it opens
+  // the statistics window; then the end steps, in one call.
+  if (!pendingRows_.isEmpty()) callTarget([] {});
   callTarget([this, &counts] {
     target_->progressReset();
     target_->showStats(counts);

@@ -59,18 +59,22 @@ class TScanThread : public QThread {
   // Turns a record text into result rows on the target, then shows the statistics.
   virtual void DisplayResult(const QString& text);
 
-  // Rows and progress steps are handed over in batches of at most this many; what is pending
-  // goes over once batchInterval milliseconds have passed (the clock is read every 64 items),
-  // and always before any other call onto the target.
-  static constexpr int rowBatch = 1024;
-  static constexpr int stepBatch = 8192;
+  // Rows and progress steps are handed over in batches bounded by time, not by count: the
+  // first of a display (or after a pause) at once, the next ones at least batchInterval
+  // milliseconds apart (the clock is read every clockEvery items), and whatever is pending
+  // always before any other call onto the target. However fast the rows come, the window then
+  // takes them a few dozen times a second, and lays out what it shows once per batch.
   static constexpr int batchInterval = 30;
+  static constexpr int clockEvery = 64;
 
  protected:
   void run() override;
 
   // The Internet Explorer history names (the shell's History folder); tests give their own.
   virtual QStringList ieHistoryNames();
+  // Whether `ms` milliseconds since the last batch are enough for the next one: at least
+  // batchInterval. Tests give their own clock.
+  virtual bool intervalPassed(qint64 ms) const { return ms >= batchInterval; }
 
   QStringList strList;  // found files of the source being read
   QStringList strkey;   // the keywords, in order
@@ -105,7 +109,8 @@ class TScanThread : public QThread {
   void deliverPending();
   void queueStep();
   void queueRow(ResultRow&& row);
-  bool batchDue(qsizetype pending, int limit);
+  // Whether what is pending goes over now, with `pending` items counting the one just queued.
+  bool batchDue(qsizetype pending);
 
   RecordSink& records();
 
@@ -134,7 +139,7 @@ class TScanThread : public QThread {
 
   int pendingSteps_ = 0;
   QList<ResultRow> pendingRows_;
-  QElapsedTimer sinceFlush_;
+  QElapsedTimer sinceBatch_;  // since the last batch went over; invalid: the next goes at once
   int sinceClockCheck_ = 0;
 };
 

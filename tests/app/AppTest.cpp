@@ -95,7 +95,12 @@ ModalAnswers::ModalAnswers(QList<Step> steps) : steps_(std::move(steps)) {
 
 void ModalAnswers::poll() {
   QWidget* modal = QApplication::activeModalWidget();
-  if (!modal || !modal->isVisible()) return;
+  if (!modal || !modal->isVisible()) {
+    // The while of an unexpected window is counted for each time it is shown: a dialog
+    // shown again later (the file dialogs are made once and kept) starts a new while.
+    unexpected_.invalidate();
+    return;
+  }
   if (modal == current_ && current_->isVisible()) return;  // answered, still closing
   if (steps_.isEmpty()) {
     // A window no step expected: closed after a while, so that the test fails, not hangs.

@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QPointer>
 #include <QTemporaryDir>
 
 #include <unistd.h>
@@ -69,8 +70,43 @@ TEST_F(WindowsTest, TheMenuOffersItsSixEntriesAlwaysEnabled) {
     EXPECT_TRUE(it.item->isEnabled());  // with an empty list too
   }
   for (int at : {1, 4, 7}) EXPECT_TRUE(actions[at]->isSeparator());
-  EXPECT_EQ(main->SD->defaultSuffix(), "csv");
-  EXPECT_FALSE(main->SD->testOption(QFileDialog::DontConfirmOverwrite));  // it asks
+  EXPECT_EQ(main->saveDialog()->defaultSuffix(), "csv");
+  EXPECT_FALSE(main->saveDialog()->testOption(QFileDialog::DontConfirmOverwrite));  // it asks
+}
+
+// The save and open dialogs are made the first time Export and Load are used, each by its
+// own item, named SD and OD; later uses show the same dialog again.
+TEST_F(WindowsTest, TheFileDialogsAreMadeWhenExportAndLoadAreFirstUsed) {
+  ASSERT_TRUE(main->findChildren<QFileDialog*>().isEmpty());
+  const struct {
+    QAction* item;
+    QFileDialog* const* dialog;
+    const char* name;
+    QFileDialog::AcceptMode mode;
+  } cases[] = {
+      {main->Exportdatatofile1, &main->SD, "SD", QFileDialog::AcceptSave},
+      {main->Loaddatafromfile1, &main->OD, "OD", QFileDialog::AcceptOpen},
+  };
+  int made = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QPointer<QWidget> shown;
+    const auto note = [&shown](QWidget* w) { shown = w; };
+    for (int use = 0; use < 2; ++use) {
+      ModalAnswers answers({[&](QWidget* w) {
+        note(w);
+        ModalAnswers::cancel()(w);
+      }});
+      c.item->trigger();
+      EXPECT_EQ(answers.pending(), 0);
+      ASSERT_NE(*c.dialog, nullptr);
+      EXPECT_EQ(shown.data(), *c.dialog);
+      EXPECT_EQ((*c.dialog)->objectName(), QLatin1String(c.name));
+      EXPECT_EQ((*c.dialog)->acceptMode(), c.mode);
+      EXPECT_EQ(main->findChild<QFileDialog*>(QLatin1String(c.name)), *c.dialog);
+    }
+    EXPECT_EQ(main->findChildren<QFileDialog*>().size(), ++made);  // one dialog, used twice
+  }
 }
 
 TEST_F(WindowsTest, CopyAndOpenTakeTheSelectedRowThatWasAppendedFirst) {

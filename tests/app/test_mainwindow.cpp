@@ -7,6 +7,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QImage>
 #include <QMenu>
@@ -124,10 +125,12 @@ TEST_F(WindowsTest, OpensWithItsCaptionSizeAndEveryControl) {
                            "CopyURL1",
                            "Exportdatatofile1",
                            "Loaddatafromfile1",
-                           "Cleanlist1",
-                           "SD",
-                           "OD"})
+                           "Cleanlist1"})
     EXPECT_NE(main->findChild<QObject*>(QLatin1String(name)), nullptr) << name;
+  // The file dialogs are made the first time they are needed, not at start-up.
+  EXPECT_TRUE(main->findChildren<QFileDialog*>().isEmpty());
+  EXPECT_EQ(main->SD, nullptr);
+  EXPECT_EQ(main->OD, nullptr);
 
   EXPECT_TRUE(main->btnscan->isVisible());
   EXPECT_FALSE(main->btnstop->isVisible());

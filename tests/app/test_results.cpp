@@ -12,7 +12,10 @@
 #include <QPieLegendMarker>
 #include <QPieSeries>
 #include <QPieSlice>
+#include <QRandomGenerator>
 #include <QSet>
+#include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -20,7 +23,10 @@
 #include "results/ResultModel.h"
 #include "results/ResultView.h"
 #include "results/UntStats.h"
+#include "scan/ScanTestSupport.h"
 #include "scan/UntCore.h"
+#include "scan/UntScanThread.h"
+#include "support/TestSupport.h"
 #include "widgets/Widgets.h"
 
 namespace norvik::test {
@@ -116,6 +122,96 @@ TEST(ResultModelTest, KeepsTheModelRulesWhileRowsArriveAndTheListIsEmptied) {
   }
   qInstallMessageHandler(previous);
   EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
+}
+
+// Each batch of rows is one insertion per group it holds, in the group's append order.
+TEST(ResultModelTest, ABatchIsOneInsertionPerGroup) {
+  TResultModel model;
+  model.appendRows({{"k0", "t", "u", 2}});
+  QSignalSpy inserts(&model, &QAbstractItemModel::rowsAboutToBeInserted);
+  model.appendRows({{"k1", "t", "u", 1},
+                    {"k2", "t", "u", 2},
+                    {"k3", "t", "u", 1},
+                    {"k4", "t", "u", 42},
+                    {"k5", "t", "u", 2},
+                    {"k6", "t", "u", 1}});
+  ASSERT_EQ(inserts.size(), 3);
+  const struct {
+    int slot, first, last;
+  } expected[] = {{1, 0, 2}, {2, 1, 2}, {TResultModel::otherSlot, 0, 0}};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(inserts[i][0].value<QModelIndex>(), model.groupIndex(expected[i].slot)) << i;
+    EXPECT_EQ(inserts[i][1].toInt(), expected[i].first) << i;
+    EXPECT_EQ(inserts[i][2].toInt(), expected[i].last) << i;
+  }
+  EXPECT_EQ(groupRows(model, 1), QStringList({"k1|t|u", "k3|t|u", "k6|t|u"}));
+  EXPECT_EQ(groupRows(model, 2), QStringList({"k0|t|u", "k2|t|u", "k5|t|u"}));
+}
+
+// A display whose rows reach the window in many batches shows what one row at a time would:
+// the rows in append order, each group's rows in that order, the chart's counts and the
+// exported file, duplicates removed or not. Qt's model tester watches the list all along.
+TEST_F(WindowsTest, RowsThatComeInManyBatchesShowAsOneByOne) {
+  QRandomGenerator rng(5);
+  const int codes[] = {0, 1, 2, 3, 4, 5, 42};
+  QList<ResultRow> found;
+  for (int i = 0; i < 3000; ++i)
+    found.append({QString("k%1").arg(rng.bounded(30)), QString("Title %1").arg(rng.bounded(20)),
+                  QString("http://s%1.example/").arg(i % 40), codes[rng.bounded(7)]});
+  const QString text = recordText(found);
+  static QStringList warnings;  // the model tester's
+  const QtMessageHandler previous = qInstallMessageHandler(
+      [](QtMsgType type, const QMessageLogContext& context, const QString& text) {
+        if (type != QtDebugMsg && type != QtInfoMsg &&
+            QByteArrayView(context.category ? context.category : "").startsWith("qt.modeltest"))
+          warnings << text;
+      });
+  QTemporaryDir dir;
+  for (const bool duplicates : {false, true}) {
+    SCOPED_TRACE(duplicates ? "duplicates removed" : "duplicates kept");
+    warnings.clear();
+    main->resultModel->clear();
+    main->checkdoublons->setChecked(duplicates);
+    QList<ResultRow> expected;
+    QSet<QString> seen;
+    QList<double> counts(6, 0);
+    for (const ResultRow& row : found) {
+      const QString line = recordText({row});
+      if (duplicates && seen.contains(line)) continue;
+      seen.insert(line);
+      expected.append(row);
+      if (row.group < 6) ++counts[row.group];
+    }
+    {
+      QAbstractItemModelTester tester(main->resultModel,
+                                      QAbstractItemModelTester::FailureReportingMode::Warning);
+      QSignalSpy inserts(main->resultModel, &QAbstractItemModel::rowsInserted);
+      auto* job = new test::TestJob(static_cast<TScanTarget*>(main.get()));
+      job->loadonly = true;
+      job->data = text;
+      job->batchEvery = 2;  // a batch every 128 rows or so
+      QPointer<TScanThread> running = job;
+      main->startJob(job);
+      ASSERT_TRUE(waitFor([&] { return running.isNull(); })) << "the load job did not end";
+      EXPECT_GT(inserts.size(), 40);  // it came in many batches
+    }
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
+    EXPECT_EQ(main->resultModel->records(), expected);
+    for (int slot = 0; slot < TResultModel::slotCount; ++slot) {
+      QStringList group;
+      for (const ResultRow& row : expected)
+        if (TResultModel::slotOf(row.group) == slot)
+          group << row.keyword + "|" + row.title + "|" + row.url;
+      EXPECT_EQ(groupRows(*main->resultModel, slot), group) << slot;
+    }
+    EXPECT_EQ(sliceValues(*main->FrmStats), counts);
+    const QString path = dir.path() + (duplicates ? "/once.csv" : "/all.csv");
+    ModalAnswers answers({ModalAnswers::pickFile(path), ModalAnswers::click(QMessageBox::Ok)});
+    main->Exportdatatofile1->trigger();
+    EXPECT_EQ(answers.pending(), 0) << answers.titles().join(",").toStdString();
+    EXPECT_EQ(readFile(path), recordText(expected).toUtf8());
+  }
+  qInstallMessageHandler(previous);
 }
 
 TEST_F(WindowsTest, GroupsFoldAndKeepTheirStateWhenEmptied) {

@@ -108,6 +108,11 @@ void TestJob::DisplayResult(const QString& text) {
   TScanThread::DisplayResult(text);
 }
 
+bool TestJob::intervalPassed(qint64 ms) const {
+  if (batchEvery == 0) return TScanThread::intervalPassed(ms);
+  return batchEvery > 0 && ++looks_ % batchEvery == 0;
+}
+
 QStringList TestJob::ieHistoryNames() {
   ++ieCalls;
   if (ieThrows) throw std::bad_alloc();

@@ -79,8 +79,16 @@ class TestJob : public TScanThread {
 
   void DisplayResult(const QString& text) override;
 
+  // The clock of the batches: 0 the job's own; n > 0 the interval passed at every n-th look;
+  // -1 it never passes.
+  int batchEvery = 0;
+
  protected:
   QStringList ieHistoryNames() override;
+  bool intervalPassed(qint64 ms) const override;
+
+ private:
+  mutable int looks_ = 0;
 };
 
 // A record sink that keeps the record lines it gets, and runs out of memory (throws

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QRandomGenerator>
+#include <QSet>
 
 #include "scan/ScanTestSupport.h"
 #include "scan/UntCore.h"
@@ -195,6 +196,67 @@ TEST(DisplayResult, BatchesShowWhatRowByRowCallsWould) {
                          stats(counts[0], counts[1], counts[2], counts[3], counts[4], counts[5])}));
   EXPECT_GT(positions.size(), 1);  // it did come in batches
   EXPECT_EQ(target.position, 0);
+}
+
+// Rows go over in batches bounded by time, not by count: the first of a display at once,
+// the others when the interval has passed since the last, whatever their number. However
+// they are cut, the rows, their order, the maximum, the log and the counts are those of one
+// call per row, duplicates removed or not.
+TEST(DisplayResult, RowsComeInBatchesBoundedByTime) {
+  QRandomGenerator rng(11);
+  QStringList lines;
+  for (int i = 0; i < 20000; ++i) {
+    const int group = rng.bounded(8) == 7 ? 42 : rng.bounded(6);  // an unknown code now and then
+    lines << QString("k%1;t%2;u%3;%4")
+                 .arg(rng.bounded(40))
+                 .arg(rng.bounded(20))
+                 .arg(i % 50)
+                 .arg(group);
+  }
+  const QString text = lines.join("\r\n") + "\r\n";
+  const struct {
+    const char* clock;
+    int batchEvery;
+  } clocks[] = {{"the job's own", 0}, {"never passes", -1}, {"passes at every other look", 2}};
+  for (const bool duplicates : {false, true}) {
+    QList<ResultRow> expected;
+    QSet<QString> seen;
+    int counts[6] = {};
+    for (const QString& l : lines) {
+      if (duplicates && seen.contains(l)) continue;
+      seen.insert(l);
+      const QStringList f = l.split(';');
+      expected.append({f[0], f[1], f[2], f[3].toInt()});
+      if (f[3].toInt() < 6) ++counts[f[3].toInt()];  // 42 counts nowhere
+    }
+    for (const auto& c : clocks) {
+      SCOPED_TRACE(std::string(c.clock) + (duplicates ? ", duplicates removed" : ""));
+      FakeTarget target;
+      target.duplicates = duplicates;
+      QList<int> batches;                                           // the rows of each batch
+      target.onRows = [&] { batches << int(target.rows.size()); };  // rows so far
+      TestJob job(&target);
+      job.batchEvery = c.batchEvery;
+      job.DisplayResult(text);
+      EXPECT_EQ(target.rows, expected);
+      EXPECT_EQ(
+          target.log,
+          QStringList({"dup", QString("max %1").arg(expected.size()),
+                       QString("rows %1").arg(expected.size()), "reset",
+                       stats(counts[0], counts[1], counts[2], counts[3], counts[4], counts[5])}));
+      ASSERT_FALSE(batches.isEmpty());
+      for (int i = int(batches.size()) - 1; i > 0; --i) batches[i] -= batches[i - 1];
+      EXPECT_EQ(batches.first(), 1);  // the first row is shown at once
+      if (c.batchEvery < 0) {
+        // The interval never passed: the rest with the end steps, in one batch.
+        EXPECT_EQ(batches, QList<int>({1, int(expected.size()) - 1}));
+      }
+      if (c.batchEvery > 0) {
+        // A batch at every other look at the clock, which is read every clockEvery rows.
+        EXPECT_GE(batches.size(), expected.size() / (4 * TScanThread::clockEvery));
+      }
+    }
+  }
 }
 
 TEST(RecordHelpers, SplitAndParse) {
