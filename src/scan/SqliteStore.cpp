@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 
 #include <sqlite3.h>
 
@@ -16,6 +17,8 @@
 #include <cstring>
 #include <iterator>
 #include <mutex>
+#include <string>
+#include <vector>
 
 #ifdef _WIN32
 #include <direct.h>
@@ -55,6 +58,8 @@ bool copyInKernel(int src, int dst) {
 }
 #endif
 
+bool copyInto(QFile& in, QFile& out, StoreCopy::Failure* failure);
+
 // Copies the open file `in` to a new file `to`. On failure, the reason and whether it was the
 // writing (the temporary folder's side) that failed.
 bool copyFile(QFile& in, const QString& to, StoreCopy::Failure* failure) {
@@ -81,6 +86,15 @@ bool copyFile(QFile& in, const QString& to, StoreCopy::Failure* failure) {
     return failed(out, true);
   }
 #endif
+  return copyInto(in, out, failure);
+}
+
+// Copies the open file `in` into the open, empty file `out`.
+bool copyInto(QFile& in, QFile& out, StoreCopy::Failure* failure) {
+  const auto failed = [&](const QFile& file, bool writing) {
+    *failure = {file.errorString(), writing};
+    return false;
+  };
 #ifdef __linux__
   if (copyInKernel(in.handle(), out.handle())) return true;
   if (::ftruncate(out.handle(), 0) != 0 || ::lseek(out.handle(), 0, SEEK_SET) != 0 ||
@@ -379,15 +393,54 @@ bool StoreCopy::make(const QString& original) {
   }
   // More copies at once than any scan makes.
   if (slot_ < 0) return fail(QStringLiteral("Too many private copies at once."), true);
-  QString folder, reason;
-  if (!makeCopyFolder(liveSlots[slot_], &folder, &reason)) {
-    liveSlots[slot_].state.store(slotFree);
-    slot_ = -1;
-    return fail(reason, true);
-  }
   // A fixed name keeps odd file names away from SQLite; the companions follow it.
-  const QString target = folder + QChar(u'/') + QLatin1String(copyName);
-  if (!copyFile(in, target, &failure_)) return false;
+  QString target;
+  const auto makeFolder = [&] {
+    QString folder, reason;
+    if (!makeCopyFolder(liveSlots[slot_], &folder, &reason)) {
+      liveSlots[slot_].state.store(slotFree);
+      slot_ = -1;
+      return fail(reason, true);
+    }
+    target = folder + QChar(u'/') + QLatin1String(copyName);
+    return true;
+  };
+#ifdef __linux__
+  // The files are written first into files of the temporary folder that have no name, so
+  // that a program killed outright while it copies leaves nothing behind; they get their
+  // names, in a folder of their own, once every one is whole. A file system that makes no
+  // such files gets named ones from the start.
+  struct Unnamed {
+    int fd;
+    const char* suffix;
+  };
+  std::vector<Unnamed> unnamed;
+  const auto closeUnnamed = qScopeGuard([&] {
+    for (const Unnamed& u : unnamed) ::close(u.fd);
+  });
+  bool named = false;
+  const QByteArray temp = encodeFileName(QDir::fromNativeSeparators(temporaryFolder()));
+#endif
+  const auto copyOne = [&](QFile& from, const char* suffix) {
+#ifdef __linux__
+    if (!named) {
+      const int fd = ::open(temp.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+      if (fd >= 0) {
+        unnamed.push_back({fd, suffix});
+        QFile out;
+        if (!out.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered,
+                      QFileDevice::DontCloseHandle))
+          return fail(out.errorString(), true);
+        return copyInto(from, out, &failure_);
+      }
+      if (!unnamed.empty()) return fail(qt_error_string(errno), true);
+      named = true;
+    }
+#endif
+    if (target.isEmpty() && !makeFolder()) return false;
+    return copyFile(from, target + QLatin1String(suffix), &failure_);
+  };
+  if (!copyOne(in, "")) return false;
   for (const char* suffix : companions) {
     // A companion that is not there (or is no regular file) is none; one that has gone in
     // the meantime was committed away. Any other failure would leave a copy that may not be
@@ -399,8 +452,19 @@ bool StoreCopy::make(const QString& original) {
       if (none) continue;
       return fail(error.reason, false);
     }
-    if (!copyFile(companion, target + QLatin1String(suffix), &failure_)) return false;
+    if (!copyOne(companion, suffix)) return false;
   }
+#ifdef __linux__
+  if (!named) {
+    if (!makeFolder()) return false;
+    for (const Unnamed& u : unnamed) {
+      const std::string self = "/proc/self/fd/" + std::to_string(u.fd);
+      const QByteArray name = encodeFileName(target + QLatin1String(u.suffix));
+      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) != 0)
+        return fail(qt_error_string(errno), true);
+    }
+  }
+#endif
   path_ = target;
   return true;
 }

@@ -695,6 +695,32 @@ TEST(ConsoleScannerStop, AFileSizeLimitNeverEndsTheScanNorLeavesACopy) {
   EXPECT_EQ(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
             QStringList());
 }
+TEST(ConsoleScannerStop, AScanKilledOutrightWhileItCopiesAStoreLeavesNothing) {
+  // The copy is written into a file without a name and named only once whole: killed with
+  // SIGKILL the moment the copy shows in the temporary folder (a folder or a file held open
+  // there), the scanner leaves nothing behind.
+  FakeHome home;
+  QTemporaryDir tmp;
+  const QString history = home.configPath() + "/google-chrome/Default/History";
+  makeNumberedChromiumHistory(history, 1000000);
+  writeFile(history + "-journal", "");  // copied
+  QProcess p;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("TMPDIR", tmp.path());
+  p.setProcessEnvironment(env);
+  p.start(QStringLiteral(NORVIK_SCAN_EXE), {"page"});
+  ASSERT_TRUE(p.waitForStarted());
+  QElapsedTimer waited;
+  waited.start();
+  while (!holdsCopy(p, tmp.path()) && waited.elapsed() < 30000) {
+  }
+  ::kill(pid_t(p.processId()), SIGKILL);
+  ASSERT_TRUE(p.waitForFinished(30000));
+  EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
+  EXPECT_EQ(QDir(tmp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList());
+}
+
 TEST(ConsoleScannerStop, ACopyLeftByAProcessKilledOutrightIsRemovedByTheNextScan) {
   // A process killed outright while it made a copy (the one moment a copy has a name) leaves
   // its folder: the next scan that makes a copy there removes it. Only a folder named after
