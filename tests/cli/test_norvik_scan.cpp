@@ -59,6 +59,13 @@ Result runScanner(const QStringList& args,
   return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
 }
 
+// This environment with TMPDIR, where the private copies are made, set to `folder`.
+QProcessEnvironment withTemporaryFolder(const QString& folder) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("TMPDIR", folder);
+  return env;
+}
+
 class ConsoleScanner : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -213,9 +220,7 @@ TEST_F(ConsoleScanner, NamesTheStoresItCannotCopyAndSaysWhenItReadNone) {
     writeFile(store + "-journal", "");
   QTemporaryDir tmp;
   const QString missing = tmp.path() + "/missing";
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("TMPDIR", missing);
-  const Result r = runScanner({"radio"}, env);
+  const Result r = runScanner({"radio"}, withTemporaryFolder(missing));
   EXPECT_EQ(r.exitCode, 3);
   // The Opera file needs no copy: its match is still written.
   EXPECT_EQ(r.out.toStdString(), "radio;Opera radio page;http://opera.example/;2\r\n");
@@ -231,8 +236,7 @@ TEST_F(ConsoleScanner, NamesTheStoresItCannotCopyAndSaysWhenItReadNone) {
                 "made in \"" +
                 missing + "\": No such file or directory\n");
 
-  env.insert("TMPDIR", tmp.path());
-  const Result fine = runScanner({"radio"}, env);
+  const Result fine = runScanner({"radio"}, withTemporaryFolder(tmp.path()));
   EXPECT_EQ(fine.exitCode, 0);
   EXPECT_EQ(fine.err, "");
 }
@@ -321,8 +325,7 @@ TEST(ConsoleScannerStop, ASignalStopsTheScanAndLeavesNoCopyBehind) {
     makeNumberedChromiumHistory(history, 1000000);
     if (copied) writeFile(history + "-journal", "");
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("TMPDIR", tmp.path());
+    const QProcessEnvironment env = withTemporaryFolder(tmp.path());
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(NORVIK_SCAN_EXE), {"page"});
     ASSERT_TRUE(p.waitForStarted());
@@ -381,8 +384,7 @@ TEST(ConsoleScannerStop, SignalsStopTheScanAndLeaveNoCopyBehind) {
     SCOPED_TRACE(c.what);
     QTemporaryDir tmp;
     QProcess p;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("TMPDIR", tmp.path());
+    const QProcessEnvironment env = withTemporaryFolder(tmp.path());
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(NORVIK_SCAN_EXE), {"kw"});
     ASSERT_TRUE(p.waitForStarted());
@@ -406,8 +408,7 @@ TEST(ConsoleScannerStop, AReaderThatGoesAwayEndsTheScanAndLeavesNoCopyBehind) {
   makeNumberedChromiumHistory(history, 1000000);
   writeFile(history + "-journal", "");  // copied
   QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("TMPDIR", tmp.path());
+  const QProcessEnvironment env = withTemporaryFolder(tmp.path());
   p.setProcessEnvironment(env);
   // The reader takes the first bytes and goes; the pipeline's status is the scanner's.
   p.start("bash", {"-c", "set -o pipefail; \"$0\" page | head -c 100 > /dev/null",
@@ -604,8 +605,7 @@ TEST(ConsoleScannerMemory, MemoryRunningOutPartWayNamesTheStoreAndKeepsTheLinesF
   const QString path = home.path() + "/found.csv";
   // Past a few megabytes the lines kept for duplicate removal go on in a temporary file; with
   // no temporary folder they stay in memory, and the store (read where it lies) is what grows.
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("TMPDIR", home.path() + "/no such folder");
+  const QProcessEnvironment env = withTemporaryFolder(home.path() + "/no such folder");
   bool partWay = false;
   for (rlim_t mib = 64; mib <= 4096 && !partWay; mib += 32) {
     SCOPED_TRACE(std::to_string(mib) + " MiB");
@@ -663,8 +663,7 @@ TEST(ConsoleScannerStop, AFileSizeLimitNeverEndsTheScanNorLeavesACopy) {
   writeFile(home.path() + "/.opera/global_history.dat",
             "Opera page\nhttp://opera.example/page\n1\n-1\n");
   QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("TMPDIR", tmp.path());
+  const QProcessEnvironment env = withTemporaryFolder(tmp.path());
   p.setProcessEnvironment(env);
   p.setChildProcessModifier([] {
     rlimit limit{};
@@ -705,8 +704,7 @@ TEST(ConsoleScannerStop, AScanKilledOutrightWhileItCopiesAStoreLeavesNothing) {
   makeNumberedChromiumHistory(history, 1000000);
   writeFile(history + "-journal", "");  // copied
   QProcess p;
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("TMPDIR", tmp.path());
+  const QProcessEnvironment env = withTemporaryFolder(tmp.path());
   p.setProcessEnvironment(env);
   p.start(QStringLiteral(NORVIK_SCAN_EXE), {"page"});
   ASSERT_TRUE(p.waitForStarted());
@@ -743,8 +741,7 @@ TEST(ConsoleScannerStop, ACopyLeftByAProcessKilledOutrightIsRemovedByTheNextScan
   const QString running =
       tmp.path() + "/norvik-copy-" + QString::number(QCoreApplication::applicationPid()) + "-d";
   writeFile(running + "/store", "copy");
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert("TMPDIR", tmp.path());
+  const QProcessEnvironment env = withTemporaryFolder(tmp.path());
   const Result r = runScanner({"kw"}, env);
   EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
   EXPECT_EQ(r.out, "kw;t;http://kw/;0\r\n");

@@ -10,7 +10,12 @@
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#endif
 
 #include "platform/platform.h"
 
@@ -34,6 +39,19 @@ inline fs::path toPath(const platform::Text& text) {
 inline platform::Text folderText(const fs::path& p) {
   return text(p) + platform::pathSeparator();
 }
+
+#ifndef _WIN32
+// Waits up to `ms` milliseconds for the child `pid` to end, and reaps it: the signal that
+// ended it, -1 for an exit of its own, 0 while it still runs.
+inline int reapChild(pid_t pid, int ms) {
+  for (int waited = 0;; waited += 10) {
+    int status = 0;
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFSIGNALED(status) ? WTERMSIG(status) : -1;
+    if (waited >= ms) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+#endif
 
 // A fresh, empty folder under the system's temporary folder, removed with everything in it.
 class TempDir {

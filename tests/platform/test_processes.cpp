@@ -3,6 +3,7 @@
 // signalled: every name below is unique to this test run.
 #include <gtest/gtest.h>
 
+#include "platform/PlatformTestSupport.h"
 #include "platform/platform.h"
 
 #ifndef _WIN32
@@ -110,16 +111,9 @@ class Sleepers {
 
   // The signal that ended the child, 0 while it runs (after waiting up to `ms` for it).
   int endedBy(pid_t pid, int ms = 3000) {
-    for (int waited = 0;; waited += 10) {
-      int status = 0;
-      const pid_t done = waitpid(pid, &status, WNOHANG);
-      if (done == pid) {
-        std::erase(children_, pid);
-        return WIFSIGNALED(status) ? WTERMSIG(status) : -1;
-      }
-      if (waited >= ms) return 0;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    const int ended = norvik::test::reapChild(pid, ms);
+    if (ended != 0) std::erase(children_, pid);
+    return ended;
   }
 
   std::string unique;

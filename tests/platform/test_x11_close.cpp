@@ -3,6 +3,7 @@
 // No window manager runs: the request must reach the windows without one.
 #include <gtest/gtest.h>
 
+#include "platform/PlatformTestSupport.h"
 #include "platform/platform.h"
 
 #ifndef _WIN32
@@ -160,16 +161,12 @@ class Clients {
 
   // The signal that ended the child, -1 for an exit of its own, 0 while it runs after `ms`.
   int endedBy(const Child& child, int ms) {
-    for (int waited = 0;; waited += 10) {
-      int status = 0;
-      if (waitpid(child.pid, &status, WNOHANG) == child.pid) {
-        std::erase_if(children_, [&](const Child& c) { return c.pid == child.pid; });
-        close(child.out);
-        return WIFSIGNALED(status) ? WTERMSIG(status) : -1;
-      }
-      if (waited >= ms) return 0;
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const int ended = norvik::test::reapChild(child.pid, ms);
+    if (ended != 0) {
+      std::erase_if(children_, [&](const Child& c) { return c.pid == child.pid; });
+      close(child.out);
     }
+    return ended;
   }
 
   std::string unique;
