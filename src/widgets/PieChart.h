@@ -73,10 +73,10 @@ class TPieChart : public QWidget {
 
   // The parts at the widget's present size.
   QRectF titleRect() const;
-  QRectF legendRect() const;        // the legend's box, right of the pie
+  QRectF legendRect() const;                 // the legend's box, right of the pie
   QRectF legendEntryRect(int index) const;   // one entry: marker and text
   QRectF legendMarkerRect(int index) const;  // its colour square
-  QRectF pieRect() const;           // the square the pie's circle fills
+  QRectF pieRect() const;                    // the square the pie's circle fills
   QList<TPieArc> arcs() const;
 
   // The slice under a point of the widget, or -1.

@@ -34,10 +34,14 @@ QPointF pointAt(QPointF centre, double radius, double degrees, double share) {
 TEST(PieArcs, SpansAreProportionalToTheValuesAndFollowClockwise) {
   const ArcCase cases[] = {
       {"even", {1, 1, 1, 1}, {90, 90, 90, 90}},
-      {"one to six", {1, 2, 3, 4, 5, 6}, {360 / 21., 720 / 21., 1080 / 21., 1440 / 21., 1800 / 21., 2160 / 21.}},
+      {"one to six",
+       {1, 2, 3, 4, 5, 6},
+       {360 / 21., 720 / 21., 1080 / 21., 1440 / 21., 1800 / 21., 2160 / 21.}},
       {"zeros among them", {0, 3, 0, 1, 0}, {0, 270, 0, 90, 0}},
       {"one alone", {0, 0, 5, 0, 0, 0}, {0, 0, 360, 0, 0, 0}},
-      {"one dominant", {120, 3, 1, 0, 0, 0, 2}, {120 * 360 / 126., 3 * 360 / 126., 360 / 126., 0, 0, 0, 2 * 360 / 126.}},
+      {"one dominant",
+       {120, 3, 1, 0, 0, 0, 2},
+       {120 * 360 / 126., 3 * 360 / 126., 360 / 126., 0, 0, 0, 2 * 360 / 126.}},
       {"all zero", {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}},
       {"a negative value counts as none", {-4, 1, 1}, {0, 180, 180}},
       {"none", {}, {}},
@@ -107,9 +111,8 @@ class PieChartTest : public ::testing::Test {
   QImage picture() { return chart.grab().toImage(); }
 
   const QStringList labels = {"Chrome", "FireFox", "Opera", "IExplorer", "RockMelt", "Dragon"};
-  const QList<QColor> colours = {QColor(240, 240, 0),   QColor(255, 128, 64),
-                                 QColor(255, 51, 51),   QColor(0, 128, 255),
-                                 QColor(53, 53, 255),   QColor(255, 128, 128)};
+  const QList<QColor> colours = {QColor(240, 240, 0), QColor(255, 128, 64), QColor(255, 51, 51),
+                                 QColor(0, 128, 255), QColor(53, 53, 255),  QColor(255, 128, 128)};
   TPieSeries series;
   TPieChart chart{&series};
 };
@@ -183,7 +186,8 @@ TEST_F(PieChartTest, EachSliceIsPaintedWhereItsArcLies) {
     const QList<TPieArc> arcs = chart.arcs();
     for (int i = 0; i < arcs.size(); ++i) {
       if (arcs[i].span < 2) continue;  // too thin to sample away from its edges
-      const QPointF inside = pointAt(pie.center(), pie.width() / 2, arcs[i].start + arcs[i].span / 2, 0.6);
+      const QPointF inside =
+          pointAt(pie.center(), pie.width() / 2, arcs[i].start + arcs[i].span / 2, 0.6);
       EXPECT_EQ(image.pixelColor(inside.toPoint()), colours[i]) << i;
       EXPECT_EQ(chart.sliceAt(inside), i);
     }
