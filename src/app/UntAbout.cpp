@@ -4,7 +4,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPlainTextEdit>
-#include <QSvgRenderer>
 #include <QTimer>
 #include <QToolButton>
 
@@ -22,18 +21,16 @@ namespace norvik {
 
 namespace {
 
-// A picture of the resources drawn at its own size, three bytes a pixel.
+// A picture of the resources at its own size over white, three bytes a pixel.
 QImage resourcePicture(const QString& path) {
   static const bool registered = (initAboutResources(), true);
   (void)registered;
-  QSvgRenderer renderer(path);
-  if (!renderer.isValid()) return {};
-  QImage picture(renderer.defaultSize(), QImage::Format_RGB32);
+  const QImage source(path);
+  if (source.isNull()) return {};
+  QImage picture(source.size(), QImage::Format_RGB32);
   picture.fill(Qt::white);
   QPainter painter(&picture);
-  painter.setRenderHint(QPainter::Antialiasing);
-  painter.setRenderHint(QPainter::TextAntialiasing);
-  renderer.render(&painter);
+  painter.drawImage(0, 0, source);
   painter.end();
   return picture.convertToFormat(QImage::Format_RGB888);
 }
@@ -81,15 +78,15 @@ T* named(T* widget, const char* name) {
 }  // namespace
 
 QImage aboutLogo() {
-  return resourcePicture(QStringLiteral(":/about/logo.svg"));
+  return resourcePicture(QStringLiteral(":/about/logo.png"));
 }
 
 QImage aboutBackground() {
-  return resourcePicture(QStringLiteral(":/about/back.svg"));
+  return resourcePicture(QStringLiteral(":/about/back.png"));
 }
 
 QImage aboutBarBackground() {
-  return resourcePicture(QStringLiteral(":/about/bar.svg"));
+  return resourcePicture(QStringLiteral(":/about/bar.png"));
 }
 
 // --- TImage ---------------------------------------------------------------------------

@@ -1,19 +1,11 @@
 #include "results/UntStats.h"
 
-#include <QChart>
-#include <QChartView>
-#include <QGraphicsLayout>
 #include <QKeyEvent>
-#include <QLegend>
-#include <QLegendMarker>
-#include <QPieLegendMarker>
-#include <QPieSeries>
-#include <QPieSlice>
-#include <QScreen>
 #include <QToolButton>
 
 #include "scan/UntCore.h"
 #include "widgets/ImageList.h"
+#include "widgets/PieChart.h"
 #include "widgets/Widgets.h"
 
 namespace norvik {
@@ -38,28 +30,13 @@ TFrmStats::TFrmStats(QWidget* parent)
   setFont(norvikFont());
   setFixedSize(clientWidth, clientHeight);
 
-  Series1 = new QPieSeries();
+  Series1 = new TPieSeries(this);
   Series1->setObjectName(QStringLiteral("Series1"));
-  Series1->setPieSize(0.8);
 
-  auto* pie = new QChart();
-  pie->setTitle(QStringLiteral("Browsers Matchs Chart"));
-  QFont titleFont = norvikFont();
-  titleFont.setBold(true);
-  pie->setTitleFont(titleFont);
-  pie->setAnimationOptions(QChart::NoAnimation);
-  pie->setDropShadowEnabled(false);
-  pie->setBackgroundRoundness(0);
-  pie->layout()->setContentsMargins(0, 0, 0, 0);  // the chart fills its area, no border
-  pie->addSeries(Series1);
-  pie->legend()->setAlignment(Qt::AlignRight);
-  pie->legend()->setFont(norvikFont());
-  pie->legend()->setShowToolTips(false);
-
-  chart = new QChartView(pie, this);
+  // No border; the legend right of the pie shows each slice's value, then its label.
+  chart = new TPieChart(Series1, this);
   chart->setObjectName(QStringLiteral("chart"));
-  chart->setFrameShape(QFrame::NoFrame);
-  chart->setRenderHint(QPainter::Antialiasing);
+  chart->setTitle(QStringLiteral("Browsers Matchs Chart"));
   chart->setGeometry(0, 0, clientWidth, clientHeight - bottomHeight);
 
   pbottom = new QWidget(this);
@@ -91,19 +68,8 @@ void TFrmStats::showStats(const GroupCounts& counts) {
     // The six classic slices are added also with the value 0, so the legend always lists
     // them; an added group gets its slice only when it has matches.
     if (!hasChartSlice(code, counts[code])) continue;
-    auto* slice = new QPieSlice(QString::fromLatin1(browserGroup(code).chartLabel), counts[code]);
-    slice->setColor(sliceColor(code));
-    slice->setBorderColor(sliceColor(code));
-    slice->setLabelVisible(false);
-    Series1->append(slice);
-  }
-  // The legend shows the value, then the label.
-  const auto markers = chart->chart()->legend()->markers(Series1);
-  for (QLegendMarker* marker : markers) {
-    auto* pieMarker = qobject_cast<QPieLegendMarker*>(marker);
-    if (!pieMarker) continue;
-    const QPieSlice* slice = pieMarker->slice();
-    pieMarker->setLabel(QStringLiteral("%1 %2").arg(qRound64(slice->value())).arg(slice->label()));
+    Series1->append(QString::fromLatin1(browserGroup(code).chartLabel), counts[code],
+                    sliceColor(code));
   }
   show();
   raise();

@@ -6,14 +6,14 @@
 
 #include "scan/UntCore.h"  // GroupCounts
 
-class QChartView;
 class QKeyEvent;
-class QPieSeries;
 class QToolButton;
 
 namespace norvik {
 
 class TGradientImage;
+class TPieChart;
+class TPieSeries;
 
 class TFrmStats : public QDialog {
   Q_OBJECT
@@ -33,8 +33,8 @@ class TFrmStats : public QDialog {
 
   void setVisible(bool visible) override;
 
-  QChartView* chart;
-  QPieSeries* Series1;
+  TPieChart* chart;
+  TPieSeries* Series1;
   QWidget* pbottom;
   TGradientImage* Image2;
   QToolButton* spbtn;

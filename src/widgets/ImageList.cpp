@@ -1,7 +1,6 @@
 #include "widgets/ImageList.h"
 
-#include <QPainter>
-#include <QSvgRenderer>
+#include <QPixmap>
 
 // The resources live in a static library: register them explicitly, since nothing else
 // refers to the object file that rcc made.
@@ -13,15 +12,6 @@ namespace norvik {
 
 namespace {
 
-QPixmap renderSvg(QSvgRenderer& renderer, int side) {
-  QPixmap pixmap(side, side);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  painter.setRenderHint(QPainter::Antialiasing);
-  renderer.render(&painter, QRectF(0, 0, side, side));
-  return pixmap;
-}
-
 void ensureResources() {
   static const bool done = (initNorvikResources(), true);
   (void)done;
@@ -29,24 +19,34 @@ void ensureResources() {
 
 }  // namespace
 
-QIcon svgIcon(const QString& resourcePath) {
+QIcon resourceIcon(const QString& resourcePath) {
   ensureResources();
-  QSvgRenderer renderer(resourcePath);
-  if (!renderer.isValid()) return {};
+  const QPixmap normal(resourcePath);
+  if (normal.isNull()) return {};
   QIcon icon;
-  icon.addPixmap(renderSvg(renderer, 16));
-  icon.addPixmap(renderSvg(renderer, 32));
+  icon.addPixmap(normal);
+  // The icon hands out the copy whose device pixels fit best: the sharp one where a 16 x 16
+  // picture takes 32 x 32 device pixels (a ratio of 2), or where it is drawn at 32 x 32. It
+  // is added as a picture of 32 x 32 pixels: loaded from a name@2x file it would be taken for
+  // one of 16 x 16 at a ratio of 2, and never be handed out at 32 x 32.
+  QString twicePath = resourcePath;
+  twicePath.insert(resourcePath.lastIndexOf(u'.'), QStringLiteral("@2x"));
+  QPixmap twice(twicePath);
+  if (!twice.isNull()) {
+    twice.setDevicePixelRatio(1);
+    icon.addPixmap(twice);
+  }
   return icon;
 }
 
 QIcon buttonIcon(const char* name) {
-  return svgIcon(QStringLiteral(":/buttons/%1.svg").arg(QLatin1String(name)));
+  return resourceIcon(QStringLiteral(":/buttons/%1.png").arg(QLatin1String(name)));
 }
 
 TImageList::TImageList() {
   icons_.reserve(count);
   for (int i = 0; i < count; ++i)
-    icons_.append(svgIcon(QStringLiteral(":/img/%1.svg").arg(i, 2, 10, QLatin1Char('0'))));
+    icons_.append(resourceIcon(QStringLiteral(":/img/%1.png").arg(i, 2, 10, QLatin1Char('0'))));
 }
 
 QIcon TImageList::icon(int index) const {

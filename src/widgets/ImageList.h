@@ -1,6 +1,6 @@
 // The shared image list: 31 pictures of 16 x 16 pixels (the classic 27, then one for each
-// added browser group), drawn from the SVG files of the program's resources, and the
-// pictures of the windows' buttons.
+// added browser group), from the pictures of the program's resources, and the pictures of
+// the windows' buttons.
 #pragma once
 
 #include <QIcon>
@@ -60,9 +60,9 @@ class TImageList {
   QList<QIcon> icons_;
 };
 
-// A picture of the program's resources (":/img/.." or ":/buttons/..") as an icon of
-// 16 x 16 pixels, with a sharper copy for high-density screens.
-QIcon svgIcon(const QString& resourcePath);
+// A picture of the program's resources (":/img/00.png", ":/buttons/fine.png") as an icon,
+// with its copy at twice the size (":/img/00@2x.png") for screens of twice the density.
+QIcon resourceIcon(const QString& resourcePath);
 
 // The pictures of the windows' buttons.
 QIcon buttonIcon(const char* name);

@@ -9,8 +9,6 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
-#include <QPieSeries>
-#include <QPieSlice>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -25,6 +23,7 @@
 #include "scan/UntCore.h"
 #include "scan/UntScanThread.h"
 #include "text/TextFile.h"
+#include "widgets/PieChart.h"
 
 namespace norvik::test {
 
@@ -57,7 +56,7 @@ QStringList groupRows(const TResultModel& model, int slot) {
 
 QList<double> sliceValues(const TFrmStats& stats) {
   QList<double> values;
-  for (const QPieSlice* slice : stats.Series1->slices()) values << slice->value();
+  for (const TPieSlice& slice : stats.Series1->slices()) values << slice.value;
   return values;
 }
 

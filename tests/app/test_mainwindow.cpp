@@ -33,6 +33,7 @@
 #include "scan/ScanTestSupport.h"
 #include "support/TestSupport.h"
 #include "widgets/BuildSettings.h"
+#include "widgets/ImageList.h"
 #include "widgets/OpenPage.h"
 #include "widgets/Widgets.h"
 
@@ -372,6 +373,50 @@ TEST(ImageList, HoldsThirtyOnePictures) {
   }
   EXPECT_TRUE(img.icon(31).isNull());
   EXPECT_TRUE(img.icon(-1).isNull());
+}
+
+// How many pixels of two pictures of one size differ (all of them when the sizes differ).
+int differingPixels(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return std::max(a.width() * a.height(), b.width() * b.height());
+  const QImage x = a.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  const QImage y = b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  int differing = 0;
+  for (int row = 0; row < x.height(); ++row)
+    for (int column = 0; column < x.width(); ++column)
+      differing += x.pixel(column, row) != y.pixel(column, row);
+  return differing;
+}
+
+// Each picture comes in two sizes rendered from its drawing: 16 x 16, and 32 x 32 for
+// screens of twice the density, which an icon hands out for a device pixel ratio of 2.
+TEST(ImageList, IconsHaveASharpCopyForHighDensityScreens) {
+  TImageList img;
+  struct Picture {
+    QIcon icon;
+    QString path;
+  };
+  QList<Picture> pictures;
+  for (int i = 0; i < TImageList::count; ++i)
+    pictures.append({img.icon(i), QStringLiteral(":/img/%1").arg(i, 2, 10, QLatin1Char('0'))});
+  for (const char* name : {"create", "about", "stop", "fine", "plus", "minus", "close", "websites"})
+    pictures.append({buttonIcon(name), QStringLiteral(":/buttons/") + QLatin1String(name)});
+  for (const Picture& p : pictures) {
+    SCOPED_TRACE(p.path.toStdString());
+    const QImage normal(p.path + QStringLiteral(".png"));
+    const QImage twice(p.path + QStringLiteral("@2x.png"));
+    ASSERT_EQ(normal.size(), QSize(16, 16));
+    ASSERT_EQ(twice.size(), QSize(32, 32));
+    const QPixmap one = p.icon.pixmap(QSize(16, 16), 1.0);
+    EXPECT_EQ(one.size(), QSize(16, 16));
+    EXPECT_EQ(differingPixels(one.toImage(), normal), 0);
+    const QPixmap two = p.icon.pixmap(QSize(16, 16), 2.0);
+    EXPECT_EQ(two.size(), QSize(32, 32));  // device pixels
+    EXPECT_EQ(two.devicePixelRatio(), 2.0);
+    EXPECT_EQ(differingPixels(two.toImage(), twice), 0);
+    // Drawn at 32 x 32 (the image list's sheet) it is the sharp copy too, not one enlarged.
+    EXPECT_EQ(differingPixels(p.icon.pixmap(QSize(32, 32), 1.0).toImage(), twice), 0);
+  }
+  EXPECT_TRUE(resourceIcon(QStringLiteral(":/img/none.png")).isNull());
 }
 
 // Starts this test binary as a user who closes the main window in the middle of a job

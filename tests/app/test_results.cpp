@@ -4,14 +4,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
-#include <QChart>
-#include <QChartView>
 #include <QCheckBox>
 #include <QHeaderView>
-#include <QLegend>
-#include <QPieLegendMarker>
-#include <QPieSeries>
-#include <QPieSlice>
 #include <QRandomGenerator>
 #include <QSet>
 #include <QSignalSpy>
@@ -27,6 +21,7 @@
 #include "scan/UntCore.h"
 #include "scan/UntScanThread.h"
 #include "support/TestSupport.h"
+#include "widgets/PieChart.h"
 #include "widgets/Widgets.h"
 
 namespace norvik::test {
@@ -332,15 +327,13 @@ TEST_F(WindowsTest, StatisticsShowSixSlicesInOrder) {
   EXPECT_EQ(stats.Series1->count(), 0);  // no slices until the first display
   main->showStats(1, 2, 3, 4, 5, 6);
   ASSERT_EQ(stats.Series1->count(), 6);
-  const QList<QLegendMarker*> markers = stats.chart->chart()->legend()->markers(stats.Series1);
-  ASSERT_EQ(markers.size(), 6);
+  EXPECT_EQ(stats.chart->series(), stats.Series1);
   for (int i = 0; i < 6; ++i) {
-    QPieSlice* slice = stats.Series1->slices()[i];
-    EXPECT_EQ(slice->label(), QString::fromLatin1(sliceLabels[i]));
-    EXPECT_EQ(slice->value(), i + 1);
-    EXPECT_EQ(slice->color(), TFrmStats::sliceColor(i));
-    EXPECT_FALSE(slice->isLabelVisible());
-    EXPECT_EQ(markers[i]->label(), QStringLiteral("%1 %2").arg(i + 1).arg(sliceLabels[i]));
+    const TPieSlice& slice = stats.Series1->slices()[i];
+    EXPECT_EQ(slice.label, QString::fromLatin1(sliceLabels[i]));
+    EXPECT_EQ(slice.value, i + 1);
+    EXPECT_EQ(slice.color, TFrmStats::sliceColor(i));
+    EXPECT_EQ(pieLegendText(slice), QStringLiteral("%1 %2").arg(i + 1).arg(sliceLabels[i]));
   }
   EXPECT_EQ(TFrmStats::sliceColor(0), QColor(240, 240, 0));
   EXPECT_EQ(TFrmStats::sliceColor(1), QColor(255, 128, 64));
@@ -348,8 +341,9 @@ TEST_F(WindowsTest, StatisticsShowSixSlicesInOrder) {
   EXPECT_EQ(TFrmStats::sliceColor(3), QColor(0, 128, 255));
   EXPECT_EQ(TFrmStats::sliceColor(4), QColor(53, 53, 255));
   EXPECT_EQ(TFrmStats::sliceColor(5), QColor(255, 128, 128));
-  EXPECT_EQ(stats.chart->chart()->title(), QStringLiteral("Browsers Matchs Chart"));
-  EXPECT_EQ(stats.chart->chart()->legend()->alignment(), Qt::AlignRight);
+  EXPECT_EQ(stats.chart->title(), QStringLiteral("Browsers Matchs Chart"));
+  EXPECT_EQ(stats.chart->font(), norvikFont());
+  EXPECT_GT(stats.chart->legendRect().left(), stats.chart->pieRect().right());  // on its right
   EXPECT_EQ(stats.size(), QSize(480, 350));
   EXPECT_EQ(stats.chart->geometry(), QRect(0, 0, 480, 313));
   EXPECT_EQ(stats.spbtn->geometry(), QRect(383, 8, 89, 22));
@@ -364,10 +358,9 @@ TEST_F(WindowsTest, StatisticsShowSixSlicesInOrder) {
   main->showStats(0, 0, 7, 0, 0, 0);
   EXPECT_TRUE(stats.isVisible());
   EXPECT_EQ(sliceValues(stats), QList<double>({0, 0, 7, 0, 0, 0}));
-  const QList<QLegendMarker*> refilled = stats.chart->chart()->legend()->markers(stats.Series1);
-  ASSERT_EQ(refilled.size(), 6);
+  ASSERT_EQ(stats.Series1->count(), 6);
   for (int i = 0; i < 6; ++i)
-    EXPECT_EQ(refilled[i]->label(),
+    EXPECT_EQ(pieLegendText(stats.Series1->slices()[i]),
               QStringLiteral("%1 %2").arg(i == 2 ? 7 : 0).arg(sliceLabels[i]));
   // The close box hides it the same way.
   stats.close();
@@ -419,13 +412,12 @@ TEST_F(WindowsTest, AddedGroupsHaveTheirOwnHeadersIconsAndSlices) {
   const QStringList labels = {"Chrome", "FireFox",  "Opera", "IExplorer", "RockMelt",
                               "Dragon", "Chromium", "Brave", "Vivaldi"};
   const int codes[] = {0, 1, 2, 3, 4, 5, 6, 8, 9};
-  const QList<QLegendMarker*> markers = stats.chart->chart()->legend()->markers(stats.Series1);
-  ASSERT_EQ(markers.size(), labels.size());
+  ASSERT_EQ(stats.Series1->count(), labels.size());
   for (int i = 0; i < labels.size(); ++i) {
-    QPieSlice* slice = stats.Series1->slices()[i];
-    EXPECT_EQ(slice->label(), labels[i]);
-    EXPECT_EQ(slice->color(), TFrmStats::sliceColor(codes[i]));
-    EXPECT_EQ(markers[i]->label(), QStringLiteral("%1 %2").arg(slice->value()).arg(labels[i]));
+    const TPieSlice& slice = stats.Series1->slices()[i];
+    EXPECT_EQ(slice.label, labels[i]);
+    EXPECT_EQ(slice.color, TFrmStats::sliceColor(codes[i]));
+    EXPECT_EQ(pieLegendText(slice), QStringLiteral("%1 %2").arg(slice.value).arg(labels[i]));
   }
   // Each added slice has a colour of its own.
   QSet<QRgb> colours;

@@ -6,8 +6,6 @@
 #include <qpa/qwindowsysteminterface.h>
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QPieSeries>
-#include <QPieSlice>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>

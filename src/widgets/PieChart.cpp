@@ -1,0 +1,231 @@
+#include "widgets/PieChart.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace norvik {
+
+namespace {
+
+// The legend: its padding left of the markers and right of the longest text, the marker's
+// side, the gap between marker and text, the space added to the text's height in a row.
+constexpr double legendPadLeft = 12;
+constexpr double legendPadRight = 14;
+constexpr double markerSide = 8;
+constexpr double markerGap = 5;
+constexpr double rowSpacing = 8;
+// Above the title, and between the title and the pie's area.
+constexpr double titleTop = TPieChart::margin + 1;
+constexpr double titleGap = 2;
+
+const QColor textColor(0x40, 0x40, 0x44);
+
+}  // namespace
+
+// --- TPieSeries -------------------------------------------------------------------------
+
+void TPieSeries::clear() {
+  slices_.clear();
+  emit changed();
+}
+
+void TPieSeries::append(const QString& label, double value, const QColor& color) {
+  slices_.append({label, value, color});
+  emit changed();
+}
+
+// --- geometry ---------------------------------------------------------------------------
+
+QList<TPieArc> pieArcs(const QList<double>& values) {
+  double total = 0;
+  for (double value : values)
+    if (value > 0) total += value;
+  QList<TPieArc> arcs;
+  arcs.reserve(values.size());
+  double start = 0;
+  for (double value : values) {
+    const double span = total > 0 && value > 0 ? 360.0 * value / total : 0.0;
+    arcs.append({start, span});
+    start += span;
+  }
+  return arcs;
+}
+
+int pieSliceAt(const QList<TPieArc>& arcs, QPointF centre, double radius, QPointF point) {
+  const double dx = point.x() - centre.x();
+  const double dy = point.y() - centre.y();
+  const double distance = std::hypot(dx, dy);
+  if (distance == 0 || distance > radius) return -1;
+  // Clockwise from twelve o'clock; y grows downwards on the screen.
+  double angle = std::atan2(dx, -dy) * 180.0 / std::numbers::pi;
+  if (angle < 0) angle += 360.0;
+  for (int i = 0; i < arcs.size(); ++i) {
+    const TPieArc& arc = arcs[i];
+    if (arc.span > 0 && angle >= arc.start && angle < arc.start + arc.span) return i;
+  }
+  // Rounding may leave the last sliver of a full turn to no slice: it is the last one's.
+  for (int i = int(arcs.size()) - 1; i >= 0; --i)
+    if (arcs[i].span > 0) return angle >= arcs[i].start ? i : -1;
+  return -1;
+}
+
+QString pieLegendText(const TPieSlice& slice) {
+  return QStringLiteral("%1 %2").arg(std::llround(slice.value)).arg(slice.label);
+}
+
+// --- TPieChart --------------------------------------------------------------------------
+
+TPieChart::TPieChart(TPieSeries* series, QWidget* parent) : QWidget(parent), series_(series) {
+  setMouseTracking(true);
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  connect(series_, &TPieSeries::changed, this, [this] {
+    setHovered(-1);
+    update();
+  });
+}
+
+void TPieChart::setTitle(const QString& title) {
+  title_ = title;
+  update();
+}
+
+QFont TPieChart::titleFont() const {
+  QFont bold = font();
+  bold.setBold(true);
+  return bold;
+}
+
+QRectF TPieChart::titleRect() const {
+  const double height = title_.isEmpty() ? 0 : QFontMetricsF(titleFont()).height();
+  return {0, titleTop, double(width()), height};
+}
+
+double TPieChart::legendWidth() const {
+  if (series_->count() == 0) return 0;
+  const QFontMetricsF metrics(font());
+  double text = 0;
+  for (const TPieSlice& slice : series_->slices())
+    text = std::max(text, metrics.horizontalAdvance(pieLegendText(slice)));
+  return legendPadLeft + markerSide + markerGap + text + legendPadRight;
+}
+
+QRectF TPieChart::legendRect() const {
+  const double w = legendWidth();
+  return {width() - margin - w, double(margin), w, std::max(0.0, height() - 2.0 * margin)};
+}
+
+QRectF TPieChart::legendEntryRect(int index) const {
+  if (index < 0 || index >= series_->count()) return {};
+  const QRectF box = legendRect();
+  const double row = std::ceil(std::max(QFontMetricsF(font()).height(), markerSide)) + rowSpacing;
+  const double top = std::floor(box.center().y() - row * series_->count() / 2.0);
+  return {box.left() + legendPadLeft, top + row * index, box.width() - legendPadLeft, row};
+}
+
+QRectF TPieChart::legendMarkerRect(int index) const {
+  const QRectF entry = legendEntryRect(index);
+  if (entry.isNull()) return {};
+  return {entry.left(), std::floor(entry.center().y() - markerSide / 2), markerSide, markerSide};
+}
+
+QRectF TPieChart::pieRect() const {
+  const QRectF title = titleRect();
+  const double top = title.height() > 0 ? title.bottom() + titleGap : double(margin);
+  const QRectF area(QPointF(margin, top), QPointF(legendRect().left(), height() - margin));
+  const double side = std::max(0.0, pieShare * std::min(area.width(), area.height()));
+  QRectF square(0, 0, side, side);
+  square.moveCenter(area.center());
+  return square;
+}
+
+QList<TPieArc> TPieChart::arcs() const {
+  QList<double> values;
+  for (const TPieSlice& slice : series_->slices()) values << slice.value;
+  return pieArcs(values);
+}
+
+int TPieChart::sliceAt(QPointF point) const {
+  const QRectF pie = pieRect();
+  return pieSliceAt(arcs(), pie.center(), pie.width() / 2, point);
+}
+
+void TPieChart::setHovered(int index) {
+  if (index == hovered_) return;
+  const int left = hovered_;
+  hovered_ = index;
+  if (left >= 0) emit hovered(left, false);
+  if (index >= 0) emit hovered(index, true);
+}
+
+void TPieChart::mouseMoveEvent(QMouseEvent* event) {
+  setHovered(sliceAt(event->position()));
+  QWidget::mouseMoveEvent(event);
+}
+
+void TPieChart::leaveEvent(QEvent* event) {
+  setHovered(-1);
+  QWidget::leaveEvent(event);
+}
+
+void TPieChart::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::FontChange) update();
+  QWidget::changeEvent(event);
+}
+
+void TPieChart::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), Qt::white);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setRenderHint(QPainter::TextAntialiasing);
+
+  if (!title_.isEmpty()) {
+    painter.setFont(titleFont());
+    painter.setPen(textColor);
+    painter.drawText(titleRect(), Qt::AlignHCenter | Qt::AlignTop, title_);
+  }
+
+  // Each slice in its own flat colour, its edge in the same colour. A slice with no span
+  // draws nothing, so slices of 0 leave no line on the pie.
+  // The edge's pen lies inside the pie's square.
+  const QRectF pie = pieRect().adjusted(0.5, 0.5, -0.5, -0.5);
+  const QList<TPieArc> pieces = arcs();
+  const QList<TPieSlice>& slices = series_->slices();
+  for (int i = 0; i < pieces.size(); ++i) {
+    const TPieArc& arc = pieces[i];
+    if (arc.span <= 0) continue;
+    painter.setPen(QPen(slices[i].color, 1));
+    painter.setBrush(slices[i].color);
+    if (arc.span >= 360.0) {
+      painter.drawEllipse(pie);
+    } else {
+      // QPainter counts sixteenths of a degree anticlockwise from three o'clock. Both ends
+      // are rounded, so neighbouring slices meet without a gap.
+      const int from = int(std::lround(arc.start * 16));
+      const int to = int(std::lround((arc.start + arc.span) * 16));
+      painter.drawPie(pie, 90 * 16 - from, from - to);
+    }
+  }
+
+  painter.setFont(font());
+  for (int i = 0; i < slices.size(); ++i) {
+    const QRectF marker = legendMarkerRect(i);
+    painter.setPen(QPen(slices[i].color, 1));
+    painter.setBrush(slices[i].color);
+    painter.drawRect(marker.adjusted(0.5, 0.5, -0.5, -0.5));
+    const QRectF entry = legendEntryRect(i);
+    // The text begins a little nearer than the gap, for the letters' own side bearing, and
+    // sits a pixel above the row's middle, level with its marker.
+    QRectF text = entry.translated(0, -1);
+    text.setLeft(marker.right() + markerGap - 1);
+    painter.setPen(textColor);
+    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, pieLegendText(slices[i]));
+  }
+}
+
+}  // namespace norvik

@@ -1,0 +1,107 @@
+// A pie chart drawn with QPainter: a title across the top, the pie, and a legend to its
+// right that lists every slice with its colour, its value and then its label.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QList>
+#include <QObject>
+#include <QPointF>
+#include <QRectF>
+#include <QString>
+#include <QWidget>
+
+namespace norvik {
+
+struct TPieSlice {
+  QString label;
+  double value = 0;
+  QColor color;
+};
+
+// The slices of one pie, in order. The chart that shows it repaints when it changes.
+class TPieSeries : public QObject {
+  Q_OBJECT
+
+ public:
+  using QObject::QObject;
+
+  void clear();
+  void append(const QString& label, double value, const QColor& color);
+  int count() const { return int(slices_.size()); }
+  const QList<TPieSlice>& slices() const { return slices_; }
+
+ signals:
+  void changed();
+
+ private:
+  QList<TPieSlice> slices_;
+};
+
+// Where a slice lies on the pie, in degrees clockwise from twelve o'clock.
+struct TPieArc {
+  double start = 0;
+  double span = 0;
+};
+
+// The arcs of slices with these values: each span is its value's share of 360 degrees, the
+// slices follow one another clockwise from twelve o'clock. A value of 0 (or below) gets a
+// span of 0; when no value is above 0 every span is 0.
+QList<TPieArc> pieArcs(const QList<double>& values);
+
+// The slice under a point of a pie of that centre and radius, or -1 (outside the circle, on
+// the centre itself, or where no slice has a span).
+int pieSliceAt(const QList<TPieArc>& arcs, QPointF centre, double radius, QPointF point);
+
+// The text of a slice's legend entry: its value as a whole number, then its label.
+QString pieLegendText(const TPieSlice& slice);
+
+class TPieChart : public QWidget {
+  Q_OBJECT
+
+ public:
+  // The margin around the chart's parts and the pie's share of the side of its area.
+  static constexpr int margin = 20;
+  static constexpr double pieShare = 0.8;
+
+  explicit TPieChart(TPieSeries* series, QWidget* parent = nullptr);
+
+  TPieSeries* series() const { return series_; }
+  QString title() const { return title_; }
+  void setTitle(const QString& title);
+  // The title is drawn in the widget's font, bold; the legend in the widget's font.
+
+  // The parts at the widget's present size.
+  QRectF titleRect() const;
+  QRectF legendRect() const;                 // the legend's box, right of the pie
+  QRectF legendEntryRect(int index) const;   // one entry: marker and text
+  QRectF legendMarkerRect(int index) const;  // its colour square
+  QRectF pieRect() const;                    // the square the pie's circle fills
+  QList<TPieArc> arcs() const;
+
+  // The slice under a point of the widget, or -1.
+  int sliceAt(QPointF point) const;
+  // The slice the pointer is over, or -1.
+  int hoveredSlice() const { return hovered_; }
+
+ signals:
+  // The pointer entered (state true) or left (false) a slice.
+  void hovered(int index, bool state);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  QFont titleFont() const;
+  double legendWidth() const;
+  void setHovered(int index);
+
+  TPieSeries* series_;
+  QString title_;
+  int hovered_ = -1;
+};
+
+}  // namespace norvik
