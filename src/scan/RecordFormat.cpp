@@ -190,8 +190,8 @@ std::optional<int> parseGroupCode(QStringView text) {
   return int(value);
 }
 
-void appendRecordTailUtf8(std::string& out, const char* title, qsizetype titleSize,
-                          const char* url, qsizetype urlSize, int code) {
+void appendRecordTailUtf8(std::string& out, const char* title, qsizetype titleSize, const char* url,
+                          qsizetype urlSize, int code) {
   appendFieldUtf8(out, title, titleSize);
   out += recordSeparator;
   appendFieldUtf8(out, url, urlSize);

@@ -67,8 +67,8 @@ inline constexpr const char* ieTitle = "--";
 // group code and CR LF) once per entry. Head and tail joined are the UTF-8 of the line that
 // recordLine forms of the keyword and of the texts decoded from those bytes.
 std::string recordHeadUtf8(const QString& keyword);
-void appendRecordTailUtf8(std::string& out, const char* title, qsizetype titleSize,
-                          const char* url, qsizetype urlSize, int code);
+void appendRecordTailUtf8(std::string& out, const char* title, qsizetype titleSize, const char* url,
+                          qsizetype urlSize, int code);
 
 // The bytes of a result dump file, which are those of the text files Norvik writes (the ANSI
 // code page, CR LF, no mark, a NUL as a space; a text whose bytes would read back as

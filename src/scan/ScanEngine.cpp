@@ -206,8 +206,8 @@ class ScanEngine::SqliteStoreScan {
   // then stand for, nor in a table without rowids.
   void planChunks() {
     sources_ = {{&db_, rowsQuery_}};
-    if (rowsQuery_ != &two_ || all_.columnIndex("_rowid_") >= 0 ||
-        all_.columnIndex("rowid") >= 0 || all_.columnIndex("oid") >= 0)
+    if (rowsQuery_ != &two_ || all_.columnIndex("_rowid_") >= 0 || all_.columnIndex("rowid") >= 0 ||
+        all_.columnIndex("oid") >= 0)
       return;
     const auto range = rowidRange(db_, table_.table);
     const QByteArray chunkSql = twoSql_ + " WHERE _rowid_ BETWEEN ?1 AND ?2";
@@ -274,9 +274,8 @@ class ScanEngine::SqliteStoreScan {
     maxKnown_ = true;
     const RowFlow flow = held_.replay(
         [this](const char* url, qsizetype urlSize, const char* title, qsizetype titleSize,
-               const int* hits, size_t hitCount) {
-          return take(url, urlSize, title, titleSize, hits, hitCount);
-        },
+               const int* hits,
+               size_t hitCount) { return take(url, urlSize, title, titleSize, hits, hitCount); },
         RowFlow::next);
     if (flow == RowFlow::stop) return Flow::stop;
     if (flow == RowFlow::end) return Flow::go;
@@ -383,8 +382,9 @@ bool ScanEngine::run(const QStringList& keywords) {
     SourceSearch search;
     if (matcher && matcher->stopped()) flow = Flow::stop;
     // The classic six first, in their order, then the added places of every group.
-    const QList<ScanSource> sources =
-        flow != Flow::go ? QList<ScanSource>() : sourcesSet_ ? sources_ : scanSources();
+    const QList<ScanSource> sources = flow != Flow::go ? QList<ScanSource>()
+                                      : sourcesSet_    ? sources_
+                                                       : scanSources();
     for (const ScanSource& source : sources) {
       switch (source.kind) {
         case StoreKind::chromium:
