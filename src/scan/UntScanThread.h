@@ -43,14 +43,12 @@ class TScanThread : public QThread {
   void setData(const QString& str);
   // A scan whose records go to `sink` as they are found, in the order of the record text:
   // the job then keeps no record text and runs no display, and at its end sends scanDone
-  // alone. The console scanner's way; a job without a sink displays its record text.
+  // alone. A job without a sink displays its record text.
   void setRecordSink(RecordSink* sink) { sink_ = sink; }
 
   // Asks the job to stop at its next check. Safe from any thread.
   void Terminate();
   bool Terminated() const;
-  // The stop request alone, without Qt's interruption flag: safe inside a signal handler.
-  void terminateFromSignal() noexcept { stop_.store(true, std::memory_order_relaxed); }
 
   void Execute();
 

@@ -73,8 +73,9 @@ struct EngineRun {
 };
 
 // One scan with the engine on this thread, the sources of the home that is set.
-EngineRun runEngine(const QStringList& keywords, int stopAt = 0,
-              const ScanEngine::NameList& ieNames = [] { return QStringList(); }) {
+EngineRun runEngine(
+    const QStringList& keywords, int stopAt = 0,
+    const ScanEngine::NameList& ieNames = [] { return QStringList(); }) {
   QBuffer out;
   out.open(QIODevice::WriteOnly);
   std::atomic<bool> stop{false};
@@ -196,7 +197,8 @@ TEST(ScanEngine, AStoreThatCannotBeReadAtAllIsToldOnceAsNoneCopied) {
   const EngineRun r = runEngine({"kw"});
   EXPECT_TRUE(r.whole);
   EXPECT_TRUE(r.lines.isEmpty());
-  EXPECT_EQ(r.log, QStringList({"not copied " + store + ": it cannot be read: It is not a regular file.",
-                                "none copied : It is not a regular file."}));
+  EXPECT_EQ(r.log,
+            QStringList({"not copied " + store + ": it cannot be read: It is not a regular file.",
+                         "none copied : It is not a regular file."}));
 }
 #endif

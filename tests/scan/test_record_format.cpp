@@ -73,9 +73,16 @@ TEST(RecordFormat, TheGroupCodeIsAThirtyTwoBitIntegerOrNothing) {
     const char* text;
     std::optional<int> code;
   } cases[] = {
-      {"0", 0},           {"9", 9},          {"+5", 5},           {"-2147483648", INT_MIN},
-      {"2147483647", INT_MAX},               {"2147483648", std::nullopt},
-      {"", std::nullopt}, {"-", std::nullopt}, {"1 ", std::nullopt}, {"d;2", std::nullopt},
+      {"0", 0},
+      {"9", 9},
+      {"+5", 5},
+      {"-2147483648", INT_MIN},
+      {"2147483647", INT_MAX},
+      {"2147483648", std::nullopt},
+      {"", std::nullopt},
+      {"-", std::nullopt},
+      {"1 ", std::nullopt},
+      {"d;2", std::nullopt},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -92,7 +99,8 @@ TEST(RecordFormat, TheUtf8LineIsTheTextLineInUtf8) {
       "cr\rlf\nboth\r\n",
       "\\comma\\",
       "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80",  // two, three and four bytes
-      "\xEF\xBB\xBF" "mark first",
+      "\xEF\xBB\xBF"
+      "mark first",
       "bad \xFF byte",
       "cut \xE2\x82",        // a sequence cut short
       "over \xC0\xAF long",  // an overlong "/"
@@ -107,10 +115,10 @@ TEST(RecordFormat, TheUtf8LineIsTheTextLineInUtf8) {
         std::string utf8 = recordHeadUtf8(QString::fromUtf8(keyword));
         appendRecordTailUtf8(utf8, title, qsizetype(std::strlen(title)), url,
                              qsizetype(std::strlen(url)), 7);
-        const QString line = recordLine(
-            QString::fromUtf8(keyword),
-            KeywordMatcher::decodeUtf8(title, qsizetype(std::strlen(title))),
-            KeywordMatcher::decodeUtf8(url, qsizetype(std::strlen(url))), 7);
+        const QString line =
+            recordLine(QString::fromUtf8(keyword),
+                       KeywordMatcher::decodeUtf8(title, qsizetype(std::strlen(title))),
+                       KeywordMatcher::decodeUtf8(url, qsizetype(std::strlen(url))), 7);
         ASSERT_EQ(utf8, platform::toUtf8(line.toStdU16String()));
       }
     }
