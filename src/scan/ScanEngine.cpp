@@ -133,6 +133,9 @@ class ScanEngine::SqliteStoreScan {
  public:
   SqliteStoreScan(ScanEngine& engine, const QString& path, const StoreTable& table, int group)
       : e_(engine), path_(path), table_(table), group_(group) {}
+  // The queries point into the object itself.
+  SqliteStoreScan(const SqliteStoreScan&) = delete;
+  SqliteStoreScan& operator=(const SqliteStoreScan&) = delete;
 
   Flow run() {
     if (const auto ended = openOrCopy()) return *ended;

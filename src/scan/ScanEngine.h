@@ -17,7 +17,6 @@ namespace norvik {
 class KeywordMatcher;
 class RecordSink;
 class SourceSearch;
-struct StoreTable;
 
 // What a scan tells as it goes, on the thread that runs it. The progress of a SQLite store:
 // its maximum once its rows are counted (none for a store without rows), a step for every
