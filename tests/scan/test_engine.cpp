@@ -150,7 +150,11 @@ TEST(ScanEngine, AStoreCutShortPartWayTellsItsProgressThenTheCutThenTheReset) {
 TEST(ScanEngine, AStopEndsTheScanAtTheNextCheckWithNothingToldAfterIt) {
   FakeHome home;
   const QString chrome = home.configPath() + "/google-chrome/";
-  makeNumberedChromiumHistory(chrome + "Default/History", 50);
+  // Every odd row holds the keyword, every even one not.
+  makeNumberedChromiumHistory(
+      chrome + "Default/History", 50,
+      "CASE WHEN i % 2 = 1 THEN 'http://site.example/page/' || i ELSE 'http://x/' || i END",
+      "'A title'");
   makeChromiumHistory(chrome + "Profile 1/History", {{"http://site.example/page/x", "b"}});
   int ieCalls = 0;
   const EngineRun r = runEngine({"page"}, 5, [&ieCalls] {
@@ -158,13 +162,13 @@ TEST(ScanEngine, AStopEndsTheScanAtTheNextCheckWithNothingToldAfterIt) {
     return QStringList{"page"};
   });
   EXPECT_FALSE(r.whole);
-  // The fifth record asks for the stop: its row still ends with its step, the next row's
-  // check ends the store, with no reset, and no other store or source is read.
+  // The fifth record (row 9) asks for the stop: its row still ends with its step, the check
+  // before row 10 ends the store, with no reset, and no other store or source is read.
   QByteArray expected;
-  for (int i = 1; i <= 5; ++i)
-    expected += "page;A page title;http://site.example/page/" + QByteArray::number(i) + ";0\r\n";
+  for (int i = 1; i <= 9; i += 2)
+    expected += "page;A title;http://site.example/page/" + QByteArray::number(i) + ";0\r\n";
   EXPECT_EQ(r.lines, expected);
-  EXPECT_EQ(r.log, QStringList({"max 50", "step 5"}));
+  EXPECT_EQ(r.log, QStringList({"max 50", "step 9"}));
   EXPECT_EQ(ieCalls, 0);
 }
 
