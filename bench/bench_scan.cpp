@@ -20,8 +20,12 @@
 //    built, for one keyword of 20,000,000 characters and for 1,000,000 keywords of 20, each in
 //    a child process of its own; and what 1, 2 and 4 threads matching at once through it hold,
 //    over the matcher alone.
+// 6. A realistic History of 1,000,000 rows (its own, whatever --rows says) searched with 100
+//    and 1,000 realistic keywords by the window's job (a TScanThread with a target that
+//    shows nothing) and by the console's scan, against the floor of just reading the table
+//    through the C API; minimum and median of --runs rounds in which the three take turns.
 //
-// Usage: bench_scan [--rows N] [--runs N] [--parts 12345]   (which of the parts to run)
+// Usage: bench_scan [--rows N] [--runs N] [--parts 123456]   (which of the parts to run)
 //        bench_scan --make-history PATH ROWS   (only makes a History file)
 //        bench_scan --scan-home HOME N [K [sparse|realistic [window]]]   (scans, to profile)
 //        bench_scan --write-profile PATH K [sparse|realistic]   (only writes a profile file)
@@ -56,6 +60,7 @@
 #include "BenchHistory.h"
 #include "scan/KeywordMatcher.h"
 #include "scan/RecordWriter.h"
+#include "scan/ScanEngine.h"
 #include "scan/SqliteStore.h"
 #include "scan/UntCore.h"
 #include "scan/UntScanThread.h"
@@ -135,16 +140,27 @@ qsizetype scanOnce(const QStringList& keys) {
   return target.rows;
 }
 
-// The console scanner's job: records written as they are found, here to /dev/null.
+// Scan events that go nowhere.
+class NullEvents : public ScanEvents {
+ public:
+  void progressSetMax(int) override {}
+  void progressStep() override {}
+  void progressReset() override {}
+  void storeNotCopied(const QString&, const QString&) override {}
+  void storeChangedWhileRead(const QString&) override {}
+  void storeCutShort(const QString&, const QString&, bool) override {}
+  void noStoreCopied(const QString&, const QString&) override {}
+};
+
+// The console scanner's scan: the engine driven directly, records written as they are
+// found, here to /dev/null.
 qint64 consoleScanOnce(const QStringList& keys) {
   QFile out("/dev/null");
   out.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
   RecordWriter records(&out, false);
-  NullTarget target;
-  TScanThread job(&target);
-  job.setStrKey(keywordText(keys));
-  job.setRecordSink(&records);
-  job.Execute();
+  NullEvents events;
+  ScanEngine engine(records, events, [] { return false; });
+  engine.run(splitLines(keywordText(keys)));
   records.flush();
   return records.lineCount();
 }
@@ -362,7 +378,7 @@ int main(int argc, char* argv[]) {
     return 0;
   }
   int rows = 200000, runs = 7;
-  QString parts = "12345";
+  QString parts = "123456";
   for (int i = 1; i + 1 < args.size(); i += 2) {
     if (args[i] == "--rows") rows = args[i + 1].toInt();
     if (args[i] == "--runs") runs = args[i + 1].toInt();
@@ -427,7 +443,7 @@ int main(int argc, char* argv[]) {
     std::printf(
         "\n1. The scan job against the floor (SELECT url, title through the C API), in this "
         "process:"
-        "\n   the console's job writes its records as it finds them (here to /dev/null); the"
+        "\n   the console's scan writes its records as it finds them (here to /dev/null); the"
         "\n   window's job keeps its record text and then runs the display\n");
     std::printf("floor: %.1f ms (median %.1f)\n", floorMin * 1e3, floorMedian * 1e3);
     std::printf("parts: a private copy %.1f ms (%.2f of the floor), the row count %.1f ms (%.2f)\n",
@@ -441,7 +457,7 @@ int main(int argc, char* argv[]) {
       const Set& s = sets[i / perSet];
       const qint64 hit = matchingRows(history, keys[i]);
       if (written[i] != matches[i]) {
-        std::fprintf(stderr, "the console's job wrote %lld records, the window's showed %lld\n",
+        std::fprintf(stderr, "the console's scan wrote %lld records, the window's showed %lld\n",
                      static_cast<long long>(written[i]), static_cast<long long>(matches[i]));
         return 1;
       }
@@ -602,6 +618,53 @@ int main(int argc, char* argv[]) {
           fields[4].toDouble() / fields[1].toDouble(), fields[5].toDouble() / fields[1].toDouble(),
           fields[6].toDouble() / fields[1].toDouble());
     }
+  }
+  // 6. The window's job and the console's scan over a million realistic rows.
+  if (parts.contains('6')) {
+    const QString bigHome = dir.path() + "/million";
+    const QString bigHistory = bigHome + "/.config/google-chrome/Default/History";
+    std::printf("\nmaking a History of 1,000,000 rows...\n");
+    std::fflush(stdout);
+    makeHistory(bigHistory, 1000000);
+    pointHomeAt(bigHome);
+    const int counts[] = {100, 1000};
+    std::vector<QStringList> bigKeys;
+    for (const int n : counts) bigKeys.push_back(keywordSet(true, n));
+    Times floorTime;
+    std::vector<Times> windowTime(std::size(counts)), consoleTime(std::size(counts));
+    std::vector<qsizetype> shown(std::size(counts), 0);
+    std::vector<qint64> written(std::size(counts), 0);
+    for (int round = 0; round < runs; ++round) {
+      floorTime.add(seconds([&] { sink += floorRead(bigHistory); }));
+      for (size_t i = 0; i < bigKeys.size(); ++i) {
+        windowTime[i].add(seconds([&] { shown[i] = scanOnce(bigKeys[i]); }));
+        consoleTime[i].add(seconds([&] { written[i] = consoleScanOnce(bigKeys[i]); }));
+      }
+    }
+    std::printf(
+        "6. 1,000,000 realistic rows, %d rounds: the window's job (record text, then the display)"
+        " and the console's scan (records written as found, here to /dev/null) against the floor"
+        " (SELECT url, title through the C API)\n",
+        runs);
+    std::printf("floor: %.1f ms (median %.1f)\n", floorTime.min() * 1e3, floorTime.median() * 1e3);
+    std::printf("%9s %10s %12s %8s %8s %12s %8s %8s\n", "keywords", "matches", "window ms", "ratio",
+                "median", "console ms", "ratio", "median");
+    for (size_t i = 0; i < bigKeys.size(); ++i) {
+      if (written[i] != shown[i]) {
+        std::fprintf(stderr, "the console wrote %lld records, the window's job showed %lld\n",
+                     static_cast<long long>(written[i]), static_cast<long long>(shown[i]));
+        return 1;
+      }
+      std::printf("%9d %10lld %12.1f %8.2f %8.2f %12.1f %8.2f %8.2f\n", counts[i],
+                  static_cast<long long>(shown[i]), windowTime[i].min() * 1e3,
+                  windowTime[i].min() / floorTime.min(),
+                  windowTime[i].median() / floorTime.median(), consoleTime[i].min() * 1e3,
+                  consoleTime[i].min() / floorTime.min(),
+                  consoleTime[i].median() / floorTime.median());
+    }
+    std::fflush(stdout);
+    QDir(bigHome).removeRecursively();
+    pointHomeAt(home);
   }
   return sink == 42 && cut == 42 ? 1 : 0;  // keeps the measured work from being left out
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "scan/RecordWriter.h"
+#include "scan/ScanEngine.h"
 #include "scan/ScanTarget.h"
 
 namespace norvik {
@@ -27,6 +28,9 @@ class ConsoleTarget : public TScanTarget {
   void noStoreCopied(const QString& temporaryFolder, const QString& reason) override;
   void storeCutShort(const QString& path, const QString& reason, bool outOfMemory) override;
 
+  // What a scan engine tells, drawn and named here as the calls above do: a step per row.
+  ScanEvents& events() { return events_; }
+
   // Around records written to the terminal that shows the progress line: the line is taken
   // away before them and drawn again below them.
   void stepAside() { clearProgress(); }
@@ -37,6 +41,29 @@ class ConsoleTarget : public TScanTarget {
   bool someStoreCutShort() const { return cutShort_; }
 
  private:
+  class Events : public ScanEvents {
+   public:
+    explicit Events(ConsoleTarget& target) : target_(target) {}
+    void progressSetMax(int max) override { target_.progressSetMax(max); }
+    void progressStep() override { target_.progressStep(1); }
+    void progressReset() override { target_.progressReset(); }
+    void storeNotCopied(const QString& path, const QString& reason) override {
+      target_.storeNotCopied(path, reason);
+    }
+    void storeChangedWhileRead(const QString& path) override {
+      target_.storeChangedWhileRead(path);
+    }
+    void storeCutShort(const QString& path, const QString& reason, bool outOfMemory) override {
+      target_.storeCutShort(path, reason, outOfMemory);
+    }
+    void noStoreCopied(const QString& temporaryFolder, const QString& reason) override {
+      target_.noStoreCopied(temporaryFolder, reason);
+    }
+
+   private:
+    ConsoleTarget& target_;
+  };
+
   void drawProgress();
   void clearProgress();
   void message(const QString& text);
@@ -50,6 +77,7 @@ class ConsoleTarget : public TScanTarget {
   std::FILE* messages_;
   bool noStoreRead_ = false;
   bool cutShort_ = false;
+  Events events_{*this};
 };
 
 }  // namespace norvik

@@ -24,10 +24,10 @@
 #include "cli/OutputFile.h"
 #include "platform/platform.h"
 #include "scan/RecordWriter.h"
+#include "scan/ScanEngine.h"
 #include "scan/ScanSources.h"
 #include "scan/SqliteStore.h"
 #include "scan/UntCore.h"
-#include "scan/UntScanThread.h"
 #include "text/TextFile.h"
 
 namespace {
@@ -41,7 +41,7 @@ constexpr int exitCutShort = 4;
 // are removed; a second signal ends the program at once, once the live copies are removed.
 // Nothing here allocates or takes a lock. A file size limit reached is no reason to end:
 // the write that meets it fails and says so, as on a full disk.
-std::atomic<norvik::TScanThread*> runningJob{nullptr};
+std::atomic<bool> stopRequested{false};
 volatile std::sig_atomic_t stopSignal = 0;
 
 extern "C" void onStopSignal(int sig) {
@@ -50,7 +50,7 @@ extern "C" void onStopSignal(int sig) {
 #ifdef _WIN32
     std::signal(sig, onStopSignal);  // the system has put back the default for the next one
 #endif
-    if (norvik::TScanThread* job = runningJob.load()) job->terminateFromSignal();
+    stopRequested.store(true, std::memory_order_relaxed);
     return;
   }
 #ifndef _WIN32
@@ -300,28 +300,28 @@ int main(int argc, char* argv[]) try {
   norvik::ConsoleTarget target(&records, isTerminal(stderr) ? stderr : nullptr);
   if (outputFile.isEmpty() && isTerminal(stdout))
     records.setLineByLine([&target] { target.stepAside(); }, [&target] { target.stepBack(); });
-  norvik::TScanThread job(&target);
-  job.setRecordSink(&records);
+  QStringList keywordList;
   {
-    // A huge keyword is held once by the job: the texts it was made from go now.
+    // A huge keyword is held once by the scan: the texts it was made from go now. The list
+    // is the keyword text's lines, as the window's job has it.
     QString keywordText;
     for (const QString& k : std::as_const(keywords)) keywordText += k + QLatin1String("\r\n");
     keywords = QStringList();
-    job.setStrKey(keywordText);
+    keywordList = norvik::splitLines(keywordText);
   }
-  job.setLoadOnly(false);
-  job.setData(QString());
-  runningJob.store(&job);
+  norvik::ScanEngine engine(records, target.events(),
+                            [] { return stopRequested.load(std::memory_order_acquire); });
   catchStopSignals();
   bool scanEnded = false;  // by a failure outside every store, such as memory running out
   try {
-    job.Execute();  // on this thread: the target is called directly
+    engine.run(keywordList);  // on this thread
+    target.scanDone();
   } catch (const std::exception& e) {
     scanEnded = true;
     std::fprintf(stderr, "norvik-scan: the scan ended before every history was read: %s\n",
                  dynamic_cast<const std::bad_alloc*>(&e) ? "out of memory" : e.what());
   }
-  runningJob.store(nullptr);
+  keywordList = QStringList();
   const int scanStatus = target.noStoreRead()                      ? exitNoStoreRead
                          : scanEnded || target.someStoreCutShort() ? exitCutShort
                                                                    : 0;

@@ -3,7 +3,7 @@
 #include <new>
 #include <utility>
 
-#include "scan/UntCore.h"
+#include "scan/RecordFormat.h"
 
 namespace norvik {
 
@@ -18,7 +18,7 @@ QString dumpText(const QList<ResultRow>& rows) {
 }
 
 bool writeDumpFile(const QString& path, const QList<ResultRow>& rows, TextFileError* error) {
-  return writeTextFile(path, encodeText(dumpText(rows)), error);
+  return writeTextFile(path, dumpFileBytes(dumpText(rows)), error);
 }
 
 TLoadFileThread::TLoadFileThread(TScanTarget* target, const QString& path)

@@ -6,6 +6,7 @@
 
 #include "platform/platform.h"
 #include "scan/KeywordMatcher.h"
+#include "scan/RecordFormat.h"
 #include "scan/SqliteStore.h"
 #include "scan/UntCore.h"
 #include "text/TextFile.h"
@@ -35,18 +36,6 @@ bool hasLoneSurrogate(QStringView text) {
 
 std::string ansi(const QString& text) {
   return platform::toAnsi(text.toStdU16String());
-}
-
-// The rest of an entry's lines after the keyword, in UTF-8: the title, address and group
-// code fields, CR LF.
-void formEntryUtf8(std::string& out, const char* title, qsizetype titleSize, const char* url,
-                   qsizetype urlSize, int group) {
-  appendFieldUtf8(out, title, titleSize);
-  out += ';';
-  appendFieldUtf8(out, url, urlSize);
-  out += ';';
-  out += std::to_string(group);
-  out += "\r\n";
 }
 
 }  // namespace
@@ -83,7 +72,7 @@ void RecordWriter::begin(const QStringList& keywords) {
   for (const QString& k : keywords) {
     // A keyword with a lone surrogate has no UTF-8 of its own: its lines are formed as texts.
     if (utf8_ && !hasLoneSurrogate(k))
-      keywordUtf8_.push_back(ansi(recordField(k)) + ';');
+      keywordUtf8_.push_back(recordHeadUtf8(k));
     else
       keywordUtf8_.emplace_back();
   }
@@ -96,7 +85,7 @@ void RecordWriter::entryUtf8(const char* title, qsizetype titleSize, const char*
 
 RecordSink::EntryForm RecordWriter::entryForm() const {
   // Where the ANSI code page is not UTF-8 the lines are formed from texts, one by one.
-  return utf8_ ? &formEntryUtf8 : nullptr;
+  return utf8_ ? &appendRecordTailUtf8 : nullptr;
 }
 
 void RecordWriter::entryFormed(const char* title, qsizetype titleSize, const char* url,
@@ -115,7 +104,7 @@ void RecordWriter::entryFormed(const char* title, qsizetype titleSize, const cha
     return;
   }
   entryUtf8_.clear();
-  formEntryUtf8(entryUtf8_, title, titleSize, url, urlSize, group);
+  appendRecordTailUtf8(entryUtf8_, title, titleSize, url, urlSize, group);
   entryLine_ = entryUtf8_;
 }
 
@@ -192,7 +181,7 @@ void RecordWriter::put(size_t start, const QString* text) {
   if (firstLine_ && form_ == Form::dumpFile) {
     // The first bytes of the file are those of its first line.
     const std::string_view line = std::string_view(pending_).substr(start);
-    if (startsWithMark(QByteArrayView(line.data(), qsizetype(line.size())))) {
+    if (dumpFileNeedsMark(line)) {
       markedUtf8_ = true;
       // Lines formed from UTF-8 are UTF-8 already; one formed from a text is made again.
       const std::string again = text ? platform::toUtf8(text->toStdU16String()) : std::string(line);
@@ -232,7 +221,7 @@ bool RecordWriter::flush() {
   decideGathered();
   if (failed_ || pending_.empty()) return !failed_;
   // A NUL would end the dump file when it is read back, and every line after it with it.
-  if (form_ == Form::dumpFile) std::replace(pending_.begin(), pending_.end(), '\0', ' ');
+  if (form_ == Form::dumpFile) dumpFileNulsAsSpaces(pending_);
   if (beforeWrite_) beforeWrite_();
   // A short write is tried again, so that only a real failure counts.
   for (size_t done = 0; done < pending_.size();) {

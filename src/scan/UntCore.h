@@ -1,4 +1,4 @@
-// Match records, browser group codes and the browsers' data folders.
+// Browser group codes and the browsers' data folders; the record line is RecordFormat's.
 #pragma once
 
 #include <QList>
@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 
+#include "scan/RecordFormat.h"  // the record line, kept here for its many users
 #include "text/Text.h"
 
 namespace norvik {
@@ -89,48 +90,6 @@ QStringList moreBrowserImageNames();
 // (chrome.exe, iexplore.exe, firefox.exe, opera.exe, rockmelt.exe, dragon.exe), then
 // moreBrowserImageNames().
 QStringList browserImageNames();
-
-// What stands for ";" inside a field of a record.
-inline constexpr QLatin1StringView fieldEscape("\\comma\\");
-
-// Every ";" replaced by "\comma\"; nothing else changes.
-QString escapeField(const QString& text);
-// The inverse, for what is handed on outside the program (opened, copied): every "\comma\"
-// turned back into ";". The list and the dump files keep the escaped form.
-QString unescapeField(const QString& text);
-
-// One record line: escaped keyword, title and URL and the group code, separated by ";"
-// and ended by CR LF. A CR or LF inside a field becomes a space first, so an odd title can
-// never split its record across two lines of the record text.
-QString recordLine(const QString& keyword, const QString& title, const QString& url, int code);
-void appendRecord(QString& recordText, const QString& keyword, const QString& title,
-                  const QString& url, int code);
-// One field as recordLine writes it: CR and LF as spaces, then escaped.
-QString recordField(const QString& text);
-// recordField of the text that SQLite gave as these bytes (UTF-8, read as
-// KeywordMatcher::decodeUtf8 reads it), appended in UTF-8. Well-formed UTF-8 is copied as it
-// is, but for the escape and the line breaks, without being decoded.
-void appendFieldUtf8(std::string& out, const char* bytes, qsizetype size);
-// Appends the four fields as they are, joined by ";" and ended by CR LF: the line of fields
-// that are escaped already, as the rows of a result list are.
-void joinRecord(QString& out, QStringView keyword, QStringView title, QStringView url, int code);
-
-// Pieces of the result display, shared with the console scanner. The lines of a record text
-// are splitLineViews(text).
-//
-// Keeps the first occurrence of every line, in order (equality over the whole line).
-void removeDuplicateLines(QList<QStringView>& lines);
-// The four fields of a record line: the texts before the first three ";" and the rest. Where
-// no ";" is left, the field is empty and the rest carries over.
-struct RecordFields {
-  QStringView keyword, title, url, group;
-};
-RecordFields splitRecordFields(QStringView line);
-// A 32-bit signed decimal integer with an optional sign, or nothing.
-std::optional<int> parseGroupCode(QStringView text);
-
-// Internet Explorer record: the title field is always the two characters "--".
-inline constexpr const char* ieTitle = "--";
 
 // The path of the current user's special folder with that CSIDL, or the empty text.
 QString specialFolderPath(int csidl);

@@ -21,16 +21,14 @@
 
 namespace norvik {
 
-class KeywordMatcher;
 class RecordSink;
 class RecordText;
-class SourceSearch;
-struct ScanSource;
 
 // One scan or load job. Callers create it, connect finished to deleteLater, hold it in a
 // QPointer, set it up with the three setters and start(QThread::HighestPriority); while it
 // runs they only call Terminate. Execute() is the job body; run() calls it, and tests call it
-// directly on their own thread.
+// directly on their own thread. The scan itself is a ScanEngine's: the job hands it the
+// keywords and its stop request, and turns what it tells into calls onto the target.
 class TScanThread : public QThread {
   Q_OBJECT
 
@@ -45,14 +43,12 @@ class TScanThread : public QThread {
   void setData(const QString& str);
   // A scan whose records go to `sink` as they are found, in the order of the record text:
   // the job then keeps no record text and runs no display, and at its end sends scanDone
-  // alone. The console scanner's way; a job without a sink displays its record text.
+  // alone. A job without a sink displays its record text.
   void setRecordSink(RecordSink* sink) { sink_ = sink; }
 
   // Asks the job to stop at its next check. Safe from any thread.
   void Terminate();
   bool Terminated() const;
-  // The stop request alone, without Qt's interruption flag: safe inside a signal handler.
-  void terminateFromSignal() noexcept { stop_.store(true, std::memory_order_relaxed); }
 
   void Execute();
 
@@ -83,24 +79,8 @@ class TScanThread : public QThread {
   QString dataFile;  // the file that data was read from; empty for a text handed over
 
  private:
-  enum class Flow { go, stop };
-  // What comes after one row of a store: the next row, the stop, or the end of the store.
-  enum class RowFlow { next, stop, end };
-
-  Flow scanSqliteSource(SourceSearch& search, const ScanSource& source);
-  Flow readSqliteStore(const QString& path, const StoreTable& table, int group);
-  Flow scanOperaSource(SourceSearch& search, const ScanSource& source);
-  Flow readOperaFile(const QString& path, int group);
-  Flow scanIESource();
-  // Reads one store. Whatever the store throws ends that store alone, and is reported as
-  // the store cut short; only a stop request ends the source.
-  template <class F>
-  Flow guardedStore(const QString& path, F&& read);
-  // Reports the store cut short (nothing after a stop request); the scan goes on.
-  Flow cutShort(const QString& path, const QString& reason, bool outOfMemory);
-  // A failed SQLite call on a store: cut short, except for a lock (the store is passed over
-  // in silence, as another program holds it) and a stop request.
-  Flow sqliteFailed(const QString& path, int code);
+  // The engine's events as calls onto the target.
+  class JobEvents;
 
   // Every call onto the target goes through here: on the target's thread, waiting for it,
   // after handing over whatever rows and steps are still pending.
@@ -117,20 +97,8 @@ class TScanThread : public QThread {
   TScanTarget* target_;
   std::atomic<bool> stop_{false};
   RecordSink* sink_ = nullptr;
-  // The scan's matcher, shared read-only by the threads that match a store's rows, and how
-  // many of them there are; no matcher while none is built or no keyword can match.
-  const KeywordMatcher* matcher_ = nullptr;
-  int matchThreads_ = 0;
-  // Why the matcher could not be built (memory ran out): every store is then cut short.
-  QString matcherFailure_;
   std::unique_ptr<RecordText> recordText_;  // the records of a job without a sink
   bool doneSent_ = false;                   // scanDone has been called
-
-  // The private copies of this scan: how many were made and, of those that could not be, how
-  // many and why the last one failed (and the last reason of the temporary folder's side).
-  int copiesMade_ = 0;
-  int copiesFailed_ = 0;
-  QString copyReason_, temporaryReason_;
 
   // Where the last display ended at a line that is no record: its 1-based number in the
   // text (0: it did not) and the rows appended before it.

@@ -1,0 +1,547 @@
+#include "scan/ScanEngine.h"
+
+#include <algorithm>
+#include <climits>
+#include <new>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/platform.h"
+#include "scan/KeywordMatcher.h"
+#include "scan/RecordFormat.h"
+#include "scan/RecordSink.h"
+#include "scan/ScanSources.h"
+#include "scan/SqliteStore.h"
+#include "scan/StoreRows.h"
+#include "text/TextFile.h"
+
+#ifdef _WIN32
+#include <objbase.h>
+#endif
+
+namespace norvik {
+
+#ifdef _WIN32
+ComApartment::ComApartment() : entered_(SUCCEEDED(CoInitialize(nullptr))) {}
+ComApartment::~ComApartment() {
+  if (entered_) CoUninitialize();
+}
+#else
+ComApartment::ComApartment() = default;
+ComApartment::~ComApartment() = default;
+#endif
+
+namespace {
+
+// Ranges of rowids from `first` to `last`, ascending, that cover them: at least
+// RowReader::chunkRowids each, and at most maxChunks + 1 of them, so that rowids far apart
+// (a few huge ones) give longer chunks, not more of them.
+std::vector<std::pair<qint64, qint64>> rowidChunks(qint64 first, qint64 last) {
+  const quint64 span = quint64(last) - quint64(first);
+  const qint64 size =
+      qint64(std::max<quint64>(RowReader::chunkRowids, span / ScanEngine::maxChunks + 1));
+  std::vector<std::pair<qint64, qint64>> chunks;
+  for (qint64 from = first;; from += size) {
+    const qint64 to = quint64(last) - quint64(from) < quint64(size) ? last : from + size - 1;
+    chunks.emplace_back(from, to);
+    if (to == last) return chunks;
+  }
+}
+
+int clampToInt(qint64 n) {
+  return n > INT_MAX ? INT_MAX : int(n);
+}
+
+// Rows read before the row count is known, matched already: their steps and records wait
+// until the maximum has gone over. Only rows with matches keep their texts.
+class HeldRows {
+  static constexpr size_t heldLimit = 8 << 20;
+
+ public:
+  void add(const char* url, qsizetype urlSize, const char* title, qsizetype titleSize,
+           const int* hits, size_t hitCount) {
+    if (hitCount == 0) {
+      ++quiet_;
+      return;
+    }
+    Row r;
+    r.quietBefore = quiet_;
+    quiet_ = 0;
+    r.url = bytes_.size();
+    r.urlSize = urlSize;
+    bytes_.append(url, size_t(urlSize));
+    r.title = bytes_.size();
+    r.titleSize = titleSize;
+    bytes_.append(title, size_t(titleSize));
+    r.hitFrom = hits_.size();
+    r.hitCount = hitCount;
+    hits_.insert(hits_.end(), hits, hits + hitCount);
+    rows_.push_back(r);
+  }
+
+  // Past this many bytes the rows are held no longer: the count is waited for. It keeps the
+  // memory of a scan flat on a store so large that counting it takes a while.
+  bool full() const { return bytes_.size() + rows_.size() * sizeof(Row) > heldLimit; }
+
+  // Hands every held row to take(url, urlSize, title, titleSize, hits, hitCount), in order,
+  // until one gives something other than `next`; a row without matches comes without texts.
+  template <class F, class R>
+  R replay(F&& take, R next) {
+    R flow = next;
+    auto quiet = [&](qsizetype n) {
+      for (qsizetype q = 0; q < n && flow == next; ++q)
+        flow = take(nullptr, 0, nullptr, 0, nullptr, 0);
+    };
+    for (const Row& r : rows_) {
+      quiet(r.quietBefore);
+      if (flow != next) break;
+      flow = take(bytes_.data() + r.url, r.urlSize, bytes_.data() + r.title, r.titleSize,
+                  hits_.data() + r.hitFrom, r.hitCount);
+      if (flow != next) break;
+    }
+    if (flow == next) quiet(quiet_);
+    rows_.clear();
+    hits_.clear();
+    bytes_.clear();
+    quiet_ = 0;
+    return flow;
+  }
+
+ private:
+  struct Row {
+    qsizetype quietBefore;  // rows without matches just before this one
+    size_t url, title, hitFrom, hitCount;
+    qsizetype urlSize, titleSize;
+  };
+  std::string bytes_;
+  std::vector<Row> rows_;
+  std::vector<int> hits_;
+  qsizetype quiet_ = 0;  // rows without matches after the last row kept
+};
+
+}  // namespace
+
+// One SQLite store read from end to end, in named steps: open it in place or copy it, prepare
+// its queries, plan the chunks of rowids its rows are stepped in, then read: the rows are
+// stepped and matched while they are counted, held back until the count is known, and
+// replayed once the maximum has gone over.
+class ScanEngine::SqliteStoreScan {
+ public:
+  SqliteStoreScan(ScanEngine& engine, const QString& path, const StoreTable& table, int group)
+      : e_(engine), path_(path), table_(table), group_(group) {}
+  // The queries point into the object itself.
+  SqliteStoreScan(const SqliteStoreScan&) = delete;
+  SqliteStoreScan& operator=(const SqliteStoreScan&) = delete;
+
+  Flow run() {
+    if (const auto ended = openOrCopy()) return *ended;
+    if (const auto ended = prepare()) return *ended;
+    planChunks();
+    return read();
+  }
+
+ private:
+  // What comes after one row of a store: the next row, the stop, or the end of the store.
+  enum class RowFlow { next, stop, end };
+
+  // The store opened where it lies or copied, and every connection it may need opened: then
+  // a private copy needs its name no more, and loses it. Something when the store ends here.
+  std::optional<Flow> openOrCopy() {
+    if (!store_.open(path_)) {
+      const StoreCopy::Failure& failure = store_.failure();
+      ++e_.copiesFailed_;
+      e_.copyReason_ = failure.reason;
+      QString reason;
+      if (failure.temporaryFolder) {
+        e_.temporaryReason_ = failure.reason;
+        reason = QStringLiteral("no private copy of it can be made in \"%1\": %2")
+                     .arg(StoreCopy::temporaryFolder(), failure.reason);
+      } else {
+        reason = QStringLiteral("it cannot be read: %1").arg(failure.reason);
+      }
+      e_.events_.storeNotCopied(path_, reason);
+      return Flow::go;
+    }
+    ++e_.copiesMade_;  // read in place or copied
+    if (!store_.connect(db_)) return e_.sqliteFailed(path_, db_.errorCode());
+    otherOpen_ = store_.connect(otherDb_);
+    countOpen_ = store_.connect(countDb_);
+    store_.letGoOfName();
+    db_.interruptWhen(e_.stopped_);
+    return std::nullopt;
+  }
+
+  // The table looked for and the queries prepared. A store without the table is another kind
+  // of database, passed over; one whose schema cannot be read at all (no database, a damaged
+  // first page) is cut short. A store is read as every column of every row: a store that
+  // cannot give that is passed over, and the two columns are found by name among all of
+  // them. When both are there, the rows are stepped through a query of those two columns
+  // alone, which gives the same rows in the same order without making SQLite extract every
+  // other column of every row.
+  std::optional<Flow> prepare() {
+    int schemaError = 0;
+    if (!isTable(db_, table_.table, &schemaError))
+      return schemaError != 0 ? e_.sqliteFailed(path_, schemaError) : Flow::go;
+    rowsSql_ = QByteArray("SELECT * FROM ") + table_.table;
+    if (!all_.prepare(db_, rowsSql_)) return e_.sqliteFailed(path_, all_.error());
+    urlColumn_ = all_.columnIndex(table_.urlColumn);
+    titleColumn_ = all_.columnIndex(table_.titleColumn);
+    columnsFound_ = urlColumn_ >= 0 && titleColumn_ >= 0;
+    // NOT INDEXED: an index covering both columns would otherwise change the row order.
+    twoSql_ = QByteArray("SELECT ") + table_.urlColumn + ", " + table_.titleColumn + " FROM " +
+              table_.table + " NOT INDEXED";
+    if (columnsFound_ && two_.prepare(db_, twoSql_)) {
+      rowsQuery_ = &two_;
+      rowsSql_ = twoSql_;
+      urlColumn_ = 0;
+      titleColumn_ = 1;
+    }
+    return std::nullopt;
+  }
+
+  // A large store is stepped on two threads and connections, in chunks of rowids that they
+  // take in turn, each chunk in rowid order: chunk after chunk the rows come as one scan of
+  // the table gives them. Not where a column is named like the rowid, which the name would
+  // then stand for, nor in a table without rowids.
+  void planChunks() {
+    sources_ = {{&db_, rowsQuery_}};
+    if (rowsQuery_ != &two_ || all_.columnIndex("_rowid_") >= 0 || all_.columnIndex("rowid") >= 0 ||
+        all_.columnIndex("oid") >= 0)
+      return;
+    const auto range = rowidRange(db_, table_.table);
+    const QByteArray chunkSql = twoSql_ + " WHERE _rowid_ BETWEEN ?1 AND ?2";
+    if (range && quint64(range->second) - quint64(range->first) >= quint64(splitRowids) &&
+        chunkSteps_.prepare(db_, chunkSql) && otherOpen_) {
+      otherDb_.interruptWhen(e_.stopped_);
+      if (otherChunkSteps_.prepare(otherDb_, chunkSql)) {
+        sources_ = {{&db_, &chunkSteps_}, {&otherDb_, &otherChunkSteps_}};
+        chunks_ = rowidChunks(range->first, range->second);
+      }
+    }
+  }
+
+  // The rows are stepped and matched on threads of their own while this one forms the
+  // records, and counted on a connection of their own meanwhile. Until the count is known,
+  // the rows are matched but held back; then the maximum goes over and the held rows follow,
+  // so that the events come, and the stop checks act, as if each row were read after the
+  // count. Where the count fails (a damaged page in its way) the rows that can be stepped are
+  // counted instead, so that the bar fills as far as the store can be read; a store whose
+  // rows cannot be counted at all is passed over, records and all.
+  Flow read() {
+    RecordSink& out = e_.sink_;
+    form_ = columnsFound_ ? out.entryForm() : nullptr;
+    RowCount count;
+    RowReader reader(sources_, std::move(chunks_), std::max(urlColumn_, 0),
+                     std::max(titleColumn_, 0), columnsFound_ ? e_.matcher_ : nullptr,
+                     e_.matchThreads_, form_, group_, [this] { return store_.unchanged(); });
+    for (const RowBatch* batch = reader.next();; batch = reader.next()) {
+      if (!count.started())  // the first step is done
+        count.start(countOpen_ ? &countDb_ : nullptr, table_.table, rowsSql_, e_.stopped_);
+      if (batch) {
+        for (const RowBatch::Row& row : batch->rows) {
+          const char* url = batch->url(row);
+          const char* title = batch->title(row);
+          const int* hits = batch->hitsOf(row);
+          const size_t hitCount = row.hitCount;
+          if (!maxKnown_) {
+            held_.add(url, row.urlSize, title, row.titleSize, hits, hitCount);
+            if (!columnsFound_) break;  // the store ends at this row
+            continue;
+          }
+          const RowFlow flow =
+              take(url, row.urlSize, title, row.titleSize, hits, hitCount,
+                   hitCount > 0 && form_ ? batch->formedOf(row) : nullptr, row.formedSize);
+          if (flow == RowFlow::stop) return Flow::stop;
+          if (flow == RowFlow::end) return Flow::go;
+        }
+      }
+      if (!maxKnown_ &&
+          (!batch || !columnsFound_ || count.ready() || e_.stopped() || held_.full())) {
+        if (const auto ended = countThenReplay(count)) return *ended;
+      }
+      if (!batch) break;
+    }
+    return finish(reader);
+  }
+
+  // The maximum once the count is known (none for a store without rows), then every row
+  // held until then. Something when the store ends here.
+  std::optional<Flow> countThenReplay(RowCount& count) {
+    const auto rows = count.result();
+    if (!rows) return e_.sqliteFailed(path_, count.failure());
+    if (*rows >= 1) e_.events_.progressSetMax(clampToInt(*rows));
+    maxKnown_ = true;
+    const RowFlow flow = held_.replay(
+        [this](const char* url, qsizetype urlSize, const char* title, qsizetype titleSize,
+               const int* hits,
+               size_t hitCount) { return take(url, urlSize, title, titleSize, hits, hitCount); },
+        RowFlow::next);
+    if (flow == RowFlow::stop) return Flow::stop;
+    if (flow == RowFlow::end) return Flow::go;
+    return std::nullopt;
+  }
+
+  // One row once the maximum is known: a stop check; a missing column ends the store; the
+  // records of the keywords found, each after a stop check; a step. `formed`: what the
+  // sink's entry form made of the row ahead, if anything.
+  RowFlow take(const char* url, qsizetype urlSize, const char* title, qsizetype titleSize,
+               const int* hits, size_t hitCount, const char* formed = nullptr,
+               size_t formedSize = 0) {
+    if (e_.stopped()) return RowFlow::stop;
+    if (!columnsFound_) return RowFlow::end;
+    if (hitCount > 0) {
+      RecordSink& out = e_.sink_;
+      if (formed)
+        out.entryFormed(title, titleSize, url, urlSize, group_, formed, formedSize);
+      else
+        out.entryUtf8(title, titleSize, url, urlSize, group_);
+      for (size_t i = 0; i < hitCount; ++i) {
+        if (e_.stopped()) return RowFlow::stop;
+        out.add(hits[i]);
+      }
+    }
+    e_.events_.progressStep();
+    return RowFlow::next;
+  }
+
+  // The rows have ended, at the last one or at a failed step (a store damaged part-way).
+  // Either way the records found stay and the bar goes back to 0, so that the next store's
+  // progress does not start from where this one ended.
+  Flow finish(const RowReader& reader) {
+    if (reader.failed() && e_.stopped()) return Flow::stop;  // interrupted by the stop request
+    if (reader.changed())
+      e_.events_.storeChangedWhileRead(path_);
+    else if (reader.failed() && e_.sqliteFailed(path_, reader.failure()) == Flow::stop)
+      return Flow::stop;
+    e_.events_.progressReset();
+    return Flow::go;
+  }
+
+  ScanEngine& e_;
+  const QString& path_;
+  const StoreTable& table_;
+  const int group_;
+
+  // Declared in this order so that the statements end before the connections, and the
+  // connections before the store's copy (the reader and the count, in read(), end first).
+  StoreFile store_;
+  SqliteDb db_, otherDb_, countDb_;
+  bool otherOpen_ = false, countOpen_ = false;
+  SqliteStatement all_, two_, chunkSteps_, otherChunkSteps_;
+  SqliteStatement* rowsQuery_ = &all_;
+  QByteArray rowsSql_, twoSql_;
+  int urlColumn_ = -1, titleColumn_ = -1;
+  bool columnsFound_ = false;
+  std::vector<RowSource> sources_;
+  std::vector<std::pair<qint64, qint64>> chunks_;
+  RecordSink::EntryForm form_ = nullptr;
+  HeldRows held_;
+  bool maxKnown_ = false;
+};
+
+ScanEngine::ScanEngine(RecordSink& sink, ScanEvents& events, StopCheck stopped)
+    : sink_(sink), events_(events), stopped_(std::move(stopped)) {}
+
+ScanEngine::~ScanEngine() = default;
+
+void ScanEngine::setSources(QList<ScanSource> sources) {
+  sources_ = std::move(sources);
+  sourcesSet_ = true;
+}
+
+void ScanEngine::setIEHistoryNames(NameList names) {
+  ieNames_ = std::move(names);
+}
+
+bool ScanEngine::run(const QStringList& keywords) {
+  [[maybe_unused]] ComApartment com;
+  sink_.begin(keywords);
+  found_.clear();
+  copiesMade_ = copiesFailed_ = 0;
+  copyReason_.clear();
+  temporaryReason_.clear();
+  Flow flow = Flow::go;
+  {
+    // A huge keyword list takes a while to prepare: a stop request ends that too. Memory may
+    // run out on the way: then nothing is searched, and every store found is cut short.
+    std::optional<KeywordMatcher> matcher;
+    matcherFailure_.clear();
+    try {
+      matcher.emplace(keywords, KeywordMatcher::Layout::automatic, stopped_);
+    } catch (const std::bad_alloc&) {
+      matcherFailure_ = QStringLiteral("out of memory while the keywords were prepared");
+    } catch (const std::length_error&) {
+      matcherFailure_ = QStringLiteral("out of memory while the keywords were prepared");
+    }
+    // A store's rows are matched on threads of their own (two where the machine has cores
+    // enough), beside the one that steps them and this one, which forms the records; they
+    // share the one matcher.
+    matcher_ = matcher && !matcher->empty() ? &*matcher : nullptr;
+    matchThreads_ = std::thread::hardware_concurrency() >= 4 ? 2 : 1;
+    SourceSearch search;
+    if (matcher && matcher->stopped()) flow = Flow::stop;
+    // The classic six first, in their order, then the added places of every group.
+    const QList<ScanSource> sources = flow != Flow::go ? QList<ScanSource>()
+                                      : sourcesSet_    ? sources_
+                                                       : scanSources();
+    for (const ScanSource& source : sources) {
+      switch (source.kind) {
+        case StoreKind::chromium:
+        case StoreKind::firefox:
+          flow = scanSqliteSource(search, source);
+          break;
+        case StoreKind::operaText:
+          flow = scanOperaSource(search, source);
+          break;
+        case StoreKind::ieHistory:
+          flow = scanIESource();
+          break;
+        case StoreKind::none:
+          break;
+      }
+      if (flow == Flow::stop) break;
+    }
+    matcher_ = nullptr;
+  }
+  found_.clear();
+
+  // Without a single store read the scan has read no history database, which would look
+  // just like a scan without matches: it is said once. Not after a stop, which may have come
+  // first.
+  if (copiesMade_ == 0 && copiesFailed_ > 0 && !stopped()) {
+    const bool temporary = !temporaryReason_.isEmpty();
+    events_.noStoreCopied(temporary ? StoreCopy::temporaryFolder() : QString(),
+                          temporary ? temporaryReason_ : copyReason_);
+  }
+  return flow != Flow::stop && !stopped();
+}
+
+template <class F>
+ScanEngine::Flow ScanEngine::guardedStore(const QString& path, F&& read) {
+  // What a store holds is gone once it has thrown: reporting it takes little memory.
+  try {
+    return read();
+  } catch (const std::bad_alloc&) {
+    return cutShort(path, QStringLiteral("out of memory"), true);
+  } catch (const std::length_error&) {
+    return cutShort(path, QStringLiteral("out of memory"), true);  // a text too long to hold
+  } catch (const std::exception& e) {
+    return cutShort(path, QString::fromLocal8Bit(e.what()), false);
+  } catch (...) {
+    return cutShort(path, QStringLiteral("an unknown failure"), false);
+  }
+}
+
+ScanEngine::Flow ScanEngine::cutShort(const QString& path, const QString& reason,
+                                      bool outOfMemory) {
+  if (stopped()) return Flow::stop;
+  events_.storeCutShort(path, reason, outOfMemory);
+  return Flow::go;
+}
+
+ScanEngine::Flow ScanEngine::sqliteFailed(const QString& path, int code) {
+  if (stopped()) return Flow::stop;
+  if (isLocked(code) || isInterrupted(code)) return Flow::go;  // held by another program
+  // A store's journal or log that a search mask takes for a store (History Index ...-journal)
+  // is none: it is tried, fails, and is passed over in silence.
+  for (const char* companion : {"-journal", "-wal", "-shm"})
+    if (path.endsWith(QLatin1String(companion), Qt::CaseInsensitive)) return Flow::go;
+  return cutShort(path,
+                  code != 0 ? sqliteReason(code) : QStringLiteral("its rows cannot be counted"),
+                  isOutOfMemory(code));
+}
+
+ScanEngine::Flow ScanEngine::scanSqliteSource(SourceSearch& search, const ScanSource& source) {
+  found_.clear();
+  search.find(source, found_);
+  for (qsizetype i = 0; i < found_.size(); ++i) {
+    const QString path = found_[i];
+    const auto table = storeTable(source.kind, fileNamePart(path));
+    if (!table) continue;
+    if (guardedStore(path, [&] {
+          if (!matcherFailure_.isEmpty()) return cutShort(path, matcherFailure_, true);
+          return SqliteStoreScan(*this, path, *table, source.group).run();
+        }) == Flow::stop)
+      return Flow::stop;
+  }
+  return Flow::go;
+}
+
+ScanEngine::Flow ScanEngine::scanOperaSource(SourceSearch& search, const ScanSource& source) {
+  found_.clear();
+  search.find(source, found_);
+  for (qsizetype i = 0; i < found_.size(); ++i) {
+    const QString path = found_[i];
+    if (guardedStore(path, [&] {
+          if (!matcherFailure_.isEmpty()) return cutShort(path, matcherFailure_, true);
+          return readOperaFile(path, source.group);
+        }) == Flow::stop)
+      return Flow::stop;
+  }
+  return Flow::go;
+}
+
+ScanEngine::Flow ScanEngine::readOperaFile(const QString& path, int group) {
+  const auto lines = readTextLines(path);
+  if (!lines) return Flow::go;
+  if (!matcher_) return Flow::go;  // no keyword can match: nothing to look for
+  KeywordSearch matcher(*matcher_);
+  const qsizetype n = lines->size();
+  for (qsizetype i = 0; i < n; ++i) {
+    if (stopped()) return Flow::stop;
+    const QString& line = (*lines)[i];
+    if (!isUrlLine(line)) continue;
+    if (i + 1 == n) continue;                  // the last line has no next line
+    if (isUrlLine((*lines)[i + 1])) continue;  // an address is followed by a non-address
+    // An address on the first line has no line before it: its title is empty.
+    const QString title = i > 0 ? (*lines)[i - 1] : QString();
+    matcher.beginRow();
+    matcher.feed(line);
+    matcher.feed(title);
+    if (!matcher.hasHits()) continue;
+    sink_.entry(title, line, group);
+    for (int k : matcher.hits()) sink_.add(k);
+  }
+  return Flow::go;
+}
+
+ScanEngine::Flow ScanEngine::scanIESource() {
+  // The History folder is one store.
+  const QString place = QStringLiteral("Internet Explorer History");
+  return guardedStore(place, [&] {
+    const QStringList names = ieNames_ ? ieNames_() : shellHistoryNames();
+    if (!matcherFailure_.isEmpty())
+      return names.isEmpty() ? Flow::go : cutShort(place, matcherFailure_, true);
+    const QString title = QString::fromLatin1(ieTitle);
+    std::optional<KeywordSearch> matcher;
+    if (matcher_) matcher.emplace(*matcher_);
+    for (const QString& name : names) {
+      if (stopped()) return Flow::stop;
+      if (!matcher) continue;
+      matcher->beginRow();
+      matcher->feed(name);
+      if (!matcher->hasHits()) continue;
+      sink_.entry(title, name, groupInternetExplorer);
+      for (int k : matcher->hits()) {
+        if (stopped()) return Flow::stop;
+        sink_.add(k);
+      }
+    }
+    return Flow::go;
+  });
+}
+
+QStringList ScanEngine::shellHistoryNames() {
+  std::vector<platform::Text> names;
+  platform::listIEHistory(&names);
+  QStringList list;
+  list.reserve(qsizetype(names.size()));
+  for (const auto& n : names) list.append(toQString(n));
+  return list;
+}
+
+}  // namespace norvik
