@@ -28,13 +28,13 @@ StartRequest parseStartArguments(const QStringList& arguments) {
 bool holdsQtOption(const QStringList& arguments) {
   // The options of QGuiApplication and QApplication, as their manuals list them.
   static const QStringList qtOptions = {
-      QStringLiteral("platform"),        QStringLiteral("platformpluginpath"),
-      QStringLiteral("platformtheme"),   QStringLiteral("plugin"),
-      QStringLiteral("qmljsdebugger"),   QStringLiteral("qwindowgeometry"),
-      QStringLiteral("qwindowicon"),     QStringLiteral("qwindowtitle"),
-      QStringLiteral("reverse"),         QStringLiteral("session"),
-      QStringLiteral("display"),         QStringLiteral("geometry"),
-      QStringLiteral("style"),           QStringLiteral("stylesheet"),
+      QStringLiteral("platform"),      QStringLiteral("platformpluginpath"),
+      QStringLiteral("platformtheme"), QStringLiteral("plugin"),
+      QStringLiteral("qmljsdebugger"), QStringLiteral("qwindowgeometry"),
+      QStringLiteral("qwindowicon"),   QStringLiteral("qwindowtitle"),
+      QStringLiteral("reverse"),       QStringLiteral("session"),
+      QStringLiteral("display"),       QStringLiteral("geometry"),
+      QStringLiteral("style"),         QStringLiteral("stylesheet"),
       QStringLiteral("widgetcount"),
   };
   for (qsizetype i = 1; i < arguments.size(); ++i) {

@@ -61,17 +61,16 @@ int makeSeeded(const fs::path& target, const fs::path& samples, QString* problem
   fs::create_directories(parent, ec);
   if (ec) {
     *problem = QStringLiteral("%1 could not be made: %2")
-                   .arg(decodeFileName(QByteArray::fromStdString(parent.string())),
-                        reasonOf(ec));
+                   .arg(decodeFileName(QByteArray::fromStdString(parent.string())), reasonOf(ec));
     return -1;
   }
   std::string pattern = (parent / ".Profiles-XXXXXX").string();
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   if (!::mkdtemp(name.data())) {
-    *problem = QStringLiteral("no folder could be made in %1: %2")
-                   .arg(decodeFileName(QByteArray::fromStdString(parent.string())),
-                        reasonOf(errno));
+    *problem =
+        QStringLiteral("no folder could be made in %1: %2")
+            .arg(decodeFileName(QByteArray::fromStdString(parent.string())), reasonOf(errno));
     return -1;
   }
   const fs::path staging(name.data());
@@ -101,9 +100,9 @@ int makeSeeded(const fs::path& target, const fs::path& samples, QString* problem
       ++copied;
     }
     if (listing)
-      return fail(QStringLiteral("the sample profiles in %1 could not be listed: %2")
-                      .arg(decodeFileName(QByteArray::fromStdString(samples.string())),
-                           reasonOf(listing)));
+      return fail(
+          QStringLiteral("the sample profiles in %1 could not be listed: %2")
+              .arg(decodeFileName(QByteArray::fromStdString(samples.string())), reasonOf(listing)));
   }
   std::error_code exists;
   if (fs::exists(fs::symlink_status(target, exists)))

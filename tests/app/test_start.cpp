@@ -58,15 +58,9 @@ TEST(StartArguments, QtsOwnOptionsAreToldApart) {
     bool qt;
   };
   const QList<Case> cases = {
-      {{"-platform", "offscreen"}, true},
-      {{"--platform", "xcb"}, true},
-      {{"-style=fusion"}, true},
-      {{"-reverse", "--bogus"}, true},
-      {{"--bogus"}, false},
-      {{"platform"}, false},
-      {{"--", "-platform"}, false},
-      {{"-platforms"}, false},
-      {{}, false},
+      {{"-platform", "offscreen"}, true}, {{"--platform", "xcb"}, true}, {{"-style=fusion"}, true},
+      {{"-reverse", "--bogus"}, true},    {{"--bogus"}, false},          {{"platform"}, false},
+      {{"--", "-platform"}, false},       {{"-platforms"}, false},       {{}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.arguments.join(' ').toStdString());

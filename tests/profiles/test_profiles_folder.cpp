@@ -33,8 +33,7 @@ QStringList filesIn(const QString& folder) {
 }
 
 QStringList entriesIn(const QString& folder) {
-  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                                QDir::Name);
+  return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
 #ifndef _WIN32
@@ -47,8 +46,7 @@ class InstalledProgram : public ::testing::Test {
     makeDir(programFolder());
     makeDir(samples());
     for (const QString& name : sampleNames)
-      ASSERT_TRUE(
-          QFile::copy(sampleSource + "/" + name + ".nvk", samples() + "/" + name + ".nvk"));
+      ASSERT_TRUE(QFile::copy(sampleSource + "/" + name + ".nvk", samples() + "/" + name + ".nvk"));
   }
   QString programFolder() const { return prefix.path() + "/bin"; }
   QString samples() const { return prefix.path() + "/share/norvik/Profiles"; }
@@ -75,7 +73,8 @@ TEST_F(InstalledProgram, TheFirstStartMakesTheUsersFolderWithCopiesOfTheSamples)
   EXPECT_TRUE(found.problem.isEmpty()) << found.problem.toStdString();
   EXPECT_EQ(ProfileStore(found.folder).listProfiles().names, sampleNames);
   for (const QString& name : sampleNames)
-    EXPECT_EQ(readFile(userFolder() + "/" + name + ".nvk"), readFile(samples() + "/" + name + ".nvk"));
+    EXPECT_EQ(readFile(userFolder() + "/" + name + ".nvk"),
+              readFile(samples() + "/" + name + ".nvk"));
   // Nothing is left beside it, and nothing is made beside the program.
   EXPECT_EQ(entriesIn(dataHome() + "/norvik"), QStringList({"Profiles"}));
   EXPECT_FALSE(QFileInfo::exists(programFolder() + "/Profiles"));
