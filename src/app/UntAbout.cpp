@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "NorvikVersion.h"
 #include "widgets/BuildSettings.h"
 #include "widgets/ImageList.h"
 #include "widgets/OpenPage.h"
@@ -54,7 +55,7 @@ const QString hyphens = QString(72, QLatin1Char('-'));
 
 QString aboutText() {
   return QStringList{
-      QStringLiteral("Norvik v2.0, made by Kestrune Tools."),
+      QStringLiteral("Norvik v" NORVIK_VERSION ", made by Kestrune Tools."),
       QStringLiteral("Built in our workshop to see what browsers keep."),
       hyphens,
       QStringLiteral("Written in C++ with Qt and SQLite."),

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 
+#include "NorvikVersion.h"
 #include "app/MainLayout.h"
 #include "app/UntAbout.h"
 #include "profiles/UntKeywords.h"
@@ -82,7 +83,7 @@ TFrmMain::TFrmMain(QWidget* parent)
       keywordsHeight_(keywordsStartHeight),
       profilesWidth_(profilesStartWidth) {
   setObjectName(QStringLiteral("FrmMain"));
-  setWindowTitle(QStringLiteral("Norvik v2.0 - Kestrune Tools"));
+  setWindowTitle(QStringLiteral("Norvik v" NORVIK_VERSION " - Kestrune Tools"));
   setFont(norvikFont());
   setWindowIcon(img.icon(imgMagnifier));
 
@@ -108,6 +109,14 @@ void TFrmMain::setWindows(TFrmKey* key, TFrmAbout* about, TFrmStats* stats) {
 
 void TFrmMain::setProfilesFolder(const QString& folder) {
   profiles_ = ProfileStore(folder);
+  profilesUserFolder_.clear();
+  profilesProblem_.clear();
+}
+
+void TFrmMain::setProfilesFolder(const ProfilesFolder& found) {
+  setProfilesFolder(found.folder);
+  profilesUserFolder_ = found.userFolder;
+  profilesProblem_ = found.problem;
 }
 
 void TFrmMain::createTopBar() {
@@ -320,11 +329,20 @@ void TFrmMain::fillProfiles() {
   const ProfileListing listing = profiles_.listProfiles();
   if (listing.folderMissing) {
     // No owner window: the box may come before the main window is on the screen.
-    messageBox(nullptr, QMessageBox::Critical, QStringLiteral("Can't find profiles"),
-               QStringLiteral("Norvik cannot find its profiles folder:\n%1\n\nThe folder "
-                              "\"Profiles\" comes with the program and must lie beside it. "
-                              "Please download the whole package again from %2")
-                   .arg(profiles_.folder(), QString::fromUtf8(settings::downloadUrl)));
+    const QString download = QString::fromUtf8(settings::downloadUrl);
+    const QString text =
+        profilesProblem_.isEmpty()
+            ? QStringLiteral(
+                  "Norvik cannot find its profiles folder:\n%1\n\nThe folder "
+                  "\"Profiles\" comes with the program and must lie beside it. "
+                  "Please download the whole package again from %2")
+                  .arg(profiles_.folder(), download)
+            : QStringLiteral(
+                  "Norvik cannot find its profiles folder:\n%1\n\nnor make one "
+                  "for you in:\n%2\n(%3)\n\nThe folder \"Profiles\" comes with "
+                  "the program. Please download the whole package again from %4")
+                  .arg(profiles_.folder(), profilesUserFolder_, profilesProblem_, download);
+    messageBox(nullptr, QMessageBox::Critical, QStringLiteral("Can't find profiles"), text);
     return;
   }
   if (listing.names.isEmpty()) return;

@@ -11,6 +11,7 @@
 
 #include "app/BrowserCloser.h"
 #include "profiles/ProfileStore.h"
+#include "profiles/ProfilesFolder.h"
 #include "profiles/UntKeywords.h"
 #include "scan/ScanTarget.h"
 #include "widgets/ImageList.h"
@@ -48,6 +49,9 @@ class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
 
   // The profiles folder; "Profiles" beside the program unless set before the first showing.
   void setProfilesFolder(const QString& folder);
+  // The folder that the program's start found or made (findProfilesFolder); when none could
+  // be had, "Can't find profiles" also names the user's folder that could not be made, and why.
+  void setProfilesFolder(const ProfilesFolder& found);
   const ProfileStore& profileStore() const override { return profiles_; }
 
   // How the window ends the browsers before a scan. Tests put a recorder here.
@@ -222,6 +226,7 @@ class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
   int profilesWidth_;
   int dragStartSize_ = 0;
   ProfileStore profiles_;
+  QString profilesUserFolder_, profilesProblem_;  // why no folder of the user's could be made
   bool shown_ = false;
   QStringList cutShortByMemory_;  // stores of the scan under way cut short by memory
 };

@@ -20,6 +20,7 @@
 #include <unistd.h>
 #endif
 
+#include "NorvikVersion.h"
 #include "cli/ConsoleTarget.h"
 #include "cli/OutputFile.h"
 #include "platform/platform.h"
@@ -83,6 +84,7 @@ void catchStopSignals() {
 const char* const helpText =
     "Usage: norvik-scan [--remove-duplicates] (--profile FILE | KEYWORD...)\n"
     "       norvik-scan --list-sources\n"
+    "       norvik-scan --help | --version\n"
     "\n"
     "Searches the browsing history that Chrome, RockMelt, Comodo Dragon, Firefox, Opera,\n"
     "Internet Explorer, Chromium, Microsoft Edge, Brave and Vivaldi keep for the current user,\n"
@@ -112,6 +114,7 @@ const char* const helpText =
     "                        the order it reads them, one per line: browser code, a tab,\n"
     "                        the browser's name, a tab and the file's path\n"
     "  -h, --help            show this help\n"
+    "  --version             show the version\n"
     "  --                    what follows is keywords, even if it begins with \"-\"\n"
     "\n"
     "Progress is shown on standard error when it is a terminal.\n"
@@ -190,11 +193,13 @@ int main(int argc, char* argv[]) try {
   QCommandLineParser parser;
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
+  const QCommandLineOption version(QStringLiteral("version"), QString());
   const QCommandLineOption profile(QStringLiteral("profile"), QString(), QStringLiteral("FILE"));
   const QCommandLineOption duplicates(QStringLiteral("remove-duplicates"), QString());
   const QCommandLineOption output(QStringLiteral("output"), QString(), QStringLiteral("FILE"));
   const QCommandLineOption sources(QStringLiteral("list-sources"), QString());
   parser.addOption(help);
+  parser.addOption(version);
   parser.addOption(profile);
   parser.addOption(duplicates);
   parser.addOption(output);
@@ -213,6 +218,10 @@ int main(int argc, char* argv[]) try {
   if (parser.isSet(help)) {
     std::fputs(helpText, stdout);
     return 0;
+  }
+  if (parser.isSet(version)) {
+    std::fputs("norvik-scan " NORVIK_VERSION "\n", stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
   }
 
   if (parser.isSet(sources)) {

@@ -112,7 +112,7 @@ TEST_F(AboutTest, ShowsTheAboutText) {
   EXPECT_EQ(lines[4], QStringLiteral("Support Chrome, Opera, Firefox, Dragon, RockMelt"));
   EXPECT_EQ(lines[5], QStringLiteral("and Internet Explorer browsers."));
   EXPECT_EQ(lines[6], QStringLiteral("It will scan all history even archived ones."));
-  EXPECT_TRUE(lines[0].contains(QStringLiteral("Kestrune Tools")));
+  EXPECT_EQ(lines[0], QStringLiteral("Norvik v2.0, made by Kestrune Tools."));
   EXPECT_TRUE(lines[10].contains(QLatin1Char('@')));
   // Every line fits the box's width: nothing wraps.
   const int room =
