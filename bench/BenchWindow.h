@@ -49,9 +49,9 @@ class TimingCloser : public TBrowserCloser {
 // The application and its windows as start-up creates them, the main window shown; on the
 // offscreen platform unless QT_QPA_PLATFORM names another. A home and a profiles folder of
 // their own (empty), so that no benchmark reads the real ones, and a closer that ends no
-// process. With `homePath`, that folder is the home instead (a History made beforehand).
+// process. With `homeAt`, that folder is the home instead (a History made beforehand).
 struct Windows {
-  Windows(int& argc, char** argv, const QString& homePath = {});
+  Windows(int& argc, char** argv, const QString& homeAt = {});
   ~Windows();
   QTemporaryDir home, profiles;
   QString homePath;  // the home in use

@@ -159,7 +159,7 @@ int startChild(int argc, char** argv, bool main) {
       std::fflush(stdout);
       QCoreApplication::quit();
     });
-    return windows.app.exec();
+    return QApplication::exec();
   }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
@@ -171,7 +171,7 @@ int startChild(int argc, char** argv, bool main) {
     std::fflush(stdout);
     QCoreApplication::quit();
   });
-  return app.exec();
+  return QApplication::exec();
 }
 
 // --- the run -------------------------------------------------------------------------------

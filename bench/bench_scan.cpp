@@ -254,7 +254,7 @@ ChildRun runChild(const QStringList& args, const QString& home) {
 }
 
 QString writeProfile(const QString& folder, const QString& name, const QStringList& keys) {
-  const QString path = folder + "/" + name + ".nvk";
+  QString path = folder + "/" + name + ".nvk";
   if (!writeTextLines(path, keys)) {
     std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
     std::exit(1);
@@ -300,6 +300,7 @@ int matcherChild(int count, int length) {
   for (const int threads : {1, 2, 4}) {
     std::vector<std::optional<KeywordSearch>> searches(static_cast<size_t>(threads));
     std::vector<std::thread> running;
+    running.reserve(size_t(threads));
     for (int t = 0; t < threads; ++t)
       running.emplace_back([&, t] {
         KeywordSearch& search = searches[size_t(t)].emplace(*matcher);
@@ -355,7 +356,7 @@ int peakOf(char* file, char** command) {
 int main(int argc, char* argv[]) {
   if (argc >= 4 && std::string(argv[1]) == "--peak-of") return peakOf(argv[2], argv + 3);
   QCoreApplication app(argc, argv);
-  const QStringList args = app.arguments();
+  const QStringList args = QCoreApplication::arguments();
   if (args.size() == 4 && args[1] == "--memory-child") return memoryChild(args[2], args[3].toInt());
   if (args.size() == 4 && args[1] == "--matcher-child")
     return matcherChild(args[2].toInt(), args[3].toInt());

@@ -31,10 +31,13 @@ std::atomic<long> allocations{0};
 #if defined(__GLIBC__) && !defined(__SANITIZE_ADDRESS__)
 // Replacements of the C library's allocator that count and hand on to it.
 extern "C" {
+// The C library's own names of its allocator, reserved as they are.
+// NOLINTBEGIN(bugprone-reserved-identifier)
 void* __libc_malloc(size_t);
 void* __libc_calloc(size_t, size_t);
 void* __libc_realloc(void*, size_t);
 void __libc_free(void*);
+// NOLINTEND(bugprone-reserved-identifier)
 
 void* malloc(size_t size) {
   allocations.fetch_add(1, std::memory_order_relaxed);

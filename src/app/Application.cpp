@@ -55,10 +55,10 @@ std::unique_ptr<TFrmMain> createWindows() {
   return FrmMain;
 }
 
-int runApplication(QApplication& app, TFrmMain& FrmMain) {
+int runApplication(QApplication& /*app*/, TFrmMain& FrmMain) {
   removeCopiesOnEndSignals();
   FrmMain.show();
-  const int code = app.exec();
+  const int code = QApplication::exec();
   if (FrmMain.jobRunning()) {
     // A worker may be waiting for the main thread, which will never answer again: end
     // the process here rather than destroy the windows under it.

@@ -148,6 +148,7 @@ class Display {
     std::size_t seen = 0;
     while (!level.empty() && seen < maxWindows) {
       std::vector<xcb_query_tree_cookie_t> trees;
+      trees.reserve(level.size());
       for (const xcb_window_t w : level) trees.push_back(x_.queryTree(c_, w));
       std::vector<xcb_window_t> children;
       for (const xcb_query_tree_cookie_t cookie : trees) {
@@ -163,6 +164,7 @@ class Display {
         xcb_get_property_cookie_t pid, protocols, machine;
       };
       std::vector<Asked> asked;
+      asked.reserve(children.size());
       for (const xcb_window_t w : children)
         asked.push_back(
             {x_.getProperty(c_, 0, w, netWmPid, XCB_ATOM_CARDINAL, 0, 1),

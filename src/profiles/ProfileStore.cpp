@@ -104,14 +104,14 @@ QString ProfileStore::defaultFolder() {
 
 QString ProfileStore::profilePath(const QString& name) const {
   const QString base = folder_ + QChar(platform::pathSeparator()) + name;
-  const QString exact = base + extension;
+  QString exact = base + extension;
   if (addressesOutside(name) || fileKind(exact) != FileKind::none) return exact;
   // The seven other spellings of ".nvk" in letter case, in a fixed order.
   for (int mask = 1; mask < 8; ++mask) {
     QString ext = extension;
     for (int i = 0; i < 3; ++i)
       if (mask & (1 << i)) ext[1 + i] = ext[1 + i].toUpper();
-    const QString candidate = base + ext;
+    QString candidate = base + ext;
     if (fileKind(candidate) != FileKind::none) return candidate;
   }
   return exact;

@@ -143,7 +143,7 @@ class ProfileStore {
   KeywordSet keywordSet(const QString& caption, const QStringList& captions) const;
   // The same over rows that know their files: each row reads its own file, so
   // "All profiles" reads every listed file once.
-  KeywordSet keywordSet(const ProfileRow& row, const QList<ProfileRow>& rows) const;
+  KeywordSet keywordSet(const ProfileRow& clicked, const QList<ProfileRow>& rows) const;
 
   // The check that the editor runs on a name typed for a new profile, after its own blank
   // and reserved-name checks: refuses path separators, "..", control characters, and names

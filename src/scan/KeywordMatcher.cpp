@@ -152,7 +152,7 @@ void KeywordMatcher::build(const QStringList& keywords, Layout layout,
       first_.push_back(uint32_t(label_.size()));
       if (lo < hi && length(lo) == depth) {
         out_[s] = endBit | outputBit;
-        ends_.push_back({s, int(lo)});
+        ends_.emplace_back(s, int(lo));
         ++lo;
       }
       while (lo < hi) {

@@ -61,7 +61,7 @@ class KeywordMatcher {
   uint32_t walkUnits(Search& search, const char16_t* units, qsizetype n, uint32_t state) const;
   bool walkAscii(Search& search, const unsigned char* p, qsizetype from, qsizetype n,
                  uint32_t state) const;
-  bool walkUtf8(Search& search, const unsigned char* p, qsizetype from, qsizetype n,
+  bool walkUtf8(Search& search, const unsigned char* p, qsizetype i, qsizetype n,
                 uint32_t state) const;
   void finishUtf8(Search& search, const char* bytes, qsizetype size, qsizetype from,
                   uint32_t state) const;

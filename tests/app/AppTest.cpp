@@ -17,8 +17,6 @@
 
 #include <sqlite3.h>
 
-#include <utility>
-
 #include "app/Application.h"
 #include "scan/UntCore.h"
 #include "scan/UntScanThread.h"
@@ -264,7 +262,7 @@ ModalAnswers::Step ModalAnswers::pickFile(const QString& path) {
 }
 
 ModalAnswers::Step ModalAnswers::returnsToWindow(Step step) {
-  return [step](QWidget* w) {
+  return [step = std::move(step)](QWidget* w) {
     QPointer<QWidget> window = w;
     step(w);
     EXPECT_TRUE(window && window->isVisible()) << "the window closed";

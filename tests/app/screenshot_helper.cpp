@@ -92,15 +92,15 @@ int main(int argc, char* argv[]) {
     }
     painter.end();
     ok = save(sheet, out + "/images.png") && ok;
-    app.quit();
+    QApplication::quit();
   };
   // Once the job is gone, give the windows a moment to paint, then take the pictures.
   QObject::connect(job, &QObject::destroyed, &app, [&] { QTimer::singleShot(500, &app, grabAll); });
   QTimer::singleShot(20000, &app, [&] {
     std::fprintf(stderr, "the load did not end\n");
     ok = false;
-    app.quit();
+    QApplication::quit();
   });
-  app.exec();
+  QApplication::exec();
   return ok ? 0 : 1;
 }

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <utility>
 
 #include "app/Application.h"
 #include "app/UntMain.h"
@@ -32,7 +33,7 @@ std::unique_ptr<norvik::TFrmMain> createWindows() {
 // Closes the main window as soon as `busy` says the job is under way, and runs the program.
 int closeWhen(QApplication& app, norvik::TFrmMain& FrmMain, std::function<bool()> busy) {
   auto* poll = new QTimer(&FrmMain);
-  QObject::connect(poll, &QTimer::timeout, &FrmMain, [&FrmMain, poll, busy] {
+  QObject::connect(poll, &QTimer::timeout, &FrmMain, [&FrmMain, poll, busy = std::move(busy)] {
     if (!busy()) return;
     poll->stop();
     std::printf("closing with a job running: %s\n", FrmMain.jobRunning() ? "yes" : "no");

@@ -98,6 +98,7 @@ inline void makeDir(const fs::path& dir) {
 // The names of a listing, as UTF-8 for readable failure messages.
 inline std::vector<std::string> names(const std::vector<platform::DirEntry>& entries) {
   std::vector<std::string> out;
+  out.reserve(entries.size());
   for (const auto& e : entries) out.push_back(platform::toUtf8(e.name));
   return out;
 }

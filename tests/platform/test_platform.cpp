@@ -171,7 +171,7 @@ TEST(ListFolder, LongAndNonAsciiNames) {
   // The long name makes the full path longer than MAX_PATH: create it through "\\?\".
   const fs::path base = fs::path(u"\\\\?\\" + text(dir.path()));
 #else
-  const fs::path base = dir.path();
+  const fs::path& base = dir.path();
 #endif
   for (const auto& n : wanted) writeFile(base / toPath(n));
 

@@ -80,7 +80,7 @@ class Sleepers {
   }
 
   std::string copy(const std::string& name) {
-    const std::string path = dir_ + "/" + name;
+    std::string path = dir_ + "/" + name;
     if (!fs::exists(path)) fs::copy_file("/bin/sleep", path);
     chmod(path.c_str(), 0755);
     return path;
@@ -132,6 +132,7 @@ std::string upper(std::string s) {
 // The ids of the processes asked to end, in increasing order.
 std::vector<std::uint64_t> pidsOf(const std::vector<EndingProcess>& asked) {
   std::vector<std::uint64_t> pids;
+  pids.reserve(asked.size());
   for (const EndingProcess& p : asked) pids.push_back(p.pid);
   std::sort(pids.begin(), pids.end());
   return pids;

@@ -148,8 +148,7 @@ TEST(SharedMatcher, TwoThreadsMatchThroughOneMatcherAsEachWouldAlone) {
   const std::vector<QByteArray> texts = {"http://news.example/tv",
                                          "radio and TV",
                                          "nothing here",
-                                         "\xC3\x89"
-                                         "CLAIR news",
+                                         QByteArray("\xC3\x89") + "CLAIR news",
                                          "WS",
                                          ""};
   std::vector<std::vector<int>> alone;

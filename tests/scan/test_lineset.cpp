@@ -36,26 +36,26 @@ std::vector<std::pair<char, std::string>> linesToAdd() {
     for (char c : {'a', 'b', ';', '\0', '\xFF'}) {
       std::string s = base;
       s[at] = c;
-      lines.push_back({'\1', s});
+      lines.emplace_back('\1', s);
     }
   }
-  lines.push_back({'\1', base});
-  lines.push_back({'\2', base});  // the same bytes, another kind
-  lines.push_back({'\1', base.substr(0, base.size() - 1)});
-  lines.push_back({'\1', base + "x"});
-  lines.push_back({'\1', ""});
-  lines.push_back({'\2', ""});
+  lines.emplace_back('\1', base);
+  lines.emplace_back('\2', base);  // the same bytes, another kind
+  lines.emplace_back('\1', base.substr(0, base.size() - 1));
+  lines.emplace_back('\1', base + "x");
+  lines.emplace_back('\1', "");
+  lines.emplace_back('\2', "");
   for (char c : {'x', 'y'}) {
     std::string longLine(10000, 'l');
     longLine.back() = c;
-    lines.push_back({'\1', longLine});
+    lines.emplace_back('\1', longLine);
     longLine.back() = 'l';
     longLine[5000] = c;
-    lines.push_back({'\1', longLine});
+    lines.emplace_back('\1', longLine);
   }
   QRandomGenerator rng(5);
   for (int i = 0; i < 3000; ++i)
-    lines.push_back({'\1', "line " + std::to_string(rng.bounded(1500)) + "\r\n"});
+    lines.emplace_back('\1', "line " + std::to_string(rng.bounded(1500)) + "\r\n");
   std::vector<std::pair<char, std::string>> twice = lines;
   twice.insert(twice.end(), lines.begin(), lines.end());
   for (size_t i = twice.size() - 1; i > 0; --i) std::swap(twice[i], twice[rng.bounded(int(i + 1))]);
