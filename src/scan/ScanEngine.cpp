@@ -30,9 +30,6 @@ ComApartment::ComApartment() : entered_(SUCCEEDED(CoInitialize(nullptr))) {}
 ComApartment::~ComApartment() {
   if (entered_) CoUninitialize();
 }
-#else
-ComApartment::ComApartment() = default;
-ComApartment::~ComApartment() = default;
 #endif
 
 namespace {

@@ -40,8 +40,13 @@ class ScanEvents {
 // the thread that makes them; elsewhere this is nothing.
 class ComApartment {
  public:
+#ifdef _WIN32
   ComApartment();
   ~ComApartment();
+#else
+  ComApartment() = default;
+  ~ComApartment() = default;
+#endif
   ComApartment(const ComApartment&) = delete;
   ComApartment& operator=(const ComApartment&) = delete;
 

@@ -99,8 +99,7 @@ TEST(RecordFormat, TheUtf8LineIsTheTextLineInUtf8) {
       "cr\rlf\nboth\r\n",
       "\\comma\\",
       "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80",  // two, three and four bytes
-      "\xEF\xBB\xBF"
-      "mark first",
+      "\xEF\xBB\xBFmark first",
       "bad \xFF byte",
       "cut \xE2\x82",        // a sequence cut short
       "over \xC0\xAF long",  // an overlong "/"
