@@ -17,7 +17,15 @@ QString dumpText(const QList<ResultRow>& rows) {
   return text;
 }
 
+QString dumpText(const ResultRows& rows) {
+  return rows.dumpText();
+}
+
 bool writeDumpFile(const QString& path, const QList<ResultRow>& rows, TextFileError* error) {
+  return writeTextFile(path, encodeText(dumpText(rows)), error);
+}
+
+bool writeDumpFile(const QString& path, const ResultRows& rows, TextFileError* error) {
   return writeTextFile(path, encodeText(dumpText(rows)), error);
 }
 

@@ -23,7 +23,7 @@ namespace norvik {
 
 class KeywordMatcher;
 class RecordSink;
-class RecordText;
+class RowSink;
 class SourceSearch;
 struct ScanSource;
 
@@ -58,6 +58,10 @@ class TScanThread : public QThread {
 
   // Turns a record text into result rows on the target, then shows the statistics.
   virtual void DisplayResult(const QString& text);
+  // The same for the rows of a scan, under the same rules, without a text: duplicates taken
+  // out (when the check box says so), the maximum, the rows and their steps unless a stop
+  // came first, the reset and the statistics. Takes the duplicates out of `rows`.
+  virtual void DisplayRows(ResultRows& rows);
 
   // Rows and progress steps are handed over in batches bounded by time, not by count: the
   // first of a display (or after a pause) at once, the next ones at least batchInterval
@@ -108,7 +112,8 @@ class TScanThread : public QThread {
   void callTarget(F&& fn);
   void deliverPending();
   void queueStep();
-  void queueRow(ResultRow&& row);
+  // Row `i` of `from`; `chunk` as ResultRows::appendFrom takes it.
+  void queueRow(const ResultRows& from, qsizetype i, size_t& chunk);
   // Whether what is pending goes over now, with `pending` items counting the one just queued.
   bool batchDue(qsizetype pending);
 
@@ -123,8 +128,8 @@ class TScanThread : public QThread {
   int matchThreads_ = 0;
   // Why the matcher could not be built (memory ran out): every store is then cut short.
   QString matcherFailure_;
-  std::unique_ptr<RecordText> recordText_;  // the records of a job without a sink
-  bool doneSent_ = false;                   // scanDone has been called
+  std::unique_ptr<RowSink> rowSink_;  // the records of a job without a sink, as rows
+  bool doneSent_ = false;             // scanDone has been called
 
   // The private copies of this scan: how many were made and, of those that could not be, how
   // many and why the last one failed (and the last reason of the temporary folder's side).
@@ -138,7 +143,7 @@ class TScanThread : public QThread {
   qsizetype rowsShown_ = 0;
 
   int pendingSteps_ = 0;
-  QList<ResultRow> pendingRows_;
+  ResultRows pendingRows_;
   QElapsedTimer sinceBatch_;  // since the last batch went over; invalid: the next goes at once
   int sinceClockCheck_ = 0;
 };

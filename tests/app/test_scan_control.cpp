@@ -172,7 +172,7 @@ TEST_F(ScanTest, YesEndsTheBrowsersWaitsASecondPaintingAndScansTheKeywords) {
       {"weather", "WEATHER", "https://x.example/", 1},
       {"news", "Opera news", "http://opera.example/news", 2},
   };
-  EXPECT_EQ(main->resultModel->records(), expected);
+  EXPECT_EQ(main->resultModel->rows().toList(), expected);
   for (int slot : {0, 1, 2}) EXPECT_TRUE(main->lstresult->isGroupShown(slot)) << slot;
   EXPECT_FALSE(main->lstresult->isGroupShown(3));
   ASSERT_TRUE(main->FrmStats->isVisible());
@@ -338,7 +338,7 @@ TEST_F(ScanTest, TheWholeJobInTheWindow) {
   clickProfile("Weather");
   EXPECT_EQ(captions(main->lstkeys), QStringList({"weather"}));
   scanAndWait();
-  EXPECT_EQ(main->resultModel->records(),
+  EXPECT_EQ(main->resultModel->rows().toList(),
             QList<ResultRow>({{"weather", "Oslo weather", "https://weather.example/oslo", 0}}));
   EXPECT_EQ(sliceValues(*main->FrmStats), QList<double>({1, 0, 0, 0, 0, 0}));
 
