@@ -84,8 +84,8 @@ QString fieldText(std::string_view bytes) {
       d[k++] = char16_t(((c & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F));
       i += 3;
     } else if (c >= 0xF0 && c < 0xF8 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
-      const char32_t u = ((c & 0x07) << 18) | ((p[i + 1] & 0x3F) << 12) |
-                         ((p[i + 2] & 0x3F) << 6) | (p[i + 3] & 0x3F);
+      const char32_t u = ((c & 0x07) << 18) | ((p[i + 1] & 0x3F) << 12) | ((p[i + 2] & 0x3F) << 6) |
+                         (p[i + 3] & 0x3F);
       d[k++] = char16_t(0xD800 + ((u - 0x10000) >> 10));
       d[k++] = char16_t(0xDC00 + ((u - 0x10000) & 0x3FF));
       i += 4;
@@ -267,8 +267,8 @@ void RowSink::begin(const QStringList& keywords) {
   for (const QString& k : keywords) keywords_.push_back(table.add(recordField(k)));
 }
 
-void RowSink::entryUtf8(const char* title, qsizetype titleSize, const char* url,
-                        qsizetype urlSize, int group) {
+void RowSink::entryUtf8(const char* title, qsizetype titleSize, const char* url, qsizetype urlSize,
+                        int group) {
   formed_.clear();
   formEntryUtf8(formed_, title, titleSize, url, urlSize, group);
   pending_ = formed_;
