@@ -135,6 +135,56 @@ TEST(ResultModelTest, KeepsTheModelRulesWhileRowsArriveAndTheListIsEmptied) {
   EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
 }
 
+// A group becomes a top-level row with its first rows, in code order among the groups shown,
+// whatever order the rows come in; the view then hides no row and shows every group open.
+TEST(ResultModelTest, GroupsAppearWithTheirFirstRowsInCodeOrder) {
+  static QStringList warnings;
+  warnings.clear();
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type != QtDebugMsg && type != QtInfoMsg) warnings << text;
+      });
+  {
+    TResultModel model;
+    TResultView view(&model);
+    QAbstractItemModelTester tester(&model,
+                                    QAbstractItemModelTester::FailureReportingMode::Warning);
+    const struct {
+      QList<int> codes;  // of the rows of one batch
+      QList<int> shown;  // the top-level rows after it, as slots
+    } steps[] = {
+        {{5}, {5}},
+        {{42, 5}, {5, TResultModel::otherSlot}},
+        {{0}, {0, 5, TResultModel::otherSlot}},
+        {{9, 3, 9}, {0, 3, 5, 9, TResultModel::otherSlot}},
+        {{1, 0, 7}, {0, 1, 3, 5, 7, 9, TResultModel::otherSlot}},
+    };
+    int n = 0;
+    for (const auto& step : steps) {
+      QList<ResultRow> rows;
+      for (int code : step.codes) rows.append({QString("k%1").arg(n++), "t", "u", code});
+      model.appendRows(rows);
+      QList<int> shown;
+      for (int row = 0; row < model.rowCount(); ++row) {
+        const QModelIndex group = model.index(row, 0);
+        shown << model.slotOfIndex(group);
+        EXPECT_GT(model.rowCount(group), 0);
+        EXPECT_FALSE(view.isRowHidden(row, QModelIndex()));
+        EXPECT_TRUE(view.isExpanded(group)) << row;
+      }
+      EXPECT_EQ(shown, step.shown);
+      for (int slot = 0; slot < TResultModel::slotCount; ++slot)
+        EXPECT_EQ(view.isGroupShown(slot), step.shown.contains(slot)) << slot;
+    }
+    // The rows carry no children, and say so.
+    const QModelIndex row = model.index(0, 0, model.groupIndex(5));
+    EXPECT_TRUE(model.flags(row) & Qt::ItemNeverHasChildren);
+    EXPECT_TRUE(view.uniformRowHeights());
+  }
+  qInstallMessageHandler(previous);
+  EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
+}
+
 // Each batch of rows is one insertion per group it holds, in the group's append order. A
 // group that had no rows is inserted as a top-level row, in code order among the groups
 // shown, with its rows already in it.

@@ -116,9 +116,9 @@ TEST(ResultRows, FieldBytesGiveTheTextBackAndEqualBytesAreEqualTexts) {
       "",
       "plain ascii",
       QString::fromUtf8("Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"),  // two, three, four bytes
-      QString(QChar(0xD800)),                                           // a lone high surrogate
-      QString(QChar(0xDC00)) + "x",                                     // a lone low one
-      QString(QChar(0xDBFF)) + QChar(0xDFFF),                           // the last pair
+      QString(QChar(0xD800)),                                          // a lone high surrogate
+      QString(QChar(0xDC00)) + "x",                                    // a lone low one
+      QString(QChar(0xDBFF)) + QChar(0xDFFF),                          // the last pair
       QString(QChar(0xFEFF)) + "mark",
       QString(QChar(0xFFFD)),
       QString(QChar(0x7FF)) + QChar(0x800) + QChar(0xFFFF),
@@ -144,8 +144,13 @@ TEST(ResultRows, FieldBytesGiveTheTextBackAndEqualBytesAreEqualTexts) {
 }
 
 TEST(ResultRows, EntriesFormedFromSqliteBytesAreThoseOfTheirTexts) {
-  const QByteArray values[] = {"News; sport", "line\r\nbreak", "Caf\xC3\xA9", "bad \xFF\xFE byte",
-                               "\xED\xA0\x80 encoded surrogate", "\xEF\xBB\xBF mark", ""};
+  const QByteArray values[] = {"News; sport",
+                               "line\r\nbreak",
+                               "Caf\xC3\xA9",
+                               "bad \xFF\xFE byte",
+                               "\xED\xA0\x80 encoded surrogate",
+                               "\xEF\xBB\xBF mark",
+                               ""};
   for (const QByteArray& v : values) {
     SCOPED_TRACE(v.toStdString());
     std::string fromBytes, fromText;
@@ -206,19 +211,18 @@ TEST(ResultRows, ABatchKeepsWhatItsRowsPointIntoWhenTheirJobHasGone) {
 TEST(ResultRows, AScanShowsWhatItsRecordTextShowsOnTheFixtureStores) {
   FakeHome home;
   const QString chrome = home.configPath() + "/google-chrome/Default/";
-  test::makeChromiumHistory(
-      chrome + "History",
-      {{"http://a.example/news;1", "News; today"},
-       {"http://a.example/news;1", "News; today"},  // the same entry twice
-       {"http://b.example/", "Two\r\nlines of news"},
-       {"http://c.example/caf\xC3\xA9", "Caf\xC3\xA9 news \xE2\x82\xAC"},
-       {"http://d.example/bad\xFF", "bad \xFE bytes news"},
-       {"http://e.example/news", ""},
-       {"http://f.example/NEWS", "Upper case NEWS"},
-       {"http://g.example/sport", "Sport only"}});
-  test::makeHistoryIndex(chrome + "History Index 2013-01",
-                         {{"http://h.example/news", "Indexed news"},
-                          {"http://a.example/news;1", "News; today"}});
+  test::makeChromiumHistory(chrome + "History",
+                            {{"http://a.example/news;1", "News; today"},
+                             {"http://a.example/news;1", "News; today"},  // the same entry twice
+                             {"http://b.example/", "Two\r\nlines of news"},
+                             {"http://c.example/caf\xC3\xA9", "Caf\xC3\xA9 news \xE2\x82\xAC"},
+                             {"http://d.example/bad\xFF", "bad \xFE bytes news"},
+                             {"http://e.example/news", ""},
+                             {"http://f.example/NEWS", "Upper case NEWS"},
+                             {"http://g.example/sport", "Sport only"}});
+  test::makeHistoryIndex(
+      chrome + "History Index 2013-01",
+      {{"http://h.example/news", "Indexed news"}, {"http://a.example/news;1", "News; today"}});
   test::makeFirefoxPlaces(home.path() + "/.mozilla/firefox/p.default/places.sqlite",
                           {{"http://ff.example/news", "Firefox news"},
                            {"http://a.example/news;1", "News; today"},
@@ -231,8 +235,8 @@ TEST(ResultRows, AScanShowsWhatItsRecordTextShowsOnTheFixtureStores) {
   test::writeFile(home.path() + "/.opera/global_history.dat", utf16);
 
   // "news" twice: its lines are equal lines. "ie;" has its ";" escaped in every line.
-  const QString keys = "news\r\nsport\r\nnews\r\nexample\r\nie\r\n" + QString(QChar(0xD800)) +
-                       "\r\nCaf\u00E9\r\n";
+  const QString keys =
+      "news\r\nsport\r\nnews\r\nexample\r\nie\r\n" + QString(QChar(0xD800)) + "\r\nCaf\u00E9\r\n";
   for (const bool duplicates : {false, true}) {
     SCOPED_TRACE(duplicates ? "duplicates removed" : "duplicates kept");
     const auto paths = bothPaths(keys, duplicates);
