@@ -11,7 +11,10 @@
 //      median of several runs each, taking turns; the window's peak memory (VmHWM) and its longest
 //      gap;
 //   3. start-up: from starting the program to its main window shown, against a program that
-//      shows an empty Qt window.
+//      shows an empty Qt window;
+//   4. one batch of 1,000 rows appended to the list and laid out, with 100,000, 500,000 and
+//      2,000,000 rows shown already, against the same batch into an empty list: what a batch
+//      costs in proportion to the rows it joins.
 //
 // Usage: bench_display [--rows N] [--runs N]
 // Internal: --load, --scan HOME KEYWORDS, --start main|empty run one child and print what it
@@ -176,8 +179,6 @@ int startChild(int argc, char** argv, bool main) {
   return app.exec();
 }
 
-// --- the run -------------------------------------------------------------------------------
-
 struct Times {
   std::vector<double> values;
   void add(double v) { values.push_back(v); }
@@ -191,6 +192,46 @@ struct Times {
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
   }
 };
+
+// Prints "batch MS": the median of 15 batches of 1,000 rows appended to a list that shows
+// `shown` rows already, each laid out and painted before the next.
+int batchChild(int argc, char** argv, int shown) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  norvik::TResultModel model;
+  norvik::TResultView view(&model);
+  view.resize(623, 302);
+  view.show();
+  auto rowsOf = [](int from, int n) {
+    QList<norvik::ResultRow> rows;
+    rows.reserve(n);
+    for (int i = from; i < from + n; ++i)
+      rows.append(
+          {QStringLiteral("keyword%1").arg(i % 100),
+           QStringLiteral("A page title of some length, number %1").arg(i),
+           QStringLiteral("https://www.site%1.example/path/to/page?id=%2").arg(i % 5000).arg(i),
+           (i * 7) % 6});
+    return norvik::ResultRows::fromRows(rows);
+  };
+  for (int done = 0; done < shown; done += 100000)
+    model.appendRows(rowsOf(done, std::min(100000, shown - done)));
+  QCoreApplication::processEvents();
+  view.viewport()->repaint();
+  Times batches;
+  for (int b = 0; b < 15; ++b) {
+    const norvik::ResultRows batch = rowsOf(shown + b * 1000, 1000);
+    QElapsedTimer clock;
+    clock.start();
+    model.appendRows(batch);
+    QCoreApplication::processEvents();
+    view.viewport()->repaint();
+    batches.add(clock.nsecsElapsed() / 1e6);
+  }
+  std::printf("batch %.3f\n", batches.median());
+  return 0;
+}
+
+// --- the run -------------------------------------------------------------------------------
 
 // Runs a child of this program; its standard output, or nothing when it failed.
 QByteArray runChild(const QStringList& args) {
@@ -295,6 +336,20 @@ int orchestrate(int argc, char** argv) {
       " %.0f ms (median %.0f), ratio %.2f (median %.2f)\n",
       startRuns, mainStart.min(), mainStart.median(), emptyStart.min(), emptyStart.median(),
       mainStart.min() / emptyStart.min(), mainStart.median() / emptyStart.median());
+
+  // 4. A batch against the rows it joins.
+  double intoEmpty = -1;
+  for (const int shown : {0, 100000, 500000, 2000000}) {
+    const QList<QByteArray> out =
+        runChild({QStringLiteral("--batch"), QString::number(shown)}).trimmed().split(' ');
+    if (out.size() != 2 || out[0] != "batch") return 1;
+    const double ms = out[1].toDouble();
+    if (shown == 0) intoEmpty = ms;
+    std::printf(
+        "a batch of 1,000 rows into a list of %d rows: %.2f ms (median of 15), ratio %.1f"
+        " to an empty list\n",
+        shown, ms, intoEmpty > 0 ? ms / intoEmpty : 0.0);
+  }
   return 0;
 }
 
@@ -304,6 +359,8 @@ int main(int argc, char* argv[]) {
   if (argc >= 2 && !std::strcmp(argv[1], "--load")) return loadChild(argc, argv);
   if (argc >= 4 && !std::strcmp(argv[1], "--scan"))
     return scanChild(argc, argv, QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
+  if (argc >= 3 && !std::strcmp(argv[1], "--batch"))
+    return batchChild(argc, argv, std::atoi(argv[2]));
   if (argc >= 3 && !std::strcmp(argv[1], "--start"))
     return startChild(argc, argv, !std::strcmp(argv[2], "main"));
   return orchestrate(argc, argv);
