@@ -113,12 +113,15 @@ QModelIndex TResultModel::indexOfRecord(int ordinal, int column) const {
 }
 
 QModelIndex TResultModel::index(int row, int column, const QModelIndex& parent) const {
+  // The view asks for every row it lays out: the checks are kept to a few compares.
   if (row < 0 || column < 0 || column >= columnCount_) return {};
   if (!parent.isValid())
     return row < int(shown_.size()) ? createIndex(row, column, groupId) : QModelIndex();
-  if (!isGroup(parent) || parent.column() != 0) return {};
-  const int slot = slotOfIndex(parent);
-  if (slot < 0 || size_t(row) >= members_[slot].size()) return {};
+  if (parent.internalId() != groupId || parent.column() != 0 || parent.model() != this) return {};
+  const size_t top = size_t(parent.row());
+  if (top >= shown_.size()) return {};
+  const int slot = shown_[top];
+  if (size_t(row) >= members_[slot].size()) return {};
   return createIndex(row, column, quintptr(slot + 1));
 }
 
@@ -208,7 +211,7 @@ QVariant TResultModel::headerData(int section, Qt::Orientation orientation, int 
 Qt::ItemFlags TResultModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
   // Groups are headers: they fold and unfold, but are never part of a selection.
-  if (isGroup(index)) return Qt::ItemIsEnabled;
+  if (index.internalId() == groupId) return Qt::ItemIsEnabled;
   return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren;
 }
 
