@@ -286,3 +286,30 @@ TEST(ResultRows, AScanStoppedBeforeItsDisplayShowsNoRows) {
   EXPECT_EQ(log[1], QString("max %1").arg(job.displayed[0].count("\r\n")));
   EXPECT_EQ(log.mid(2), QStringList({"reset", "stats 0 0 0 0 0 0"}));
 }
+
+TEST(ResultRows, AStopDuringTheDisplayOfAScanKeepsTheRowsSoFar) {
+  FakeHome home;
+  test::makeNumberedChromiumHistory(home.configPath() + "/google-chrome/Default/History", 5000,
+                                    "'http://site.example/news/' || i", "'Page ' || i");
+  FakeTarget whole;
+  TestJob all(&whole);
+  all.setStrKey("news\r\nsite\r\n");
+  all.Execute();
+  ASSERT_EQ(whole.rows.size(), 10000);
+
+  FakeTarget target;
+  TestJob job(&target);
+  job.setStrKey("news\r\nsite\r\n");
+  bool displaying = false;
+  target.onSetMax = [&] { displaying = target.log.contains("dup"); };
+  target.onRows = [&] {
+    if (displaying) job.Terminate();
+  };
+  job.Execute();
+  const qsizetype n = target.rows.size();
+  ASSERT_GT(n, 0);
+  EXPECT_LT(n, 10000);
+  EXPECT_EQ(target.rows, whole.rows.mid(0, n));
+  EXPECT_EQ(displayPart(target).log, QStringList({"dup", "max 10000", QString("rows %1").arg(n),
+                                                  "reset", QString("stats %1 0 0 0 0 0").arg(n)}));
+}
