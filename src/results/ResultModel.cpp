@@ -41,27 +41,37 @@ int TResultModel::groupImage(int slot) {
 void TResultModel::appendRows(const ResultRows& rows) {
   if (rows.isEmpty()) return;
   // One insertion per group and batch: the view then lays out once per group, not per row. A
-  // group that had no rows comes with its rows, in one insertion of its own.
-  std::vector<int> added[slotCount];
+  // group that had no rows comes with its rows, in one insertion of its own. The groups are
+  // counted first, so that every list grows once.
   const int first = recordCount();
-  for (qsizetype i = 0; i < rows.size(); ++i)
-    added[slotOf(rows.at(i).group())].push_back(first + int(i));
+  const size_t n = size_t(rows.size());
+  std::vector<std::uint8_t> slotOfRow(n);
+  size_t counts[slotCount] = {};
+  for (size_t i = 0; i < n; ++i) {
+    const int slot = slotOf(rows.at(qsizetype(i)).group());
+    slotOfRow[i] = std::uint8_t(slot);
+    ++counts[slot];
+  }
   records_.append(rows);
   for (int slot = 0; slot < slotCount; ++slot) {
-    std::vector<int>& more = added[slot];
-    if (more.empty()) continue;
+    if (counts[slot] == 0) continue;
     std::vector<int>& members = members_[slot];
+    auto fill = [&] {
+      members.reserve(std::max(members.size() + counts[slot], members.capacity() * 3 / 2));
+      for (size_t i = 0; i < n; ++i)
+        if (slotOfRow[i] == slot) members.push_back(first + int(i));
+    };
     if (members.empty()) {
       const int row = groupRow(slot);
       beginInsertRows(QModelIndex(), row, row);
-      members = std::move(more);
+      fill();
       shown_.insert(shown_.begin() + row, slot);
       endInsertRows();
       continue;
     }
     const int start = int(members.size());
-    beginInsertRows(groupIndex(slot), start, start + int(more.size()) - 1);
-    members.insert(members.end(), more.begin(), more.end());
+    beginInsertRows(groupIndex(slot), start, start + int(counts[slot]) - 1);
+    fill();
     endInsertRows();
   }
 }

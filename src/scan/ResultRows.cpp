@@ -193,6 +193,9 @@ void ResultRows::hold(const std::shared_ptr<const RowKeywords>& table) {
 }
 
 void ResultRows::append(const ResultRows& other) {
+  // Grows by half at least, so that a list taking batch after batch is copied seldom.
+  if (rows_.capacity() < rows_.size() + other.rows_.size())
+    rows_.reserve(std::max(rows_.size() + other.rows_.size(), rows_.capacity() * 3 / 2));
   rows_.insert(rows_.end(), other.rows_.begin(), other.rows_.end());
   for (const auto& c : other.chunks_) hold(c);
   for (const auto& t : other.tables_) hold(t);
