@@ -237,15 +237,30 @@ const char* ResultRows::putEntry(std::string_view entry) {
 void ResultRows::removeDuplicates() {
   // A flat set of the rows kept: each slot the top 32 bits of a row's hash and its place
   // plus one. Rows are compared only where those bits agree, so no row is taken for another.
+  // The hashes are made some rows ahead and their slots fetched meanwhile, so that the waits
+  // for memory overlap.
   const size_t n = rows_.size();
   size_t width = 1024;
   while (width < n + n / 3 + 1) width *= 2;
   std::vector<std::uint64_t> table(width, 0);
   const size_t mask = width - 1;
+  constexpr size_t ahead = 16;
+  std::uint64_t hashes[ahead];
+  auto hashOf = [&](size_t i) {
+    const CompactRow& r = rows_[i];
+    const std::uint64_t h = LineSet::hashBytes(r.entryBytes(), r.keyword->hash);
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(&table[size_t(h) & mask]);
+#endif
+    return h;
+  };
+  for (size_t i = 0; i < std::min(ahead, n); ++i) hashes[i] = hashOf(i);
   size_t kept = 0;
   for (size_t i = 0; i < n; ++i) {
     const CompactRow r = rows_[i];
-    const std::uint64_t hash = LineSet::hashBytes(r.entryBytes(), r.keyword->hash);
+    const std::uint64_t hash = hashes[i % ahead];
+    // Row i + ahead lies after row i: kept rows are only ever moved down to below i.
+    if (i + ahead < n) hashes[i % ahead] = hashOf(i + ahead);
     const auto tag = std::uint32_t(hash >> 32);
     size_t s = size_t(hash) & mask;
     bool seen = false;
