@@ -57,7 +57,8 @@ void TResultModel::appendRows(const ResultRows& rows) {
     if (counts[slot] == 0) continue;
     std::vector<int>& members = members_[slot];
     auto fill = [&] {
-      members.reserve(std::max(members.size() + counts[slot], members.capacity() * 3 / 2));
+      if (members.capacity() < members.size() + counts[slot])
+        members.reserve(std::max(members.size() + counts[slot], members.capacity() * 3 / 2));
       for (size_t i = 0; i < n; ++i)
         if (slotOfRow[i] == slot) members.push_back(first + int(i));
     };

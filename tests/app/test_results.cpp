@@ -185,6 +185,21 @@ TEST(ResultModelTest, GroupsAppearWithTheirFirstRowsInCodeOrder) {
   EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
 }
 
+// Batch after batch into the same groups, one row at a time: the lists grow by what they hold,
+// not by a part of their room every time (which runs out of memory within a few hundred).
+TEST(ResultModelTest, ManySmallBatchesKeepTheirRowsAndOrder) {
+  TResultModel model;
+  QList<ResultRow> all;
+  for (int i = 0; i < 2000; ++i) {
+    const ResultRow row{QString("k%1").arg(i), "t", "u", i % 3};
+    all.append(row);
+    model.appendRows(QList<ResultRow>({row}));
+  }
+  EXPECT_EQ(model.rows().toList(), all);
+  EXPECT_EQ(model.groupRowCount(0) + model.groupRowCount(1) + model.groupRowCount(2), 2000);
+  EXPECT_EQ(model.ordinalOf(model.index(666, 0, model.groupIndex(1))), 1999);
+}
+
 // Each batch of rows is one insertion per group it holds, in the group's append order. A
 // group that had no rows is inserted as a top-level row, in code order among the groups
 // shown, with its rows already in it.
