@@ -5,15 +5,20 @@
 //      window not answering);
 //   2. a scan started with "Scan" and "Yes" reads a Chromium History of 1,000,000 rows laid
 //      out as a browser writes it, with a profile of 100 realistic keywords (some 450,000
-//      records): the time from Yes to the statistics window, less the wait for the browsers
-//      to close (a closer that finds no process stands in), against the sqlite3 shell printing
-//      url and title of the same table to /dev/null; minimum and median of several runs each,
-//      taking turns; the window's peak memory (VmHWM) and its longest gap;
+//      records), then of 1,000 (target 3 times the floor): the time from Yes to the statistics
+//      window, less the wait for the browsers to close (a closer that finds no process stands in),
+//      against the sqlite3 shell printing url and title of the same table to /dev/null; minimum and
+//      median of several runs each, taking turns; the window's peak memory (VmHWM) and its longest
+//      gap;
 //   3. start-up: from starting the program to its main window shown, against a program that
-//      shows an empty Qt window.
+//      shows an empty Qt window;
+//   4. one batch of 1,000 rows appended to the list and laid out, with 100,000, 500,000 and
+//      2,000,000 rows shown already, against the same batch into an empty list: what a batch
+//      costs in proportion to the rows it joins.
 //
 // Usage: bench_display [--rows N] [--runs N]
-// Internal: --load, --scan HOME, --start main|empty run one child and print what it measured.
+// Internal: --load, --scan HOME KEYWORDS, --start main|empty run one child and print what it
+// measured.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -101,12 +106,12 @@ class ShowLog : public QObject {
 // One scan of the History under `home`, from the click on the profile to the end of the job.
 // Prints "scan MS ROWS GAP KIB": Yes to the statistics window less the wait, the rows shown,
 // the longest gap after the wait, the peak memory.
-int scanChild(int argc, char** argv, const QString& home) {
+int scanChild(int argc, char** argv, const QString& home, int keywords) {
   norvik::bench::Windows windows(argc, argv, home);
   norvik::TFrmMain* FrmMain = windows.FrmMain.get();
   if (!norvik::writeTextLines(
           windows.profiles.path() + "/News.nvk",
-          norvik::bench::Words(norvik::bench::historySeed).realisticKeywords(100)))
+          norvik::bench::Words(norvik::bench::historySeed).realisticKeywords(keywords)))
     return 1;
   FrmMain->refreshProfiles();
   double yesAt = -1;
@@ -174,8 +179,6 @@ int startChild(int argc, char** argv, bool main) {
   return QApplication::exec();
 }
 
-// --- the run -------------------------------------------------------------------------------
-
 struct Times {
   std::vector<double> values;
   void add(double v) { values.push_back(v); }
@@ -189,6 +192,46 @@ struct Times {
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
   }
 };
+
+// Prints "batch MS": the median of 15 batches of 1,000 rows appended to a list that shows
+// `shown` rows already, each laid out and painted before the next.
+int batchChild(int argc, char** argv, int shown) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  norvik::TResultModel model;
+  norvik::TResultView view(&model);
+  view.resize(623, 302);
+  view.show();
+  auto rowsOf = [](int from, int n) {
+    QList<norvik::ResultRow> rows;
+    rows.reserve(n);
+    for (int i = from; i < from + n; ++i)
+      rows.append(
+          {QStringLiteral("keyword%1").arg(i % 100),
+           QStringLiteral("A page title of some length, number %1").arg(i),
+           QStringLiteral("https://www.site%1.example/path/to/page?id=%2").arg(i % 5000).arg(i),
+           (i * 7) % 6});
+    return norvik::ResultRows::fromRows(rows);
+  };
+  for (int done = 0; done < shown; done += 100000)
+    model.appendRows(rowsOf(done, std::min(100000, shown - done)));
+  QCoreApplication::processEvents();
+  view.viewport()->repaint();
+  Times batches;
+  for (int b = 0; b < 15; ++b) {
+    const norvik::ResultRows batch = rowsOf(shown + b * 1000, 1000);
+    QElapsedTimer clock;
+    clock.start();
+    model.appendRows(batch);
+    QCoreApplication::processEvents();
+    view.viewport()->repaint();
+    batches.add(clock.nsecsElapsed() / 1e6);
+  }
+  std::printf("batch %.3f\n", batches.median());
+  return 0;
+}
+
+// --- the run -------------------------------------------------------------------------------
 
 // Runs a child of this program; its standard output, or nothing when it failed.
 QByteArray runChild(const QStringList& args) {
@@ -244,37 +287,42 @@ int orchestrate(int argc, char** argv) {
   const QString history = home.path() + QStringLiteral("/.config/google-chrome/Default/History");
   QDir().mkpath(QFileInfo(history).path());
   norvik::bench::makeHistory(history, rows);
-  Times window, shell, displaying;
-  long peak = 0;
-  int shown = 0;
-  double gap = 0, readGap = 0, displayGap = 0;
-  for (int run = 0; run < runs; ++run) {
-    const double floor = sqliteShell(history);
-    const QList<QByteArray> out =
-        runChild({QStringLiteral("--scan"), home.path()}).trimmed().split(' ');
-    if (floor < 0 || out.size() != 8 || out[0] != "scan") return 1;
-    shell.add(floor);
-    window.add(out[1].toDouble());
-    shown = out[2].toInt();
-    gap = std::max(gap, out[3].toDouble());
-    peak = std::max(peak, out[4].toLong());
-    readGap = std::max(readGap, out[5].toDouble());
-    displayGap = std::max(displayGap, out[6].toDouble());
-    displaying.add(out[7].toDouble());
+  for (const int keywords : {100, 1000}) {
+    Times window, shell, displaying;
+    long peak = 0;
+    int shown = 0;
+    double gap = 0, readGap = 0, displayGap = 0;
+    for (int run = 0; run < runs; ++run) {
+      const double floor = sqliteShell(history);
+      const QList<QByteArray> out =
+          runChild({QStringLiteral("--scan"), home.path(), QString::number(keywords)})
+              .trimmed()
+              .split(' ');
+      if (floor < 0 || out.size() != 8 || out[0] != "scan") return 1;
+      shell.add(floor);
+      window.add(out[1].toDouble());
+      shown = out[2].toInt();
+      gap = std::max(gap, out[3].toDouble());
+      peak = std::max(peak, out[4].toLong());
+      readGap = std::max(readGap, out[5].toDouble());
+      displayGap = std::max(displayGap, out[6].toDouble());
+      displaying.add(out[7].toDouble());
+    }
+    std::printf(
+        "scan of a %d-row History, %d realistic keywords, %d rows shown, %d runs:\n"
+        "  Yes to the statistics window, less the wait: %.0f ms (median %.0f)\n"
+        "  sqlite3 printing url and title to /dev/null: %.0f ms (median %.0f)\n"
+        "  ratio %.2f (median %.2f; target %s)\n"
+        "  peak memory of the window: %.0f MiB, %.0f bytes per row shown\n"
+        "  longest gap between two processed events after the wait: %.1f ms (target 50 ms)\n"
+        "    while the stores are read: %.1f ms; from the first row to the statistics window"
+        " (%.0f ms, median %.0f): %.1f ms\n",
+        rows, keywords, shown, runs, window.min(), window.median(), shell.min(), shell.median(),
+        window.min() / shell.min(), window.median() / shell.median(), keywords <= 100 ? "2" : "3",
+        peak / 1024.0, shown ? peak * 1024.0 / shown : 0.0, gap, readGap, displaying.min(),
+        displaying.median(), displayGap);
+    std::fflush(stdout);
   }
-  std::printf(
-      "scan of a %d-row History, 100 realistic keywords, %d rows shown, %d runs:\n"
-      "  Yes to the statistics window, less the wait: %.0f ms (median %.0f)\n"
-      "  sqlite3 printing url and title to /dev/null: %.0f ms (median %.0f)\n"
-      "  ratio %.2f (median %.2f)\n"
-      "  peak memory of the window: %.0f MiB, %.0f bytes per row shown\n"
-      "  longest gap between two processed events after the wait: %.1f ms (target 50 ms)\n"
-      "    while the stores are read: %.1f ms; from the first row to the statistics window"
-      " (%.0f ms, median %.0f): %.1f ms\n",
-      rows, shown, runs, window.min(), window.median(), shell.min(), shell.median(),
-      window.min() / shell.min(), window.median() / shell.median(), peak / 1024.0,
-      shown ? peak * 1024.0 / shown : 0.0, gap, readGap, displaying.min(), displaying.median(),
-      displayGap);
 
   // 3. Start-up, taking turns.
   Times mainStart, emptyStart;
@@ -288,6 +336,20 @@ int orchestrate(int argc, char** argv) {
       " %.0f ms (median %.0f), ratio %.2f (median %.2f)\n",
       startRuns, mainStart.min(), mainStart.median(), emptyStart.min(), emptyStart.median(),
       mainStart.min() / emptyStart.min(), mainStart.median() / emptyStart.median());
+
+  // 4. A batch against the rows it joins.
+  double intoEmpty = -1;
+  for (const int shown : {0, 100000, 500000, 2000000}) {
+    const QList<QByteArray> out =
+        runChild({QStringLiteral("--batch"), QString::number(shown)}).trimmed().split(' ');
+    if (out.size() != 2 || out[0] != "batch") return 1;
+    const double ms = out[1].toDouble();
+    if (shown == 0) intoEmpty = ms;
+    std::printf(
+        "a batch of 1,000 rows into a list of %d rows: %.2f ms (median of 15), ratio %.1f"
+        " to an empty list\n",
+        shown, ms, intoEmpty > 0 ? ms / intoEmpty : 0.0);
+  }
   return 0;
 }
 
@@ -295,8 +357,10 @@ int orchestrate(int argc, char** argv) {
 
 int main(int argc, char* argv[]) {
   if (argc >= 2 && !std::strcmp(argv[1], "--load")) return loadChild(argc, argv);
-  if (argc >= 3 && !std::strcmp(argv[1], "--scan"))
-    return scanChild(argc, argv, QString::fromLocal8Bit(argv[2]));
+  if (argc >= 4 && !std::strcmp(argv[1], "--scan"))
+    return scanChild(argc, argv, QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
+  if (argc >= 3 && !std::strcmp(argv[1], "--batch"))
+    return batchChild(argc, argv, std::atoi(argv[2]));
   if (argc >= 3 && !std::strcmp(argv[1], "--start"))
     return startChild(argc, argv, !std::strcmp(argv[2], "main"));
   return orchestrate(argc, argv);

@@ -114,7 +114,7 @@ class NullTarget : public TScanTarget {
   void progressReset() override {}
   void scanDone() override {}
   bool duplicatesChecked() override { return duplicates; }
-  void appendRows(const QList<ResultRow>& r) override { rows += r.size(); }
+  void appendRows(const ResultRows& r) override { rows += r.size(); }
   void showStats(int, int, int, int, int, int) override {}
   bool duplicates = false;
   qsizetype rows = 0;

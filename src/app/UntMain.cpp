@@ -598,23 +598,22 @@ void TFrmMain::Officialwebsite1Click() {
 // keeps showing the stored form.
 void TFrmMain::Openinbrowser1Click() {
   const int row = lstresult->selectedRecord();
-  if (row >= 0) openPage(unescapeField(resultModel->records()[row].url));
+  if (row >= 0) openPage(unescapeField(resultModel->record(row).url));
 }
 
 void TFrmMain::CopyTitle1Click() {
   const int row = lstresult->selectedRecord();
   if (row >= 0)
-    QGuiApplication::clipboard()->setText(unescapeField(resultModel->records()[row].title));
+    QGuiApplication::clipboard()->setText(unescapeField(resultModel->record(row).title));
 }
 
 void TFrmMain::CopyURL1Click() {
   const int row = lstresult->selectedRecord();
-  if (row >= 0)
-    QGuiApplication::clipboard()->setText(unescapeField(resultModel->records()[row].url));
+  if (row >= 0) QGuiApplication::clipboard()->setText(unescapeField(resultModel->record(row).url));
 }
 
 void TFrmMain::Exportdatatofile1Click() {
-  const QList<ResultRow> rows = resultModel->records();  // the rows as they are now
+  const ResultRows rows = resultModel->rows();  // the rows as they are now
   clearFileName(saveDialog());
   if (SD->exec() != QDialog::Accepted) return;
   const QString name = SD->selectedFiles().value(0);
@@ -680,7 +679,7 @@ bool TFrmMain::duplicatesChecked() {
   return checkdoublons->isChecked();
 }
 
-void TFrmMain::appendRows(const QList<ResultRow>& rows) {
+void TFrmMain::appendRows(const ResultRows& rows) {
   resultModel->appendRows(rows);
   progressStep(int(rows.size()));
 }

@@ -86,7 +86,8 @@ class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
   void progressReset() override;
   void scanDone() override;
   bool duplicatesChecked() override;
-  void appendRows(const QList<ResultRow>& rows) override;
+  void appendRows(const ResultRows& rows) override;
+  void appendRows(const QList<ResultRow>& rows) { appendRows(ResultRows::fromRows(rows)); }
   void showStats(int chromec, int ffc, int opc, int iec, int rmc, int cdc) override;
   void showStats(const GroupCounts& counts) override;
   // A scan that could copy not one store because the temporary folder refused says so in a

@@ -49,8 +49,10 @@ bool ConsoleTarget::duplicatesChecked() {
   return records_->removesDuplicates();
 }
 
-void ConsoleTarget::appendRows(const QList<ResultRow>& rows) {
-  for (const ResultRow& row : rows) records_->addLine(row.keyword, row.title, row.url, row.group);
+void ConsoleTarget::appendRows(const ResultRows& rows) {
+  for (const CompactRow& row : rows.rows())
+    records_->addLine(row.keyword->field, fieldText(row.title()), fieldText(row.url()),
+                      row.group());
 }
 
 void ConsoleTarget::showStats(int, int, int, int, int, int) {

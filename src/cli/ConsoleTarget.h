@@ -21,7 +21,7 @@ class ConsoleTarget : public TScanTarget {
   void progressReset() override;
   void scanDone() override;
   bool duplicatesChecked() override;
-  void appendRows(const QList<ResultRow>& rows) override;
+  void appendRows(const ResultRows& rows) override;
   void showStats(int chromec, int ffc, int opc, int iec, int rmc, int cdc) override;
   void storeNotCopied(const QString& path, const QString& reason) override;
   void storeChangedWhileRead(const QString& path) override;

@@ -17,8 +17,16 @@ QString dumpText(const QList<ResultRow>& rows) {
   return text;
 }
 
+QString dumpText(const ResultRows& rows) {
+  return rows.dumpText();
+}
+
 bool writeDumpFile(const QString& path, const QList<ResultRow>& rows, TextFileError* error) {
   return writeTextFile(path, dumpFileBytes(dumpText(rows)), error);
+}
+
+bool writeDumpFile(const QString& path, const ResultRows& rows, TextFileError* error) {
+  return writeTextFile(path, encodeText(dumpText(rows)), error);
 }
 
 TLoadFileThread::TLoadFileThread(TScanTarget* target, const QString& path)

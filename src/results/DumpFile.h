@@ -15,12 +15,14 @@ namespace norvik {
 // The rows in order as record lines: keyword, title, URL and group id joined by ";", each
 // line ended by CR LF. The fields are written as the rows hold them (escaped already).
 QString dumpText(const QList<ResultRow>& rows);
+QString dumpText(const ResultRows& rows);
 
 // Writes the rows to a dump file in the written form of the text files (ANSI code page, no
 // mark), atomically: on any failure an existing file is left as it was and no partial file
 // remains. An empty list gives an empty file.
 bool writeDumpFile(const QString& path, const QList<ResultRow>& rows,
                    TextFileError* error = nullptr);
+bool writeDumpFile(const QString& path, const ResultRows& rows, TextFileError* error = nullptr);
 
 // A load-only job that reads its dump file itself, on the job's own thread, so that reading
 // and decoding a large file never holds up the window. A mark selects UTF-8 or UTF-16;

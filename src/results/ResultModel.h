@@ -1,11 +1,15 @@
 // The result list's model: the browser groups as top-level rows, the result rows as their
 // children. The rows are kept in append order as well, because export and "the selected row"
-// are defined on that order, not on the order on screen.
+// are defined on that order, not on the order on screen. A group is a top-level row only
+// while it holds rows, in code order among the others, so that the view hides no row; the
+// rows are kept compact (ResultRows) and their texts made when they are asked for.
 #pragma once
 
 #include <QAbstractItemModel>
 #include <QIcon>
 #include <QList>
+
+#include <vector>
 
 #include "scan/ScanTarget.h"
 #include "scan/UntCore.h"
@@ -35,13 +39,16 @@ class TResultModel : public QAbstractItemModel {
 
   explicit TResultModel(const TImageList* images = nullptr, QObject* parent = nullptr);
 
-  // Appends the rows after those already there, in order.
-  void appendRows(const QList<ResultRow>& rows);
-  // Removes every row; the groups stay.
+  // Appends the rows after those already there, in order: one insertion per group.
+  void appendRows(const ResultRows& rows);
+  void appendRows(const QList<ResultRow>& rows) { appendRows(ResultRows::fromRows(rows)); }
+  // Removes every row and so every group.
   void clear();
 
   // The rows in append order.
-  const QList<ResultRow>& records() const { return records_; }
+  const ResultRows& rows() const { return records_; }
+  // The four texts of the row appended at that place.
+  ResultRow record(int ordinal) const { return records_.row(ordinal); }
   int recordCount() const { return int(records_.size()); }
 
   static int slotOf(int groupId);        // the slot of a browser code, otherSlot otherwise
@@ -49,7 +56,9 @@ class TResultModel : public QAbstractItemModel {
   static QString groupSubtitle(int slot);
   static int groupImage(int slot);  // index in the image list
 
-  QModelIndex groupIndex(int slot) const;  // the top-level row of a group
+  // The top-level row of a group; invalid while the group holds no row.
+  QModelIndex groupIndex(int slot) const;
+  bool isGroupShown(int slot) const { return groupRowCount(slot) > 0; }
   bool isGroup(const QModelIndex& index) const;
   int slotOfIndex(const QModelIndex& index) const;  // the group an index shows or belongs to
   int groupRowCount(int slot) const;
@@ -71,8 +80,12 @@ class TResultModel : public QAbstractItemModel {
  private:
   QIcon groupIcons_[slotCount];  // copies: the model may outlive the image list
   QIcon recordIcon_;
-  QList<ResultRow> records_;       // append order
-  QList<int> members_[slotCount];  // per group: ordinals, ascending
+  // The top-level row of a group: how many groups before it hold rows.
+  int groupRow(int slot) const;
+
+  ResultRows records_;                   // append order
+  std::vector<int> members_[slotCount];  // per group: ordinals, ascending
+  std::vector<int> shown_;               // the slots that hold rows, ascending
 };
 
 }  // namespace norvik

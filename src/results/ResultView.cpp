@@ -45,21 +45,18 @@ TResultView::TResultView(TResultModel* model, QWidget* parent) : QTreeView(paren
   header()->resizeSection(1, 200);
   header()->resizeSection(2, 300);
 
-  for (int slot = 0; slot < TResultModel::slotCount; ++slot) {
-    setRowHidden(slot, QModelIndex(), model->groupRowCount(slot) == 0);
-    expand(model->groupIndex(slot));
-  }
-  connect(model, &QAbstractItemModel::rowsInserted, this,
-          [this](const QModelIndex& parent) { updateGroup(parent, true); });
-  connect(model, &QAbstractItemModel::rowsRemoved, this,
-          [this](const QModelIndex& parent) { updateGroup(parent, false); });
+  for (int slot = 0; slot < TResultModel::slotCount; ++slot)
+    if (model->isGroupShown(slot)) expand(model->groupIndex(slot));
+  connect(
+      model, &QAbstractItemModel::rowsInserted, this,
+      [this](const QModelIndex& parent, int first, int last) { rowsArrived(parent, first, last); });
   connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
     if (model_->isGroup(index)) setExpanded(index.siblingAtColumn(0), !isExpanded(index));
   });
 }
 
 bool TResultView::isGroupShown(int slot) const {
-  return !isRowHidden(slot, QModelIndex());
+  return model_->isGroupShown(slot);
 }
 
 int TResultView::selectedRecord() const {
@@ -73,13 +70,14 @@ int TResultView::selectedRecord() const {
   return first;
 }
 
-void TResultView::updateGroup(const QModelIndex& parent, bool rowsArrived) {
-  if (!model_->isGroup(parent)) return;
-  const bool hide = model_->rowCount(parent) == 0;
-  if (isRowHidden(parent.row(), QModelIndex()) != hide) setRowHidden(parent.row(), {}, hide);
+void TResultView::rowsArrived(const QModelIndex& parent, int first, int last) {
   // New rows are never hidden in a group folded earlier: a folded group after "Clean list",
-  // a new scan or a load would look like nothing was found.
-  if (rowsArrived && !isExpanded(parent)) expand(parent);
+  // a new scan or a load would look like nothing was found. A group comes with its first rows.
+  if (!parent.isValid()) {
+    for (int row = first; row <= last; ++row) expand(model_->index(row, 0));
+    return;
+  }
+  if (model_->isGroup(parent) && !isExpanded(parent)) expand(parent);
 }
 
 void TResultView::drawRow(QPainter* painter, const QStyleOptionViewItem& option,

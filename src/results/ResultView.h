@@ -28,8 +28,8 @@ class TResultView : public QTreeView {
                const QModelIndex& index) const override;
 
  private:
-  // After rows were inserted into (rowsArrived) or removed from a group.
-  void updateGroup(const QModelIndex& parent, bool rowsArrived);
+  // After rows were inserted: groups at the top level, or rows into a group.
+  void rowsArrived(const QModelIndex& parent, int first, int last);
   void paintGroup(QPainter* painter, const QRect& row, const QModelIndex& index) const;
 
   TResultModel* model_;

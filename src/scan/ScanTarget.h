@@ -5,24 +5,8 @@
 #include <QObject>
 #include <QString>
 
+#include "scan/ResultRows.h"
 #include "scan/UntCore.h"  // GroupCounts
-
-namespace norvik {
-
-// One row of the result list: the four fields of a match record.
-struct ResultRow {
-  QString keyword;  // "Type" column
-  QString title;    // "Title" column
-  QString url;      // "URL" column
-  int group = 0;    // browser group code (any 32-bit value; 0..9 are the browsers)
-  bool operator==(const ResultRow&) const = default;
-};
-
-}  // namespace norvik
-
-// A row may be moved in memory as bytes: a list of rows that grows is reallocated in place,
-// not copied row by row (which at half a million rows held a window up for 50 ms).
-Q_DECLARE_TYPEINFO(norvik::ResultRow, Q_RELOCATABLE_TYPE);
 
 namespace norvik {
 
@@ -41,8 +25,9 @@ class TScanTarget {
   // Whether "Remove duplicates entries" is checked.
   virtual bool duplicatesChecked() = 0;
 
-  // Appends the rows to the result list in order, then position += rows.size().
-  virtual void appendRows(const QList<ResultRow>& rows) = 0;
+  // Appends the rows to the result list in order, then position += rows.size(). The batch
+  // shares the job's arena: what its rows point into lives as long as a copy of it.
+  virtual void appendRows(const ResultRows& rows) = 0;
 
   // Refills the statistics window with the six counts and shows it.
   virtual void showStats(int chromec, int ffc, int opc, int iec, int rmc, int cdc) = 0;

@@ -7,6 +7,7 @@
 #include "scan/KeywordMatcher.h"
 #include "scan/RecordFormat.h"
 #include "scan/RecordSink.h"
+#include "scan/ResultRows.h"
 #include "scan/ScanEngine.h"
 #include "scan/UntCore.h"
 #include "text/TextFile.h"
@@ -20,33 +21,6 @@ int clampToInt(qint64 n) {
 }
 
 }  // namespace
-
-// The records of a job without a sink: the record text that the display gets at the end.
-class RecordText : public RecordSink {
- public:
-  QString text;
-
-  void begin(const QStringList& keywords) override {
-    keywords_.clear();
-    for (const QString& k : keywords) keywords_.append(recordField(k));
-  }
-  void entryUtf8(const char* title, qsizetype titleSize, const char* url, qsizetype urlSize,
-                 int group) override {
-    entry(KeywordMatcher::decodeUtf8(title, titleSize), KeywordMatcher::decodeUtf8(url, urlSize),
-          group);
-  }
-  void entry(const QString& title, const QString& url, int group) override {
-    title_ = recordField(title);
-    url_ = recordField(url);
-    group_ = group;
-  }
-  void add(int keyword) override { joinRecord(text, keywords_[keyword], title_, url_, group_); }
-
- private:
-  QStringList keywords_;  // as record fields
-  QString title_, url_;
-  int group_ = 0;
-};
 
 // What the engine tells, as the job's calls onto the target: the steps in the time-bounded
 // batches, everything else in a call of its own after what is pending.
@@ -163,9 +137,9 @@ void TScanThread::queueStep() {
   if (batchDue(pendingSteps_)) callTarget([] {});
 }
 
-void TScanThread::queueRow(ResultRow&& row) {
+void TScanThread::queueRow(const ResultRows& from, qsizetype i, size_t& chunk) {
   if (pendingSteps_ > 0) callTarget([] {});
-  pendingRows_.append(std::move(row));
+  pendingRows_.appendFrom(from, i, chunk);
   if (batchDue(pendingRows_.size())) callTarget([] {});
 }
 
@@ -183,7 +157,7 @@ void TScanThread::Execute() {
   }
 
   [[maybe_unused]] ComApartment com;
-  if (!sink_) recordText_ = std::make_unique<RecordText>();
+  if (!sink_) rowSink_ = std::make_unique<RowSink>();
   strList.clear();
   doneSent_ = false;
   {
@@ -195,9 +169,9 @@ void TScanThread::Execute() {
 
   // Whatever ended the scan, the records found so far are displayed (a sink has them all
   // already) and the buttons restored.
-  if (recordText_) {
-    DisplayResult(recordText_->text);
-    recordText_.reset();
+  if (rowSink_) {
+    DisplayRows(rowSink_->rows());
+    rowSink_.reset();
   }
   callTarget([this] { target_->scanDone(); });
   doneSent_ = true;
@@ -206,7 +180,7 @@ void TScanThread::Execute() {
 }
 
 RecordSink& TScanThread::records() {
-  return sink_ ? *sink_ : *recordText_;
+  return sink_ ? *sink_ : *rowSink_;
 }
 
 QStringList TScanThread::ieHistoryNames() {
@@ -223,6 +197,11 @@ void TScanThread::DisplayResult(const QString& text) {
   callTarget([this, max] { target_->progressSetMax(max); });
   stopLine_ = rowsShown_ = 0;
   sinceBatch_.invalidate();  // the first rows are shown at once
+  ResultRows rows;           // the rows of the text, made as they are shown
+  rows.reserve(size_t(lines.size()));
+  std::string entry;
+  const RowKeyword* keyword = nullptr;
+  size_t chunk = 0;
   for (const QStringView line : lines) {
     if (Terminated()) break;
     const RecordFields f = splitRecordFields(line);
@@ -231,12 +210,41 @@ void TScanThread::DisplayResult(const QString& text) {
       stopLine_ = lineNumberAt(text, line.data() - text.data());
       break;
     }
-    queueRow({f.keyword.toString(), f.title.toString(), f.url.toString(), *code});
+    entry.clear();
+    formEntryText(entry, f.title, f.url, *code);
+    // The lines of a file mostly repeat the keyword of the line before.
+    if (!keyword || keyword->field != f.keyword) keyword = rows.keywords().intern(f.keyword);
+    rows.addRow(rows.putEntry(entry), keyword);
+    queueRow(rows, rows.size() - 1, chunk);
     ++rowsShown_;
     if (isBrowserGroup(*code)) ++counts[*code];
   }
   // The last rows in a call of their own, so that the window lays them out before it opens
   // the statistics window; then the end steps, in one call.
+  if (!pendingRows_.isEmpty()) callTarget([] {});
+  callTarget([this, &counts] {
+    target_->progressReset();
+    target_->showStats(counts);
+  });
+}
+
+void TScanThread::DisplayRows(ResultRows& rows) {
+  GroupCounts counts = {};
+  bool isscan = false;
+  callTarget([this, &isscan] { isscan = target_->duplicatesChecked(); });
+  if (isscan) rows.removeDuplicates();
+  const int max = clampToInt(rows.size());
+  callTarget([this, max] { target_->progressSetMax(max); });
+  stopLine_ = rowsShown_ = 0;
+  sinceBatch_.invalidate();  // the first rows are shown at once
+  size_t chunk = 0;
+  for (qsizetype i = 0; i < rows.size(); ++i) {
+    if (Terminated()) break;
+    queueRow(rows, i, chunk);
+    ++rowsShown_;
+    const int code = rows.at(i).group();
+    if (isBrowserGroup(code)) ++counts[code];
+  }
   if (!pendingRows_.isEmpty()) callTarget([] {});
   callTarget([this, &counts] {
     target_->progressReset();

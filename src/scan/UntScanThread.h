@@ -22,7 +22,7 @@
 namespace norvik {
 
 class RecordSink;
-class RecordText;
+class RowSink;
 
 // One scan or load job. Callers create it, connect finished to deleteLater, hold it in a
 // QPointer, set it up with the three setters and start(QThread::HighestPriority); while it
@@ -54,6 +54,10 @@ class TScanThread : public QThread {
 
   // Turns a record text into result rows on the target, then shows the statistics.
   virtual void DisplayResult(const QString& text);
+  // The same for the rows of a scan, under the same rules, without a text: duplicates taken
+  // out (when the check box says so), the maximum, the rows and their steps unless a stop
+  // came first, the reset and the statistics. Takes the duplicates out of `rows`.
+  virtual void DisplayRows(ResultRows& rows);
 
   // Rows and progress steps are handed over in batches bounded by time, not by count: the
   // first of a display (or after a pause) at once, the next ones at least batchInterval
@@ -88,7 +92,8 @@ class TScanThread : public QThread {
   void callTarget(F&& fn);
   void deliverPending();
   void queueStep();
-  void queueRow(ResultRow&& row);
+  // Row `i` of `from`; `chunk` as ResultRows::appendFrom takes it.
+  void queueRow(const ResultRows& from, qsizetype i, size_t& chunk);
   // Whether what is pending goes over now, with `pending` items counting the one just queued.
   bool batchDue(qsizetype pending);
 
@@ -97,8 +102,8 @@ class TScanThread : public QThread {
   TScanTarget* target_;
   std::atomic<bool> stop_{false};
   RecordSink* sink_ = nullptr;
-  std::unique_ptr<RecordText> recordText_;  // the records of a job without a sink
-  bool doneSent_ = false;                   // scanDone has been called
+  std::unique_ptr<RowSink> rowSink_;  // the records of a job without a sink, as rows
+  bool doneSent_ = false;             // scanDone has been called
 
   // Where the last display ended at a line that is no record: its 1-based number in the
   // text (0: it did not) and the rows appended before it.
@@ -106,7 +111,7 @@ class TScanThread : public QThread {
   qsizetype rowsShown_ = 0;
 
   int pendingSteps_ = 0;
-  QList<ResultRow> pendingRows_;
+  ResultRows pendingRows_;
   QElapsedTimer sinceBatch_;  // since the last batch went over; invalid: the next goes at once
   int sinceClockCheck_ = 0;
 };

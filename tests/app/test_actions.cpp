@@ -173,7 +173,7 @@ TEST_F(WindowsTest, OpenAndCopyHandOnTheEntrysOwnTextNotTheEscape) {
     main->resultModel->clear();
     displayText(recordText({c.entry}));  // the record text escapes every ";"
     ASSERT_EQ(main->resultModel->recordCount(), 1);
-    const ResultRow stored = main->resultModel->records()[0];
+    const ResultRow stored = main->resultModel->rows().toList()[0];
     EXPECT_FALSE(stored.title.contains(u';'));
     EXPECT_EQ(stored.url.count(QStringLiteral("\\comma\\")), c.entry.url.count(u';'));
     // The list shows the stored form.
@@ -222,15 +222,11 @@ TEST_F(WindowsTest, CleanListAsksFirstAndOnlyYesEmptiesTheList) {
     EXPECT_EQ(answers.pending(), 0);
   }
   EXPECT_EQ(main->resultModel->recordCount(), 0);
-  // The six groups stay defined, empty, and take rows again.
-  const char* const headers[] = {"Google chrome", "FireFox",
-                                 "Opera",         "Internet Explorer (bugplorer)",
-                                 "RockMelt",      "Comodo Dragon"};
-  ASSERT_EQ(main->resultModel->rowCount(), TResultModel::slotCount);
-  for (int slot = 0; slot < 6; ++slot) {
-    const QModelIndex group = main->resultModel->groupIndex(slot);
-    EXPECT_EQ(group.data().toString(), QString::fromLatin1(headers[slot]));
-    EXPECT_EQ(main->resultModel->rowCount(group), 0) << slot;
+  // No group is left in the list; a group comes back with its rows.
+  EXPECT_EQ(main->resultModel->rowCount(), 0);
+  for (int slot = 0; slot < TResultModel::slotCount; ++slot) {
+    EXPECT_FALSE(main->resultModel->groupIndex(slot).isValid()) << slot;
+    EXPECT_FALSE(main->lstresult->isGroupShown(slot)) << slot;
   }
   EXPECT_EQ(sliceValues(*main->FrmStats).value(0), 7);  // the chart keeps its last counts
   main->appendRows({{"c", "t", "http://c/", 2}});
@@ -255,7 +251,7 @@ TEST_F(WindowsTest, ExportCleanListAndLoadGiveTheSameRowsInTheSameOrderAndGroups
   };
   main->checkdoublons->setChecked(false);  // the repeated line stays
   displayText(recordText(found));
-  const QList<ResultRow> shown = main->resultModel->records();
+  const QList<ResultRow> shown = main->resultModel->rows().toList();
   ASSERT_EQ(shown.size(), found.size());
   EXPECT_EQ(shown[0].title, "News\\comma\\ sport");
   QStringList groupsShown[TResultModel::slotCount];
@@ -298,7 +294,7 @@ TEST_F(WindowsTest, ExportCleanListAndLoadGiveTheSameRowsInTheSameOrderAndGroups
     waitForLoad(*main);
     EXPECT_EQ(answers.seen.size(), 1);  // no box after a load
   }
-  EXPECT_EQ(main->resultModel->records(), shown);
+  EXPECT_EQ(main->resultModel->rows().toList(), shown);
   for (int slot = 0; slot < TResultModel::slotCount; ++slot)
     EXPECT_EQ(groupRows(*main->resultModel, slot), groupsShown[slot]) << slot;
   EXPECT_TRUE(main->FrmStats->isVisible());
@@ -318,7 +314,7 @@ TEST_F(WindowsTest, ExportCleanListAndLoadGiveTheSameRowsInTheSameOrderAndGroups
   QList<ResultRow> once = shown;
   once.removeAt(5);
   twice.append(once);
-  EXPECT_EQ(main->resultModel->records(), twice);
+  EXPECT_EQ(main->resultModel->rows().toList(), twice);
   EXPECT_EQ(sliceValues(*main->FrmStats), QList<double>({1, 1, 1, 1, 1, 0, 1}));
 }
 

@@ -45,7 +45,7 @@ TEST_F(WindowsTest, RowsGoToTheirGroupsInAppendOrder) {
   EXPECT_EQ(groupRows(model, 1), QStringList({"k1|t1|u1", "k3|t3|u3"}));
   EXPECT_EQ(groupRows(model, 3), QStringList({"k5|t5|u5"}));
   EXPECT_EQ(groupRows(model, 5), QStringList({"k4|t4|u4"}));
-  EXPECT_EQ(model.records(), rows);  // append order is kept
+  EXPECT_EQ(model.rows().toList(), rows);  // append order is kept
   EXPECT_EQ(main->p->position(), 5);
 
   // Groups with rows are shown, expanded; empty groups are not shown.
@@ -64,14 +64,25 @@ TEST_F(WindowsTest, RowsGoToTheirGroupsInAppendOrder) {
                                  "RockMelt",      "Comodo Dragon"};
   const int images[] = {5, 6, 7, 8, 25, 26};
   for (int slot = 0; slot < 6; ++slot) {
+    EXPECT_EQ(TResultModel::groupHeader(slot), QString::fromLatin1(headers[slot]));
+    EXPECT_EQ(TResultModel::groupImage(slot), images[slot]);
     const QModelIndex group = model.groupIndex(slot);
+    if (!shown[slot]) {
+      EXPECT_FALSE(group.isValid()) << slot;  // no row of the list stands for it
+      continue;
+    }
     EXPECT_EQ(group.data().toString(), QString::fromLatin1(headers[slot]));
     EXPECT_EQ(qvariant_cast<QIcon>(group.data(Qt::DecorationRole)).cacheKey(),
               main->img.icon(images[slot]).cacheKey());
     EXPECT_FALSE(model.flags(group) & Qt::ItemIsSelectable);
   }
-  EXPECT_EQ(model.groupIndex(2).data(TResultModel::SubtitleRole).toString(),
-            QStringLiteral("Result found in opera history files"));
+  // Only the groups with rows are top-level rows, in code order.
+  ASSERT_EQ(model.rowCount(), 4);
+  for (int row = 0; const int slot : {0, 1, 3, 5})
+    EXPECT_EQ(model.index(row++, 0), model.groupIndex(slot)) << slot;
+  EXPECT_EQ(TResultModel::groupSubtitle(2), QStringLiteral("Result found in opera history files"));
+  EXPECT_EQ(model.groupIndex(3).data(TResultModel::SubtitleRole).toString(),
+            QStringLiteral("Result found in Internet Explorer history files"));
   const QModelIndex first = model.index(0, 0, model.groupIndex(1));
   EXPECT_EQ(qvariant_cast<QIcon>(first.data(Qt::DecorationRole)).cacheKey(),
             main->img.icon(3).cacheKey());
@@ -119,11 +130,83 @@ TEST(ResultModelTest, KeepsTheModelRulesWhileRowsArriveAndTheListIsEmptied) {
   EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
 }
 
-// Each batch of rows is one insertion per group it holds, in the group's append order.
+// A group becomes a top-level row with its first rows, in code order among the groups shown,
+// whatever order the rows come in; the view then hides no row and shows every group open.
+TEST(ResultModelTest, GroupsAppearWithTheirFirstRowsInCodeOrder) {
+  static QStringList warnings;
+  warnings.clear();
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type != QtDebugMsg && type != QtInfoMsg) warnings << text;
+      });
+  {
+    TResultModel model;
+    TResultView view(&model);
+    QAbstractItemModelTester tester(&model,
+                                    QAbstractItemModelTester::FailureReportingMode::Warning);
+    const struct {
+      QList<int> codes;  // of the rows of one batch
+      QList<int> shown;  // the top-level rows after it, as slots
+    } steps[] = {
+        {{5}, {5}},
+        {{42, 5}, {5, TResultModel::otherSlot}},
+        {{0}, {0, 5, TResultModel::otherSlot}},
+        {{9, 3, 9}, {0, 3, 5, 9, TResultModel::otherSlot}},
+        {{1, 0, 7}, {0, 1, 3, 5, 7, 9, TResultModel::otherSlot}},
+    };
+    int n = 0;
+    for (const auto& step : steps) {
+      QList<ResultRow> rows;
+      for (int code : step.codes) rows.append({QString("k%1").arg(n++), "t", "u", code});
+      model.appendRows(rows);
+      QList<int> shown;
+      for (int row = 0; row < model.rowCount(); ++row) {
+        const QModelIndex group = model.index(row, 0);
+        shown << model.slotOfIndex(group);
+        EXPECT_GT(model.rowCount(group), 0);
+        EXPECT_FALSE(view.isRowHidden(row, QModelIndex()));
+        EXPECT_TRUE(view.isExpanded(group)) << row;
+      }
+      EXPECT_EQ(shown, step.shown);
+      for (int slot = 0; slot < TResultModel::slotCount; ++slot)
+        EXPECT_EQ(view.isGroupShown(slot), step.shown.contains(slot)) << slot;
+    }
+    // The rows carry no children, and say so.
+    const QModelIndex row = model.index(0, 0, model.groupIndex(5));
+    EXPECT_TRUE(model.flags(row) & Qt::ItemNeverHasChildren);
+    EXPECT_TRUE(view.uniformRowHeights());
+  }
+  qInstallMessageHandler(previous);
+  EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
+}
+
+// Batch after batch into the same groups, one row at a time: the lists grow by what they hold,
+// not by a part of their room every time (which runs out of memory within a few hundred).
+TEST(ResultModelTest, ManySmallBatchesKeepTheirRowsAndOrder) {
+  TResultModel model;
+  QList<ResultRow> all;
+  for (int i = 0; i < 2000; ++i) {
+    const ResultRow row{QString("k%1").arg(i), "t", "u", i % 3};
+    all.append(row);
+    model.appendRows(QList<ResultRow>({row}));
+  }
+  EXPECT_EQ(model.rows().toList(), all);
+  EXPECT_EQ(model.groupRowCount(0) + model.groupRowCount(1) + model.groupRowCount(2), 2000);
+  EXPECT_EQ(model.ordinalOf(model.index(666, 0, model.groupIndex(1))), 1999);
+}
+
+// Each batch of rows is one insertion per group it holds, in the group's append order. A
+// group that had no rows is inserted as a top-level row, in code order among the groups
+// shown, with its rows already in it.
 TEST(ResultModelTest, ABatchIsOneInsertionPerGroup) {
   TResultModel model;
   model.appendRows({{"k0", "t", "u", 2}});
   QSignalSpy inserts(&model, &QAbstractItemModel::rowsAboutToBeInserted);
+  QList<int> rowsOnInsert;  // the rows of what was inserted, once it is there
+  QObject::connect(&model, &QAbstractItemModel::rowsInserted,
+                   [&](const QModelIndex& parent, int first) {
+                     rowsOnInsert << model.rowCount(model.index(first, 0, parent));
+                   });
   model.appendRows({{"k1", "t", "u", 1},
                     {"k2", "t", "u", 2},
                     {"k3", "t", "u", 1},
@@ -132,13 +215,22 @@ TEST(ResultModelTest, ABatchIsOneInsertionPerGroup) {
                     {"k6", "t", "u", 1}});
   ASSERT_EQ(inserts.size(), 3);
   const struct {
-    int slot, first, last;
-  } expected[] = {{1, 0, 2}, {2, 1, 2}, {TResultModel::otherSlot, 0, 0}};
+    int parentSlot, first, last;  // parentSlot -1: the top level
+  } expected[] = {{-1, 0, 0}, {2, 1, 2}, {-1, 2, 2}};
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(inserts[i][0].value<QModelIndex>(), model.groupIndex(expected[i].slot)) << i;
+    const QModelIndex parent = inserts[i][0].value<QModelIndex>();
+    if (expected[i].parentSlot < 0)
+      EXPECT_FALSE(parent.isValid()) << i;
+    else
+      EXPECT_EQ(parent, model.groupIndex(expected[i].parentSlot)) << i;
     EXPECT_EQ(inserts[i][1].toInt(), expected[i].first) << i;
     EXPECT_EQ(inserts[i][2].toInt(), expected[i].last) << i;
   }
+  // Firefox came with its three rows, "Other" with its one; Opera's rows have none.
+  EXPECT_EQ(rowsOnInsert, QList<int>({3, 0, 1}));
+  EXPECT_EQ(model.index(0, 0), model.groupIndex(1));
+  EXPECT_EQ(model.index(1, 0), model.groupIndex(2));
+  EXPECT_EQ(model.index(2, 0), model.groupIndex(TResultModel::otherSlot));
   EXPECT_EQ(groupRows(model, 1), QStringList({"k1|t|u", "k3|t|u", "k6|t|u"}));
   EXPECT_EQ(groupRows(model, 2), QStringList({"k0|t|u", "k2|t|u", "k5|t|u"}));
 }
@@ -191,7 +283,7 @@ TEST_F(WindowsTest, RowsThatComeInManyBatchesShowAsOneByOne) {
       EXPECT_GT(inserts.size(), 40);  // it came in many batches
     }
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
-    EXPECT_EQ(main->resultModel->records(), expected);
+    EXPECT_EQ(main->resultModel->rows().toList(), expected);
     for (int slot = 0; slot < TResultModel::slotCount; ++slot) {
       QStringList group;
       for (const ResultRow& row : expected)
@@ -318,7 +410,7 @@ TEST_F(WindowsTest, ARowOfAnUnknownGroupIsShownInTheOtherGroup) {
   EXPECT_EQ(groupRows(model, TResultModel::otherSlot), QStringList({"kw|t|u", "kw2|t2|u2"}));
   const QModelIndex row = model.index(0, 0, model.groupIndex(TResultModel::otherSlot));
   EXPECT_EQ(row.data(TResultModel::GroupIdRole).toInt(), 10);  // the row keeps its own id
-  EXPECT_EQ(model.records()[1].group, -1);
+  EXPECT_EQ(model.rows().toList()[1].group, -1);
   EXPECT_EQ(groupRows(model, 0), QStringList({"kw3|t3|u3"}));
 }
 
@@ -393,6 +485,14 @@ TEST_F(WindowsTest, AddedGroupsHaveTheirOwnHeadersIconsAndSlices) {
   for (const Group& g : groups) {
     SCOPED_TRACE(g.code);
     const QModelIndex group = model.groupIndex(g.code);
+    EXPECT_EQ(TResultModel::groupHeader(g.code), QString::fromLatin1(g.header));
+    EXPECT_EQ(TResultModel::groupSubtitle(g.code), QString::fromLatin1(g.subtitle));
+    EXPECT_EQ(TResultModel::groupImage(g.code), g.image);
+    EXPECT_EQ(main->lstresult->isGroupShown(g.code), !g.rows.isEmpty());
+    if (g.rows.isEmpty()) {
+      EXPECT_FALSE(group.isValid());
+      continue;
+    }
     EXPECT_EQ(group.data().toString(), QString::fromLatin1(g.header));
     EXPECT_EQ(group.data(TResultModel::SubtitleRole).toString(), QString::fromLatin1(g.subtitle));
     EXPECT_EQ(qvariant_cast<QIcon>(group.data(Qt::DecorationRole)).cacheKey(),
@@ -459,7 +559,7 @@ TEST_F(WindowsTest, ALoadJobDisplaysIntoTheWindow) {
   EXPECT_EQ(model.recordCount(), 7);
   EXPECT_EQ(groupRows(model, 3).size(), 2);
   EXPECT_EQ(sliceValues(*main->FrmStats), QList<double>({0, 0, 0, 2, 0, 0}));
-  EXPECT_EQ(model.records().back().keyword, QStringLiteral("x"));
+  EXPECT_EQ(model.rows().toList().back().keyword, QStringLiteral("x"));
 
   // An empty display still shows the window, with six slices of 0.
   main->FrmStats->hide();

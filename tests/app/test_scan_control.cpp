@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <qpa/qwindowsysteminterface.h>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -14,9 +15,11 @@
 
 #include "AppTest.h"
 #include "app/UntAbout.h"
+#include "results/DumpFile.h"
 #include "results/ResultModel.h"
 #include "results/ResultView.h"
 #include "results/UntStats.h"
+#include "scan/RecordWriter.h"
 #include "scan/ScanTestSupport.h"
 #include "scan/UntCore.h"
 #include "scan/UntScanThread.h"
@@ -137,6 +140,61 @@ TEST_F(ScanTest, AnsweringNoEndsNoBrowserAndStartsNothing) {
   EXPECT_TRUE(main->btnscan->isVisible());
 }
 
+// The rows a scan shows, their groups, the chart and the exported file are those of the scan's
+// records written as a dump file (as the console writes them) and of that file loaded back,
+// duplicates removed or not.
+TEST_F(ScanTest, AScanShowsAndExportsWhatItsRecordsLoadedFromADumpFileShowAndExport) {
+  makeStores();
+  makeChromiumHistory(home->configPath() + "/google-chrome/Profile 1/History",
+                      {{"https://news.example/today", "Today's news"},  // as in Default
+                       {"https://a.example/x;y", "News; sport"},
+                       {"https://b.example/caf\xC3\xA9", "Caf\xC3\xA9 news \xE2\x82\xAC"},
+                       {"https://c.example/bad\xFF", "Bad \xFE news"},
+                       {"https://d.example/sport", ""}});
+  const QStringList keywords = {"news", "sport", "news", u"caf\u00E9"_qs, "example/"};
+  writeProfile("P", keywords);
+  main->refreshProfiles();
+  clickProfile("P");
+  QTemporaryDir dir;
+  const QString dumpFile = dir.path() + "/records.csv";
+  const QString exported = dir.path() + "/exported.csv";
+  for (const bool duplicates : {false, true}) {
+    SCOPED_TRACE(duplicates ? "duplicates removed" : "duplicates kept");
+    QBuffer records;
+    records.open(QIODevice::WriteOnly);
+    {
+      RecordWriter writer(&records, duplicates, RecordWriter::Form::dumpFile);
+      TScanThread job(nullptr);
+      job.setStrKey(keywords.join("\r\n"));
+      job.setRecordSink(&writer);
+      job.Execute();
+      ASSERT_TRUE(writer.flush());
+    }
+    writeFile(dumpFile, records.data());
+
+    main->checkdoublons->setChecked(duplicates);
+    scanAndWait();
+    ASSERT_GE(main->resultModel->recordCount(), duplicates ? 10 : 15);
+    ASSERT_TRUE(writeDumpFile(exported, main->resultModel->rows()));
+    EXPECT_EQ(readFile(exported), records.data());
+    const QList<ResultRow> scanned = main->resultModel->rows().toList();
+    QStringList groups[TResultModel::slotCount];
+    for (int slot = 0; slot < TResultModel::slotCount; ++slot)
+      groups[slot] = groupRows(*main->resultModel, slot);
+    const QList<double> slices = sliceValues(*main->FrmStats);
+
+    main->resultModel->clear();
+    QPointer<TScanThread> load = main->startFileLoadJob(dumpFile);
+    ASSERT_TRUE(waitFor([&] { return load.isNull(); }));
+    EXPECT_EQ(main->resultModel->rows().toList(), scanned);
+    for (int slot = 0; slot < TResultModel::slotCount; ++slot)
+      EXPECT_EQ(groupRows(*main->resultModel, slot), groups[slot]) << slot;
+    EXPECT_EQ(sliceValues(*main->FrmStats), slices);
+    ASSERT_TRUE(writeDumpFile(exported, main->resultModel->rows()));
+    EXPECT_EQ(readFile(exported), records.data());
+  }
+}
+
 TEST_F(ScanTest, YesEndsTheBrowsersWaitsASecondPaintingAndScansTheKeywords) {
   makeStores();
   writeProfile("News", {"news", "", "weather"});
@@ -170,7 +228,7 @@ TEST_F(ScanTest, YesEndsTheBrowsersWaitsASecondPaintingAndScansTheKeywords) {
       {"weather", "WEATHER", "https://x.example/", 1},
       {"news", "Opera news", "http://opera.example/news", 2},
   };
-  EXPECT_EQ(main->resultModel->records(), expected);
+  EXPECT_EQ(main->resultModel->rows().toList(), expected);
   for (int slot : {0, 1, 2}) EXPECT_TRUE(main->lstresult->isGroupShown(slot)) << slot;
   EXPECT_FALSE(main->lstresult->isGroupShown(3));
   ASSERT_TRUE(main->FrmStats->isVisible());
@@ -336,7 +394,7 @@ TEST_F(ScanTest, TheWholeJobInTheWindow) {
   clickProfile("Weather");
   EXPECT_EQ(captions(main->lstkeys), QStringList({"weather"}));
   scanAndWait();
-  EXPECT_EQ(main->resultModel->records(),
+  EXPECT_EQ(main->resultModel->rows().toList(),
             QList<ResultRow>({{"weather", "Oslo weather", "https://weather.example/oslo", 0}}));
   EXPECT_EQ(sliceValues(*main->FrmStats), QList<double>({1, 0, 0, 0, 0, 0}));
 

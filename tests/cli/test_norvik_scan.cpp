@@ -271,7 +271,7 @@ TEST(ConsoleTarget, ProgressIsClearedBeforeTheRecords) {
     target.progressReset();
     EXPECT_TRUE(target.duplicatesChecked());
     target.progressSetMax(1);  // the display's own progress is not drawn
-    target.appendRows({{"k", "t;", "u", -3}});
+    target.appendRows(ResultRows::fromRows({{"k", "t;", "u", -3}}));
     target.showStats(0, 0, 0, 0, 0, 0);
     target.scanDone();
     EXPECT_FALSE(records.failed());

@@ -103,7 +103,7 @@ TEST(DumpFile, WrittenFormIsOneRecordLinePerRowWithCrLfAndNoMark) {
   EXPECT_EQ(dumpText(tableRows).count("\r\n"), tableRows.size());
 
   // An empty list gives an empty file, replacing what was there.
-  ASSERT_TRUE(writeDumpFile(path, {}));
+  ASSERT_TRUE(writeDumpFile(path, QList<ResultRow>()));
   EXPECT_EQ(QFileInfo(path).size(), 0);
 }
 

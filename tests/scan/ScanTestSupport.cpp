@@ -62,9 +62,9 @@ bool FakeTarget::duplicatesChecked() {
   return duplicates;
 }
 
-void FakeTarget::appendRows(const QList<ResultRow>& r) {
+void FakeTarget::appendRows(const ResultRows& r) {
   EXPECT_FALSE(r.isEmpty());
-  rows += r;
+  rows += r.toList();
   position += int(r.size());
   merge("rows", int(r.size()));
   if (onRows) onRows();
@@ -106,6 +106,12 @@ void TestJob::DisplayResult(const QString& text) {
   displayed.append(text);
   if (displayThrows) throw std::bad_alloc();
   TScanThread::DisplayResult(text);
+}
+
+void TestJob::DisplayRows(ResultRows& rows) {
+  displayed.append(rows.dumpText());
+  if (displayThrows) throw std::bad_alloc();
+  TScanThread::DisplayRows(rows);
 }
 
 bool TestJob::intervalPassed(qint64 ms) const {

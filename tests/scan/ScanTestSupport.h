@@ -33,7 +33,7 @@ class FakeTarget : public TScanTarget {
   void progressReset() override;
   void scanDone() override;
   bool duplicatesChecked() override;
-  void appendRows(const QList<ResultRow>& r) override;
+  void appendRows(const ResultRows& r) override;
   void showStats(int chromec, int ffc, int opc, int iec, int rmc, int cdc) override;
   void showStats(const GroupCounts& counts) override;
   void storeNotCopied(const QString& path, const QString& reason) override;
@@ -78,6 +78,8 @@ class TestJob : public TScanThread {
   bool displayThrows = false;
 
   void DisplayResult(const QString& text) override;
+  // A scan's rows are remembered as the record text they stand for.
+  void DisplayRows(ResultRows& rows) override;
 
   // The clock of the batches: 0 the job's own; n > 0 the interval passed at every n-th look;
   // -1 it never passes.

@@ -1,0 +1,319 @@
+#include "scan/ResultRows.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <new>
+
+#include "scan/LineSet.h"
+#include "scan/UntCore.h"
+
+namespace norvik {
+
+namespace {
+
+// Pieces of the arena are this large, or as large as an entry that needs more.
+constexpr size_t chunkBytes = size_t(1) << 20;
+
+void putWord(std::string& out, size_t at, std::uint32_t w) {
+  std::memcpy(&out[at], &w, 4);
+}
+
+std::uint32_t fieldSize(size_t n) {
+  // A field of 4 GiB would have ended the scan long before: its store holds no such text.
+  return n > 0xFFFFFFFFu ? 0xFFFFFFFFu : std::uint32_t(n);
+}
+
+// Formed entries begin with a header whose sizes are filled in once the fields are there.
+template <class Fields>
+void formEntry(std::string& out, int group, Fields&& fields) {
+  const size_t start = out.size();
+  out.append(entryHeader, '\0');
+  const size_t titleSize = fields(0);
+  const size_t urlSize = fields(1);
+  putWord(out, start, fieldSize(titleSize));
+  putWord(out, start + 4, fieldSize(urlSize));
+  putWord(out, start + 8, std::uint32_t(group));
+}
+
+}  // namespace
+
+void appendFieldBytes(std::string& out, QStringView field) {
+  const char16_t* p = field.utf16();
+  const qsizetype n = field.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const char32_t c = p[i];
+    if (c < 0x80) {
+      out += char(c);
+    } else if (c < 0x800) {
+      out += char(0xC0 | (c >> 6));
+      out += char(0x80 | (c & 0x3F));
+    } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 &&
+               p[i + 1] <= 0xDFFF) {
+      const char32_t u = 0x10000 + ((c - 0xD800) << 10) + (char32_t(p[i + 1]) - 0xDC00);
+      ++i;
+      out += char(0xF0 | (u >> 18));
+      out += char(0x80 | ((u >> 12) & 0x3F));
+      out += char(0x80 | ((u >> 6) & 0x3F));
+      out += char(0x80 | (u & 0x3F));
+    } else {
+      // A lone surrogate too: three bytes of its code point, so that it comes back as it was.
+      out += char(0xE0 | (c >> 12));
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    }
+  }
+}
+
+QString fieldText(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const size_t n = bytes.size();
+  QString out(qsizetype(n), Qt::Uninitialized);
+  char16_t* d = reinterpret_cast<char16_t*>(out.data());
+  qsizetype k = 0;
+  auto cont = [&](size_t at) { return at < n && (p[at] & 0xC0) == 0x80; };
+  for (size_t i = 0; i < n;) {
+    const unsigned c = p[i];
+    if (c < 0x80) {
+      d[k++] = char16_t(c);
+      ++i;
+    } else if (c >= 0xC0 && c < 0xE0 && cont(i + 1)) {
+      d[k++] = char16_t(((c & 0x1F) << 6) | (p[i + 1] & 0x3F));
+      i += 2;
+    } else if (c >= 0xE0 && c < 0xF0 && cont(i + 1) && cont(i + 2)) {
+      d[k++] = char16_t(((c & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F));
+      i += 3;
+    } else if (c >= 0xF0 && c < 0xF8 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
+      const char32_t u = ((c & 0x07) << 18) | ((p[i + 1] & 0x3F) << 12) | ((p[i + 2] & 0x3F) << 6) |
+                         (p[i + 3] & 0x3F);
+      d[k++] = char16_t(0xD800 + ((u - 0x10000) >> 10));
+      d[k++] = char16_t(0xDC00 + ((u - 0x10000) & 0x3FF));
+      i += 4;
+    } else {
+      d[k++] = u'\uFFFD';  // not a form the rows write
+      ++i;
+    }
+  }
+  out.truncate(k);
+  return out;
+}
+
+const RowKeyword* RowKeywords::add(const QString& field) {
+  RowKeyword& k = keywords_.emplace_back();
+  k.field = field;
+  appendFieldBytes(k.bytes, field);
+  k.hash = LineSet::hashBytes(k.bytes, 0);
+  if (!byField_.contains(field)) byField_.insert(field, &k);
+  return &k;
+}
+
+const RowKeyword* RowKeywords::intern(QStringView field) {
+  const QString text = field.toString();
+  const auto it = byField_.constFind(text);
+  return it != byField_.constEnd() ? *it : add(text);
+}
+
+bool RowChunk::holds(const char* p) const {
+  const char* begin = bytes.get();
+  return std::less_equal<const char*>()(begin, p) && std::less<const char*>()(p, begin + capacity);
+}
+
+void formEntryText(std::string& out, QStringView title, QStringView url, int group) {
+  formEntry(out, group, [&](int field) {
+    const size_t before = out.size();
+    appendFieldBytes(out, field == 0 ? title : url);
+    return out.size() - before;
+  });
+}
+
+void formEntryUtf8(std::string& out, const char* title, qsizetype titleSize, const char* url,
+                   qsizetype urlSize, int group) {
+  formEntry(out, group, [&](int field) {
+    const size_t before = out.size();
+    if (field == 0)
+      appendFieldUtf8(out, title, titleSize);
+    else
+      appendFieldUtf8(out, url, urlSize);
+    return out.size() - before;
+  });
+}
+
+ResultRows ResultRows::fromRows(const QList<ResultRow>& rows) {
+  ResultRows out;
+  out.reserve(size_t(rows.size()));
+  std::string entry;
+  for (const ResultRow& r : rows) {
+    entry.clear();
+    formEntryText(entry, r.title, r.url, r.group);
+    out.addRow(out.putEntry(entry), out.keywords().intern(r.keyword));
+  }
+  return out;
+}
+
+ResultRow ResultRows::row(qsizetype i) const {
+  const CompactRow& r = at(i);
+  return {r.keyword->field, fieldText(r.title()), fieldText(r.url()), r.group()};
+}
+
+QList<ResultRow> ResultRows::toList() const {
+  QList<ResultRow> list;
+  list.reserve(size());
+  for (qsizetype i = 0; i < size(); ++i) list.append(row(i));
+  return list;
+}
+
+QString ResultRows::dumpText() const {
+  qsizetype size = 0;
+  for (const CompactRow& r : rows_)
+    size += r.keyword->field.size() + qsizetype(r.titleSize()) + r.urlSize() + 16;
+  QString text;
+  text.reserve(size);
+  for (const CompactRow& r : rows_)
+    joinRecord(text, r.keyword->field, fieldText(r.title()), fieldText(r.url()), r.group());
+  return text;
+}
+
+void ResultRows::clear() {
+  rows_.clear();
+  chunks_.clear();
+  tables_.clear();
+  open_.reset();
+  ownKeywords_.reset();
+  lastFrom_ = nullptr;
+}
+
+void ResultRows::hold(const std::shared_ptr<const RowChunk>& chunk) {
+  // Rows come in order, so a piece already held is the last one, but for rows of two jobs
+  // that take turns; a piece twice in the list costs a pointer.
+  if (chunks_.empty() || chunks_.back() != chunk) chunks_.push_back(chunk);
+}
+
+void ResultRows::hold(const std::shared_ptr<const RowKeywords>& table) {
+  if (std::find(tables_.begin(), tables_.end(), table) == tables_.end()) tables_.push_back(table);
+}
+
+void ResultRows::append(const ResultRows& other) {
+  // Grows by half at least, so that a list taking batch after batch is copied seldom.
+  if (rows_.capacity() < rows_.size() + other.rows_.size())
+    rows_.reserve(std::max(rows_.size() + other.rows_.size(), rows_.capacity() * 3 / 2));
+  rows_.insert(rows_.end(), other.rows_.begin(), other.rows_.end());
+  for (const auto& c : other.chunks_) hold(c);
+  for (const auto& t : other.tables_) hold(t);
+}
+
+void ResultRows::appendFrom(const ResultRows& from, qsizetype i, size_t& chunk) {
+  const CompactRow& r = from.rows_[size_t(i)];
+  while (chunk < from.chunks_.size() && !from.chunks_[chunk]->holds(r.entry)) ++chunk;
+  if (chunk < from.chunks_.size()) hold(from.chunks_[chunk]);
+  if (lastFrom_ != &from) {
+    for (const auto& t : from.tables_) hold(t);
+    lastFrom_ = &from;
+  }
+  rows_.push_back(r);
+}
+
+RowKeywords& ResultRows::keywords() {
+  if (!ownKeywords_) {
+    ownKeywords_ = std::make_shared<RowKeywords>();
+    tables_.push_back(ownKeywords_);
+  }
+  return *ownKeywords_;
+}
+
+const char* ResultRows::putEntry(std::string_view entry) {
+  if (!open_ || open_->capacity - open_->used < entry.size()) {
+    auto chunk = std::make_shared<RowChunk>();
+    chunk->capacity = std::max(chunkBytes, entry.size());
+    chunk->bytes.reset(new char[chunk->capacity]);
+    open_ = chunk;
+    chunks_.push_back(std::move(chunk));
+  }
+  char* at = open_->bytes.get() + open_->used;
+  std::memcpy(at, entry.data(), entry.size());
+  open_->used += entry.size();
+  return at;
+}
+
+void ResultRows::removeDuplicates() {
+  // A flat set of the rows kept: each slot the top 32 bits of a row's hash and its place
+  // plus one. Rows are compared only where those bits agree, so no row is taken for another.
+  // The hashes are made some rows ahead and their slots fetched meanwhile, so that the waits
+  // for memory overlap.
+  const size_t n = rows_.size();
+  size_t width = 1024;
+  while (width < n + n / 3 + 1) width *= 2;
+  std::vector<std::uint64_t> table(width, 0);
+  const size_t mask = width - 1;
+  constexpr size_t ahead = 16;
+  std::uint64_t hashes[ahead];
+  auto hashOf = [&](size_t i) {
+    const CompactRow& r = rows_[i];
+    const std::uint64_t h = LineSet::hashBytes(r.entryBytes(), r.keyword->hash);
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(&table[size_t(h) & mask]);
+#endif
+    return h;
+  };
+  for (size_t i = 0; i < std::min(ahead, n); ++i) hashes[i] = hashOf(i);
+  size_t kept = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const CompactRow r = rows_[i];
+    const std::uint64_t hash = hashes[i % ahead];
+    // Row i + ahead lies after row i: kept rows are only ever moved down to below i.
+    if (i + ahead < n) hashes[i % ahead] = hashOf(i + ahead);
+    const auto tag = std::uint32_t(hash >> 32);
+    size_t s = size_t(hash) & mask;
+    bool seen = false;
+    for (; table[s] != 0; s = (s + 1) & mask) {
+      if (std::uint32_t(table[s] >> 32) == tag &&
+          rows_[size_t(table[s] & 0xFFFFFFFFu) - 1].sameLine(r)) {
+        seen = true;
+        break;
+      }
+    }
+    if (seen) continue;
+    rows_[kept] = r;
+    table[s] = (std::uint64_t(tag) << 32) | std::uint64_t(kept + 1);
+    ++kept;
+  }
+  rows_.resize(kept);
+}
+
+void RowSink::begin(const QStringList& keywords) {
+  keywords_.clear();
+  RowKeywords& table = rows_.keywords();
+  for (const QString& k : keywords) keywords_.push_back(table.add(recordField(k)));
+}
+
+void RowSink::entryUtf8(const char* title, qsizetype titleSize, const char* url, qsizetype urlSize,
+                        int group) {
+  formed_.clear();
+  formEntryUtf8(formed_, title, titleSize, url, urlSize, group);
+  pending_ = formed_;
+  entry_ = nullptr;
+}
+
+void RowSink::entry(const QString& title, const QString& url, int group) {
+  formed_.clear();
+  formEntryText(formed_, recordField(title), recordField(url), group);
+  pending_ = formed_;
+  entry_ = nullptr;
+}
+
+void RowSink::entryFormed(const char* title, qsizetype titleSize, const char* url,
+                          qsizetype urlSize, int group, const char* formed, size_t formedSize) {
+  if (!formed) {
+    entryUtf8(title, titleSize, url, urlSize, group);
+    return;
+  }
+  pending_ = std::string_view(formed, formedSize);
+  entry_ = nullptr;
+}
+
+void RowSink::add(int keyword) {
+  // The entry goes into the arena with its first row, once for all of its keywords.
+  if (!entry_) entry_ = rows_.putEntry(pending_);
+  rows_.addRow(entry_, keywords_[size_t(keyword)]);
+}
+
+}  // namespace norvik

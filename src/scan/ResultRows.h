@@ -1,0 +1,184 @@
+// Matches as compact rows: what a scan or a load hands to the result list, and what the list
+// keeps. A row is two pointers: to its keyword, in the job's keyword table, and to its entry
+// in an arena of bytes that never move once written (the entry's title and address as the
+// list shows them, and its group code). The fields are record fields (escaped, no line
+// breaks) in UTF-8; a lone surrogate of a text is written as the three bytes of its code
+// point, so that every text has one byte form and byte equality is text equality. One entry
+// that matched several keywords is stored once, for all of its rows.
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <cstdint>
+#include <cstring>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "scan/RecordSink.h"
+
+namespace norvik {
+
+// One row of the result list as texts: the four fields of a match record.
+struct ResultRow {
+  QString keyword;  // "Type" column
+  QString title;    // "Title" column
+  QString url;      // "URL" column
+  int group = 0;    // browser group code (any 32-bit value; 0..9 are the browsers)
+  bool operator==(const ResultRow&) const = default;
+};
+
+// A field's text in the rows' byte form, and back.
+void appendFieldBytes(std::string& out, QStringView field);
+QString fieldText(std::string_view bytes);
+
+// A keyword of a job's table: its record field, the field's bytes and their hash.
+struct RowKeyword {
+  QString field;
+  std::string bytes;
+  std::uint64_t hash = 0;
+};
+
+// The keywords of one job. Elements never move, so rows may point at them.
+class RowKeywords {
+ public:
+  // A keyword at the end of the table, whatever it holds.
+  const RowKeyword* add(const QString& field);
+  // The keyword with that field, added when it is not there yet.
+  const RowKeyword* intern(QStringView field);
+  const RowKeyword* at(qsizetype i) const { return &keywords_[size_t(i)]; }
+  qsizetype size() const { return qsizetype(keywords_.size()); }
+
+ private:
+  std::deque<RowKeyword> keywords_;
+  QHash<QString, const RowKeyword*> byField_;
+};
+
+// A piece of the arena.
+struct RowChunk {
+  std::unique_ptr<char[]> bytes;
+  size_t capacity = 0;
+  size_t used = 0;
+  bool holds(const char* p) const;
+};
+
+// An entry in the arena: title size, address size and group code (four bytes each, in the
+// machine's order), then the title's bytes and the address's.
+constexpr size_t entryHeader = 12;
+// Appends an entry of these record fields to `out`.
+void formEntryText(std::string& out, QStringView title, QStringView url, int group);
+// Appends an entry of the texts SQLite gave as bytes (UTF-8 that may be invalid, read as
+// KeywordMatcher::decodeUtf8 reads it), as fields: the sink's entry form.
+void formEntryUtf8(std::string& out, const char* title, qsizetype titleSize, const char* url,
+                   qsizetype urlSize, int group);
+
+struct CompactRow {
+  const char* entry;
+  const RowKeyword* keyword;
+
+  std::uint32_t titleSize() const { return word(0); }
+  std::uint32_t urlSize() const { return word(4); }
+  int group() const { return int(word(8)); }
+  std::string_view title() const { return {entry + entryHeader, titleSize()}; }
+  std::string_view url() const { return {entry + entryHeader + titleSize(), urlSize()}; }
+  // The entry's bytes, header included: equal bytes, equal title, address and group.
+  std::string_view entryBytes() const {
+    return {entry, entryHeader + size_t(titleSize()) + urlSize()};
+  }
+  // Whether the two are the same line (keyword text, title, address and group code).
+  bool sameLine(const CompactRow& other) const {
+    return (keyword == other.keyword || keyword->field == other.keyword->field) &&
+           entryBytes() == other.entryBytes();
+  }
+
+ private:
+  std::uint32_t word(size_t at) const {
+    std::uint32_t w;
+    std::memcpy(&w, entry + at, 4);
+    return w;
+  }
+};
+
+// Rows with what they point into. The job's rows, a batch of them on its way to the list,
+// and the list's rows are all of this kind: a batch shares the arena's pieces, it copies
+// no bytes.
+class ResultRows {
+ public:
+  ResultRows() = default;
+  // Rows of these texts (the fields as the list shows them).
+  static ResultRows fromRows(const QList<ResultRow>& rows);
+
+  qsizetype size() const { return qsizetype(rows_.size()); }
+  bool isEmpty() const { return rows_.empty(); }
+  const CompactRow& at(qsizetype i) const { return rows_[size_t(i)]; }
+  const std::vector<CompactRow>& rows() const { return rows_; }
+  // The four texts of a row.
+  ResultRow row(qsizetype i) const;
+  QList<ResultRow> toList() const;
+  // The rows as record lines, each ended by CR LF: what a dump file holds.
+  QString dumpText() const;
+
+  // Empties it, keeping the room for rows (assign an empty one to give that back).
+  void clear();
+  void reserve(size_t n) { rows_.reserve(n); }
+  // Appends every row of `other`, and holds what they point into.
+  void append(const ResultRows& other);
+  // Appends row `i` of `from`, and holds what it points into. `chunk` is where the search for
+  // its piece of the arena begins: rows taken in order of `from` pass each piece once.
+  void appendFrom(const ResultRows& from, qsizetype i, size_t& chunk);
+  // Keeps the first of every set of rows that are the same line, in order.
+  void removeDuplicates();
+
+  // Builds rows: the keyword table, entries put into the arena, rows of them.
+  RowKeywords& keywords();
+  // The entry that the next rows point at: its bytes as formEntryText or formEntryUtf8 gave
+  // them, copied into the arena.
+  const char* putEntry(std::string_view entry);
+  void addRow(const char* entry, const RowKeyword* keyword) { rows_.push_back({entry, keyword}); }
+
+ private:
+  void hold(const std::shared_ptr<const RowChunk>& chunk);
+  void hold(const std::shared_ptr<const RowKeywords>& table);
+
+  std::vector<CompactRow> rows_;
+  std::vector<std::shared_ptr<const RowChunk>> chunks_;
+  std::vector<std::shared_ptr<const RowKeywords>> tables_;
+  // What this one builds into, when it builds.
+  std::shared_ptr<RowChunk> open_;
+  std::shared_ptr<RowKeywords> ownKeywords_;
+  const ResultRows* lastFrom_ = nullptr;  // whose keyword tables appendFrom holds already
+};
+
+// What a scan job's records become when the job shows them in the window: rows, the
+// entries formed on the threads that match the rows where the scan can do that.
+class RowSink : public RecordSink {
+ public:
+  ResultRows& rows() { return rows_; }
+
+  void begin(const QStringList& keywords) override;
+  void entryUtf8(const char* title, qsizetype titleSize, const char* url, qsizetype urlSize,
+                 int group) override;
+  void entry(const QString& title, const QString& url, int group) override;
+  void add(int keyword) override;
+  EntryForm entryForm() const override { return &formEntryUtf8; }
+  void entryFormed(const char* title, qsizetype titleSize, const char* url, qsizetype urlSize,
+                   int group, const char* formed, size_t formedSize) override;
+
+ private:
+  ResultRows rows_;
+  std::vector<const RowKeyword*> keywords_;
+  std::string formed_;        // the current entry, formed here
+  std::string_view pending_;  // the current entry, not yet in the arena
+  const char* entry_ = nullptr;
+};
+
+}  // namespace norvik
+
+// A row may be moved in memory as bytes: a list of rows that grows is reallocated in place.
+Q_DECLARE_TYPEINFO(norvik::ResultRow, Q_RELOCATABLE_TYPE);

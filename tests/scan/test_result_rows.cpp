@@ -1,0 +1,315 @@
+// Matches as compact rows against the record text they stand for: the rows a scan shows, their
+// order, the counts and the progress are those of the scan's records written as a text and
+// displayed from it, duplicates removed or not.
+#include <gtest/gtest.h>
+
+#include <QRandomGenerator>
+#include <QSet>
+
+#include <memory>
+
+#include "scan/KeywordMatcher.h"
+#include "scan/ResultRows.h"
+#include "scan/ScanTestSupport.h"
+#include "scan/UntCore.h"
+#include "scan/UntScanThread.h"
+#include "support/TestSupport.h"
+
+using namespace norvik;
+using test::FakeHome;
+using test::FakeTarget;
+using test::TestJob;
+
+namespace {
+
+// The records as a record text, each field formed from what the scan found: the text that
+// DisplayResult is given for a load of the scan's dump file.
+class RecordTextSink : public RecordSink {
+ public:
+  QString text;
+  void begin(const QStringList& keywords) override {
+    for (const QString& k : keywords) keywords_.append(recordField(k));
+  }
+  void entryUtf8(const char* title, qsizetype titleSize, const char* url, qsizetype urlSize,
+                 int group) override {
+    entry(KeywordMatcher::decodeUtf8(title, titleSize), KeywordMatcher::decodeUtf8(url, urlSize),
+          group);
+  }
+  void entry(const QString& title, const QString& url, int group) override {
+    title_ = recordField(title);
+    url_ = recordField(url);
+    group_ = group;
+  }
+  void add(int keyword) override { joinRecord(text, keywords_[keyword], title_, url_, group_); }
+
+ private:
+  QStringList keywords_;
+  QString title_, url_;
+  int group_ = 0;
+};
+
+// What the display showed: the rows, and the calls from the first of the display ("dup") to
+// the statistics.
+struct Shown {
+  QList<ResultRow> rows;
+  QStringList log;
+};
+
+Shown displayPart(const FakeTarget& target) {
+  QStringList log = target.log.mid(target.log.indexOf("dup"));
+  log.removeAll("done");
+  return {target.rows, log};
+}
+
+const QStringList ieNames = {"http://ie.example/news;today", QString("ie ") + QChar(0xD800) + "x",
+                             "http://ie.example/plain"};
+
+// A scan of the current home through the row path, and the text path: the same scan with its
+// records written as a text, then that text displayed by a load.
+std::pair<Shown, Shown> bothPaths(const QString& keys, bool duplicates) {
+  FakeTarget rowTarget;
+  rowTarget.duplicates = duplicates;
+  TestJob rowJob(&rowTarget);
+  rowJob.ieNames = ieNames;
+  rowJob.setStrKey(keys);
+  rowJob.Execute();
+
+  RecordTextSink records;
+  FakeTarget scanTarget;
+  TestJob textScan(&scanTarget);
+  textScan.ieNames = ieNames;
+  textScan.setStrKey(keys);
+  textScan.setRecordSink(&records);
+  textScan.Execute();
+
+  FakeTarget loadTarget;
+  loadTarget.duplicates = duplicates;
+  TestJob load(&loadTarget);
+  load.setLoadOnly(true);
+  load.setData(records.text);
+  load.Execute();
+  // The text a scan is shown from is the text of its records.
+  EXPECT_EQ(rowJob.displayed, QStringList({records.text}));
+  return {displayPart(rowTarget), displayPart(loadTarget)};
+}
+
+// Rows by group, each group in append order: what the list shows under each header.
+QMap<int, QList<ResultRow>> byGroup(const QList<ResultRow>& rows) {
+  QMap<int, QList<ResultRow>> groups;
+  for (const ResultRow& r : rows) groups[r.group].append(r);
+  return groups;
+}
+
+void expectSame(const std::pair<Shown, Shown>& paths, qsizetype atLeast) {
+  const auto& [rows, text] = paths;
+  EXPECT_GE(rows.rows.size(), atLeast);
+  EXPECT_EQ(rows.rows, text.rows);
+  EXPECT_EQ(byGroup(rows.rows), byGroup(text.rows));
+  EXPECT_EQ(rows.log, text.log);  // maximum, rows, reset and the counts of the chart
+  EXPECT_EQ(ResultRows::fromRows(rows.rows).dumpText(), ResultRows::fromRows(text.rows).dumpText());
+}
+
+}  // namespace
+
+TEST(ResultRows, FieldBytesGiveTheTextBackAndEqualBytesAreEqualTexts) {
+  const QString texts[] = {
+      "",
+      "plain ascii",
+      QString::fromUtf8("Caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"),  // two, three, four bytes
+      QString(QChar(0xD800)),                                          // a lone high surrogate
+      QString(QChar(0xDC00)) + "x",                                    // a lone low one
+      QString(QChar(0xDBFF)) + QChar(0xDFFF),                          // the last pair
+      QString(QChar(0xFEFF)) + "mark",
+      QString(QChar(0xFFFD)),
+      QString(QChar(0x7FF)) + QChar(0x800) + QChar(0xFFFF),
+  };
+  QSet<QByteArray> seen;
+  for (const QString& t : texts) {
+    SCOPED_TRACE(t.toStdString());
+    std::string bytes;
+    appendFieldBytes(bytes, t);
+    EXPECT_EQ(fieldText(bytes), t);
+    seen.insert(QByteArray::fromStdString(bytes));
+    // A text without lone surrogates is written as its UTF-8.
+    if (t.isValidUtf16()) {
+      EXPECT_EQ(QByteArray::fromStdString(bytes), t.toUtf8());
+    }
+  }
+  EXPECT_EQ(seen.size(), qsizetype(std::size(texts)));  // no two texts share their bytes
+  // A lone surrogate and the replacement character are different texts, and bytes.
+  std::string a, b;
+  appendFieldBytes(a, QString(QChar(0xD800)));
+  appendFieldBytes(b, QString(QChar(0xFFFD)));
+  EXPECT_NE(a, b);
+}
+
+TEST(ResultRows, EntriesFormedFromSqliteBytesAreThoseOfTheirTexts) {
+  const QByteArray values[] = {"News; sport",
+                               "line\r\nbreak",
+                               "Caf\xC3\xA9",
+                               "bad \xFF\xFE byte",
+                               "\xED\xA0\x80 encoded surrogate",
+                               "\xEF\xBB\xBF mark",
+                               ""};
+  for (const QByteArray& v : values) {
+    SCOPED_TRACE(v.toStdString());
+    std::string fromBytes, fromText;
+    formEntryUtf8(fromBytes, v.constData(), v.size(), "u;1", 3, 5);
+    formEntryText(fromText, recordField(KeywordMatcher::decodeUtf8(v.constData(), v.size())),
+                  u"u\\comma\\1", 5);
+    EXPECT_EQ(fromBytes, fromText);
+  }
+}
+
+TEST(ResultRows, RemovingDuplicatesKeepsTheFirstOfEveryLine) {
+  // Keywords listed twice, fields that differ only in case or in their group, many repeats.
+  QRandomGenerator rng(3);
+  const QString keywords[] = {"a", "b", "A", "a", "c;d", "c\\comma\\d"};
+  QList<ResultRow> rows;
+  for (int i = 0; i < 20000; ++i)
+    rows.append({recordField(keywords[rng.bounded(6)]), QString("T%1").arg(rng.bounded(9)),
+                 QString("u%1").arg(rng.bounded(7)), int(rng.bounded(3))});
+  ResultRows compact = ResultRows::fromRows(rows);
+  compact.removeDuplicates();
+  QString text;
+  for (const ResultRow& r : rows) joinRecord(text, r.keyword, r.title, r.url, r.group);
+  QList<QStringView> lines = splitLineViews(text);
+  removeDuplicateLines(lines);
+  QString kept;
+  for (QStringView l : lines) {
+    kept += l;
+    kept += u"\r\n";
+  }
+  EXPECT_EQ(compact.dumpText(), kept);
+  EXPECT_LT(compact.size(), rows.size());
+  EXPECT_GT(compact.size(), 100);
+}
+
+TEST(ResultRows, ABatchKeepsWhatItsRowsPointIntoWhenTheirJobHasGone) {
+  ResultRows batch;
+  QList<ResultRow> expected;
+  {
+    auto source = std::make_unique<ResultRows>();
+    RowSink sink;
+    sink.begin({"kw", "other"});
+    // Past one piece of the arena, so that the batch holds several.
+    const QByteArray big(300 * 1024, 'x');
+    for (int i = 0; i < 12; ++i) {
+      const QByteArray title = QByteArray::number(i) + big;
+      sink.entryUtf8(title.constData(), title.size(), "http://a/", 9, i % 6);
+      sink.add(0);
+      sink.add(1);
+      expected.append({"kw", QString::fromLatin1(title), "http://a/", i % 6});
+      expected.append({"other", QString::fromLatin1(title), "http://a/", i % 6});
+    }
+    size_t chunk = 0;
+    for (qsizetype i = 0; i < sink.rows().size(); ++i) batch.appendFrom(sink.rows(), i, chunk);
+  }
+  EXPECT_EQ(batch.toList(), expected);
+}
+
+TEST(ResultRows, AScanShowsWhatItsRecordTextShowsOnTheFixtureStores) {
+  FakeHome home;
+  const QString chrome = home.configPath() + "/google-chrome/Default/";
+  test::makeChromiumHistory(chrome + "History",
+                            {{"http://a.example/news;1", "News; today"},
+                             {"http://a.example/news;1", "News; today"},  // the same entry twice
+                             {"http://b.example/", "Two\r\nlines of news"},
+                             {"http://c.example/caf\xC3\xA9", "Caf\xC3\xA9 news \xE2\x82\xAC"},
+                             {"http://d.example/bad\xFF", "bad \xFE bytes news"},
+                             {"http://e.example/news", ""},
+                             {"http://f.example/NEWS", "Upper case NEWS"},
+                             {"http://g.example/sport", "Sport only"}});
+  test::makeHistoryIndex(
+      chrome + "History Index 2013-01",
+      {{"http://h.example/news", "Indexed news"}, {"http://a.example/news;1", "News; today"}});
+  test::makeFirefoxPlaces(home.path() + "/.mozilla/firefox/p.default/places.sqlite",
+                          {{"http://ff.example/news", "Firefox news"},
+                           {"http://a.example/news;1", "News; today"},
+                           {"http://ff.example/news", "Firefox news"}});
+  // Opera's history in UTF-16 with a lone surrogate in a title.
+  QString opera = QString("Opera ") + QChar(0xDC01) + " news\nhttp://op.example/news\n1\n" +
+                  "Opera sport\nhttp://op.example/sport\n1\n";
+  QByteArray utf16("\xFF\xFE", 2);
+  utf16.append(reinterpret_cast<const char*>(opera.utf16()), opera.size() * 2);
+  test::writeFile(home.path() + "/.opera/global_history.dat", utf16);
+
+  // "news" twice: its lines are equal lines. "ie;" has its ";" escaped in every line.
+  const QString keys =
+      "news\r\nsport\r\nnews\r\nexample\r\nie\r\n" + QString(QChar(0xD800)) + "\r\nCaf\u00E9\r\n";
+  for (const bool duplicates : {false, true}) {
+    SCOPED_TRACE(duplicates ? "duplicates removed" : "duplicates kept");
+    const auto paths = bothPaths(keys, duplicates);
+    expectSame(paths, 20);
+    // "news" listed twice makes equal lines: they are taken out with the duplicates.
+    QSet<QString> lines;
+    for (const ResultRow& r : paths.first.rows)
+      lines.insert(recordLine(r.keyword, r.title, r.url, r.group));
+    if (duplicates)
+      EXPECT_EQ(lines.size(), paths.first.rows.size());
+    else
+      EXPECT_LT(lines.size(), paths.first.rows.size());
+  }
+}
+
+TEST(ResultRows, AScanShowsWhatItsRecordTextShowsOnALargeHome) {
+  FakeHome home;
+  // 200,000 rows with many repeated entries, ";" in addresses, non-ASCII titles.
+  test::makeNumberedChromiumHistory(
+      home.configPath() + "/google-chrome/Default/History", 200000,
+      "'http://site' || (i % 3000) || '.example/p;' || (i % 7)",
+      "CASE i % 4 WHEN 0 THEN 'Caf' || char(233) || ' news ' || (i % 50) WHEN 1 THEN 'Weather "
+      "and sport' WHEN 2 THEN 'news; page ' || (i % 900) ELSE 'Other ' || (i % 13) END");
+  const QString keys = "news\r\nsport\r\nexample/p;3\r\nsite12\r\nnews\r\ncaf\u00E9\r\n";
+  for (const bool duplicates : {false, true}) {
+    SCOPED_TRACE(duplicates ? "duplicates removed" : "duplicates kept");
+    expectSame(bothPaths(keys, duplicates), duplicates ? 1000 : 200000);
+  }
+}
+
+TEST(ResultRows, AScanStoppedBeforeItsDisplayShowsNoRows) {
+  FakeHome home;
+  test::makeChromiumHistory(home.configPath() + "/google-chrome/Default/History",
+                            {{"http://a/news", "News"}, {"http://b/news", "More news"}});
+  FakeTarget target;
+  TestJob job(&target);
+  job.setStrKey("news\r\n");
+  // Stopped once the stores are read: the display sets its maximum and shows nothing.
+  target.onStep = [&] { job.Terminate(); };
+  job.Execute();
+  ASSERT_EQ(job.displayed.size(), 1);
+  EXPECT_FALSE(job.displayed[0].isEmpty());  // it had found records
+  EXPECT_TRUE(target.rows.isEmpty());
+  const QStringList log = displayPart(target).log;
+  ASSERT_EQ(log.size(), 4);
+  EXPECT_EQ(log[0], "dup");
+  EXPECT_EQ(log[1], QString("max %1").arg(job.displayed[0].count("\r\n")));
+  EXPECT_EQ(log.mid(2), QStringList({"reset", "stats 0 0 0 0 0 0"}));
+}
+
+TEST(ResultRows, AStopDuringTheDisplayOfAScanKeepsTheRowsSoFar) {
+  FakeHome home;
+  test::makeNumberedChromiumHistory(home.configPath() + "/google-chrome/Default/History", 5000,
+                                    "'http://site.example/news/' || i", "'Page ' || i");
+  FakeTarget whole;
+  TestJob all(&whole);
+  all.setStrKey("news\r\nsite\r\n");
+  all.Execute();
+  ASSERT_EQ(whole.rows.size(), 10000);
+
+  FakeTarget target;
+  TestJob job(&target);
+  job.setStrKey("news\r\nsite\r\n");
+  bool displaying = false;
+  target.onSetMax = [&] { displaying = target.log.contains("dup"); };
+  target.onRows = [&] {
+    if (displaying) job.Terminate();
+  };
+  job.Execute();
+  const qsizetype n = target.rows.size();
+  ASSERT_GT(n, 0);
+  EXPECT_LT(n, 10000);
+  EXPECT_EQ(target.rows, whole.rows.mid(0, n));
+  EXPECT_EQ(displayPart(target).log, QStringList({"dup", "max 10000", QString("rows %1").arg(n),
+                                                  "reset", QString("stats %1 0 0 0 0 0").arg(n)}));
+}
