@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include "platform/platform.h"
 #include "support/Printers.h"
 #include "support/TestSupport.h"
 #include "text/TextFile.h"
@@ -165,6 +166,39 @@ TEST(TextFileWrite, ATextBeginningLikeAMarkStillReadsBack) {
   EXPECT_EQ(encodeLines({u"\uFEFFw"_qs}), B("\xEF\xBB\xBF\xEF\xBB\xBFw\r\n"));
   // Further in the text it is an ordinary character and no mark is written.
   EXPECT_EQ(encodeLines({"a", u"\uFEFF"_qs}), B("a\r\n\xEF\xBB\xBF\r\n"));
+}
+
+// Text that would not read back from the code page's bytes (characters it cannot hold, or
+// bytes that read as other UTF-8) is written as UTF-8 with a mark; text that would is written
+// in the code page, without one.
+TEST(TextFileWrite, TextTheCodePageCannotHoldIsWrittenAsMarkedUtf8AndReadsBack) {
+  struct Case {
+    QStringList lines;
+    bool marked;  // where the code page is Windows-1252
+  } cases[] = {
+      {{u"\u6771\u4eac"_qs}, true},                   // beyond Windows-1252
+      {{"news", u"\u6771\u4eac"_qs, "sport"}, true},  // one such line among others
+      {{u"\u00C3\u00A9"_qs}, true},  // its Windows-1252 bytes are the UTF-8 of "\u00E9"
+      {{u"caf\u00E9"_qs, u"\u20AC"_qs}, false},
+      {{"plain"}, false},
+  };
+  QTemporaryDir dir;
+  const QString path = dir.path() + "/keywords.nvk";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines.join('|').toStdString());
+    const QByteArray bytes = encodeLines(c.lines);
+    EXPECT_EQ(splitLines(decodeText(bytes)), c.lines);
+    ASSERT_TRUE(writeTextLines(path, c.lines));
+    EXPECT_EQ(readTextLines(path), c.lines);
+    // Where the code page is UTF-8 it holds every text: no mark is ever needed.
+    const bool marked = !platform::ansiIsUtf8() && c.marked;
+    QString text;
+    for (const QString& line : c.lines) text += line + "\r\n";
+    if (marked)
+      EXPECT_EQ(bytes, "\xEF\xBB\xBF" + text.toUtf8());
+    else
+      EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
+  }
 }
 
 TEST(TextFileWrite, FiftyMegabytesWriteAndReadBack) {
