@@ -59,10 +59,15 @@ Result runScanner(const QStringList& args,
   return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
 }
 
-// This environment with TMPDIR, where the private copies are made, set to `folder`.
-QProcessEnvironment withTemporaryFolder(const QString& folder) {
+// This environment with the temporary folder, where the private copies are made, set to
+// `folder` (TMPDIR; on Windows TMP and TEMP). Not every test that uses it is built for Windows.
+[[maybe_unused]] QProcessEnvironment withTemporaryFolder(const QString& folder) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("TMPDIR", folder);
+#ifdef _WIN32
+  env.insert("TMP", QDir::toNativeSeparators(folder));
+  env.insert("TEMP", QDir::toNativeSeparators(folder));
+#endif
   return env;
 }
 

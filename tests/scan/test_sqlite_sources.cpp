@@ -34,13 +34,14 @@ namespace {
 
 class SqliteSources : public ::testing::Test {
  protected:
-  QString chrome() const { return home.configPath() + "/google-chrome/"; }
-  QString rockMelt() const { return home.configPath() + "/rockmelt/"; }
-  QString dragon() const { return home.configPath() + "/comodo-dragon/"; }
-  QString firefox() const { return home.path() + "/.mozilla/firefox/"; }
-  QString firefoxXdg() const { return home.configPath() + "/mozilla/firefox/"; }
-  QString opera() const { return home.path() + "/.opera/"; }
+  QString chrome() const { return places.chrome; }
+  QString rockMelt() const { return places.rockMelt; }
+  QString dragon() const { return places.dragon; }
+  QString firefox() const { return places.firefox; }
+  QString firefoxXdg() const { return places.firefoxXdg; }
+  QString opera() const { return places.opera; }
   FakeHome home;
+  StorePlaces places = storePlaces(home.path(), home.configPath());
 };
 
 #ifndef _WIN32
@@ -156,7 +157,9 @@ TEST_F(SqliteSources, SourcesStoresRowsAndKeywordsInOrder) {
   makeChromiumHistory(dragon() + "Default/History", {{"http://cd/", "zeta; semi"}});
   makeFirefoxPlaces(firefox() + "abc.default/places.sqlite", {{"http://ff/alpha", "Fire"}});
   writeFile(firefox() + "abc.default/places.sqlite-journal", "junk");
-  makeFirefoxPlaces(firefoxXdg() + "xyz.default/places.sqlite", {{"http://ffx/zeta", ""}});
+  // Linux has a second Firefox folder, Windows none.
+  const bool xdg = !firefoxXdg().isEmpty();
+  if (xdg) makeFirefoxPlaces(firefoxXdg() + "xyz.default/places.sqlite", {{"http://ffx/zeta", ""}});
   writeFile(opera() + "global_history.dat", "Opera title\nhttp://op/alpha\n12345\n");
 
   const Scan s = scan("zeta\r\nalpha\r\n", [](FakeTarget&, TestJob& job) {
@@ -170,16 +173,19 @@ TEST_F(SqliteSources, SourcesStoresRowsAndKeywordsInOrder) {
                               "zeta;x;http://p1.com/zeta;0\r\n"
                               "alpha;;http://rm/alpha;4\r\n"
                               "zeta;zeta\\comma\\ semi;http://cd/;5\r\n"
-                              "alpha;Fire;http://ff/alpha;1\r\n"
-                              "zeta;;http://ffx/zeta;1\r\n"
+                              "alpha;Fire;http://ff/alpha;1\r\n" +
+                              QString(xdg ? "zeta;;http://ffx/zeta;1\r\n" : "") +
                               "alpha;Opera title;http://op/alpha;2\r\n"
                               "zeta;--;http://ie/zeta;3\r\n"));
-  EXPECT_EQ(storeLog(s.log),
-            QStringList({"max 3",  "step 3", "reset",  "max 1",  "step 1", "reset",  "max 1",
-                         "step 1", "reset",  "max 1",  "step 1", "reset",  "max 1",  "step 1",
-                         "reset",  "max 1",  "step 1", "reset",  "max 1",  "step 1", "reset"}));
+  QStringList stores = {"max 3", "step 3", "reset"};
+  for (int i = 0; i < (xdg ? 6 : 5); ++i)
+    stores << "max 1"
+           << "step 1"
+           << "reset";
+  EXPECT_EQ(storeLog(s.log), stores);
   EXPECT_EQ(s.log.mid(s.log.indexOf("dup")),
-            QStringList({"dup", "max 12", "rows 12", "reset", "stats 6 2 1 1 1 1", "done"}));
+            xdg ? QStringList({"dup", "max 12", "rows 12", "reset", "stats 6 2 1 1 1 1", "done"})
+                : QStringList({"dup", "max 11", "rows 11", "reset", "stats 6 1 1 1 1 1", "done"}));
 }
 
 TEST_F(SqliteSources, NoKeywordsStillReadsAndShowsEveryStore) {
