@@ -110,8 +110,13 @@ TEST(BrowserGroups, CodesHeadersAndLabels) {
 }
 
 TEST(BrowserGroups, MoreImageNamesForCloseBrowsers) {
+#ifdef _WIN32
+  // Chromium and the new Opera run as chrome.exe and opera.exe, which the classic names hold.
+  EXPECT_EQ(moreBrowserImageNames(), QStringList({"msedge.exe", "brave.exe", "vivaldi.exe"}));
+#else
   EXPECT_EQ(moreBrowserImageNames(),
             QStringList({"opera", "chromium", "msedge", "brave", "vivaldi-bin"}));
+#endif
   // The six classic ones first, in their own order.
   EXPECT_EQ(browserImageNames(), QStringList({"chrome.exe", "iexplore.exe", "firefox.exe",
                                               "opera.exe", "rockmelt.exe", "dragon.exe"}) +

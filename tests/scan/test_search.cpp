@@ -60,12 +60,18 @@ TEST_F(SearchFileTest, OwnFilesFirstThenSubfoldersDepthFirst) {
 }
 
 TEST_F(SearchFileTest, EveryNameHoldingTheMaskIsListed) {
-  for (const char* n : {"History", "History-journal", "Archived History", "History Index 2013-05",
-                        "Cookies", "history"})
+  for (const char* n :
+       {"History", "History-journal", "Archived History", "History Index 2013-05", "Cookies"})
     file(QString("Default/") + n);
-  EXPECT_EQ(search("*history*"), QStringList({"Default/Archived History", "Default/History",
-                                              "Default/History Index 2013-05",
-                                              "Default/History-journal", "Default/history"}));
+  QStringList expected = {"Default/Archived History", "Default/History",
+                          "Default/History Index 2013-05", "Default/History-journal"};
+#ifndef _WIN32  // a second file only where letter case is told apart
+  file("Default/history");
+  expected << "Default/history";
+#endif
+  QStringList found = search("*history*");
+  found.sort();  // in the file system's order on Windows
+  EXPECT_EQ(found, expected);
 }
 
 TEST_F(SearchFileTest, HiddenFoldersAreNotEnteredHiddenFilesAreFound) {

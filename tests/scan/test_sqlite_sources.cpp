@@ -228,9 +228,11 @@ TEST_F(SqliteSources, BadStoresAreSkippedAndTheScanGoesOn) {
   // A file that is no database is named as cut short; an empty one is an empty database, and
   // one without the table or a column is a database of another kind, passed over in silence.
   EXPECT_EQ(storeLog(s.log),
-            QStringList({"cut short " + chrome() + "A/History: file is not a database", "max 1",
-                         "reset", "max 1", "step 1", "reset",
-                         "cut short " + firefox() + "p/places.sqlite: file is not a database",
+            QStringList({"cut short " + QDir::toNativeSeparators(chrome() + "A/History") +
+                             ": file is not a database",
+                         "max 1", "reset", "max 1", "step 1", "reset",
+                         "cut short " + QDir::toNativeSeparators(firefox() + "p/places.sqlite") +
+                             ": file is not a database",
                          "max 1", "step 1", "reset"}));
 }
 
@@ -509,7 +511,7 @@ TEST(SqliteSourcesDamage, AStoreDamagedPartWayKeepsItsFirstRecordsAndResetsTheBa
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(rowCount) + " rows");
       FakeHome home;
-      const QString chrome = home.configPath() + "/google-chrome/";
+      const QString chrome = storePlaces(home.path(), home.configPath()).chrome;
       const QString damaged = chrome + "Default/History";
       QDir().mkpath(QFileInfo(damaged).path());
       {
@@ -545,9 +547,9 @@ TEST(SqliteSourcesDamage, AStoreDamagedPartWayKeepsItsFirstRecordsAndResetsTheBa
       EXPECT_EQ(log[0].mid(4).toInt(), c.counted ? rowCount : readBeforeDamage);
       // The store is named as cut short, and the bar goes back to 0 before the next store
       // starts.
-      EXPECT_EQ(log.mid(2),
-                QStringList({"cut short " + damaged + ": database disk image is malformed", "reset",
-                             "max 2", "step 2", "reset"}));
+      EXPECT_EQ(log.mid(2), QStringList({"cut short " + QDir::toNativeSeparators(damaged) +
+                                             ": database disk image is malformed",
+                                         "reset", "max 2", "step 2", "reset"}));
       EXPECT_EQ(s.records.count("\r\n"), readBeforeDamage + 2);
       // The rows before the damage, in order, and no other.
       const QStringList lines = splitLines(s.records);
@@ -659,28 +661,27 @@ TEST(SqliteSourcesViews, AViewInPlaceOfTheTableIsPassedOver) {
   // store's record).
   const struct {
     const char* table;
-    const char* store;  // below the fake home
+    const char* store;  // below the browser's folder
     const char* next;
     bool chromium;
   } cases[] = {
-      {"urls", "/.config/google-chrome/Default/History", "/.config/google-chrome/Profile 1/History",
-       true},
-      {"pages_content", "/.config/google-chrome/Default/History Index 2013-05",
-       "/.config/google-chrome/Profile 1/History", true},
-      {"moz_places", "/.mozilla/firefox/a.default/places.sqlite",
-       "/.mozilla/firefox/b.default/places.sqlite", false},
+      {"urls", "Default/History", "Profile 1/History", true},
+      {"pages_content", "Default/History Index 2013-05", "Profile 1/History", true},
+      {"moz_places", "a.default/places.sqlite", "b.default/places.sqlite", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.table);
     FakeHome home;
+    const StorePlaces places = storePlaces(home.path(), home.configPath());
+    const QString folder = c.chromium ? places.chrome : places.firefox;
     {
-      Db db(home.path() + c.store);
+      Db db(folder + c.store);
       db.exec((std::string("CREATE VIEW ") + c.table + endlessView).c_str());
     }
     if (c.chromium)
-      makeChromiumHistory(home.path() + c.next, {{"http://next/kw", "next"}});
+      makeChromiumHistory(folder + c.next, {{"http://next/kw", "next"}});
     else
-      makeFirefoxPlaces(home.path() + c.next, {{"http://next/kw", "next"}});
+      makeFirefoxPlaces(folder + c.next, {{"http://next/kw", "next"}});
     FakeTarget target;
     TestJob job(&target);
     job.setStrKey("kw\r\n");
