@@ -317,7 +317,7 @@ TEST_F(SqliteSources, TheUsersFilesAreNeverTouchedAndTheCopiesGo) {
   // file, or that another process holds locked, is copied. Either way no byte of the user's
   // files changes, no file appears beside them, and no copy is left.
   QTemporaryDir tmp;
-  ScopedEnv tmpdir("TMPDIR", tmp.path().toUtf8().constData());
+  const ScopedTemporaryFolder tmpdir(tmp.path());
   const QString history = chrome() + "Default/History";
   makeChromiumHistory(history, {{"http://a/kw", "A"}, {"http://b/", "b"}});
   // Write-ahead log mode, as Firefox keeps it, but closed: no log beside it.
@@ -383,8 +383,9 @@ TEST_F(SqliteSources, TheUsersFilesAreNeverTouchedAndTheCopiesGo) {
     EXPECT_EQ(u8(s.records), u8("kw;A;http://a/kw;0\r\nkw;;http://ff/kw;1\r\n"));
     // The two stores', then the display's own.
     EXPECT_EQ(copyWhileRead, QList<bool>({c.copied || alwaysCopied, alwaysCopied, false}));
-    // Where an open file can lose its name, a copy has none while it is read.
-    EXPECT_EQ(namedCopyWhileRead, QList<bool>({alwaysCopied && c.copied, alwaysCopied, false}));
+    // Where an open file can lose its name, a copy has none while it is read; on Windows,
+    // where it cannot, every copy is named.
+    EXPECT_EQ(namedCopyWhileRead, QList<bool>({alwaysCopied, alwaysCopied, false}));
     EXPECT_EQ(snapshot(home.path()), before);  // no byte changed, no -shm or -journal appeared
     EXPECT_TRUE(QDir(tmp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
     QFile::remove(history + "-journal");

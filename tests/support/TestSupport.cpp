@@ -150,6 +150,16 @@ ScopedEnv::~ScopedEnv() {
   setEnv(name_.c_str(), old_);
 }
 
+ScopedTemporaryFolder::ScopedTemporaryFolder(const QString& folder)
+    : tmpdir_("TMPDIR", folder.toUtf8().constData())
+#ifdef _WIN32
+      ,
+      tmp_("TMP", QDir::toNativeSeparators(folder).toLocal8Bit().constData()),
+      temp_("TEMP", QDir::toNativeSeparators(folder).toLocal8Bit().constData())
+#endif
+{
+}
+
 #ifndef _WIN32
 bool blockedOnSwappedFifo(const QStringList& files, const std::function<void()>& work,
                           const std::function<void()>& stop) {

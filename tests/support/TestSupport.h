@@ -67,6 +67,19 @@ class ScopedEnv {
   std::optional<std::string> old_;
 };
 
+// The temporary folder, where a scan makes its private copies, is `folder` for the lifetime of
+// the object: TMPDIR, and on Windows TMP and TEMP as well.
+class ScopedTemporaryFolder {
+ public:
+  explicit ScopedTemporaryFolder(const QString& folder);
+
+ private:
+  ScopedEnv tmpdir_;
+#ifdef _WIN32
+  ScopedEnv tmp_, temp_;
+#endif
+};
+
 #ifndef _WIN32
 // Whether `work`, run on a thread of its own while a FIFO is swapped in and out of the place
 // of each of `files` (regular files) again and again, was ever left waiting on a FIFO. Each
