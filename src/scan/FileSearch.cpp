@@ -7,12 +7,11 @@ namespace norvik {
 
 namespace {
 
-void searchFolder(const QString& PathName, const QString& mask, QStringList& strList,
+namespace pf = norvik::platform;
+
+// `folder` ends in exactly one separator, the system's own, as every path formed below it.
+void searchFolder(const QString& folder, const QString& mask, QStringList& strList,
                   VisitedFolders& visited) {
-  namespace pf = norvik::platform;
-  if (PathName.isEmpty()) return;
-  QString folder = PathName;
-  if (!pf::isPathSeparator(folder.back().unicode())) folder += QChar(pf::pathSeparator());
   const std::u16string folderText = folder.toStdU16String();
 
   // A folder reached a second time through a link is not entered again.
@@ -30,16 +29,33 @@ void searchFolder(const QString& PathName, const QString& mask, QStringList& str
   for (const auto& e : entries) {
     if (!e.isDirectory || e.isHidden || e.isSystem) continue;
     if (e.name == u"." || e.name == u"..") continue;
-    searchFolder(folder + toQString(e.name), mask, strList, visited);
+    searchFolder(folder + toQString(e.name) + QChar(pf::pathSeparator()), mask, strList, visited);
   }
 }
 
 }  // namespace
 
+QString searchRoot(const QString& PathName) {
+  if (PathName.isEmpty()) return {};
+  // One separator throughout (Windows takes "/" as well, and a root in Qt's form would give
+  // "C:/x\\History"), and one at the end however many the root had, so that a file is
+  // always named by the same text.
+  QString folder = PathName;
+  const QChar separator(pf::pathSeparator());
+  for (QChar& c : folder)
+    if (pf::isPathSeparator(c.unicode())) c = separator;
+  qsizetype end = folder.size();
+  while (end > 1 && folder[end - 1] == separator && folder[end - 2] == separator) --end;
+  folder.truncate(end);
+  if (folder.back() != separator) folder += separator;
+  return folder;
+}
+
 void SearchFile(const QString& PathName, const QString& mask, QStringList& strList,
                 VisitedFolders* visited) {
+  if (PathName.isEmpty()) return;
   VisitedFolders local;
-  searchFolder(PathName, mask, strList, visited ? *visited : local);
+  searchFolder(searchRoot(PathName), mask, strList, visited ? *visited : local);
 }
 
 QString fileNamePart(const QString& path) {

@@ -17,9 +17,15 @@ using VisitedFolders = std::set<std::pair<quint64, quint64>>;
 // ("*" and "?", case ignored). A folder's own files come first, then its subfolders depth
 // first; hidden and system subfolders are not entered, hidden and system files are listed.
 // Missing or unreadable folders add nothing; nothing is reported. An empty PathName searches
-// nothing (it would otherwise mean the root of the drive).
+// nothing (it would otherwise mean the root of the drive). Every path found has the system's
+// own separator throughout (pathSeparator; Windows: "\\", also where PathName has "/"), and
+// the same text whether PathName ends in separators or not.
 void SearchFile(const QString& PathName, const QString& mask, QStringList& strList,
                 VisitedFolders* visited = nullptr);
+
+// The folder a search starts in, as SearchFile forms it: every separator the system's own,
+// exactly one at the end. Empty for an empty PathName.
+QString searchRoot(const QString& PathName);
 
 // The file-name part of a path: the text after the last separator.
 QString fileNamePart(const QString& path);

@@ -167,13 +167,27 @@ QByteArray encodeText(QString text) {
   // A NUL ends the text when the file is read back, and every line after it would be lost:
   // it is written as a space.
   text.replace(QChar(u'\0'), QChar(u' '));
-  const std::string ansi = platform::toAnsi(text.toStdU16String());
+  const std::u16string units = text.toStdU16String();
+  bool lost = false;
+  const std::string ansi = platform::toAnsi(units, &lost);
   QByteArray bytes(ansi.data(), qsizetype(ansi.size()));
-  // Text whose code-page bytes happen to begin like a mark (a first keyword that begins with
-  // U+FEFF, or with "\u00FF\u00FE" in Windows-1252) would lose its first characters when read
-  // back. Such a file alone is written as UTF-8 with a mark, which reads back unchanged.
-  if (startsWithMark(bytes)) {
-    const std::string utf8 = platform::toUtf8(text.toStdU16String());
+  // The code-page form is kept only where it reads back as this very text. Not so: a text
+  // the code page cannot hold ("\u6771\u4eac" in Windows-1252 would be "??"); bytes that
+  // begin like a mark (a first keyword that begins with U+FEFF, or with "\u00FF\u00FE" in
+  // Windows-1252), whose first characters would be lost; and, where the code page is not
+  // UTF-8, bytes that are valid UTF-8 and would be read as such ("\u00C3\u00A9" in
+  // Windows-1252 is the UTF-8 of "\u00E9"). Such a file is written as UTF-8 with a mark,
+  // which reads back unchanged everywhere.
+  const auto readsAsUtf8 = [&] {
+    if (platform::ansiIsUtf8()) return false;
+    if (std::all_of(ansi.begin(), ansi.end(), [](char c) { return (unsigned char)c < 0x80; }))
+      return false;
+    bool valid = false;
+    platform::fromUtf8(ansi, &valid);
+    return valid;
+  };
+  if (lost || startsWithMark(bytes) || readsAsUtf8()) {
+    const std::string utf8 = platform::toUtf8(units);
     bytes = QByteArray("\xEF\xBB\xBF") + QByteArray(utf8.data(), qsizetype(utf8.size()));
   }
   return bytes;

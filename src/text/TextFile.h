@@ -1,11 +1,14 @@
 // The text files that Norvik writes and reads itself: profile files and result dump files.
 //
 // Read form: a UTF-8, UTF-16 LE or UTF-16 BE byte-order mark is honoured and dropped; without
-// one the bytes are in the ANSI code page. The text ends at the first NUL. Lines end at CR LF,
-// lone CR or lone LF; a final line break adds no empty line.
+// one the bytes are UTF-8 when they are valid UTF-8 as a whole, else in the ANSI code page
+// (platform::fromAnsi). The text ends at the first NUL. Lines end at CR LF, lone CR or lone
+// LF; a final line break adds no empty line.
 // Written form: every line followed by CR LF, ANSI code page, no mark, written atomically.
-// The one exception: text whose code-page bytes would begin like a mark (a first line that
-// begins with U+FEFF) is written as UTF-8 with a mark, so it reads back unchanged.
+// The exception: text whose code-page bytes would not read back as itself (characters the
+// code page cannot hold, a first line that begins with U+FEFF, code-page bytes that are
+// valid UTF-8 where the code page is not UTF-8) is written as UTF-8 with a mark, so nothing
+// is lost.
 #pragma once
 
 #include <QByteArray>

@@ -12,7 +12,9 @@
 #include <QPointer>
 #include <QTemporaryDir>
 
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 
@@ -430,7 +432,11 @@ TEST_F(WindowsTest, AnExportIntoAMissingFolderShowsTheErrorBox) {
 }
 
 TEST_F(WindowsTest, AnExportIntoAReadOnlyFolderShowsTheErrorBoxAndKeepsTheOldFile) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a folder's read-only flag does not stop writing into it on Windows";
+#else
   if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
+#endif
   QTemporaryDir dir;
   displayText(recordText({{"a", "t", "http://a/", 0}}));
   writeFile(dir.path() + "/ro/out.csv", "old;file;here;1\r\n");

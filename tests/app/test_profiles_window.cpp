@@ -14,7 +14,9 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <functional>
 
@@ -243,6 +245,9 @@ TEST_F(WindowsTest, AClickOnAProfileWhoseFileIsGoneSaysSoAndKeepsTheKeywords) {
 }
 
 TEST_F(WindowsTest, AProfileFileThatCannotBeReadIsReportedByTheCommonErrorBox) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows has no FIFO in its file system, the file here that cannot be read";
+#else
   writeProfile("A", {"a", "b"});
   const QString pipe = profilesFolder() + "/B.nvk";
   ASSERT_EQ(::mkfifo(pipe.toUtf8().constData(), 0600), 0);
@@ -270,6 +275,7 @@ TEST_F(WindowsTest, AProfileFileThatCannotBeReadIsReportedByTheCommonErrorBox) {
   ASSERT_EQ(boxes->seen.size(), 3);
   for (const ModalAnswers::Seen& box : boxes->seen)
     expectBox(box, applicationTitle, message, QMessageBox::Critical, QMessageBox::Ok);
+#endif
 }
 
 TEST_F(WindowsTest, ThePopUpMenuOffersItsItemsOnlyForAProfileRow) {

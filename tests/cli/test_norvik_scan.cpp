@@ -59,26 +59,45 @@ Result runScanner(const QStringList& args,
   return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
 }
 
-// This environment with TMPDIR, where the private copies are made, set to `folder`.
-QProcessEnvironment withTemporaryFolder(const QString& folder) {
+// This environment with the temporary folder, where the private copies are made, set to
+// `folder` (TMPDIR; on Windows TMP and TEMP). Not every test that uses it is built for Windows.
+[[maybe_unused]] QProcessEnvironment withTemporaryFolder(const QString& folder) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("TMPDIR", folder);
+#ifdef _WIN32
+  env.insert("TMP", QDir::toNativeSeparators(folder));
+  env.insert("TEMP", QDir::toNativeSeparators(folder));
+#endif
   return env;
+}
+
+// The start of the line of the Firefox match, "radio;Caf\u00E9", in the code page the scanner
+// writes (UTF-8 on Linux, Windows-1252 in the Windows tests).
+// Standard error is text: its lines end as the system's text lines do.
+const char* const errorLineEnd =
+#ifdef _WIN32
+    "\r\n";
+#else
+    "\n";
+#endif
+
+std::string cafe() {
+  return platform::ansiIsUtf8() ? "radio;Caf\xC3\xA9" : "radio;Caf\xE9";
 }
 
 class ConsoleScanner : public ::testing::Test {
  protected:
   void SetUp() override {
-    const QString chrome = home.configPath() + "/google-chrome/";
+    const QString chrome = storePlaces(home.path(), home.configPath()).chrome + "";
     makeChromiumHistory(chrome + "Default/History", {{"http://news.example/tv", "TV news; today"},
                                                      {"http://shop/", "nothing"}});
     makeChromiumHistory(
         chrome + "Profile 1/History",
         {{"http://radio.example/", "Radio and TV"}, {"http://news.example/tv", "TV news; today"}});
     makeFirefoxPlaces(
-        home.path() + "/.mozilla/firefox/abcd.default-release/places.sqlite",
+        storePlaces(home.path(), home.configPath()).firefox + "abcd.default-release/places.sqlite",
         {{"http://ff.example/radio", QString::fromUtf16(u"Caf\u00E9 radio").toUtf8()}});
-    writeFile(home.path() + "/.opera/global_history.dat",
+    writeFile(storePlaces(home.path(), home.configPath()).opera + "global_history.dat",
               "Opera radio page\nhttp://opera.example/\n1370000000\n-1\n");
   }
   FakeHome home;
@@ -93,13 +112,16 @@ TEST_F(ConsoleScanner, PrintsTheRecordsInTheOrderOfSourcesStoresRowsAndKeywords)
             "tv;TV news\\comma\\ today;http://news.example/tv;0\r\n"
             "radio;Radio and TV;http://radio.example/;0\r\n"
             "tv;Radio and TV;http://radio.example/;0\r\n"
-            "tv;TV news\\comma\\ today;http://news.example/tv;0\r\n"
-            "radio;Caf\xC3\xA9 radio;http://ff.example/radio;1\r\n"
-            "radio;Opera radio page;http://opera.example/;2\r\n");
+            "tv;TV news\\comma\\ today;http://news.example/tv;0\r\n" +
+                cafe() + " radio;http://ff.example/radio;1\r\n" +
+                "radio;Opera radio page;http://opera.example/;2\r\n");
   EXPECT_TRUE(r.err.isEmpty());  // not a terminal: no progress
 }
 
 TEST_F(ConsoleScanner, AddedPlacesFollowTheClassicSourcesAndAreListedWithTheirGroups) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the added places tried here are Linux's (a snap folder, Edge's Linux folder)";
+#endif
   const QString edge = home.configPath() + "/microsoft-edge/Default/History";
   const QString snap =
       home.path() + "/snap/firefox/common/.mozilla/firefox/s.default/places.sqlite";
@@ -109,12 +131,11 @@ TEST_F(ConsoleScanner, AddedPlacesFollowTheClassicSourcesAndAreListedWithTheirGr
 
   const Result r = runScanner({"radio"});
   EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-  EXPECT_EQ(r.out.toStdString(),
-            "radio;Radio and TV;http://radio.example/;0\r\n"
-            "radio;Caf\xC3\xA9 radio;http://ff.example/radio;1\r\n"
-            "radio;Opera radio page;http://opera.example/;2\r\n"
-            "radio;Snap radio;http://snap.example/;1\r\n"
-            "radio;Edge radio;http://edge.example/radio;7\r\n");
+  EXPECT_EQ(r.out.toStdString(), "radio;Radio and TV;http://radio.example/;0\r\n" + cafe() +
+                                     " radio;http://ff.example/radio;1\r\n" +
+                                     "radio;Opera radio page;http://opera.example/;2\r\n"
+                                     "radio;Snap radio;http://snap.example/;1\r\n"
+                                     "radio;Edge radio;http://edge.example/radio;7\r\n");
 
   const Result list = runScanner({"--list-sources"});
   EXPECT_EQ(list.exitCode, 0) << list.err.toStdString();
@@ -229,9 +250,9 @@ std::string contents(std::FILE* f) {
 TEST_F(ConsoleScanner, NamesTheStoresItCannotCopyAndSaysWhenItReadNone) {
   // Each history database has a journal beside it, so it is copied, not read in place.
   for (const QString& store :
-       {home.configPath() + "/google-chrome/Default/History",
-        home.configPath() + "/google-chrome/Profile 1/History",
-        home.path() + "/.mozilla/firefox/abcd.default-release/places.sqlite"})
+       {storePlaces(home.path(), home.configPath()).chrome + "Default/History",
+        storePlaces(home.path(), home.configPath()).chrome + "Profile 1/History",
+        storePlaces(home.path(), home.configPath()).firefox + "abcd.default-release/places.sqlite"})
     writeFile(store + "-journal", "");
   QTemporaryDir tmp;
   const QString missing = tmp.path() + "/missing";
@@ -244,8 +265,8 @@ TEST_F(ConsoleScanner, NamesTheStoresItCannotCopyAndSaysWhenItReadNone) {
   EXPECT_EQ(QString::fromLocal8Bit(r.err),
             "norvik-scan: passed over \"" + home.configPath() +
                 "/google-chrome/Default/History\":" + reason + "norvik-scan: passed over \"" +
-                home.configPath() + "/google-chrome/Profile 1/History\":" + reason +
-                "norvik-scan: passed over \"" + home.path() +
+                storePlaces(home.path(), home.configPath()).chrome +
+                "Profile 1/History\":" + reason + "norvik-scan: passed over \"" + home.path() +
                 "/.mozilla/firefox/abcd.default-release/places.sqlite\":" + reason +
                 "norvik-scan: not one history database could be read: no private copy can be "
                 "made in \"" +
@@ -335,7 +356,7 @@ TEST(ConsoleScannerStop, ASignalStopsTheScanAndLeavesNoCopyBehind) {
     SCOPED_TRACE(copied ? "copied" : "read in place");
     FakeHome home;
     QTemporaryDir tmp;
-    const QString history = home.configPath() + "/google-chrome/Default/History";
+    const QString history = storePlaces(home.path(), home.configPath()).chrome + "Default/History";
     // A million rows, so the scan is still reading when the signal comes.
     makeNumberedChromiumHistory(history, 1000000);
     if (copied) writeFile(history + "-journal", "");
@@ -391,7 +412,7 @@ TEST(ConsoleScannerStop, SignalsStopTheScanAndLeaveNoCopyBehind) {
       {"SIGUSR1 twice", {SIGUSR1, SIGUSR1}},
   };
   FakeHome home;
-  const QString history = home.configPath() + "/google-chrome/Default/History";
+  const QString history = storePlaces(home.path(), home.configPath()).chrome + "Default/History";
   // A million rows, so the scan is still reading when the signals come.
   makeNumberedChromiumHistory(history, 1000000);
   writeFile(history + "-journal", "");  // copied, as a store beside its journal is
@@ -419,7 +440,7 @@ TEST(ConsoleScannerStop, SignalsStopTheScanAndLeaveNoCopyBehind) {
 TEST(ConsoleScannerStop, AReaderThatGoesAwayEndsTheScanAndLeavesNoCopyBehind) {
   FakeHome home;
   QTemporaryDir tmp;
-  const QString history = home.configPath() + "/google-chrome/Default/History";
+  const QString history = storePlaces(home.path(), home.configPath()).chrome + "Default/History";
   makeNumberedChromiumHistory(history, 1000000);
   writeFile(history + "-journal", "");  // copied
   QProcess p;
@@ -468,7 +489,8 @@ TEST_F(ConsoleScanner, AnOutputFileThatCannotBeWrittenKeepsTheOldOneAndGivesExit
   const QString missing = home.path() + "/missing/found.csv";
   const Result r = runScanner({"--output", missing, "radio"});
   EXPECT_EQ(r.exitCode, 1);
-  EXPECT_TRUE(r.err.contains("Cannot create file \"" + missing.toUtf8() + "\". "))
+  EXPECT_TRUE(
+      r.err.contains("Cannot create file \"" + QDir::toNativeSeparators(missing).toUtf8() + "\". "))
       << r.err.toStdString();
   EXPECT_FALSE(QFileInfo::exists(missing));
 
@@ -480,7 +502,7 @@ TEST_F(ConsoleScanner, AnOutputFileThatCannotBeWrittenKeepsTheOldOneAndGivesExit
   QByteArray opera;
   for (int i = 0; i < 500; ++i)
     opera += "Opera radio page " + QByteArray::number(i) + "\nhttp://opera.example/\n1\n-1\n";
-  writeFile(home.path() + "/.opera/global_history.dat", opera);
+  writeFile(storePlaces(home.path(), home.configPath()).opera + "global_history.dat", opera);
   QProcess p;
   p.setChildProcessModifier([] {
     std::signal(SIGXFSZ, SIG_IGN);
@@ -511,7 +533,7 @@ TEST_F(ConsoleScanner, AnOutputFileThatCannotBeWrittenKeepsTheOldOneAndGivesExit
 TEST_F(ConsoleScanner, AHistoryThatCannotBeReadToItsEndIsNamedAndGivesExitCodeFour) {
   // The Chrome store of the second profile is spoiled; the other stores are read as before,
   // their lines written (with --output, into the file, committed).
-  const QString spoiled = home.configPath() + "/google-chrome/Profile 1/History";
+  const QString spoiled = storePlaces(home.path(), home.configPath()).chrome + "Profile 1/History";
   const struct {
     const char* what;
     std::function<void()> spoil;
@@ -546,8 +568,8 @@ TEST_F(ConsoleScanner, AHistoryThatCannotBeReadToItsEndIsNamedAndGivesExitCodeFo
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     c.spoil();
-    const QString message =
-        "norvik-scan: \"" + spoiled + "\" could not be read to its end: " + c.reason + "\n";
+    const QString message = "norvik-scan: \"" + QDir::toNativeSeparators(spoiled) +
+                            "\" could not be read to its end: " + c.reason + errorLineEnd;
     const Result r = runScanner({"radio", "tv"});
     EXPECT_EQ(r.exitCode, 4);
     EXPECT_EQ(QString::fromLocal8Bit(r.err), message);
@@ -613,7 +635,7 @@ TEST(ConsoleScannerMemory, MemoryRunningOutPartWayNamesTheStoreAndKeepsTheLinesF
   // and once it has written lines but not all, it has named the store and given exit code
   // 4, and the output file holds the lines found, in order.
   FakeHome home;
-  const QString history = home.configPath() + "/google-chrome/Default/History";
+  const QString history = storePlaces(home.path(), home.configPath()).chrome + "Default/History";
   constexpr int rows = 400000;
   makeNumberedChromiumHistory(history, rows, "'http://site.example/page/' || i",
                               "'A page title that is long enough to take room ' || i");
@@ -650,7 +672,8 @@ TEST(ConsoleScannerMemory, AKeywordTooLargeForTheMemoryIsNamedNeverAnAbort) {
   // to where it has memory enough: never an abort; where the keywords could be read but
   // their matcher not built, the store is named with that reason and the exit code is 4.
   FakeHome home;
-  makeChromiumHistory(home.configPath() + "/google-chrome/Default/History", {{"http://kkk/", "k"}});
+  makeChromiumHistory(storePlaces(home.path(), home.configPath()).chrome + "Default/History",
+                      {{"http://kkk/", "k"}});
   const QString profile = home.path() + "/huge.nvk";
   writeFile(profile, QByteArray(20 << 20, 'k') + "\r\n");
   bool named = false;
@@ -672,10 +695,10 @@ TEST(ConsoleScannerStop, AFileSizeLimitNeverEndsTheScanNorLeavesACopy) {
   // the copy's folder goes, and the scan goes on; a SIGXFSZ sent to it changes nothing.
   FakeHome home;
   QTemporaryDir tmp;
-  const QString history = home.configPath() + "/google-chrome/Default/History";
+  const QString history = storePlaces(home.path(), home.configPath()).chrome + "Default/History";
   makeNumberedChromiumHistory(history, 200000);
   writeFile(history + "-journal", "");  // copied
-  writeFile(home.path() + "/.opera/global_history.dat",
+  writeFile(storePlaces(home.path(), home.configPath()).opera + "global_history.dat",
             "Opera page\nhttp://opera.example/page\n1\n-1\n");
   QProcess p;
   const QProcessEnvironment env = withTemporaryFolder(tmp.path());
@@ -715,7 +738,7 @@ TEST(ConsoleScannerStop, AScanKilledOutrightWhileItCopiesAStoreLeavesNothing) {
   // there), the scanner leaves nothing behind.
   FakeHome home;
   QTemporaryDir tmp;
-  const QString history = home.configPath() + "/google-chrome/Default/History";
+  const QString history = storePlaces(home.path(), home.configPath()).chrome + "Default/History";
   makeNumberedChromiumHistory(history, 1000000);
   writeFile(history + "-journal", "");  // copied
   QProcess p;
@@ -740,7 +763,7 @@ TEST(ConsoleScannerStop, ACopyLeftByAProcessKilledOutrightIsRemovedByTheNextScan
   // a process that no longer runs, holding nothing but a copy's files, is removed.
   FakeHome home;
   QTemporaryDir tmp;
-  const QString history = home.configPath() + "/google-chrome/Default/History";
+  const QString history = storePlaces(home.path(), home.configPath()).chrome + "Default/History";
   makeChromiumHistory(history, {{"http://kw/", "t"}});
   writeFile(history + "-journal", "");  // copied
   const pid_t gone = ::fork();          // a process that has ended
@@ -825,7 +848,7 @@ class FifoReader {
 }  // namespace
 
 TEST_F(ConsoleScanner, OutputNeverWritesAFileTheScanReadsAndWritesIntoWhatIsNoRegularFile) {
-  const QString chrome = home.configPath() + "/google-chrome/";
+  const QString chrome = storePlaces(home.path(), home.configPath()).chrome + "";
   const QString store = chrome + "Default/History", other = chrome + "Profile 1/History";
   const QByteArray lines = runScanner({"radio", "tv"}).out;
   ASSERT_FALSE(lines.isEmpty());
@@ -959,7 +982,7 @@ TEST_F(ConsoleScanner, StandardOutputByNameIsWrittenThroughItsOwnDescriptor) {
 
 TEST_F(ConsoleScanner, AnOutputNameAndATemporaryFolderThatAreNotUtf8KeepTheirBytes) {
   // Every Chrome store has a journal beside it, so it is read from a private copy in TMPDIR.
-  const QString chrome = home.configPath() + "/google-chrome/";
+  const QString chrome = storePlaces(home.path(), home.configPath()).chrome + "";
   writeFile(chrome + "Default/History-journal", "");
   writeFile(chrome + "Profile 1/History-journal", "");
   const QByteArray lines = runScanner({"radio", "tv"}).out;

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,11 +60,11 @@ void setAttributes(const fs::path& p, DWORD attributes) {
   ASSERT_EQ(kept & wanted, wanted) << p.string();
 }
 
-// Points the current user's "AppData" shell folder somewhere else for the lifetime of the
-// object, then puts the old value back.
-class AppDataRedirect {
+// Points one of the current user's shell folders ("AppData", "History") somewhere else for
+// the lifetime of the object, then puts the old value back.
+class ShellFolderRedirect {
  public:
-  explicit AppDataRedirect(const fs::path& to) {
+  ShellFolderRedirect(const wchar_t* name, const fs::path& to) : name_(name) {
     const wchar_t* key =
         L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
     if (RegOpenKeyExW(HKEY_CURRENT_USER, key, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key_) !=
@@ -73,27 +74,28 @@ class AppDataRedirect {
       return;
     }
     DWORD size = sizeof(old_);
-    had_ = RegQueryValueExW(key_, L"AppData", nullptr, &oldType_, reinterpret_cast<BYTE*>(old_),
+    had_ = RegQueryValueExW(key_, name_, nullptr, &oldType_, reinterpret_cast<BYTE*>(old_),
                             &size) == ERROR_SUCCESS;
     oldSize_ = size;
     const std::wstring value = to.wstring();
-    EXPECT_EQ(RegSetValueExW(key_, L"AppData", 0, REG_EXPAND_SZ,
-                             reinterpret_cast<const BYTE*>(value.c_str()),
-                             DWORD((value.size() + 1) * sizeof(wchar_t))),
-              ERROR_SUCCESS);
+    EXPECT_EQ(
+        RegSetValueExW(key_, name_, 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                       DWORD((value.size() + 1) * sizeof(wchar_t))),
+        ERROR_SUCCESS);
   }
-  ~AppDataRedirect() {
+  ~ShellFolderRedirect() {
     if (!key_) return;
     if (had_)
-      RegSetValueExW(key_, L"AppData", 0, oldType_, reinterpret_cast<const BYTE*>(old_), oldSize_);
+      RegSetValueExW(key_, name_, 0, oldType_, reinterpret_cast<const BYTE*>(old_), oldSize_);
     else
-      RegDeleteValueW(key_, L"AppData");
+      RegDeleteValueW(key_, name_);
     RegCloseKey(key_);
   }
-  AppDataRedirect(const AppDataRedirect&) = delete;
-  AppDataRedirect& operator=(const AppDataRedirect&) = delete;
+  ShellFolderRedirect(const ShellFolderRedirect&) = delete;
+  ShellFolderRedirect& operator=(const ShellFolderRedirect&) = delete;
 
  private:
+  const wchar_t* name_;
   HKEY key_ = nullptr;
   bool had_ = false;
   DWORD oldType_ = 0, oldSize_ = 0;
@@ -129,7 +131,7 @@ TEST(WinSpecialFolder, GivesTheCurrentPathNotTheDefault) {
   TempDir moved;
   const Text before = specialFolderPath(csidlAppData);
   {
-    AppDataRedirect redirect(moved.path());
+    ShellFolderRedirect redirect(L"AppData", moved.path());
     EXPECT_EQ(specialFolderPath(csidlAppData), text(moved.path()));
     EXPECT_EQ(specialFolderPath(csidlLocalAppData), env(L"LOCALAPPDATA"));  // others stay
   }
@@ -312,6 +314,53 @@ TEST(WinAnsi, WhatTheCodePageCannotHoldBecomesQuestionMarks) {
   EXPECT_EQ(pair.find_first_not_of('?', 1), pair.size() - 1) << pair;
 }
 
+// A file without a mark is read as UTF-8 when its bytes are valid UTF-8 as a whole, as on
+// Linux, so that a file written there loads here unchanged; otherwise in the code page.
+TEST(WinAnsi, BytesThatAreValidUtf8AreReadAsUtf8) {
+  struct Case {
+    const char* bytes;
+    const char16_t* text;
+  } cases[] = {
+      {"caf\xc3\xa9", u"caf\u00e9"},                  // UTF-8, from a Linux export
+      {"\xe6\x9d\xb1\xe4\xba\xac", u"\u6771\u4eac"},  // beyond the code page
+      {"caf\xe9 \x80", u"caf\u00e9 \u20ac"},          // not UTF-8: the code page
+      {"\xc3\xa9 \xe9", u"\u00c3\u00a9 \u00e9"},      // one invalid byte decides for all
+      {"plain", u"plain"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(fromAnsi(c.bytes), c.text) << c.bytes;
+}
+
+TEST(WinAnsi, PiecesTellTheFirstPassWrongOnBytesThatAreNotUtf8) {
+  bool wrongPass = true;
+  EXPECT_EQ(fromAnsiPiece("caf\xc3\xa9", 5, AnsiPass::first, &wrongPass), u"caf\u00e9");
+  EXPECT_FALSE(wrongPass);
+  fromAnsiPiece("caf\xe9", 4, AnsiPass::first, &wrongPass);
+  EXPECT_TRUE(wrongPass);
+  EXPECT_EQ(fromAnsiPiece("caf\xe9", 4, AnsiPass::fallback, &wrongPass), u"caf\u00e9");
+  EXPECT_FALSE(wrongPass);
+  // The first pass cuts a piece before a UTF-8 sequence that goes on in the next one.
+  EXPECT_EQ(ansiPieceLength("ab\xe6\x9d", 4, AnsiPass::first), 2u);
+  EXPECT_EQ(ansiPieceLength("ab\xe6\x9d", 4, AnsiPass::fallback), 4u);
+}
+
+TEST(WinAnsi, TellsWhenTheCodePageCannotHoldTheText) {
+  struct Case {
+    const char16_t* text;
+    bool lost;
+  } cases[] = {
+      {u"", false},
+      {u"caf\u00e9 \u20ac", false},
+      {u"\u6771\u4eac", true},
+      {u"keyword \u0101", true},
+      {u"a\U0001F600b", true},
+  };
+  for (const auto& c : cases) {
+    bool lost = !c.lost;
+    toAnsi(c.text, &lost);
+    EXPECT_EQ(lost, c.lost) << toUtf8(c.text);
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Shell display names
 
@@ -326,6 +375,15 @@ TEST(WinStrRet, WideTextPassesThroughTheCodePage) {
   EXPECT_EQ(value.uType, UINT(STRRET_WSTR));  // the caller frees the text, as before
   CoTaskMemFree(value.pOleStr);
 
+  // Code-page bytes that happen to be valid UTF-8 are still the code page's: "\u00c3\u00a9"
+  // stays itself, it does not become "\u00e9".
+  const wchar_t lookalike[] = L"\u00c3\u00a9";
+  value.pOleStr = static_cast<LPWSTR>(CoTaskMemAlloc(sizeof(lookalike)));
+  ASSERT_NE(value.pOleStr, nullptr);
+  std::memcpy(value.pOleStr, lookalike, sizeof(lookalike));
+  EXPECT_EQ(strRetToText(value), u"\u00c3\u00a9");
+  CoTaskMemFree(value.pOleStr);
+
   STRRET none = {};
   none.uType = STRRET_WSTR;
   EXPECT_EQ(strRetToText(none), u"");
@@ -336,6 +394,8 @@ TEST(WinStrRet, AnsiTextUpToItsNul) {
   value.uType = STRRET_CSTR;
   std::strcpy(value.cStr, "caf\xe9 \x80");
   EXPECT_EQ(strRetToText(value), u"caf\u00e9 \u20ac");
+  std::strcpy(value.cStr, "\xc3\xa9");
+  EXPECT_EQ(strRetToText(value), u"\u00c3\u00a9");
 
   STRRET full = {};  // a text that fills the whole field has no NUL: it ends at the field
   full.uType = STRRET_CSTR;
@@ -353,16 +413,22 @@ TEST(WinStrRet, OffsetAndUnknownKindsAreEmpty) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// The Internet Explorer history: the shell's History folder, populated by the test. Every
-// name the test adds begins with "Norvik" and is removed afterwards; whatever the folder
-// already held is left as it was and subtracted from the results.
+// The Internet Explorer history: the shell's History folder, moved for the test to a folder
+// of its own and populated there, so that no user's History is written and tests run side
+// by side see nothing of each other. Whatever the folder holds besides is subtracted from
+// the results.
 
 class WinIEHistory : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (!underWine())
+      GTEST_SKIP() << "moves the user's History folder for a moment: only in a throwaway Wine "
+                      "prefix";
     ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
     com_ = true;
+    redirect_.emplace(L"History", own_.path());
     root_ = toPath(specialFolderPath(csidlHistory));
+    ASSERT_EQ(root_, own_.path());
     ASSERT_FALSE(root_.empty());
     ASSERT_TRUE(fs::is_directory(root_)) << root_.string();
     ASSERT_GE(listIEHistory(&before_), 0);
@@ -401,6 +467,8 @@ class WinIEHistory : public ::testing::Test {
     return sorted(out);
   }
 
+  TempDir own_;
+  std::optional<ShellFolderRedirect> redirect_;
   fs::path root_;
   std::vector<Text> before_;
   std::vector<fs::path> made_;

@@ -10,8 +10,17 @@
 #include <unistd.h>
 #endif
 
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <iterator>
 #include <map>
 
 #include "profiles/ProfileStore.h"
@@ -35,6 +44,19 @@ QByteArray readProfileBytes(const QByteArray& nativePath) {
 }
 #endif
 
+// A path as the store gives it: with the system's own separators.
+QString native(const QString& path) {
+  return QDir::toNativeSeparators(path);
+}
+
+// Whether the file system tells names apart by letter case (Windows' does not).
+constexpr bool caseSensitiveNames =
+#ifdef _WIN32
+    false;
+#else
+    true;
+#endif
+
 class ProfileStoreTest : public ::testing::Test {
  protected:
   QString folder() const { return dir.path() + "/Profiles"; }
@@ -56,40 +78,50 @@ class ProfileStoreTest : public ::testing::Test {
 };
 
 TEST(ProfileStoreFolder, ProfilesBesideTheExecutable) {
+#ifdef _WIN32
+  wchar_t self[32768];
+  const DWORD n = GetModuleFileNameW(nullptr, self, DWORD(std::size(self)));
+  const QString exeDir = QFileInfo(QString::fromWCharArray(self, int(n))).absolutePath();
+#else
   const QString exeDir = QFileInfo(QFileInfo("/proc/self/exe").symLinkTarget()).absolutePath();
-  EXPECT_EQ(ProfileStore().folder(), exeDir + "/Profiles");
+#endif
+  EXPECT_EQ(ProfileStore().folder(), native(exeDir + "/Profiles"));
   {
     int argc = 1;
     char name[] = "test_profiles";
     char* argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
     EXPECT_EQ(ProfileStore::defaultFolder(), QCoreApplication::applicationDirPath() + "/Profiles");
-    EXPECT_EQ(ProfileStore().folder(), exeDir + "/Profiles");
+    EXPECT_EQ(ProfileStore().folder(), native(exeDir + "/Profiles"));
   }
   // A relative or untidy folder is made absolute; no trailing separator.
-  EXPECT_EQ(ProfileStore("x/../P/").folder(), QDir::currentPath() + "/P");
+  EXPECT_EQ(ProfileStore("x/../P/").folder(), native(QDir::currentPath() + "/P"));
 }
 
 TEST_F(ProfileStoreTest, ProfilePathKeepsTheNameUnchanged) {
   for (const QString& name :
        QStringList{"Work", " Work ", "a.b", "", u"\u00C4\u540D"_qs, "ALL PROFILES"})
-    EXPECT_EQ(store.profilePath(name), folder() + "/" + name + ".nvk");
+    EXPECT_EQ(store.profilePath(name), native(folder() + "/" + name + ".nvk"));
 }
 
 TEST_F(ProfileStoreTest, ProfilePathFindsAnExtensionInOtherLetterCase) {
   file("Upper.NVK");
   file("Mixed.nVk");
   file("Both.nvk");
-  file("Both.NVK");
-  EXPECT_EQ(store.profilePath("Upper"), folder() + "/Upper.NVK");
-  EXPECT_EQ(store.profilePath("Mixed"), folder() + "/Mixed.nVk");
-  EXPECT_EQ(store.profilePath("Both"), folder() + "/Both.nvk");    // the exact one first
-  EXPECT_EQ(store.profilePath("upper"), folder() + "/upper.nvk");  // the name keeps its case
+  file("Both.NVK");  // where letter case is not told apart, the same file again
+  // Where letter case is not told apart, any case names the file.
+  const Qt::CaseSensitivity cs = caseSensitiveNames ? Qt::CaseSensitive : Qt::CaseInsensitive;
+  EXPECT_EQ(store.profilePath("Upper").compare(native(folder() + "/Upper.NVK"), cs), 0);
+  EXPECT_EQ(store.profilePath("Mixed").compare(native(folder() + "/Mixed.nVk"), cs), 0);
+  EXPECT_EQ(store.profilePath("Both"), native(folder() + "/Both.nvk"));  // the exact one first
+  // The name keeps its case.
+  EXPECT_EQ(store.profilePath("upper"), native(folder() + "/upper.nvk"));
   // Listed, read, rewritten and deleted in place.
-  EXPECT_EQ(listed(), QStringList({"Both", "Both", "Mixed", "Upper"}));
+  EXPECT_EQ(listed(), caseSensitiveNames ? QStringList({"Both", "Both", "Mixed", "Upper"})
+                                         : QStringList({"Both", "Mixed", "Upper"}));
   ASSERT_TRUE(store.writeProfile("Upper", {"new"}));
   EXPECT_EQ(readFile(folder() + "/Upper.NVK"), "new\r\n");
-  EXPECT_FALSE(QFileInfo::exists(folder() + "/Upper.nvk"));
+  EXPECT_EQ(QDir(folder()).entryList({"Upper.*"}).size(), 1);
   EXPECT_TRUE(store.deleteProfile("Upper"));
   EXPECT_FALSE(QFileInfo::exists(folder() + "/Upper.NVK"));
 }
@@ -201,8 +233,8 @@ TEST_F(ProfileStoreTest, AMissingFolderIsAFindingAndIsNotCreated) {
   EXPECT_TRUE(store.listProfiles().folderMissing);
   TextFileError error;
   EXPECT_FALSE(store.writeProfile("p", {"k"}, &error));
-  EXPECT_EQ(error.fileName, folder() + "/p.nvk");
-  EXPECT_EQ(error.reason, systemReason(ENOTDIR));
+  EXPECT_EQ(error.fileName, native(folder() + "/p.nvk"));
+  EXPECT_EQ(error.reason, test::fileReason(ENOTDIR, test::win32::pathNotFound));
   EXPECT_EQ(readFile(folder()), "not a folder");
 
 #ifndef _WIN32
@@ -215,7 +247,7 @@ TEST_F(ProfileStoreTest, AMissingFolderIsAFindingAndIsNotCreated) {
   QFile::remove(folder());
   error = {};
   EXPECT_FALSE(store.writeProfile("p", {"k"}, &error));
-  EXPECT_EQ(error.reason, systemReason(ENOENT));
+  EXPECT_EQ(error.reason, test::fileReason(ENOENT, test::win32::pathNotFound));
   EXPECT_FALSE(QFileInfo::exists(folder()));
 }
 
@@ -244,13 +276,18 @@ TEST_F(ProfileStoreTest, ListingTakesNamesFromFileNamesAndSkipsReservedOnes) {
   file(" spaced .nvk");      // blanks kept
   file(".nvk");              // the empty name
   file("All profiles.nvk");  // reserved, in any case and with blanks
-  file("  all PROFILES\t.nvk");
+#ifndef _WIN32
+  file("  all PROFILES\t.nvk");  // no tab in a Windows file name
+#endif
   file("x.txt");
   file("x.nvk.bak");
   file("dir.nvk/in.nvk");  // a folder named like the mask is entered, not listed
   file("sub/s.nvk");       // subfolders after the folder's own files
   file(".hidden/h.nvk");   // hidden folders are not entered
-  EXPECT_EQ(listed(), QStringList({" spaced ", "", "C", "Empty", "a", "b", "in", "s"}));
+  // Sorted by name on Linux; in the file system's order, letter case ignored, on Windows.
+  EXPECT_EQ(listed(), caseSensitiveNames
+                          ? QStringList({" spaced ", "", "C", "Empty", "a", "b", "in", "s"})
+                          : QStringList({" spaced ", "", "a", "b", "C", "Empty", "in", "s"}));
 }
 
 TEST_F(ProfileStoreTest, ProfilesInSubfoldersAreListedButAddressTheFolderItself) {
@@ -339,7 +376,7 @@ TEST_F(ProfileStoreTest, AFolderNamedLikeAProfileIsNoProfileFile) {
             KeywordSet::Status::ProfileMissing);
   TextFileError error;
   EXPECT_FALSE(store.readProfile("D", &error));
-  EXPECT_EQ(error.fileName, folder() + "/D.nvk");
+  EXPECT_EQ(error.fileName, native(folder() + "/D.nvk"));
   EXPECT_FALSE(store.deleteProfile("D"));
   EXPECT_TRUE(QFileInfo(folder() + "/D.nvk").isDir());
 }
@@ -389,13 +426,14 @@ TEST_F(ProfileStoreTest, WritingGivesTheWrittenFormWhateverWasRead) {
 TEST_F(ProfileStoreTest, BadProfileFilesAreReadWithoutHarm) {
   // UTF-16 without a mark is code-page text that ends at its first NUL byte.
   file("Utf16.nvk", QByteArray("o\0n\0e\0\r\0\n\0t\0w\0o\0", 16));
-  file("Nul.nvk", QByteArray("one\r\ntw\0o\r\nthree\r\n", 18));
+  // ("Nul" itself names a device on Windows.)
+  file("Nuls.nvk", QByteArray("one\r\ntw\0o\r\nthree\r\n", 18));
   EXPECT_EQ(store.readProfile("Utf16"), QStringList({"o"}));
-  EXPECT_EQ(store.readProfile("Nul"), QStringList({"one", "tw"}));
+  EXPECT_EQ(store.readProfile("Nuls"), QStringList({"one", "tw"}));
   TextFileError error;
   EXPECT_FALSE(store.readProfile("Missing", &error));
-  EXPECT_EQ(error.fileName, folder() + "/Missing.nvk");
-  EXPECT_EQ(error.reason, systemReason(ENOENT));
+  EXPECT_EQ(error.fileName, native(folder() + "/Missing.nvk"));
+  EXPECT_EQ(error.reason, test::fileReason(ENOENT, test::win32::fileNotFound));
 }
 
 TEST_F(ProfileStoreTest, ANameHoldingAPathSeparatorOrNulNeverLeavesTheFolder) {
@@ -414,9 +452,15 @@ TEST_F(ProfileStoreTest, ANameHoldingAPathSeparatorOrNulNeverLeavesTheFolder) {
   EXPECT_EQ(readFile(dir.path() + "/outside.nvk"), "keep\r\n");
   EXPECT_FALSE(QFileInfo::exists(folder() + "/sub/inner.nvk"));
   EXPECT_FALSE(QFileInfo::exists("/abs.nvk"));
+#ifndef _WIN32
   // A backslash is an ordinary character of a file name here: the store may use it.
   EXPECT_TRUE(store.writeProfile("back\\slash", {"x"}));
   EXPECT_EQ(listed(), QStringList({"back\\slash"}));
+#else
+  // On Windows it separates folders: refused like "/".
+  EXPECT_FALSE(store.writeProfile("sub\\inner", {"x"}));
+  EXPECT_FALSE(QFileInfo::exists(folder() + "/sub/inner.nvk"));
+#endif
 }
 
 TEST_F(ProfileStoreTest, ANameTheFileSystemRefusesIsAWriteError) {
@@ -424,9 +468,18 @@ TEST_F(ProfileStoreTest, ANameTheFileSystemRefusesIsAWriteError) {
   const QString name(300, u'n');
   TextFileError error;
   EXPECT_FALSE(store.writeProfile(name, {"x"}, &error));
-  EXPECT_EQ(error.fileName, folder() + "/" + name + ".nvk");
+  EXPECT_EQ(error.fileName, native(folder() + "/" + name + ".nvk"));
+#ifdef _WIN32
+  // Wine finds no such file; Windows refuses the name.
+  EXPECT_TRUE(QStringList({test::fileReason(0, test::win32::fileNotFound),
+                           test::fileReason(0, test::win32::invalidName),
+                           test::fileReason(0, 206 /* ERROR_FILENAME_EXCED_RANGE */)})
+                  .contains(error.reason))
+      << error.reason.toStdString();
+#else
   EXPECT_EQ(error.reason, systemReason(ENAMETOOLONG));
-  EXPECT_TRUE(error.message().startsWith("Cannot create file \"" + folder() + "/"));
+#endif
+  EXPECT_TRUE(error.message().startsWith("Cannot create file \"" + native(folder() + "/")));
   EXPECT_EQ(QDir(folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
             QStringList());
 }
@@ -466,7 +519,18 @@ struct NameCase {
   ProfileNameProblem problem;
 };
 
+#ifdef _WIN32
+// The longest profile name whose path still fits MAX_PATH - 1 = 259 units, and its file
+// name 255.
+qsizetype longestNameIn(const QString& folder) {
+  return std::min<qsizetype>(251, 259 - (QDir::toNativeSeparators(folder).size() + 1) - 4);
+}
+#endif
+
 TEST_F(ProfileStoreTest, ProfileNameCheck) {
+#ifdef _WIN32
+  const auto longestName = [this] { return longestNameIn(folder()); };
+#endif
   using P = ProfileNameProblem;
   const NameCase cases[] = {
       {"Work", P::None},
@@ -487,10 +551,18 @@ TEST_F(ProfileStoreTest, ProfileNameCheck) {
       {"a\rb", P::ControlCharacter},
       {u"a\u007Fb"_qs, P::ControlCharacter},
       {u"a\u0085b"_qs, P::ControlCharacter},
+#ifdef _WIN32
+      // A path holds at most 259 units: what is left of it below this folder.
+      {QString(longestName(), u'a'), P::None},
+      {QString(longestName() + 1, u'a'), P::TooLong},
+      // One unit each (Wine keeps the name as UTF-8 on Linux: two bytes each there).
+      {QString(120, u'\u00E9'), P::None},
+#else
       {QString(251, u'a'), P::None},  // 251 + ".nvk" = 255 bytes
       {QString(252, u'a'), P::TooLong},
       {QString(125, u'\u00E9'), P::None},  // two bytes each: 250 + 4
       {QString(126, u'\u00E9'), P::TooLong},
+#endif
   };
   std::map<P, QString> messages;
   for (const NameCase& c : cases) {

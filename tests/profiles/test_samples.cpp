@@ -38,6 +38,11 @@ TEST(SampleProfiles, AreThreeProfilesInTheWrittenForm) {
 
 // Runs the build's copy step for the sample profiles into `destination`.
 void copySamples(const QString& destination) {
+#ifndef NORVIK_CMAKE_COMMAND
+  (void)destination;
+  GTEST_SKIP() << "the copy step runs in the build machine's CMake, which a test built for "
+                  "another system cannot start";
+#else
   QProcess cmake;
   cmake.start(QStringLiteral(NORVIK_CMAKE_COMMAND),
               {"-DSOURCE=" + sampleFolder, "-DDESTINATION=" + destination, "-P",
@@ -45,6 +50,7 @@ void copySamples(const QString& destination) {
   ASSERT_TRUE(cmake.waitForFinished(60000));
   ASSERT_EQ(cmake.exitStatus(), QProcess::NormalExit);
   ASSERT_EQ(cmake.exitCode(), 0) << cmake.readAllStandardError().toStdString();
+#endif
 }
 
 TEST(SampleProfiles, TheBuildCopiesThemOnlyWhereNoProfilesFolderExists) {
@@ -52,6 +58,7 @@ TEST(SampleProfiles, TheBuildCopiesThemOnlyWhereNoProfilesFolderExists) {
   const QString profiles = dir.path() + "/bin/Profiles";
   QDir().mkpath(dir.path() + "/bin");
   copySamples(profiles);
+  if (IsSkipped()) return;
   EXPECT_EQ(ProfileStore(profiles).listProfiles().names, sampleNames);
   for (const QString& name : sampleNames)
     EXPECT_EQ(readFile(profiles + "/" + name + ".nvk"),

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include "platform/platform.h"
 #include "results/DumpFile.h"
 #include "scan/ScanTestSupport.h"
 #include "support/Printers.h"
@@ -87,24 +88,47 @@ TEST(DumpFile, WrittenFormIsOneRecordLinePerRowWithCrLfAndNoMark) {
   QTemporaryDir dir;
   const QString path = dir.path() + "/dump.csv";
   ASSERT_TRUE(writeDumpFile(path, tableRows));
-  // On this platform the code page is UTF-8: no mark, no other escape, CR LF after every line.
+  // The code page's bytes (UTF-8 on Linux, Windows-1252 in the Windows tests): no mark, no
+  // other escape, CR LF after every line.
+  const std::string accented =
+      platform::ansiIsUtf8()
+          ? "caf\xC3\xA9;Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9"
+            "e \xE2\x80\x93 5 \xE2\x82\xAC;http://b.example/\xC3\xA9t\xC3\xA9;4\r\n"
+          : "caf\xE9;Cr\xE8me br\xFBl\xE9"
+            "e \x96 5 \x80;http://b.example/\xE9t\xE9;4\r\n";
   EXPECT_EQ(readFile(path).toStdString(),
             "tv;News\\comma\\ sport;http://a.example/x\\comma\\y;0\r\n"
-            "kw;;http://empty-title.example/;1\r\n"
-            "caf\xC3\xA9;Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9"
-            "e \xE2\x80\x93 5 \xE2\x82\xAC;http://b.example/\xC3\xA9t\xC3\xA9;4\r\n"
-            "kw;unknown group;http://c.example/;42\r\n"
-            "kw;negative group;http://d.example/;-3\r\n"
-            "kw;largest;http://e.example/;2147483647\r\n"
-            "tv;;;2\r\n"
-            "ie;--;history item;3\r\n"
-            "tv;News\\comma\\ sport;http://a.example/x\\comma\\y;0\r\n"
-            "radio;back\\slash \\comma\\;http://f.example/;5\r\n");
+            "kw;;http://empty-title.example/;1\r\n" +
+                accented +
+                "kw;unknown group;http://c.example/;42\r\n"
+                "kw;negative group;http://d.example/;-3\r\n"
+                "kw;largest;http://e.example/;2147483647\r\n"
+                "tv;;;2\r\n"
+                "ie;--;history item;3\r\n"
+                "tv;News\\comma\\ sport;http://a.example/x\\comma\\y;0\r\n"
+                "radio;back\\slash \\comma\\;http://f.example/;5\r\n");
   EXPECT_EQ(dumpText(tableRows).count("\r\n"), tableRows.size());
 
   // An empty list gives an empty file, replacing what was there.
   ASSERT_TRUE(writeDumpFile(path, QList<ResultRow>()));
   EXPECT_EQ(QFileInfo(path).size(), 0);
+}
+
+// Rows the code page cannot hold are not lost: the file is UTF-8 with a mark then.
+TEST(DumpFile, RowsBeyondTheCodePageLoadBackUnchanged) {
+  QTemporaryDir dir;
+  const QString path = dir.path() + "/dump.csv";
+  const QList<ResultRow> rows = {
+      {u"\u6771\u4eac"_qs, u"\u6771\u4eac \u30cb\u30e5\u30fc\u30b9"_qs, "http://tokyo.example/", 0},
+      {"kw", u"caf\u00E9"_qs, "http://a.example/", 1},
+  };
+  ASSERT_TRUE(writeDumpFile(path, rows));
+  const Loaded back = load(path);
+  ASSERT_TRUE(back.read) << back.error.toStdString();
+  EXPECT_EQ(back.rows, rows);
+  if (!platform::ansiIsUtf8()) {
+    EXPECT_TRUE(readFile(path).startsWith("\xEF\xBB\xBF"));
+  }
 }
 
 TEST(DumpFile, RoundTripGivesTheSameRowsInTheSameOrderAndCountsTheGroups) {
@@ -192,13 +216,15 @@ TEST(DumpFileRead, AFileThatCannotBeReadDisplaysNothingAndSaysWhy) {
   QObject::connect(&job, &TLoadFileThread::readFailed, [&](const QString& m) { message = m; });
   job.start();
   ASSERT_TRUE(job.wait(10000));
-  EXPECT_EQ(message, "Cannot open file \"" + missing + "\". " + systemReason(ENOENT));
+  EXPECT_EQ(message, "Cannot open file \"" + QDir::toNativeSeparators(missing) + "\". " +
+                         test::fileReason(ENOENT, test::win32::fileNotFound));
   EXPECT_EQ(target.calls, 0);  // no rows, no progress, no statistics
 
   // A folder is no dump file either.
   const Loaded folder = load(dir.path());
   EXPECT_FALSE(folder.read);
-  EXPECT_TRUE(folder.error.startsWith("Cannot open file \"" + dir.path() + "\". "));
+  EXPECT_TRUE(folder.error.startsWith("Cannot open file \"" + QDir::toNativeSeparators(dir.path()) +
+                                      "\". "));
 }
 
 // Access rights and a file size limit in a child process: POSIX calls.

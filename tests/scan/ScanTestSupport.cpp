@@ -256,4 +256,18 @@ QList<std::pair<QString, QByteArray>> snapshot(const QString& folder) {
   return files;
 }
 
+StorePlaces storePlaces(const QString& home, const QString& config) {
+#ifdef _WIN32
+  return {config + "/Google/Chrome/",
+          config + "/RockMelt/",
+          config + "/COMODO/Dragon/",
+          home + "/Mozilla/FireFox/",
+          QString(),
+          home + "/Opera/"};
+#else
+  return {config + "/google-chrome/",  config + "/rockmelt/",        config + "/comodo-dragon/",
+          home + "/.mozilla/firefox/", config + "/mozilla/firefox/", home + "/.opera/"};
+#endif
+}
+
 }  // namespace norvik::test

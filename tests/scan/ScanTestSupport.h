@@ -161,6 +161,14 @@ void makeHistoryIndex(const QString& path, const QList<Entry>& entries);
 void makeFirefoxPlaces(const QString& path, const QList<Entry>& entries);
 void addChromiumEntries(Db& db, const QList<Entry>& entries);
 
+// Where the browsers keep their data below a FakeHome, as the scan looks for them, each with
+// a trailing "/": the Linux folders, or on Windows those below the moved application-data
+// folders (no second Firefox folder there: firefoxXdg is empty).
+struct StorePlaces {
+  QString chrome, rockMelt, dragon, firefox, firefoxXdg, opera;
+};
+StorePlaces storePlaces(const QString& home, const QString& config);
+
 // A text as UTF-8, so that a failed comparison prints readably.
 inline std::string u8(const QString& s) {
   return s.toStdString();

@@ -28,8 +28,18 @@ void link(const QString& target, const QString& linkPath) {
 
 class AddedSources : public ::testing::Test {
  protected:
-  QString h() const { return home.path(); }
-  QString c() const { return home.configPath(); }
+  void SetUp() override {
+#ifdef _WIN32
+    GTEST_SKIP() << "the places tried here are Linux's (snap and Flatpak folders, the Linux "
+                    "names of the browsers' folders)";
+#endif
+  }
+  QString h() const {
+    return home.path();
+  }
+  QString c() const {
+    return home.configPath();
+  }
 
   // One store in each classic place, with one entry each.
   void makeClassicStores() {

@@ -81,7 +81,7 @@ TEST(CutShortStores, AStoreThatCannotBeReadIsNamedWithItsReasonAndTheNextIsRead)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     FakeHome home;
-    const QString chrome = home.configPath() + "/google-chrome/";
+    const QString chrome = storePlaces(home.path(), home.configPath()).chrome;
     const QString bad = chrome + "Default/History";
     c.make(bad);
     makeChromiumHistory(chrome + "Profile 1/History", {{"http://kw/1", "a"}, {"http://kw/2", "b"}});
@@ -89,7 +89,7 @@ TEST(CutShortStores, AStoreThatCannotBeReadIsNamedWithItsReasonAndTheNextIsRead)
     EXPECT_EQ(u8(s.records), "kw;a;http://kw/1;0\r\nkw;b;http://kw/2;0\r\n");
     const QStringList log = storeLog(s.log);
     ASSERT_FALSE(log.isEmpty());
-    EXPECT_EQ(log.first(), "cut short " + bad + ": " + c.reason);
+    EXPECT_EQ(log.first(), "cut short " + QDir::toNativeSeparators(bad) + ": " + c.reason);
     // Whatever the damaged store showed of the bar, the next store is read whole after it.
     EXPECT_EQ(log.mid(log.size() - 3), QStringList({"max 2", "step 2", "reset"}));
     EXPECT_EQ(log.filter("cut short").size(), 1);
@@ -103,7 +103,7 @@ TEST(CutShortStores, MemoryRunningOutPartWayNamesTheStoreAndKeepsTheRecordsBefor
   for (const int rows : {1000, 60000}) {
     SCOPED_TRACE(rows);
     FakeHome home;
-    const QString chrome = home.configPath() + "/google-chrome/";
+    const QString chrome = storePlaces(home.path(), home.configPath()).chrome;
     const QString big = chrome + "Default/History";
     makeNumberedChromiumHistory(big, rows);
     makeChromiumHistory(chrome + "Profile 1/History", {{"http://other/page", "b"}});
@@ -119,7 +119,7 @@ TEST(CutShortStores, MemoryRunningOutPartWayNamesTheStoreAndKeepsTheRecordsBefor
                 "page;A page title;http://site.example/page/" + std::to_string(i + 1) + ";0");
     EXPECT_EQ(u8(sink.lines.last()), "page;b;http://other/page;0");
     EXPECT_EQ(target.log.filter("cut short").join("|"),
-              "cut short by memory " + big + ": out of memory");
+              "cut short by memory " + QDir::toNativeSeparators(big) + ": out of memory");
     EXPECT_EQ(target.log.last(), "done");
   }
 }
@@ -128,7 +128,7 @@ TEST(CutShortStores, ADatabaseOfAnotherKindAnEmptyFileAndAJournalAreNotCutShort)
   // Passed over as before, in silence: a database of another kind, an empty file, and a
   // store's journal that the search mask takes for a store.
   FakeHome home;
-  const QString chrome = home.configPath() + "/google-chrome/";
+  const QString chrome = storePlaces(home.path(), home.configPath()).chrome;
   {
     Db db(chrome + "A/History");
     db.exec("CREATE TABLE other(url, title)");

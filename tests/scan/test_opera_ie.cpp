@@ -75,7 +75,7 @@ TEST(OperaSource, LineRules) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakeHome home;
-    writeFile(home.path() + "/.opera/global_history.dat", c.file);
+    writeFile(storePlaces(home.path(), home.configPath()).opera + "global_history.dat", c.file);
     EXPECT_EQ(u8(scanRecords(c.keys)), u8(c.records));
   }
 }
@@ -98,7 +98,7 @@ TEST(OperaSource, Encodings) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakeHome home;
-    writeFile(home.path() + "/.opera/global_history.dat", c.file);
+    writeFile(storePlaces(home.path(), home.configPath()).opera + "global_history.dat", c.file);
     EXPECT_EQ(u8(scanRecords("kw")), u8(c.records));
   }
 }
@@ -106,10 +106,14 @@ TEST(OperaSource, Encodings) {
 TEST(OperaSource, EveryFoundFileInOrderAndALineOfAMegabyte) {
   FakeHome home;
   const QByteArray mega(1 << 20, 'm');
-  writeFile(home.path() + "/.opera/global_history.dat", mega + " kw\nhttp://a/\n1\n");
-  writeFile(home.path() + "/.opera/global_history.dat.old", "old\nhttp://b/kw\n1\n");
-  writeFile(home.path() + "/.opera/sub/global_history.dat", "sub\nhttp://c/kw\n1\n");
-  writeFile(home.path() + "/.opera/typed_history.xml", "t\nhttp://d/kw\n1\n");
+  writeFile(storePlaces(home.path(), home.configPath()).opera + "global_history.dat",
+            mega + " kw\nhttp://a/\n1\n");
+  writeFile(storePlaces(home.path(), home.configPath()).opera + "global_history.dat.old",
+            "old\nhttp://b/kw\n1\n");
+  writeFile(storePlaces(home.path(), home.configPath()).opera + "sub/global_history.dat",
+            "sub\nhttp://c/kw\n1\n");
+  writeFile(storePlaces(home.path(), home.configPath()).opera + "typed_history.xml",
+            "t\nhttp://d/kw\n1\n");
   EXPECT_EQ(u8(scanRecords("kw")), u8("kw;" + QString::fromLatin1(mega) +
                                       " kw;http://a/;2\r\n"
                                       "kw;old;http://b/kw;2\r\n"
@@ -155,9 +159,14 @@ TEST(IESource, OnThisPlatformTheHistoryFolderIsEmpty) {
 #ifndef _WIN32  // a named pipe in the file system is POSIX's
 TEST(OperaSource, APipeNamedLikeAHistoryFileIsPassedOver) {
   FakeHome home;
-  test::makeDir(home.path() + "/.opera");
-  ASSERT_EQ(::mkfifo((home.path() + "/.opera/global_history.dat").toUtf8().constData(), 0600), 0);
-  writeFile(home.path() + "/.opera/global_history.dat.bak", "t\nhttp://a/kw\n1\n");
+  test::makeDir(storePlaces(home.path(), home.configPath()).opera);
+  ASSERT_EQ(::mkfifo((storePlaces(home.path(), home.configPath()).opera + "global_history.dat")
+                         .toUtf8()
+                         .constData(),
+                     0600),
+            0);
+  writeFile(storePlaces(home.path(), home.configPath()).opera + "global_history.dat.bak",
+            "t\nhttp://a/kw\n1\n");
   EXPECT_EQ(u8(scanRecords("kw")), u8("kw;t;http://a/kw;2\r\n"));
 }
 #endif

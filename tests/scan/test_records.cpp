@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include <QBuffer>
 #include <QRandomGenerator>
 
@@ -108,8 +110,13 @@ TEST(BrowserGroups, CodesHeadersAndLabels) {
 }
 
 TEST(BrowserGroups, MoreImageNamesForCloseBrowsers) {
+#ifdef _WIN32
+  // Chromium and the new Opera run as chrome.exe and opera.exe, which the classic names hold.
+  EXPECT_EQ(moreBrowserImageNames(), QStringList({"msedge.exe", "brave.exe", "vivaldi.exe"}));
+#else
   EXPECT_EQ(moreBrowserImageNames(),
             QStringList({"opera", "chromium", "msedge", "brave", "vivaldi-bin"}));
+#endif
   // The six classic ones first, in their own order.
   EXPECT_EQ(browserImageNames(), QStringList({"chrome.exe", "iexplore.exe", "firefox.exe",
                                               "opera.exe", "rockmelt.exe", "dragon.exe"}) +
@@ -143,7 +150,52 @@ TEST(IsUrlLine, TableOfCases) {
   for (const auto& c : cases) EXPECT_EQ(isUrlLine(c.line), c.url) << c.line.toStdString();
 }
 
+#ifdef _WIN32
+TEST(DataPaths, WindowsLocationsFollowTheShellFolders) {
+  test::FakeHome home;
+  if (!home.moved()) GTEST_SKIP() << "the user's own folders are never moved for a test";
+  const QString a = QDir::toNativeSeparators(home.path());
+  const QString l = QDir::toNativeSeparators(home.configPath());
+  EXPECT_EQ(chromeDataPath(), l + "\\Google\\Chrome\\");
+  EXPECT_EQ(rockMeltDataPath(), l + "\\RockMelt\\");
+  EXPECT_EQ(dragonDataPath(), l + "\\COMODO\\Dragon\\");
+  EXPECT_EQ(firefoxDataPath(), a + "\\Mozilla\\FireFox\\");
+  EXPECT_EQ(operaDataPath(), a + "\\Opera\\");
+  EXPECT_EQ(firefoxDataPaths(), QStringList({a + "\\Mozilla\\FireFox\\"}));
+
+  // Every source in scan order: the classic six, then the added places in group code order.
+  struct Expected {
+    int group;
+    StoreKind kind;
+    QStringList roots;
+  } expected[] = {
+      {0, StoreKind::chromium, {l + "\\Google\\Chrome\\"}},
+      {4, StoreKind::chromium, {l + "\\RockMelt\\"}},
+      {5, StoreKind::chromium, {l + "\\COMODO\\Dragon\\"}},
+      {1, StoreKind::firefox, {a + "\\Mozilla\\FireFox\\"}},
+      {2, StoreKind::operaText, {a + "\\Opera\\"}},
+      {3, StoreKind::ieHistory, {}},
+      {2, StoreKind::chromium, {a + "\\Opera Software\\Opera Stable\\"}},
+      {6, StoreKind::chromium, {l + "\\Chromium\\User Data\\"}},
+      {7, StoreKind::chromium, {l + "\\Microsoft\\Edge\\User Data\\"}},
+      {8, StoreKind::chromium, {l + "\\BraveSoftware\\Brave-Browser\\User Data\\"}},
+      {9, StoreKind::chromium, {l + "\\Vivaldi\\User Data\\"}},
+  };
+  const QList<ScanSource> sources = scanSources();
+  ASSERT_EQ(sources.size(), qsizetype(std::size(expected)));
+  for (qsizetype i = 0; i < sources.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(sources[i].group, expected[i].group);
+    EXPECT_EQ(sources[i].kind, expected[i].kind);
+    EXPECT_EQ(sources[i].roots, expected[i].roots);
+  }
+}
+#endif
+
 TEST(DataPaths, LinuxLocationsFollowHomeAndXdg) {
+#ifdef _WIN32
+  GTEST_SKIP() << "HOME and XDG_CONFIG_HOME name the browsers' folders on Linux alone";
+#endif
   test::FakeHome home;
   EXPECT_EQ(chromeDataPath(), home.configPath() + "/google-chrome/");
   EXPECT_EQ(rockMeltDataPath(), home.configPath() + "/rockmelt/");
@@ -208,6 +260,9 @@ TEST(DataPaths, LinuxLocationsFollowHomeAndXdg) {
 }
 
 TEST(DataPaths, NoSpecialFolderGivesTheBareSubPath) {
+#ifdef _WIN32
+  GTEST_SKIP() << "a home folder that is no text is a Linux case: Windows names are texts";
+#endif
   // A home folder whose name is not valid UTF-8 cannot be given as a text.
   test::ScopedEnv badHome("HOME", "/tmp/\xff\xfe");
   test::ScopedEnv noXdg("XDG_CONFIG_HOME", nullptr);

@@ -131,7 +131,8 @@ TEST_F(ThreadedJobs, EveryCallRunsOnTheTargetThread) {
 // the buttons come back, as after a store that cannot be read.
 TEST(ScanJob, AStoreThatThrowsIsPassedOver) {
   FakeHome home;
-  test::writeFile(home.path() + "/.opera/global_history.dat", "Kw title\nhttp://op/\n1\n");
+  test::writeFile(test::storePlaces(home.path(), home.configPath()).opera + "global_history.dat",
+                  "Kw title\nhttp://op/\n1\n");
   FakeTarget target;
   TestJob job(&target);
   job.setStrKey("kw\r\n");

@@ -9,6 +9,7 @@
 #include <unistd.h>
 #endif
 
+#include "scan/FileSearch.h"
 #include "scan/UntScanThread.h"
 #include "support/Printers.h"
 #include "support/TestSupport.h"
@@ -28,13 +29,18 @@ class SearchFileTest : public ::testing::Test {
     ASSERT_EQ(::symlink(target.toUtf8().constData(), (root() + "/" + rel).toUtf8().constData()), 0);
   }
 #endif
-  // Paths found below root, relative to it.
+  // The root with this system's separators, as the paths found begin.
+  QString nativeRoot() const {
+    return QDir::toNativeSeparators(root());
+  }
+  // Paths found below root, relative to it, with "/" between their folders.
   QStringList search(const QString& mask, const QString& start = {}) {
     QStringList found;
     SearchFile(start.isNull() ? root() : start, mask, found);
     QStringList rel;
+    const QString prefix = nativeRoot() + QDir::separator();
     for (const QString& p : found)
-      rel << (p.startsWith(root() + "/") ? p.mid(root().size() + 1) : p);
+      rel << (p.startsWith(prefix) ? QDir::fromNativeSeparators(p.mid(prefix.size())) : p);
     return rel;
   }
   QTemporaryDir dir;
@@ -54,12 +60,18 @@ TEST_F(SearchFileTest, OwnFilesFirstThenSubfoldersDepthFirst) {
 }
 
 TEST_F(SearchFileTest, EveryNameHoldingTheMaskIsListed) {
-  for (const char* n : {"History", "History-journal", "Archived History", "History Index 2013-05",
-                        "Cookies", "history"})
+  for (const char* n :
+       {"History", "History-journal", "Archived History", "History Index 2013-05", "Cookies"})
     file(QString("Default/") + n);
-  EXPECT_EQ(search("*history*"), QStringList({"Default/Archived History", "Default/History",
-                                              "Default/History Index 2013-05",
-                                              "Default/History-journal", "Default/history"}));
+  QStringList expected = {"Default/Archived History", "Default/History",
+                          "Default/History Index 2013-05", "Default/History-journal"};
+#ifndef _WIN32  // a second file only where letter case is told apart
+  file("Default/history");
+  expected << "Default/history";
+#endif
+  QStringList found = search("*history*");
+  found.sort();  // in the file system's order on Windows
+  EXPECT_EQ(found, expected);
 }
 
 TEST_F(SearchFileTest, HiddenFoldersAreNotEnteredHiddenFilesAreFound) {
@@ -82,16 +94,40 @@ TEST_F(SearchFileTest, TrailingSeparatorAndFullPaths) {
   QStringList found;
   SearchFile(root() + "/", "*places*", found);
   SearchFile(root(), "*PLACES*", found);
-  EXPECT_EQ(found, QStringList({root() + "/a/places.sqlite", root() + "/a/places.sqlite"}));
+  const QString path = QDir::toNativeSeparators(root() + "/a/places.sqlite");
+  EXPECT_EQ(found, QStringList({path, path}));
   EXPECT_EQ(fileNamePart(found[0]), "places.sqlite");
   EXPECT_EQ(fileNamePart("noseparator"), "noseparator");
+}
+
+// However the root is written, a file is named by one text, with the system's separator
+// alone in it.
+TEST_F(SearchFileTest, OneFileIsOneTextWhateverSeparatorsTheRootHas) {
+  file("a/History");
+  const QString sep = QDir::separator();
+  const QString expected = nativeRoot() + sep + "a" + sep + "History";
+  QStringList roots = {root(),       root() + "/",       root() + "//",           root() + "///",
+                       nativeRoot(), nativeRoot() + sep, nativeRoot() + sep + sep};
+#ifdef _WIN32
+  // Windows takes either separator, mixed too.
+  roots << root() + "\\" << nativeRoot() + "/"
+        << QString(root()).replace(0, 3, nativeRoot().left(3));
+#endif
+  for (const QString& start : roots) {
+    QStringList found;
+    SearchFile(start, "*history*", found);
+    EXPECT_EQ(found, QStringList({expected})) << start.toStdString();
+  }
+  EXPECT_EQ(searchRoot(root() + "//"), nativeRoot() + sep);
+  EXPECT_EQ(searchRoot(sep + sep), sep);
+  EXPECT_EQ(searchRoot(""), "");
 }
 
 TEST_F(SearchFileTest, AppendsToWhatTheListHolds) {
   file("x.nvk");
   QStringList found{"earlier"};
   SearchFile(root(), "*.nvk", found);
-  EXPECT_EQ(found, QStringList({"earlier", root() + "/x.nvk"}));
+  EXPECT_EQ(found, QStringList({"earlier", QDir::toNativeSeparators(root() + "/x.nvk")}));
 }
 
 TEST_F(SearchFileTest, BadStartFoldersAddNothing) {
@@ -130,7 +166,7 @@ TEST_F(SearchFileTest, SharedVisitedSetListsAFolderOnlyOnce) {
   QStringList found;
   SearchFile(root() + "/real", "*places*", found, &visited);
   SearchFile(root() + "/alias", "*places*", found, &visited);
-  EXPECT_EQ(found, QStringList({root() + "/real/places.sqlite"}));
+  EXPECT_EQ(found, QStringList({QDir::toNativeSeparators(root() + "/real/places.sqlite")}));
 }
 
 TEST_F(SearchFileTest, NamesThatAreNotUtf8AreSearchedAndFoundAgain) {

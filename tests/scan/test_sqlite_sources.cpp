@@ -34,13 +34,14 @@ namespace {
 
 class SqliteSources : public ::testing::Test {
  protected:
-  QString chrome() const { return home.configPath() + "/google-chrome/"; }
-  QString rockMelt() const { return home.configPath() + "/rockmelt/"; }
-  QString dragon() const { return home.configPath() + "/comodo-dragon/"; }
-  QString firefox() const { return home.path() + "/.mozilla/firefox/"; }
-  QString firefoxXdg() const { return home.configPath() + "/mozilla/firefox/"; }
-  QString opera() const { return home.path() + "/.opera/"; }
+  QString chrome() const { return places.chrome; }
+  QString rockMelt() const { return places.rockMelt; }
+  QString dragon() const { return places.dragon; }
+  QString firefox() const { return places.firefox; }
+  QString firefoxXdg() const { return places.firefoxXdg; }
+  QString opera() const { return places.opera; }
   FakeHome home;
+  StorePlaces places = storePlaces(home.path(), home.configPath());
 };
 
 #ifndef _WIN32
@@ -156,7 +157,9 @@ TEST_F(SqliteSources, SourcesStoresRowsAndKeywordsInOrder) {
   makeChromiumHistory(dragon() + "Default/History", {{"http://cd/", "zeta; semi"}});
   makeFirefoxPlaces(firefox() + "abc.default/places.sqlite", {{"http://ff/alpha", "Fire"}});
   writeFile(firefox() + "abc.default/places.sqlite-journal", "junk");
-  makeFirefoxPlaces(firefoxXdg() + "xyz.default/places.sqlite", {{"http://ffx/zeta", ""}});
+  // Linux has a second Firefox folder, Windows none.
+  const bool xdg = !firefoxXdg().isEmpty();
+  if (xdg) makeFirefoxPlaces(firefoxXdg() + "xyz.default/places.sqlite", {{"http://ffx/zeta", ""}});
   writeFile(opera() + "global_history.dat", "Opera title\nhttp://op/alpha\n12345\n");
 
   const Scan s = scan("zeta\r\nalpha\r\n", [](FakeTarget&, TestJob& job) {
@@ -170,16 +173,19 @@ TEST_F(SqliteSources, SourcesStoresRowsAndKeywordsInOrder) {
                               "zeta;x;http://p1.com/zeta;0\r\n"
                               "alpha;;http://rm/alpha;4\r\n"
                               "zeta;zeta\\comma\\ semi;http://cd/;5\r\n"
-                              "alpha;Fire;http://ff/alpha;1\r\n"
-                              "zeta;;http://ffx/zeta;1\r\n"
+                              "alpha;Fire;http://ff/alpha;1\r\n" +
+                              QString(xdg ? "zeta;;http://ffx/zeta;1\r\n" : "") +
                               "alpha;Opera title;http://op/alpha;2\r\n"
                               "zeta;--;http://ie/zeta;3\r\n"));
-  EXPECT_EQ(storeLog(s.log),
-            QStringList({"max 3",  "step 3", "reset",  "max 1",  "step 1", "reset",  "max 1",
-                         "step 1", "reset",  "max 1",  "step 1", "reset",  "max 1",  "step 1",
-                         "reset",  "max 1",  "step 1", "reset",  "max 1",  "step 1", "reset"}));
+  QStringList stores = {"max 3", "step 3", "reset"};
+  for (int i = 0; i < (xdg ? 6 : 5); ++i)
+    stores << "max 1"
+           << "step 1"
+           << "reset";
+  EXPECT_EQ(storeLog(s.log), stores);
   EXPECT_EQ(s.log.mid(s.log.indexOf("dup")),
-            QStringList({"dup", "max 12", "rows 12", "reset", "stats 6 2 1 1 1 1", "done"}));
+            xdg ? QStringList({"dup", "max 12", "rows 12", "reset", "stats 6 2 1 1 1 1", "done"})
+                : QStringList({"dup", "max 11", "rows 11", "reset", "stats 6 1 1 1 1 1", "done"}));
 }
 
 TEST_F(SqliteSources, NoKeywordsStillReadsAndShowsEveryStore) {
@@ -222,9 +228,11 @@ TEST_F(SqliteSources, BadStoresAreSkippedAndTheScanGoesOn) {
   // A file that is no database is named as cut short; an empty one is an empty database, and
   // one without the table or a column is a database of another kind, passed over in silence.
   EXPECT_EQ(storeLog(s.log),
-            QStringList({"cut short " + chrome() + "A/History: file is not a database", "max 1",
-                         "reset", "max 1", "step 1", "reset",
-                         "cut short " + firefox() + "p/places.sqlite: file is not a database",
+            QStringList({"cut short " + QDir::toNativeSeparators(chrome() + "A/History") +
+                             ": file is not a database",
+                         "max 1", "reset", "max 1", "step 1", "reset",
+                         "cut short " + QDir::toNativeSeparators(firefox() + "p/places.sqlite") +
+                             ": file is not a database",
                          "max 1", "step 1", "reset"}));
 }
 
@@ -309,7 +317,7 @@ TEST_F(SqliteSources, TheUsersFilesAreNeverTouchedAndTheCopiesGo) {
   // file, or that another process holds locked, is copied. Either way no byte of the user's
   // files changes, no file appears beside them, and no copy is left.
   QTemporaryDir tmp;
-  ScopedEnv tmpdir("TMPDIR", tmp.path().toUtf8().constData());
+  const ScopedTemporaryFolder tmpdir(tmp.path());
   const QString history = chrome() + "Default/History";
   makeChromiumHistory(history, {{"http://a/kw", "A"}, {"http://b/", "b"}});
   // Write-ahead log mode, as Firefox keeps it, but closed: no log beside it.
@@ -375,8 +383,9 @@ TEST_F(SqliteSources, TheUsersFilesAreNeverTouchedAndTheCopiesGo) {
     EXPECT_EQ(u8(s.records), u8("kw;A;http://a/kw;0\r\nkw;;http://ff/kw;1\r\n"));
     // The two stores', then the display's own.
     EXPECT_EQ(copyWhileRead, QList<bool>({c.copied || alwaysCopied, alwaysCopied, false}));
-    // Where an open file can lose its name, a copy has none while it is read.
-    EXPECT_EQ(namedCopyWhileRead, QList<bool>({alwaysCopied && c.copied, alwaysCopied, false}));
+    // Where an open file can lose its name, a copy has none while it is read; on Windows,
+    // where it cannot, every copy is named.
+    EXPECT_EQ(namedCopyWhileRead, QList<bool>({alwaysCopied, alwaysCopied, false}));
     EXPECT_EQ(snapshot(home.path()), before);  // no byte changed, no -shm or -journal appeared
     EXPECT_TRUE(QDir(tmp.path()).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
     QFile::remove(history + "-journal");
@@ -503,7 +512,7 @@ TEST(SqliteSourcesDamage, AStoreDamagedPartWayKeepsItsFirstRecordsAndResetsTheBa
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(rowCount) + " rows");
       FakeHome home;
-      const QString chrome = home.configPath() + "/google-chrome/";
+      const QString chrome = storePlaces(home.path(), home.configPath()).chrome;
       const QString damaged = chrome + "Default/History";
       QDir().mkpath(QFileInfo(damaged).path());
       {
@@ -539,9 +548,9 @@ TEST(SqliteSourcesDamage, AStoreDamagedPartWayKeepsItsFirstRecordsAndResetsTheBa
       EXPECT_EQ(log[0].mid(4).toInt(), c.counted ? rowCount : readBeforeDamage);
       // The store is named as cut short, and the bar goes back to 0 before the next store
       // starts.
-      EXPECT_EQ(log.mid(2),
-                QStringList({"cut short " + damaged + ": database disk image is malformed", "reset",
-                             "max 2", "step 2", "reset"}));
+      EXPECT_EQ(log.mid(2), QStringList({"cut short " + QDir::toNativeSeparators(damaged) +
+                                             ": database disk image is malformed",
+                                         "reset", "max 2", "step 2", "reset"}));
       EXPECT_EQ(s.records.count("\r\n"), readBeforeDamage + 2);
       // The rows before the damage, in order, and no other.
       const QStringList lines = splitLines(s.records);
@@ -653,28 +662,27 @@ TEST(SqliteSourcesViews, AViewInPlaceOfTheTableIsPassedOver) {
   // store's record).
   const struct {
     const char* table;
-    const char* store;  // below the fake home
+    const char* store;  // below the browser's folder
     const char* next;
     bool chromium;
   } cases[] = {
-      {"urls", "/.config/google-chrome/Default/History", "/.config/google-chrome/Profile 1/History",
-       true},
-      {"pages_content", "/.config/google-chrome/Default/History Index 2013-05",
-       "/.config/google-chrome/Profile 1/History", true},
-      {"moz_places", "/.mozilla/firefox/a.default/places.sqlite",
-       "/.mozilla/firefox/b.default/places.sqlite", false},
+      {"urls", "Default/History", "Profile 1/History", true},
+      {"pages_content", "Default/History Index 2013-05", "Profile 1/History", true},
+      {"moz_places", "a.default/places.sqlite", "b.default/places.sqlite", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.table);
     FakeHome home;
+    const StorePlaces places = storePlaces(home.path(), home.configPath());
+    const QString folder = c.chromium ? places.chrome : places.firefox;
     {
-      Db db(home.path() + c.store);
+      Db db(folder + c.store);
       db.exec((std::string("CREATE VIEW ") + c.table + endlessView).c_str());
     }
     if (c.chromium)
-      makeChromiumHistory(home.path() + c.next, {{"http://next/kw", "next"}});
+      makeChromiumHistory(folder + c.next, {{"http://next/kw", "next"}});
     else
-      makeFirefoxPlaces(home.path() + c.next, {{"http://next/kw", "next"}});
+      makeFirefoxPlaces(folder + c.next, {{"http://next/kw", "next"}});
     FakeTarget target;
     TestJob job(&target);
     job.setStrKey("kw\r\n");

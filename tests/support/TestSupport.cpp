@@ -9,7 +9,15 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,16 +58,88 @@ QString systemReason(int error) {
   return QString::fromLocal8Bit(std::strerror(error));
 }
 
+QString fileReason(int posixError, unsigned long windowsError) {
+#ifdef _WIN32
+  (void)posixError;
+  wchar_t* text = nullptr;
+  FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM, nullptr,
+                 DWORD(windowsError), MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT),
+                 reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+  QString reason = text ? QString::fromWCharArray(text) : QString();
+  LocalFree(text);
+  if (reason.endsWith(QLatin1String("\r\n"))) reason.chop(2);
+  return reason;
+#else
+  (void)windowsError;
+  return systemReason(posixError);
+#endif
+}
+
+#ifdef _WIN32
+namespace {
+const wchar_t* const shellFoldersKey =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+}  // namespace
+#endif
+
+bool underWine() {
+#ifdef _WIN32
+  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+#else
+  return false;
+#endif
+}
+
 FakeHome::FakeHome() : oldHome_(getEnv("HOME")), oldXdg_(getEnv("XDG_CONFIG_HOME")) {
   EXPECT_TRUE(dir_.isValid());
   QDir().mkpath(configPath());
   setEnv("HOME", dir_.path().toStdString());
   setEnv("XDG_CONFIG_HOME", configPath().toStdString());
+#ifdef _WIN32
+  moved_ = underWine();
+  if (!moved_) return;
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, shellFoldersKey, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key) !=
+      ERROR_SUCCESS) {
+    ADD_FAILURE() << "cannot open the user's shell folders";
+    moved_ = false;
+    return;
+  }
+  const QString to[2] = {QDir::toNativeSeparators(path()), QDir::toNativeSeparators(configPath())};
+  for (int i = 0; i < 2; ++i) {
+    ShellFolder& f = shell_[i];
+    wchar_t old[32768];
+    DWORD size = sizeof(old), type = 0;
+    f.had = RegQueryValueExW(key, f.name, nullptr, &type, reinterpret_cast<BYTE*>(old), &size) ==
+            ERROR_SUCCESS;
+    f.type = type;
+    if (f.had) f.value.assign(old, size / sizeof(wchar_t));
+    const std::wstring value = to[i].toStdWString();
+    EXPECT_EQ(RegSetValueExW(key, f.name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                             DWORD((value.size() + 1) * sizeof(wchar_t))),
+              ERROR_SUCCESS);
+  }
+  RegCloseKey(key);
+#endif
 }
 
 FakeHome::~FakeHome() {
   setEnv("HOME", oldHome_);
   setEnv("XDG_CONFIG_HOME", oldXdg_);
+#ifdef _WIN32
+  if (!moved_) return;
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, shellFoldersKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+    return;
+  for (const ShellFolder& f : shell_) {
+    if (f.had)
+      RegSetValueExW(key, f.name, 0, DWORD(f.type), reinterpret_cast<const BYTE*>(f.value.data()),
+                     DWORD(f.value.size() * sizeof(wchar_t)));
+    else
+      RegDeleteValueW(key, f.name);
+  }
+  RegCloseKey(key);
+#endif
 }
 
 ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name), old_(getEnv(name)) {
@@ -68,6 +148,16 @@ ScopedEnv::ScopedEnv(const char* name, const char* value) : name_(name), old_(ge
 
 ScopedEnv::~ScopedEnv() {
   setEnv(name_.c_str(), old_);
+}
+
+ScopedTemporaryFolder::ScopedTemporaryFolder(const QString& folder)
+    : tmpdir_("TMPDIR", folder.toUtf8().constData())
+#ifdef _WIN32
+      ,
+      tmp_("TMP", QDir::toNativeSeparators(folder).toLocal8Bit().constData()),
+      temp_("TEMP", QDir::toNativeSeparators(folder).toLocal8Bit().constData())
+#endif
+{
 }
 
 #ifndef _WIN32

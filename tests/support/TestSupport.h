@@ -19,6 +19,10 @@ namespace norvik::test {
 
 // A temporary folder that stands in for the user's home: HOME points at it and
 // XDG_CONFIG_HOME at its ".config" for the lifetime of the object; both are restored after.
+// On Windows the two are the user's roaming and local application data folders (the shell
+// folders "AppData" and "Local AppData", where the browsers keep their data), pointed at
+// these folders for the lifetime of the object; that is done under Wine alone, in the
+// throwaway prefix of the test run, never in a real user's settings (`moved` tells).
 class FakeHome {
  public:
   FakeHome();
@@ -28,11 +32,27 @@ class FakeHome {
 
   QString path() const { return dir_.path(); }
   QString configPath() const { return dir_.path() + QStringLiteral("/.config"); }
+  // Whether the browsers' folders are found below this home (always, except on a real
+  // Windows, where the user's own are never moved).
+  bool moved() const { return moved_; }
 
  private:
   QTemporaryDir dir_;
   std::optional<std::string> oldHome_, oldXdg_;
+  bool moved_ = true;
+#ifdef _WIN32
+  struct ShellFolder {
+    const wchar_t* name;
+    bool had = false;
+    unsigned long type = 0;
+    std::wstring value;
+  };
+  ShellFolder shell_[2] = {{L"AppData", false, 0, {}}, {L"Local AppData", false, 0, {}}};
+#endif
 };
+
+// Whether this program runs under Wine.
+bool underWine();
 
 // Sets or clears one environment variable for the lifetime of the object.
 class ScopedEnv {
@@ -45,6 +65,19 @@ class ScopedEnv {
  private:
   std::string name_;
   std::optional<std::string> old_;
+};
+
+// The temporary folder, where a scan makes its private copies, is `folder` for the lifetime of
+// the object: TMPDIR, and on Windows TMP and TEMP as well.
+class ScopedTemporaryFolder {
+ public:
+  explicit ScopedTemporaryFolder(const QString& folder);
+
+ private:
+  ScopedEnv tmpdir_;
+#ifdef _WIN32
+  ScopedEnv tmp_, temp_;
+#endif
 };
 
 #ifndef _WIN32
@@ -85,6 +118,19 @@ QByteArray B(const char (&literal)[N]) {
 
 // The system's text for an errno value, as a file error gives it.
 QString systemReason(int error);
+
+// Win32 error codes of file failures that tests bring about.
+namespace win32 {
+constexpr unsigned long fileNotFound = 2;   // ERROR_FILE_NOT_FOUND
+constexpr unsigned long pathNotFound = 3;   // ERROR_PATH_NOT_FOUND
+constexpr unsigned long accessDenied = 5;   // ERROR_ACCESS_DENIED
+constexpr unsigned long invalidName = 123;  // ERROR_INVALID_NAME
+}  // namespace win32
+
+// The system's own text for a file failure, as a file error gives it: on POSIX that of the
+// errno value, on Windows that of the Win32 error code the same failure gives there
+// (FormatMessage, as Qt words it).
+QString fileReason(int posixError, unsigned long windowsError);
 
 // Writes bytes to a file, creating its folders. Fails the test on error.
 void writeFile(const QString& path, const QByteArray& bytes);

@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <csignal>
 
+#include "platform/platform.h"
 #include "support/Printers.h"
 #include "support/TestSupport.h"
 #include "text/TextFile.h"
@@ -143,8 +144,10 @@ TEST_P(DecodeTable, GivesTheLines) {
 TEST(TextFileWrite, WrittenFormIsCodePageWithCrLfAfterEveryLineAndNoMark) {
   EXPECT_EQ(encodeLines({}), QByteArray());
   EXPECT_EQ(encodeLines({""}), B("\r\n"));
+  // UTF-8 where the code page is UTF-8 (Linux), else Windows-1252 (the Windows tests').
   EXPECT_EQ(encodeLines({"a", "", " b c ", u"\u00E9\u20AC"_qs}),
-            B("a\r\n\r\n b c \r\n\xC3\xA9\xE2\x82\xAC\r\n"));
+            platform::ansiIsUtf8() ? B("a\r\n\r\n b c \r\n\xC3\xA9\xE2\x82\xAC\r\n")
+                                   : B("a\r\n\r\n b c \r\n\xE9\x80\r\n"));
 
   QTemporaryDir dir;
   const QString path = dir.path() + "/out.nvk";
@@ -163,8 +166,44 @@ TEST(TextFileWrite, ATextBeginningLikeAMarkStillReadsBack) {
     EXPECT_EQ(splitLines(decodeText(encodeLines(lines))), lines);
   }
   EXPECT_EQ(encodeLines({u"\uFEFFw"_qs}), B("\xEF\xBB\xBF\xEF\xBB\xBFw\r\n"));
-  // Further in the text it is an ordinary character and no mark is written.
-  EXPECT_EQ(encodeLines({"a", u"\uFEFF"_qs}), B("a\r\n\xEF\xBB\xBF\r\n"));
+  // Further in the text it is an ordinary character and no mark is written for it (where the
+  // code page cannot hold it, the text is marked UTF-8 all the same).
+  EXPECT_EQ(encodeLines({"a", u"\uFEFF"_qs}), platform::ansiIsUtf8() ? B("a\r\n\xEF\xBB\xBF\r\n")
+                                                                     : B("\xEF\xBB\xBF"
+                                                                         "a\r\n\xEF\xBB\xBF\r\n"));
+}
+
+// Text that would not read back from the code page's bytes (characters it cannot hold, or
+// bytes that read as other UTF-8) is written as UTF-8 with a mark; text that would is written
+// in the code page, without one.
+TEST(TextFileWrite, TextTheCodePageCannotHoldIsWrittenAsMarkedUtf8AndReadsBack) {
+  struct Case {
+    QStringList lines;
+    bool marked;  // where the code page is Windows-1252
+  } cases[] = {
+      {{u"\u6771\u4eac"_qs}, true},                   // beyond Windows-1252
+      {{"news", u"\u6771\u4eac"_qs, "sport"}, true},  // one such line among others
+      {{u"\u00C3\u00A9"_qs}, true},  // its Windows-1252 bytes are the UTF-8 of "\u00E9"
+      {{u"caf\u00E9"_qs, u"\u20AC"_qs}, false},
+      {{"plain"}, false},
+  };
+  QTemporaryDir dir;
+  const QString path = dir.path() + "/keywords.nvk";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lines.join('|').toStdString());
+    const QByteArray bytes = encodeLines(c.lines);
+    EXPECT_EQ(splitLines(decodeText(bytes)), c.lines);
+    ASSERT_TRUE(writeTextLines(path, c.lines));
+    EXPECT_EQ(readTextLines(path), c.lines);
+    // Where the code page is UTF-8 it holds every text: no mark is ever needed.
+    const bool marked = !platform::ansiIsUtf8() && c.marked;
+    QString text;
+    for (const QString& line : c.lines) text += line + "\r\n";
+    if (marked)
+      EXPECT_EQ(bytes, "\xEF\xBB\xBF" + text.toUtf8());
+    else
+      EXPECT_FALSE(bytes.startsWith("\xEF\xBB\xBF"));
+  }
 }
 
 TEST(TextFileWrite, FiftyMegabytesWriteAndReadBack) {
@@ -194,9 +233,11 @@ TEST(TextFileErrors, ReadFailureNamesTheFileAndTheSystemsReason) {
   TextFileError error;
   EXPECT_FALSE(readTextLines(missing, &error));
   EXPECT_EQ(error.fileName, missing);
-  EXPECT_EQ(error.reason, systemReason(ENOENT));
+  const QString reason = test::fileReason(ENOENT, test::win32::fileNotFound);
+  EXPECT_EQ(error.reason, reason);
   EXPECT_FALSE(error.writing);
-  EXPECT_EQ(error.message(), "Cannot open file \"" + missing + "\". " + systemReason(ENOENT));
+  EXPECT_EQ(error.message(),
+            "Cannot open file \"" + QDir::toNativeSeparators(missing) + "\". " + reason);
 
   error = {};
   EXPECT_FALSE(readTextFile(dir.path(), &error));
@@ -209,6 +250,7 @@ struct WriteFailure {
   const char* what;
   QString relativePath;  // below a folder that holds the file "file" and the folder "folder"
   int errorNumber;
+  QList<unsigned long> windowsErrors;  // the system's choice among them
 };
 
 TEST(TextFileErrors, WriteFailureNamesTheFileAndTheSystemsReasonAndLeavesNothing) {
@@ -216,9 +258,13 @@ TEST(TextFileErrors, WriteFailureNamesTheFileAndTheSystemsReasonAndLeavesNothing
   writeFile(dir.path() + "/file", "old\r\n");
   test::makeDir(dir.path() + "/folder");
   const WriteFailure cases[] = {
-      {"folder missing", "missing/x.nvk", ENOENT},
-      {"parent is a file", "file/x.nvk", ENOTDIR},
-      {"name too long", "folder/" + QString(300, 'n') + ".nvk", ENAMETOOLONG},
+      {"folder missing", "missing/x.nvk", ENOENT, {test::win32::pathNotFound}},
+      {"parent is a file", "file/x.nvk", ENOTDIR, {test::win32::pathNotFound}},
+      // Wine finds no such file; Windows refuses the name.
+      {"name too long",
+       "folder/" + QString(300, 'n') + ".nvk",
+       ENAMETOOLONG,
+       {test::win32::fileNotFound, test::win32::invalidName, 206 /* ERROR_FILENAME_EXCED_RANGE */}},
   };
   for (const WriteFailure& c : cases) {
     SCOPED_TRACE(c.what);
@@ -226,9 +272,14 @@ TEST(TextFileErrors, WriteFailureNamesTheFileAndTheSystemsReasonAndLeavesNothing
     TextFileError error;
     EXPECT_FALSE(writeTextLines(path, {"k"}, &error));
     EXPECT_EQ(error.fileName, path);
-    EXPECT_EQ(error.reason, systemReason(c.errorNumber));
+    QStringList reasons;
+    for (const unsigned long windowsError : c.windowsErrors)
+      reasons << test::fileReason(c.errorNumber, windowsError);
+    EXPECT_TRUE(reasons.contains(error.reason))
+        << error.reason.toStdString() << " is none of " << reasons.join(" | ").toStdString();
     EXPECT_TRUE(error.writing);
-    EXPECT_EQ(error.message(), "Cannot create file \"" + path + "\". " + error.reason);
+    EXPECT_EQ(error.message(),
+              "Cannot create file \"" + QDir::toNativeSeparators(path) + "\". " + error.reason);
     EXPECT_FALSE(QFileInfo::exists(path));
   }
   // A folder where the file should be: refused, the folder stays.
@@ -444,7 +495,7 @@ TEST(TextFileErrors, AFifoSwappedInIsNeverWaitedOn) {
 
 TEST(TextFileWrite, ANulInsideALineIsWrittenAsASpaceSoNoLaterLineIsLost) {
   QTemporaryDir dir;
-  const QString path = dir.path() + "/nul.nvk";
+  const QString path = dir.path() + "/with-nul.nvk";  // "nul" itself is a device on Windows
   ASSERT_TRUE(writeTextLines(path, {QString("a") + QChar(0) + "b", "c"}));
   EXPECT_EQ(readTextLines(path), QStringList({"a b", "c"}));
 }
