@@ -28,6 +28,7 @@ namespace {
 const QString sampleSource = QStringLiteral(NORVIK_SAMPLE_PROFILES_SOURCE);
 const QStringList sampleNames = {"News", "Shopping", "Social networks"};
 
+#ifndef _WIN32
 QStringList filesIn(const QString& folder) {
   return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
@@ -35,8 +36,6 @@ QStringList filesIn(const QString& folder) {
 QStringList entriesIn(const QString& folder) {
   return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
-
-#ifndef _WIN32
 
 // An installed program in a fake prefix, and a fake home with its data folder: the program in
 // <prefix>/bin, its samples in <prefix>/share/norvik/Profiles.
