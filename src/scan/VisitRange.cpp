@@ -8,9 +8,10 @@
 namespace norvik {
 
 std::optional<qint64> parseVisitBound(const QString& text, bool last) {
-  static const QRegularExpression form(QStringLiteral(
-      R"(^(\d{4})-(\d{2})-(\d{2})(?:[T ](\d{2}):(\d{2})(?::(\d{2}))?(Z|[+-]\d{2}:?\d{2})?)?$)"),
-                                       QRegularExpression::CaseInsensitiveOption);
+  static const QRegularExpression form(
+      QStringLiteral(
+          R"(^(\d{4})-(\d{2})-(\d{2})(?:[T ](\d{2}):(\d{2})(?::(\d{2}))?(Z|[+-]\d{2}:?\d{2})?)?$)"),
+      QRegularExpression::CaseInsensitiveOption);
   const QRegularExpressionMatch m = form.match(text.trimmed());
   if (!m.hasMatch()) return std::nullopt;
   const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
