@@ -56,12 +56,8 @@ class DetailSink : public RecordSink {
     const auto n = [](const std::optional<qint64>& v) {
       return v ? QString::number(*v) : QStringLiteral("-");
     };
-    records << QStringList{keywords_[keyword],
-                           title_,
-                           n(current_.visits),
-                           n(current_.lastVisit),
-                           current_.profile,
-                           current_.store}
+    records << QStringList{keywords_[keyword],    title_,           n(current_.visits),
+                           n(current_.lastVisit), current_.profile, current_.store}
                    .join(u'|');
   }
   QStringList records;
@@ -120,7 +116,8 @@ TEST(Visits, StoreTimesBecomeMillisecondsSince1970) {
 TEST(Visits, TheEngineHandsEachEntrysStoreValuesProfileAndPathBeforeIt) {
   FakeHome home;
   const QString chrome = home.configPath() + "/google-chrome/Profile 1/History";
-  makeChromiumHistory(chrome, {{"http://kw.example/a", "kw a"}, {"http://kw.example/b", "kw b"},
+  makeChromiumHistory(chrome, {{"http://kw.example/a", "kw a"},
+                               {"http://kw.example/b", "kw b"},
                                {"http://other/", "no match"}});
   {
     Db db(chrome);
@@ -131,7 +128,8 @@ TEST(Visits, TheEngineHandsEachEntrysStoreValuesProfileAndPathBeforeIt) {
   makeFirefoxPlaces(ff, {{"http://kw.example/f", "kw f"}, {"http://kw.example/g", "kw g"}});
   {
     Db db(ff);
-    db.exec("UPDATE moz_places SET visit_count = 3, last_visit_date = 1797801147654321 WHERE id = 1");
+    db.exec(
+        "UPDATE moz_places SET visit_count = 3, last_visit_date = 1797801147654321 WHERE id = 1");
     db.exec("UPDATE moz_places SET visit_count = NULL, last_visit_date = NULL WHERE id = 2");
   }
   writeFile(home.path() + "/.opera/global_history.dat",
@@ -165,9 +163,9 @@ TEST(Visits, AStoreWithoutTheVisitColumnsStillGivesItsEntries) {
   }
   const QString index = home.configPath() + "/google-chrome/Default/History Index 2013-05";
   makeHistoryIndex(index, {{"http://kw/3", "three"}});
-  EXPECT_EQ(scanDetails({"kw"}), QStringList({"kw|one|-|-|Default|" + path,
-                                              "kw|two|-|-|Default|" + path,
-                                              "kw|three|-|-|Default|" + index}));
+  EXPECT_EQ(scanDetails({"kw"}),
+            QStringList({"kw|one|-|-|Default|" + path, "kw|two|-|-|Default|" + path,
+                         "kw|three|-|-|Default|" + index}));
 }
 
 TEST(Visits, ALargeStoreReadInChunksKeepsEveryRowsOwnValues) {
@@ -180,15 +178,16 @@ TEST(Visits, ALargeStoreReadInChunksKeepsEveryRowsOwnValues) {
                               "CASE WHEN i % 997 = 0 THEN 'kw ' || i ELSE 'page' END");
   {
     Db db(path);
-    db.exec("UPDATE urls SET visit_count = id * 3, last_visit_time = 13300000000000000 + id * 1000");
+    db.exec(
+        "UPDATE urls SET visit_count = id * 3, last_visit_time = 13300000000000000 + id * 1000");
   }
   const QStringList got = scanDetails({"kw"});
   ASSERT_EQ(got.size(), rows / 997);
   for (int n = 1; n <= rows / 997; ++n) {
     const qint64 id = n * 997;
     const qint64 ms = (13300000000000000LL + id * 1000 - chromiumEpochUs) / 1000;
-    EXPECT_EQ(got[n - 1], QStringLiteral("kw|kw %1|%2|%3|Default|").arg(id).arg(id * 3).arg(ms) +
-                              path);
+    EXPECT_EQ(got[n - 1],
+              QStringLiteral("kw|kw %1|%2|%3|Default|").arg(id).arg(id * 3).arg(ms) + path);
   }
 }
 
@@ -287,8 +286,9 @@ TEST(ExportFormats, TheWriterGivesTheEntriesOwnTextsAndTakesDuplicatesByTheirDum
     writer.add(0);
     ASSERT_TRUE(writer.flush());
     std::string expected = csvHeader();
-    expected += "kw,News; today,http://n/,Google Chrome,0,1,2026-12-20T21:12:27Z,Default,"
-                "/a/History\r\n";
+    expected +=
+        "kw,News; today,http://n/,Google Chrome,0,1,2026-12-20T21:12:27Z,Default,"
+        "/a/History\r\n";
     if (!removeDuplicates)
       expected += "kw,News; today,http://n/,Google Chrome,0,2,,Profile 1,/b/History\r\n";
     expected += "kw,Opera; page,http://o/,Opera,2,,,,\r\n";
@@ -400,7 +400,6 @@ TEST(HomeSources, AWindowsUserFolderIsSearchedWithTheDisksOwnLetterCase) {
   // Then the Windows places, in the scan's order: Chrome, RockMelt, Dragon, Firefox, Opera,
   // then the added Opera, Chromium, Edge, Brave, Vivaldi.
   QList<int> windowsGroups;
-  for (qsizetype i = linuxPart.size(); i < sources.size(); ++i)
-    windowsGroups << sources[i].group;
+  for (qsizetype i = linuxPart.size(); i < sources.size(); ++i) windowsGroups << sources[i].group;
   EXPECT_EQ(windowsGroups, QList<int>({0, 4, 5, 1, 2, 2, 6, 7, 8, 9}));
 }
