@@ -34,6 +34,9 @@ class RecordSink {
   // before it; valid until that call returns. An entry without a call before it has none.
   // Nothing by default.
   virtual void entryDetails(const EntryDetails& details) { (void)details; }
+  // Whether the sink uses the details: a sink that never does (the dump file's lines) spares
+  // the scan reading the visit columns of every row. True by default.
+  virtual bool wantsDetails() const { return true; }
   // The entry of the records that follow, as SQLite gave its texts: UTF-8 that may be
   // invalid, read as KeywordMatcher::decodeUtf8 reads it. Valid until the next entry.
   virtual void entryUtf8(const char* title, qsizetype titleSize, const char* url, qsizetype urlSize,

@@ -58,6 +58,7 @@ class RecordWriter : public RecordSink {
 
   void begin(const QStringList& keywords) override;
   void entryDetails(const EntryDetails& details) override;
+  bool wantsDetails() const override { return format_ != OutputFormat::dump; }
   void entryUtf8(const char* title, qsizetype titleSize, const char* url, qsizetype urlSize,
                  int group) override;
   void entry(const QString& title, const QString& url, int group) override;

@@ -214,9 +214,13 @@ class ScanEngine::SqliteStoreScan {
     urlColumn_ = all_.columnIndex(table_.urlColumn);
     titleColumn_ = all_.columnIndex(table_.titleColumn);
     columnsFound_ = urlColumn_ >= 0 && titleColumn_ >= 0;
-    // The visit columns where the table has them; a table without them gives no visits.
-    if (table_.visitsColumn) visitColumns_.visits = all_.columnIndex(table_.visitsColumn);
-    if (table_.lastVisitColumn) visitColumns_.lastVisit = all_.columnIndex(table_.lastVisitColumn);
+    // The visit columns where the table has them and the sink wants them; a table without
+    // them gives no visits.
+    if (e_.sink_.wantsDetails()) {
+      if (table_.visitsColumn) visitColumns_.visits = all_.columnIndex(table_.visitsColumn);
+      if (table_.lastVisitColumn)
+        visitColumns_.lastVisit = all_.columnIndex(table_.lastVisitColumn);
+    }
     // NOT INDEXED: an index covering both columns would otherwise change the row order.
     twoSql_ = QByteArray("SELECT ") + table_.urlColumn + ", " + table_.titleColumn;
     VisitColumns picked;

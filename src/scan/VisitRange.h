@@ -32,6 +32,7 @@ class VisitRangeFilter : public RecordSink {
 
   void begin(const QStringList& keywords) override { out_.begin(keywords); }
   void entryDetails(const EntryDetails& details) override;
+  bool wantsDetails() const override { return true; }  // the last visit decides
   void entryUtf8(const char* title, qsizetype titleSize, const char* url, qsizetype urlSize,
                  int group) override;
   void entry(const QString& title, const QString& url, int group) override;

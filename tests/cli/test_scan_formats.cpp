@@ -108,7 +108,9 @@ QList<QStringList> parseJsonLines(const QByteArray& bytes) {
       } else if (key == "last_visit") {
         EXPECT_TRUE(v.isNull() || v.isString());
       }
-      row << (v.isNull() ? QString() : v.isDouble() ? QString::number(v.toInteger()) : v.toString());
+      row << (v.isNull()     ? QString()
+              : v.isDouble() ? QString::number(v.toInteger())
+                             : v.toString());
     }
     rows << row;
   }
@@ -147,10 +149,9 @@ class ScanFormats : public ::testing::Test {
   void SetUp() override {
     const QString chrome = home.configPath() + "/google-chrome/";
     defaultHistory = chrome + "Default/History";
-    makeChromiumHistory(defaultHistory,
-                        {{"http://news.example/tv", "TV news; today"},
-                         {"http://radio.example/", "Radio, \"live\"\r\nand TV"},
-                         {"http://never.example/tv", "TV never visited"}});
+    makeChromiumHistory(defaultHistory, {{"http://news.example/tv", "TV news; today"},
+                                         {"http://radio.example/", "Radio, \"live\"\r\nand TV"},
+                                         {"http://never.example/tv", "TV never visited"}});
     {
       Db db(defaultHistory);
       db.exec("UPDATE urls SET visit_count = 4, last_visit_time = 13411000000123456 WHERE id = 1");
@@ -160,12 +161,14 @@ class ScanFormats : public ::testing::Test {
     makeChromiumHistory(chrome + "Profile 1/History",
                         {{"http://news.example/tv", "TV news; today"}});
     places = home.path() + "/.mozilla/firefox/abcd.default-release/places.sqlite";
-    makeFirefoxPlaces(places, {{"http://ff.example/tv", QString::fromUtf16(u"Caf\u00E9 TV").toUtf8()},
-                               {"http://ff.example/bookmark-tv", "Bookmarked TV"}});
+    makeFirefoxPlaces(places,
+                      {{"http://ff.example/tv", QString::fromUtf16(u"Caf\u00E9 TV").toUtf8()},
+                       {"http://ff.example/bookmark-tv", "Bookmarked TV"}});
     {
       Db db(places);
-      db.exec("UPDATE moz_places SET visit_count = 2, last_visit_date = 1797801147654321 "
-              "WHERE id = 1");
+      db.exec(
+          "UPDATE moz_places SET visit_count = 2, last_visit_date = 1797801147654321 "
+          "WHERE id = 1");
       db.exec("UPDATE moz_places SET visit_count = 0, last_visit_date = NULL WHERE id = 2");
     }
     writeFile(home.path() + "/.opera/global_history.dat",
@@ -276,7 +279,8 @@ TEST_F(ScanFormats, ABadDateOrFormatExitsWithTwo) {
     EXPECT_TRUE(r.out.isEmpty()) << u8(args.join(' '));
     EXPECT_TRUE(r.err.startsWith("norvik-scan: ")) << r.err.toStdString();
   }
-  EXPECT_TRUE(runScanner({"--since", "2026-13-01", "tv"}).err.contains("\"2026-13-01\" is no date"));
+  EXPECT_TRUE(
+      runScanner({"--since", "2026-13-01", "tv"}).err.contains("\"2026-13-01\" is no date"));
 }
 
 TEST_F(ScanFormats, OutputAndDuplicateRemovalWorkInEveryFormat) {
@@ -373,8 +377,9 @@ TEST_F(ScanFormats, AHomeThatCannotBeReadIsNamed) {
   };
   for (const Case& c : cases) {
     const Result r = runScanner({"--home", c.home, "--home", home.path(), "tv"});
-    EXPECT_TRUE(r.err.contains(
-        QString("norvik-scan: the home folder \"%1\" cannot be read: %2").arg(c.home, c.reason).toUtf8()))
+    EXPECT_TRUE(r.err.contains(QString("norvik-scan: the home folder \"%1\" cannot be read: %2")
+                                   .arg(c.home, c.reason)
+                                   .toUtf8()))
         << r.err.toStdString();
     // The other home is searched all the same.
     EXPECT_EQ(r.out, runScanner({"--home", home.path(), "tv"}).out);
