@@ -109,6 +109,60 @@ void appendJsonString(std::string& out, QStringView text) {
   out += '"';
 }
 
+// Days since 1970-01-01 as a civil date (the proleptic Gregorian calendar).
+void civilFromDays(qint64 days, qint64& year, int& month, int& day) {
+  days += 719468;
+  const qint64 era = (days >= 0 ? days : days - 146096) / 146097;
+  const qint64 doe = days - era * 146097;
+  const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const qint64 mp = (5 * doy + 2) / 153;
+  day = int(doy - (153 * mp + 2) / 5 + 1);
+  month = int(mp < 10 ? mp + 3 : mp - 9);
+  year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+}
+
+void appendDigits(std::string& out, qint64 n, int width) {
+  char buffer[24];
+  int i = 0;
+  do {
+    buffer[i++] = char('0' + n % 10);
+    n /= 10;
+  } while (n > 0 || i < width);
+  while (i > 0) out += buffer[--i];
+}
+
+// isoUtc, appended as ASCII.
+void appendIsoUtc(std::string& out, qint64 msSince1970) {
+  // Whole seconds, earlier ones down: a visit at .999 is still in its second.
+  const qint64 seconds = msSince1970 >= 0 ? msSince1970 / 1000 : -((-msSince1970 + 999) / 1000);
+  qint64 days = seconds / 86400, rest = seconds % 86400;
+  if (rest < 0) {
+    rest += 86400;
+    --days;
+  }
+  qint64 year = 0;
+  int month = 0, day = 0;
+  civilFromDays(days, year, month, day);
+  if (year < 0 || year > 9999) {
+    // Outside the four digits of ISO 8601's plain form: Qt's own text for it.
+    out += QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(Qt::ISODate).toStdString();
+    return;
+  }
+  appendDigits(out, year, 4);
+  out += '-';
+  appendDigits(out, month, 2);
+  out += '-';
+  appendDigits(out, day, 2);
+  out += 'T';
+  appendDigits(out, rest / 3600, 2);
+  out += ':';
+  appendDigits(out, rest / 60 % 60, 2);
+  out += ':';
+  appendDigits(out, rest % 60, 2);
+  out += 'Z';
+}
+
 const EntryDetails& detailsOf(const MatchRow& row) {
   static const EntryDetails none;
   return row.details ? *row.details : none;
@@ -128,9 +182,9 @@ QString browserName(int group) {
 }
 
 QString isoUtc(qint64 msSince1970) {
-  // Whole seconds, earlier ones down: a visit at .999 is still in its second.
-  const qint64 seconds = msSince1970 >= 0 ? msSince1970 / 1000 : -((-msSince1970 + 999) / 1000);
-  return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(Qt::ISODate);
+  std::string out;
+  appendIsoUtc(out, msSince1970);
+  return QString::fromStdString(out);
 }
 
 void appendUtf8(std::string& out, QStringView text) {
@@ -151,13 +205,13 @@ void appendCsvRow(std::string& out, const MatchRow& row) {
   out += ',';
   appendCsvField(out, row.url);
   out += ',';
-  appendCsvField(out, browserName(row.group));
+  out += browserGroup(row.group).name;  // no comma, quote or line break in any
   out += ',';
   appendCsvField(out, std::to_string(row.group));
   out += ',';
   if (d.visits) appendCsvField(out, std::to_string(*d.visits));
   out += ',';
-  if (d.lastVisit) appendCsvField(out, isoUtc(*d.lastVisit).toStdString());
+  if (d.lastVisit) appendIsoUtc(out, *d.lastVisit);
   out += ',';
   appendCsvField(out, d.profile);
   out += ',';
@@ -173,17 +227,21 @@ void appendJsonRow(std::string& out, const MatchRow& row) {
   appendJsonString(out, row.title);
   out += ",\"url\":";
   appendJsonString(out, row.url);
-  out += ",\"browser\":";
-  appendJsonString(out, browserName(row.group));
+  out += ",\"browser\":\"";
+  out += browserGroup(row.group).name;  // nothing to escape in any
+  out += '"';
   out += ",\"code\":";
   out += std::to_string(row.group);
   out += ",\"visits\":";
   out += d.visits ? std::to_string(*d.visits) : std::string("null");
   out += ",\"last_visit\":";
-  if (d.lastVisit)
-    appendJsonString(out, isoUtc(*d.lastVisit));
-  else
+  if (d.lastVisit) {
+    out += '"';
+    appendIsoUtc(out, *d.lastVisit);
+    out += '"';
+  } else {
     out += "null";
+  }
   out += ",\"profile\":";
   appendJsonString(out, d.profile);
   out += ",\"store\":";

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -262,6 +263,23 @@ TEST(ExportFormats, EveryGroupHasItsBrowserName) {
     EXPECT_EQ(browserName(code), QString::fromLatin1(names[code])) << code;
   EXPECT_EQ(isoUtc(0), "1970-01-01T00:00:00Z");
   EXPECT_EQ(isoUtc(-1), "1969-12-31T23:59:59Z");
+}
+
+TEST(ExportFormats, LastVisitsAreTheCalendarsUtcSeconds) {
+  struct Case {
+    qint64 ms;
+    const char* text;
+  } cases[] = {
+      {951782400000, "2000-02-29T00:00:00Z"},    {951868799999, "2000-02-29T23:59:59Z"},
+      {4107542399000, "2100-02-28T23:59:59Z"},   {4107542400000, "2100-03-01T00:00:00Z"},
+      {-62135596800000, "0001-01-01T00:00:00Z"}, {253402300799000, "9999-12-31T23:59:59Z"},
+      {1797801147000, "2026-12-20T21:12:27Z"},   {-86400000, "1969-12-31T00:00:00Z"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(isoUtc(c.ms), c.text) << c.ms;
+  // And every few hours of four centuries as Qt's calendar says.
+  for (qint64 s = -2208988800; s < 10413792000; s += 7777777)
+    EXPECT_EQ(isoUtc(s * 1000), QDateTime::fromSecsSinceEpoch(s, Qt::UTC).toString(Qt::ISODate))
+        << s;
 }
 
 TEST(ExportFormats, TheWriterGivesTheEntriesOwnTextsAndTakesDuplicatesByTheirDumpLine) {
