@@ -7,6 +7,25 @@
 
 namespace norvik {
 
+namespace {
+
+// The instant of a date and time in that time spec. A local time that a change of the clocks
+// skips (a midnight some zones leap over into summer time) stands for the first one after
+// the gap, where that day or hour begins.
+QDateTime instantOf(const QDate& date, const QTime& time, Qt::TimeSpec spec, int offset) {
+  const QDateTime at(date, time, spec, offset);
+  if (at.isValid() || spec != Qt::LocalTime) return at;
+  const QDateTime wall(date, time, Qt::UTC);
+  for (int minutes = 1; minutes <= 24 * 60; ++minutes) {
+    const QDateTime later = wall.addSecs(minutes * 60);
+    const QDateTime local(later.date(), later.time(), Qt::LocalTime);
+    if (local.isValid()) return local;
+  }
+  return at;
+}
+
+}  // namespace
+
 std::optional<qint64> parseVisitBound(const QString& text, bool last) {
   static const QRegularExpression form(
       QStringLiteral(
@@ -36,11 +55,11 @@ std::optional<qint64> parseVisitBound(const QString& text, bool last) {
       offset = (hours * 3600 + minutes * 60) * (z.front() == u'-' ? -1 : 1);
     }
   }
-  const QDateTime start(date, time, spec, offset);
+  const QDateTime start = instantOf(date, time, spec, offset);
   if (!start.isValid()) return std::nullopt;
   if (!last) return start.toMSecsSinceEpoch();
   // The last instant of what the text names: its day, minute or second.
-  const QDateTime end = !hasTime     ? QDateTime(date.addDays(1), QTime(0, 0), spec, offset)
+  const QDateTime end = !hasTime     ? instantOf(date.addDays(1), QTime(0, 0), spec, offset)
                         : hasSeconds ? start.addSecs(1)
                                      : start.addSecs(60);
   if (!end.isValid()) return std::nullopt;

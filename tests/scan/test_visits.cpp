@@ -6,6 +6,7 @@
 #include <QBuffer>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -344,6 +345,18 @@ TEST(VisitRange, DatesAndTimesParseToTheirFirstOrLastInstant) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(parseVisitBound(c.text, c.last), c.ms) << u8(c.text) << " last " << c.last;
+}
+
+TEST(VisitRange, AMidnightTheClocksSkipStandsForTheStartOfThatDay) {
+  // Chile's clocks go from 2026-09-05 24:00 (UTC-4) to 2026-09-06 01:00 (UTC-3).
+  if (!QFile::exists("/usr/share/zoneinfo/America/Santiago")) GTEST_SKIP() << "no zone data";
+  const ScopedEnv tz("TZ", "America/Santiago");
+  tzset();
+  const qint64 dayStarts = 1788667200000;  // 2026-09-06T04:00:00Z
+  EXPECT_EQ(parseVisitBound("2026-09-06", false), dayStarts);
+  EXPECT_EQ(parseVisitBound("2026-09-05", true), dayStarts - 1);
+  EXPECT_EQ(parseVisitBound("2026-09-06 00:30", false), dayStarts);
+  EXPECT_EQ(parseVisitBound("2026-09-06 01:00", false), dayStarts);
 }
 
 TEST(VisitRange, OnlyEntriesLastVisitedInTheRangeGetThrough) {
