@@ -62,6 +62,20 @@ void appendCsvField(std::string& out, QStringView text) {
   out += '"';
 }
 
+// The same for valid UTF-8.
+void appendCsvFieldUtf8(std::string& out, std::string_view bytes) {
+  if (bytes.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out += bytes;
+    return;
+  }
+  out += '"';
+  for (char c : bytes) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
 void appendCsvField(std::string& out, const std::string& ascii) {
   out += ascii;  // numbers and times: never quoted
 }
@@ -163,12 +177,94 @@ void appendIsoUtc(std::string& out, qint64 msSince1970) {
   out += 'Z';
 }
 
+// The same for valid UTF-8: its bytes as they are but for what JSON escapes.
+void appendJsonStringUtf8(std::string& out, std::string_view bytes) {
+  static const char hex[] = "0123456789abcdef";
+  out += '"';
+  const size_t n = bytes.size();
+  size_t from = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    const bool lineEnd = c == 0xE2 && i + 2 < n &&
+                         static_cast<unsigned char>(bytes[i + 1]) == 0x80 &&
+                         (static_cast<unsigned char>(bytes[i + 2]) & 0xFE) == 0xA8;
+    if (c >= 0x20 && c != '"' && c != '\\' && !lineEnd) continue;
+    out.append(bytes.data() + from, i - from);
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (lineEnd) {
+          out += static_cast<unsigned char>(bytes[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+          i += 2;
+        } else {
+          out += "\\u00";
+          out += hex[c >> 4];
+          out += hex[c & 0xF];
+        }
+    }
+    from = i + 1;
+  }
+  out.append(bytes.data() + from, n - from);
+  out += '"';
+}
+
 const EntryDetails& detailsOf(const MatchRow& row) {
   static const EntryDetails none;
   return row.details ? *row.details : none;
 }
 
 }  // namespace
+
+bool isValidUtf8(std::string_view bytes) {
+  const size_t n = bytes.size();
+  for (size_t i = 0; i < n;) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t length;
+    char32_t cp, least;
+    if ((c & 0xE0) == 0xC0) {
+      length = 2, cp = c & 0x1F, least = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+      length = 3, cp = c & 0x0F, least = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+      length = 4, cp = c & 0x07, least = 0x10000;
+    } else {
+      return false;
+    }
+    if (n - i < length) return false;
+    for (size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(bytes[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (next & 0x3F);
+    }
+    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += length;
+  }
+  return true;
+}
 
 std::optional<OutputFormat> parseOutputFormat(QStringView name) {
   if (name == u"dump") return OutputFormat::dump;
@@ -201,9 +297,15 @@ void appendCsvRow(std::string& out, const MatchRow& row) {
   const EntryDetails& d = detailsOf(row);
   appendCsvField(out, row.keyword);
   out += ',';
-  appendCsvField(out, row.title);
-  out += ',';
-  appendCsvField(out, row.url);
+  if (row.utf8) {
+    appendCsvFieldUtf8(out, row.titleUtf8);
+    out += ',';
+    appendCsvFieldUtf8(out, row.urlUtf8);
+  } else {
+    appendCsvField(out, row.title);
+    out += ',';
+    appendCsvField(out, row.url);
+  }
   out += ',';
   out += browserGroup(row.group).name;  // no comma, quote or line break in any
   out += ',';
@@ -224,9 +326,15 @@ void appendJsonRow(std::string& out, const MatchRow& row) {
   out += "{\"keyword\":";
   appendJsonString(out, row.keyword);
   out += ",\"title\":";
-  appendJsonString(out, row.title);
+  if (row.utf8)
+    appendJsonStringUtf8(out, row.titleUtf8);
+  else
+    appendJsonString(out, row.title);
   out += ",\"url\":";
-  appendJsonString(out, row.url);
+  if (row.utf8)
+    appendJsonStringUtf8(out, row.urlUtf8);
+  else
+    appendJsonString(out, row.url);
   out += ",\"browser\":\"";
   out += browserGroup(row.group).name;  // nothing to escape in any
   out += '"';

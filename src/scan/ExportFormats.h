@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "scan/RecordSink.h"
 
@@ -19,12 +20,20 @@ enum class OutputFormat { dump, csv, jsonl };
 // "dump", "csv" or "jsonl"; nothing for any other text.
 std::optional<OutputFormat> parseOutputFormat(QStringView name);
 
-// One match: its keyword, the entry's own title and address, its group and details.
+// One match: its keyword, the entry's own title and address, its group and details. Where
+// `utf8` is set, the title and address are taken from titleUtf8 and urlUtf8 instead, which
+// must be valid UTF-8 (isValidUtf8) of those texts.
 struct MatchRow {
   QStringView keyword, title, url;
   int group = 0;
   const EntryDetails* details = nullptr;  // none: every detail empty
+  bool utf8 = false;
+  std::string_view titleUtf8 = {}, urlUtf8 = {};
 };
+
+// Whether the bytes are well-formed UTF-8 (no overlong form, surrogate or code point past
+// U+10FFFF): then they are the UTF-8 of the text they decode to.
+bool isValidUtf8(std::string_view bytes);
 
 // The browser's name of a group ("Google Chrome", "Firefox", ...).
 QString browserName(int group);

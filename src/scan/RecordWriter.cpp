@@ -136,6 +136,7 @@ void RecordWriter::entry(const QString& title, const QString& url, int group) {
     entryOwnTitle_ = title;
     entryOwnUrl_ = url;
     entryOwnReady_ = true;
+    entryOwnUtf8_ = false;
   }
 }
 
@@ -174,11 +175,22 @@ void RecordWriter::putRow(QStringView keyword, const QString* dumpLine, int keyw
     if (!added) return;
   }
   if (!entryOwnReady_) {
-    entryOwnTitle_ = KeywordMatcher::decodeUtf8(rawTitle_, rawTitleSize_);
-    entryOwnUrl_ = KeywordMatcher::decodeUtf8(rawUrl_, rawUrlSize_);
+    // Well-formed UTF-8 from the store is its own text's UTF-8: written as it is.
+    const std::string_view title(rawTitle_, size_t(rawTitleSize_)),
+        url(rawUrl_, size_t(rawUrlSize_));
+    entryOwnUtf8_ = isValidUtf8(title) && isValidUtf8(url);
+    if (!entryOwnUtf8_) {
+      entryOwnTitle_ = KeywordMatcher::decodeUtf8(rawTitle_, rawTitleSize_);
+      entryOwnUrl_ = KeywordMatcher::decodeUtf8(rawUrl_, rawUrlSize_);
+    }
     entryOwnReady_ = true;
   }
-  const MatchRow row{keyword, entryOwnTitle_, entryOwnUrl_, entryGroup_, &details_};
+  MatchRow row{keyword, entryOwnTitle_, entryOwnUrl_, entryGroup_, &details_};
+  if (entryOwnUtf8_) {
+    row.utf8 = true;
+    row.titleUtf8 = std::string_view(rawTitle_, size_t(rawTitleSize_));
+    row.urlUtf8 = std::string_view(rawUrl_, size_t(rawUrlSize_));
+  }
   if (format_ == OutputFormat::csv)
     appendCsvRow(pending_, row);
   else
@@ -221,6 +233,7 @@ void RecordWriter::addLine(QStringView keyword, QStringView title, QStringView u
     entryOwnTitle_ = unescapeField(title.toString());
     entryOwnUrl_ = unescapeField(url.toString());
     entryOwnReady_ = true;
+    entryOwnUtf8_ = false;
     entryIsText_ = true;
     const QString own = unescapeField(keyword.toString());
     putRow(own, &line, -1);

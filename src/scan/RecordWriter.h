@@ -93,6 +93,7 @@ class RecordWriter : public RecordSink {
   EntryDetails nextDetails_, details_;
   bool hasNextDetails_ = false;
   bool entryOwnReady_ = false;
+  bool entryOwnUtf8_ = false;  // the entry's bytes are its texts' UTF-8
   QString entryOwnTitle_, entryOwnUrl_;
   bool firstLine_ = true;    // no line kept yet
   bool markedUtf8_ = false;  // a dump file that begins with a mark: UTF-8 from there on

@@ -212,6 +212,13 @@ TEST(ExportFormats, CsvFieldsAreQuotedWhereNeededAndQuotesDoubled) {
     std::string out;
     appendCsvRow(out, {u"kw", c.title, u"http://u/", groupEdge, nullptr});
     EXPECT_EQ(out, "kw," + c.field + ",http://u/,Microsoft Edge,7,,,,\r\n") << u8(c.title);
+    // The same from the store's bytes, where they are well-formed.
+    const QByteArray bytes = c.title.toUtf8();
+    if (!isValidUtf8(bytes.toStdString()) || c.title.contains(QChar(0xD800))) continue;
+    std::string fromBytes;
+    appendCsvRow(fromBytes,
+                 {u"kw", {}, {}, groupEdge, nullptr, true, bytes.toStdString(), "http://u/"});
+    EXPECT_EQ(fromBytes, out) << u8(c.title);
   }
   EntryDetails d{12, aVisitMs + 999, "Profile 1", "/h/a,b/History"};
   std::string out;
@@ -240,6 +247,12 @@ TEST(ExportFormats, JsonLinesEscapeEveryControlCharacterAndStayValidUtf8) {
                        ",\"url\":\"u\",\"browser\":\"Firefox\",\"code\":1,\"visits\":null,"
                        "\"last_visit\":null,\"profile\":\"\",\"store\":\"\"}\n")
         << u8(c.title);
+    if (!c.title.contains(QChar(0xDC00))) {
+      const std::string bytes = c.title.toUtf8().toStdString();
+      std::string fromBytes;
+      appendJsonRow(fromBytes, {u"kw", {}, {}, groupFirefox, nullptr, true, bytes, "u"});
+      EXPECT_EQ(fromBytes, out) << u8(c.title);
+    }
     // And a JSON reader takes it back as the text (the lone surrogate as U+FFFD).
     const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(out));
     ASSERT_TRUE(doc.isObject()) << out;
@@ -254,6 +267,44 @@ TEST(ExportFormats, JsonLinesEscapeEveryControlCharacterAndStayValidUtf8) {
             "{\"keyword\":\"kw\",\"title\":\"t\",\"url\":\"u\",\"browser\":\"Vivaldi\",\"code\":9,"
             "\"visits\":0,\"last_visit\":\"2026-12-20T21:12:27Z\",\"profile\":\"x.default\","
             "\"store\":\"C:\\\\p\"}\n");
+}
+
+TEST(ExportFormats, OnlyWellFormedUtf8IsTakenAsItIs) {
+  struct Case {
+    std::string bytes;
+    bool valid;
+  } cases[] = {
+      {"", true},
+      {"plain ascii", true},
+      {"Caf\xC3\xA9", true},
+      {"\xE2\x80\xA8", true},
+      {"\xF0\x9F\x98\x80", true},
+      {"\xF4\x8F\xBF\xBF", true},   // U+10FFFF
+      {"\xF4\x90\x80\x80", false},  // past U+10FFFF
+      {"\xC3", false},              // cut short
+      {"\xC0\xAF", false},          // overlong
+      {"\xE0\x80\xAF", false},      // overlong
+      {"\xED\xA0\x80", false},      // a surrogate
+      {"\x80", false},              // a lone continuation byte
+      {"\xFF", false},
+      {"a\xC3(", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(isValidUtf8(c.bytes), c.valid) << c.bytes;
+  // The writer gives invalid bytes as U+FFFD, valid ones as they are.
+  QBuffer out;
+  out.open(QIODevice::WriteOnly);
+  RecordWriter writer(&out, false);
+  writer.setFormat(OutputFormat::jsonl);
+  writer.begin({"kw"});
+  for (const QByteArray& title : {QByteArray("bad \xC3("), QByteArray("good \xC3\xA9\t")}) {
+    writer.entryUtf8(title.constData(), title.size(), "u", 1, 0);
+    writer.add(0);
+  }
+  ASSERT_TRUE(writer.flush());
+  const QList<QByteArray> lines = out.data().split('\n');
+  ASSERT_EQ(lines.size(), 3);
+  EXPECT_TRUE(lines[0].contains("\"title\":\"bad \xEF\xBF\xBD(\"")) << lines[0].toStdString();
+  EXPECT_TRUE(lines[1].contains("\"title\":\"good \xC3\xA9\\t\"")) << lines[1].toStdString();
 }
 
 TEST(ExportFormats, EveryGroupHasItsBrowserName) {
