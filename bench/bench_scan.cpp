@@ -8,7 +8,9 @@
 //    finds them, and the window's, which keeps its record text and runs the display.
 // 2. norvik-scan end to end against the sqlite3 command-line shell printing the same two
 //    columns, both as child processes with output to /dev/null, taking turns; minimum and
-//    median of several runs each.
+//    median of several runs each. Then, at 100 realistic keywords, norvik-scan --format csv
+//    and --format jsonl (which read the visit columns too) against the dump scan (which
+//    does not), the three taking turns.
 // 3. Peak memory (VmHWM) of norvik-scan over 1,000,000 rows against 1,000 rows, 1,000
 //    realistic keywords; and the same for the window's job, which keeps its record text.
 //    Over the 1,000,000 rows, norvik-scan --remove-duplicates against the plain scan: peak
@@ -498,6 +500,25 @@ int main(int argc, char* argv[]) {
       std::fflush(stdout);
     }
     std::printf("target (realistic): <= 1.5 at 100 keywords\n");
+
+    // The export formats against the dump lines, at 100 realistic keywords.
+    const size_t at100 = perSet + 2;  // realistic, keywordCounts {1, 10, 100, 1000}
+    const QString profile = writeProfile(profiles, QStringLiteral("formats"), keys[at100]);
+    Times dumpTime, csvTime, jsonTime;
+    for (int r = 0; r < runs; ++r) {
+      dumpTime.add(runChild({NORVIK_SCAN_EXE, "--profile", profile}, home).seconds);
+      csvTime.add(
+          runChild({NORVIK_SCAN_EXE, "--format", "csv", "--profile", profile}, home).seconds);
+      jsonTime.add(
+          runChild({NORVIK_SCAN_EXE, "--format", "jsonl", "--profile", profile}, home).seconds);
+    }
+    std::printf(
+        "formats at 100 realistic keywords: dump %.1f ms (median %.1f), csv %.2f of it"
+        " (median %.2f), jsonl %.2f (median %.2f)\n",
+        dumpTime.min() * 1e3, dumpTime.median() * 1e3, csvTime.min() / dumpTime.min(),
+        csvTime.median() / dumpTime.median(), jsonTime.min() / dumpTime.min(),
+        jsonTime.median() / dumpTime.median());
+    std::fflush(stdout);
   }
 
   // 3. Peak memory, 1,000,000 rows against 1,000, 1,000 realistic keywords.

@@ -3,7 +3,9 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <algorithm>
@@ -24,11 +26,13 @@
 #include "cli/ConsoleTarget.h"
 #include "cli/OutputFile.h"
 #include "platform/platform.h"
+#include "scan/ExportFormats.h"
 #include "scan/RecordWriter.h"
 #include "scan/ScanEngine.h"
 #include "scan/ScanSources.h"
 #include "scan/SqliteStore.h"
 #include "scan/UntCore.h"
+#include "scan/VisitRange.h"
 #include "text/TextFile.h"
 
 namespace {
@@ -82,8 +86,8 @@ void catchStopSignals() {
 }
 
 const char* const helpText =
-    "Usage: norvik-scan [--remove-duplicates] (--profile FILE | KEYWORD...)\n"
-    "       norvik-scan --list-sources\n"
+    "Usage: norvik-scan [OPTION...] (--profile FILE | KEYWORD...)\n"
+    "       norvik-scan [--home DIR...] --list-sources\n"
     "       norvik-scan --help | --version\n"
     "\n"
     "Searches the browsing history that Chrome, RockMelt, Comodo Dragon, Firefox, Opera,\n"
@@ -105,11 +109,34 @@ const char* const helpText =
     "                        is stopped by a signal; a FIFO or a device (/dev/stdout, say) is\n"
     "                        written into directly, in order, and stays what it is. A file\n"
     "                        the scan reads (a history file, its -wal, -journal or -shm file,\n"
-    "                        through any link) is refused, and so is a folder\n"
+    "                        through any link) is refused, and so is a folder. With\n"
+    "                        --format, FILE gets the rows of that format\n"
+    "  --format FORMAT       dump (the default: the lines above), csv or jsonl. csv: RFC 4180\n"
+    "                        rows in UTF-8 after the header line keyword,title,url,browser,\n"
+    "                        code,visits,last_visit,profile,store; jsonl: one JSON object\n"
+    "                        per line with those keys. Both give the entries' own titles\n"
+    "                        and addresses, the browser's name and code, the visit count,\n"
+    "                        the last visit in UTC (2026-12-20T21:12:27Z), the browser\n"
+    "                        profile and the history file; what a history does not keep\n"
+    "                        is empty (csv) or null (jsonl)\n"
+    "  --since DATE          only entries last visited at DATE or later: YYYY-MM-DD, or a\n"
+    "                        date and a time (2026-01-01 18:30, 2026-01-01T18:30:00), in\n"
+    "                        local time unless a zone follows (Z, +01:00); with --since or\n"
+    "                        --until, entries without a visit time are left out\n"
+    "  --until DATE          only entries last visited at DATE or earlier; a date alone\n"
+    "                        means through the end of that day\n"
+    "  --home DIR            search DIR as a user's home instead of the current one (may be\n"
+    "                        given more than once): the Linux places below it, with\n"
+    "                        DIR/.config as XDG_CONFIG_HOME, and those of a Windows user\n"
+    "                        folder (DIR/AppData/Local, DIR/AppData/Roaming), whose folder\n"
+    "                        names are matched without regard to letter case; nothing is\n"
+    "                        written below DIR, and a DIR that cannot be read is named on\n"
+    "                        standard error\n"
     "  --remove-duplicates   write each line once, where it first occurs; for each line\n"
     "                        written this keeps 11 to 22 bytes of memory, and the line\n"
     "                        itself in memory up to 2 MiB, past that in a temporary file\n"
-    "                        without a name in TMPDIR\n"
+    "                        without a name in TMPDIR; in every format a match is a\n"
+    "                        duplicate when its dump line is\n"
     "  --list-sources        search nothing: list every history file a scan would read, in\n"
     "                        the order it reads them, one per line: browser code, a tab,\n"
     "                        the browser's name, a tab and the file's path\n"
@@ -132,10 +159,10 @@ const char* const helpText =
     "File names (FILE, and the temporary folder TMPDIR) are taken byte for byte, so a name\n"
     "that is not valid UTF-8 names its own file.\n";
 
-// Every history file a scan would read, with its group.
-int listSources() {
+// Every history file a scan of these sources would read, with its group.
+int listSources(const QList<norvik::ScanSource>& sources) {
   std::string out;
-  for (const norvik::SourceStore& store : norvik::listSourceStores()) {
+  for (const norvik::SourceStore& store : norvik::listSourceStores(sources)) {
     const QString line = QString::number(store.group) + u'\t' +
                          QString::fromLatin1(norvik::browserGroup(store.group).header) + u'\t' +
                          store.path + u'\n';
@@ -198,12 +225,20 @@ int main(int argc, char* argv[]) try {
   const QCommandLineOption duplicates(QStringLiteral("remove-duplicates"), QString());
   const QCommandLineOption output(QStringLiteral("output"), QString(), QStringLiteral("FILE"));
   const QCommandLineOption sources(QStringLiteral("list-sources"), QString());
+  const QCommandLineOption format(QStringLiteral("format"), QString(), QStringLiteral("FORMAT"));
+  const QCommandLineOption since(QStringLiteral("since"), QString(), QStringLiteral("DATE"));
+  const QCommandLineOption until(QStringLiteral("until"), QString(), QStringLiteral("DATE"));
+  const QCommandLineOption home(QStringLiteral("home"), QString(), QStringLiteral("DIR"));
   parser.addOption(help);
   parser.addOption(version);
   parser.addOption(profile);
   parser.addOption(duplicates);
   parser.addOption(output);
   parser.addOption(sources);
+  parser.addOption(format);
+  parser.addOption(since);
+  parser.addOption(until);
+  parser.addOption(home);
   parser.addPositionalArgument(QStringLiteral("keyword"), QString());
 
 #ifdef _WIN32
@@ -224,12 +259,58 @@ int main(int argc, char* argv[]) try {
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
 
+  // Other homes: the sources below each, in the order given. A home that cannot be read is
+  // named, and searched all the same (it gives nothing).
+  QList<norvik::ScanSource> scanSources = norvik::scanSources();
+  if (parser.isSet(home)) {
+    scanSources.clear();
+    for (const QString& dir : parser.values(home)) {
+      if (dir.isEmpty()) return badArguments(QStringLiteral("--home needs a folder name"));
+      const QFileInfo info(dir);
+      if (!info.isDir())
+        printError(QStringLiteral("the home folder \"%1\" cannot be read: %2")
+                       .arg(dir, info.exists() ? QStringLiteral("it is no folder")
+                                               : QStringLiteral("it does not exist")));
+      else if (!info.isReadable() || !info.isExecutable() || !QDir(dir).isReadable())
+        printError(
+            QStringLiteral("the home folder \"%1\" cannot be read: permission denied").arg(dir));
+      scanSources += norvik::homeSources(dir);
+    }
+  }
+
   if (parser.isSet(sources)) {
     if (parser.isSet(profile) || parser.isSet(duplicates) || parser.isSet(output) ||
+        parser.isSet(format) || parser.isSet(since) || parser.isSet(until) ||
         !parser.positionalArguments().isEmpty())
-      return badArguments(QStringLiteral("--list-sources takes no keywords and no other option"));
-    return listSources();
+      return badArguments(
+          QStringLiteral("--list-sources takes no keywords and no other option than --home"));
+    return listSources(scanSources);
   }
+
+  const QStringList formats = parser.values(format);
+  if (formats.size() > 1) return badArguments(QStringLiteral("--format may be given once only"));
+  const auto outputFormat = formats.isEmpty() ? std::optional(norvik::OutputFormat::dump)
+                                              : norvik::parseOutputFormat(formats.first());
+  if (!outputFormat)
+    return badArguments(
+        QStringLiteral("unknown --format \"%1\": give dump, csv or jsonl").arg(formats.first()));
+  norvik::VisitRange range;
+  for (const auto& [option, last] : {std::pair(&since, false), std::pair(&until, true)}) {
+    const QStringList values = parser.values(*option);
+    const QString name = option->names().first();
+    if (values.size() > 1)
+      return badArguments(QStringLiteral("--%1 may be given once only").arg(name));
+    if (values.isEmpty()) continue;
+    const auto bound = norvik::parseVisitBound(values.first(), last);
+    if (!bound)
+      return badArguments(QStringLiteral("--%1 \"%2\" is no date: give YYYY-MM-DD, or a date and "
+                                         "a time such as 2026-01-01 18:30 or "
+                                         "2026-01-01T18:30:00Z")
+                              .arg(name, values.first()));
+    (last ? range.to : range.from) = *bound;
+  }
+  if (range.from && range.to && *range.from > *range.to)
+    return badArguments(QStringLiteral("--since is after --until"));
 
   QStringList keywords = parser.positionalArguments();
 #ifndef _WIN32
@@ -271,9 +352,9 @@ int main(int argc, char* argv[]) try {
   if (parser.isSet(output) && outputFile.isEmpty())
     return badArguments(QStringLiteral("--output needs a file name"));
   // The results never go over a file the scan reads: the browsers' files are only read.
-  const auto refuseScannedFile = [&outputFile] {
+  const auto refuseScannedFile = [&outputFile, &scanSources] {
     QString store;
-    if (!norvik::isScannedFile(outputFile, &store)) return false;
+    if (!norvik::isScannedFile(outputFile, &store, scanSources)) return false;
     printError(norvik::TextFileError{outputFile, norvik::scannedFileReason(store), true}.message());
     return true;
   };
@@ -306,6 +387,11 @@ int main(int argc, char* argv[]) try {
   norvik::RecordWriter records(out, parser.isSet(duplicates),
                                outputFile.isEmpty() ? norvik::RecordWriter::Form::console
                                                     : norvik::RecordWriter::Form::dumpFile);
+  records.setFormat(*outputFormat);
+  // With a range of visits, only the entries last visited in it get to the lines.
+  std::optional<norvik::VisitRangeFilter> inRange;
+  if (range.bounded()) inRange.emplace(records, range);
+  norvik::RecordSink& sink = inRange ? static_cast<norvik::RecordSink&>(*inRange) : records;
   norvik::ConsoleTarget target(&records, isTerminal(stderr) ? stderr : nullptr);
   if (outputFile.isEmpty() && isTerminal(stdout))
     records.setLineByLine([&target] { target.stepAside(); }, [&target] { target.stepBack(); });
@@ -318,8 +404,9 @@ int main(int argc, char* argv[]) try {
     keywords = QStringList();
     keywordList = norvik::splitLines(keywordText);
   }
-  norvik::ScanEngine engine(records, target.events(),
+  norvik::ScanEngine engine(sink, target.events(),
                             [] { return stopRequested.load(std::memory_order_acquire); });
+  engine.setSources(scanSources);
   catchStopSignals();
   bool scanEnded = false;  // by a failure outside every store, such as memory running out
   try {

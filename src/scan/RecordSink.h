@@ -4,9 +4,21 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <string>
 
 namespace norvik {
+
+// What a store tells of a history entry besides its texts: how often and when it was last
+// visited (where the store keeps that), the browser profile it belongs to (the name of the
+// folder that holds the store: "Default", "Profile 1", a Firefox profile's folder) and the
+// store's path. The dump file's lines hold none of it.
+struct EntryDetails {
+  std::optional<qint64> visits;
+  std::optional<qint64> lastVisit;  // milliseconds since 1970-01-01 UTC
+  QString profile;
+  QString store;
+};
 
 // The scan job hands each record over as it finds it: first the history entry (its title,
 // address and browser group code), then one add() for every keyword that matched it, in
@@ -18,6 +30,13 @@ class RecordSink {
 
   // The job's keyword list; add() gives indices into it. Called once, before any record.
   virtual void begin(const QStringList& keywords) = 0;
+  // The details of the entry that comes next (entry(), entryUtf8() or entryFormed()), just
+  // before it; valid until that call returns. An entry without a call before it has none.
+  // Nothing by default.
+  virtual void entryDetails(const EntryDetails& details) { (void)details; }
+  // Whether the sink uses the details: a sink that never does (the dump file's lines) spares
+  // the scan reading the visit columns of every row. True by default.
+  virtual bool wantsDetails() const { return true; }
   // The entry of the records that follow, as SQLite gave its texts: UTF-8 that may be
   // invalid, read as KeywordMatcher::decodeUtf8 reads it. Valid until the next entry.
   virtual void entryUtf8(const char* title, qsizetype titleSize, const char* url, qsizetype urlSize,

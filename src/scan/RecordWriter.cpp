@@ -65,6 +65,17 @@ void RecordWriter::setLineByLine(std::function<void()> beforeWrite,
   afterWrite_ = std::move(afterWrite);
 }
 
+void RecordWriter::setFormat(OutputFormat format) {
+  format_ = format;
+  if (format == OutputFormat::csv) pending_ += csvHeader();
+}
+
+void RecordWriter::entryDetails(const EntryDetails& details) {
+  if (format_ == OutputFormat::dump) return;  // the dump file's lines hold none of them
+  nextDetails_ = details;
+  hasNextDetails_ = true;
+}
+
 void RecordWriter::begin(const QStringList& keywords) {
   keywords_ = keywords;
   keywordUtf8_.clear();
@@ -98,6 +109,11 @@ void RecordWriter::entryFormed(const char* title, qsizetype titleSize, const cha
   rawUrlSize_ = urlSize;
   entryIsText_ = false;
   entryTextReady_ = false;
+  if (format_ != OutputFormat::dump) {
+    details_ = hasNextDetails_ ? std::move(nextDetails_) : EntryDetails();
+    hasNextDetails_ = false;
+    entryOwnReady_ = false;
+  }
   if (!utf8_) return;
   if (formed) {
     entryLine_ = std::string_view(formed, formedSize);
@@ -114,9 +130,84 @@ void RecordWriter::entry(const QString& title, const QString& url, int group) {
   entryTextReady_ = true;
   entryTitle_ = recordField(title);
   entryUrl_ = recordField(url);
+  if (format_ != OutputFormat::dump) {
+    details_ = hasNextDetails_ ? std::move(nextDetails_) : EntryDetails();
+    hasNextDetails_ = false;
+    entryOwnTitle_ = title;
+    entryOwnUrl_ = url;
+    entryOwnReady_ = true;
+    entryOwnUtf8_ = false;
+  }
+}
+
+void RecordWriter::makeEntryText() {
+  if (entryTextReady_) return;
+  entryTitle_ = recordField(KeywordMatcher::decodeUtf8(rawTitle_, rawTitleSize_));
+  entryUrl_ = recordField(KeywordMatcher::decodeUtf8(rawUrl_, rawUrlSize_));
+  entryTextReady_ = true;
+}
+
+bool RecordWriter::isNewLine(const QString& line) {
+  if (!removeDuplicates_) return true;
+  // Keyed as the dump lines are: by their UTF-8 where that stands for one text only.
+  if (utf8_ && !hasLoneSurrogate(line))
+    return seen_->insert('\1', platform::toUtf8(line.toStdU16String()));
+  return seen_->insert(
+      '\2', std::string_view(reinterpret_cast<const char*>(line.utf16()), size_t(line.size()) * 2));
+}
+
+void RecordWriter::putRow(QStringView keyword, const QString* dumpLine, int keywordIndex) {
+  if (removeDuplicates_) {
+    bool added;
+    if (dumpLine) {
+      added = isNewLine(*dumpLine);
+    } else if (const std::string& key = keywordUtf8_[size_t(keywordIndex)];
+               !entryIsText_ && !key.empty()) {
+      std::string line = key;
+      line += entryLine_;
+      added = seen_->insert('\1', line);
+    } else {
+      makeEntryText();
+      QString line;
+      joinRecord(line, recordField(keywords_[keywordIndex]), entryTitle_, entryUrl_, entryGroup_);
+      added = isNewLine(line);
+    }
+    if (!added) return;
+  }
+  if (!entryOwnReady_) {
+    // Well-formed UTF-8 from the store is its own text's UTF-8: written as it is.
+    const std::string_view title(rawTitle_, size_t(rawTitleSize_)),
+        url(rawUrl_, size_t(rawUrlSize_));
+    entryOwnUtf8_ = isValidUtf8(title) && isValidUtf8(url);
+    if (!entryOwnUtf8_) {
+      entryOwnTitle_ = KeywordMatcher::decodeUtf8(rawTitle_, rawTitleSize_);
+      entryOwnUrl_ = KeywordMatcher::decodeUtf8(rawUrl_, rawUrlSize_);
+    }
+    entryOwnReady_ = true;
+  }
+  MatchRow row{keyword, entryOwnTitle_, entryOwnUrl_, entryGroup_, &details_};
+  if (entryOwnUtf8_) {
+    row.utf8 = true;
+    row.titleUtf8 = std::string_view(rawTitle_, size_t(rawTitleSize_));
+    row.urlUtf8 = std::string_view(rawUrl_, size_t(rawUrlSize_));
+  }
+  if (format_ == OutputFormat::csv)
+    appendCsvRow(pending_, row);
+  else
+    appendJsonRow(pending_, row);
+  ++lines_;
+  if (failed_) {
+    pending_.clear();
+    return;
+  }
+  if (lineByLine_ || qsizetype(pending_.size()) >= writeSize) flush();
 }
 
 void RecordWriter::add(int keyword) {
+  if (format_ != OutputFormat::dump) {
+    putRow(keywords_[keyword], nullptr, keyword);
+    return;
+  }
   const std::string& key = keywordUtf8_[size_t(keyword)];
   if (!entryIsText_ && !key.empty()) {
     const size_t start = pending_.size();
@@ -125,11 +216,7 @@ void RecordWriter::add(int keyword) {
     put(start, nullptr);
     return;
   }
-  if (!entryTextReady_) {
-    entryTitle_ = recordField(KeywordMatcher::decodeUtf8(rawTitle_, rawTitleSize_));
-    entryUrl_ = recordField(KeywordMatcher::decodeUtf8(rawUrl_, rawUrlSize_));
-    entryTextReady_ = true;
-  }
+  makeEntryText();
   QString line;
   joinRecord(line, recordField(keywords_[keyword]), entryTitle_, entryUrl_, entryGroup_);
   putText(line);
@@ -139,6 +226,19 @@ void RecordWriter::addLine(QStringView keyword, QStringView title, QStringView u
   QString line;
   line.reserve(keyword.size() + title.size() + url.size() + 16);
   joinRecord(line, keyword, title, url, group);
+  if (format_ != OutputFormat::dump) {
+    // A row of the list has no details, and its texts are escaped.
+    details_ = EntryDetails();
+    entryGroup_ = group;
+    entryOwnTitle_ = unescapeField(title.toString());
+    entryOwnUrl_ = unescapeField(url.toString());
+    entryOwnReady_ = true;
+    entryOwnUtf8_ = false;
+    entryIsText_ = true;
+    const QString own = unescapeField(keyword.toString());
+    putRow(own, &line, -1);
+    return;
+  }
   putText(line);
 }
 
@@ -221,7 +321,7 @@ bool RecordWriter::flush() {
   decideGathered();
   if (failed_ || pending_.empty()) return !failed_;
   // A NUL would end the dump file when it is read back, and every line after it with it.
-  if (form_ == Form::dumpFile) dumpFileNulsAsSpaces(pending_);
+  if (form_ == Form::dumpFile && format_ == OutputFormat::dump) dumpFileNulsAsSpaces(pending_);
   if (beforeWrite_) beforeWrite_();
   // A short write is tried again, so that only a real failure counts.
   for (size_t done = 0; done < pending_.size();) {

@@ -1,4 +1,5 @@
-// Match records written out as they come: the lines of a result dump file.
+// Match records written out as they come: the lines of a result dump file, or the rows of
+// one of the export formats.
 #pragma once
 
 #include <QIODevice>
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "scan/ExportFormats.h"
 #include "scan/LineSet.h"
 #include "scan/RecordSink.h"
 
@@ -37,6 +39,13 @@ class RecordWriter : public RecordSink {
   // around it. Otherwise lines are gathered and written in large pieces.
   void setLineByLine(std::function<void()> beforeWrite, std::function<void()> afterWrite);
 
+  // Writes the records in this form instead of the dump file's lines (before any record):
+  // CSV rows after the header line, or JSON lines (ExportFormats.h), in UTF-8, with the
+  // entries' details. Duplicate removal still takes a record for a duplicate when its dump
+  // line is one.
+  void setFormat(OutputFormat format);
+  OutputFormat format() const { return format_; }
+
   // A line of fields that are escaped already, as a row of the result list holds them.
   void addLine(QStringView keyword, QStringView title, QStringView url, int group);
 
@@ -48,6 +57,8 @@ class RecordWriter : public RecordSink {
   qint64 lineCount() const { return lines_; }
 
   void begin(const QStringList& keywords) override;
+  void entryDetails(const EntryDetails& details) override;
+  bool wantsDetails() const override { return format_ != OutputFormat::dump; }
   void entryUtf8(const char* title, qsizetype titleSize, const char* url, qsizetype urlSize,
                  int group) override;
   void entry(const QString& title, const QString& url, int group) override;
@@ -66,10 +77,24 @@ class RecordWriter : public RecordSink {
   // Decides on the lines gathered for duplicate removal, in their order, and takes the
   // duplicates out of pending_; gives the number of bytes taken out.
   size_t decideGathered();
+  // The entry's escaped fields, made from its bytes when it came as bytes.
+  void makeEntryText();
+  // A record in the export format; `dumpLine` its dump line as a text, when known.
+  void putRow(QStringView keyword, const QString* dumpLine, int keywordIndex);
+  // Whether a record with this dump line is new (always, without duplicate removal).
+  bool isNewLine(const QString& line);
 
   QIODevice* out_;
   bool removeDuplicates_;
   Form form_;
+  OutputFormat format_ = OutputFormat::dump;
+  // For the export formats: the details given for the next entry, those of the current one,
+  // and its own texts.
+  EntryDetails nextDetails_, details_;
+  bool hasNextDetails_ = false;
+  bool entryOwnReady_ = false;
+  bool entryOwnUtf8_ = false;  // the entry's bytes are its texts' UTF-8
+  QString entryOwnTitle_, entryOwnUrl_;
   bool firstLine_ = true;    // no line kept yet
   bool markedUtf8_ = false;  // a dump file that begins with a mark: UTF-8 from there on
   bool lineByLine_ = false;

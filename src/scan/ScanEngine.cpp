@@ -53,6 +53,24 @@ int clampToInt(qint64 n) {
   return n > INT_MAX ? INT_MAX : int(n);
 }
 
+// The browser profile of a store: the name of the folder that holds it.
+QString profileOf(const QString& path) {
+  qsizetype end = path.size();
+  while (end > 0 && !platform::isPathSeparator(path[end - 1].unicode())) --end;
+  if (end == 0) return {};
+  qsizetype start = end - 1;
+  while (start > 0 && !platform::isPathSeparator(path[start - 1].unicode())) --start;
+  return path.mid(start, end - 1 - start);
+}
+
+// An old Opera entry's third line: the seconds since 1970 of its last visit.
+std::optional<qint64> operaVisitMs(const QString& line) {
+  bool ok = false;
+  const qint64 seconds = line.trimmed().toLongLong(&ok);
+  if (!ok || seconds <= 0 || seconds > (qint64(1) << 40)) return std::nullopt;
+  return seconds * 1000;
+}
+
 // Rows read before the row count is known, matched already: their steps and records wait
 // until the maximum has gone over. Only rows with matches keep their texts.
 class HeldRows {
@@ -60,7 +78,7 @@ class HeldRows {
 
  public:
   void add(const char* url, qsizetype urlSize, const char* title, qsizetype titleSize,
-           const int* hits, size_t hitCount) {
+           const int* hits, size_t hitCount, const RowVisits& visits) {
     if (hitCount == 0) {
       ++quiet_;
       return;
@@ -76,6 +94,7 @@ class HeldRows {
     bytes_.append(title, size_t(titleSize));
     r.hitFrom = hits_.size();
     r.hitCount = hitCount;
+    r.visits = visits;
     hits_.insert(hits_.end(), hits, hits + hitCount);
     rows_.push_back(r);
   }
@@ -84,20 +103,20 @@ class HeldRows {
   // memory of a scan flat on a store so large that counting it takes a while.
   bool full() const { return bytes_.size() + rows_.size() * sizeof(Row) > heldLimit; }
 
-  // Hands every held row to take(url, urlSize, title, titleSize, hits, hitCount), in order,
+  // Hands every held row to take(url, urlSize, title, titleSize, hits, hitCount, visits), in order,
   // until one gives something other than `next`; a row without matches comes without texts.
   template <class F, class R>
   R replay(F&& take, R next) {
     R flow = next;
     auto quiet = [&](qsizetype n) {
       for (qsizetype q = 0; q < n && flow == next; ++q)
-        flow = take(nullptr, 0, nullptr, 0, nullptr, 0);
+        flow = take(nullptr, 0, nullptr, 0, nullptr, 0, RowVisits());
     };
     for (const Row& r : rows_) {
       quiet(r.quietBefore);
       if (flow != next) break;
       flow = take(bytes_.data() + r.url, r.urlSize, bytes_.data() + r.title, r.titleSize,
-                  hits_.data() + r.hitFrom, r.hitCount);
+                  hits_.data() + r.hitFrom, r.hitCount, r.visits);
       if (flow != next) break;
     }
     if (flow == next) quiet(quiet_);
@@ -113,6 +132,7 @@ class HeldRows {
     qsizetype quietBefore;  // rows without matches just before this one
     size_t url, title, hitFrom, hitCount;
     qsizetype urlSize, titleSize;
+    RowVisits visits;
   };
   std::string bytes_;
   std::vector<Row> rows_;
@@ -129,7 +149,10 @@ class HeldRows {
 class ScanEngine::SqliteStoreScan {
  public:
   SqliteStoreScan(ScanEngine& engine, const QString& path, const StoreTable& table, int group)
-      : e_(engine), path_(path), table_(table), group_(group) {}
+      : e_(engine), path_(path), table_(table), group_(group) {
+    details_.profile = profileOf(path);
+    details_.store = path;
+  }
   // The queries point into the object itself.
   SqliteStoreScan(const SqliteStoreScan&) = delete;
   SqliteStoreScan& operator=(const SqliteStoreScan&) = delete;
@@ -188,14 +211,32 @@ class ScanEngine::SqliteStoreScan {
     urlColumn_ = all_.columnIndex(table_.urlColumn);
     titleColumn_ = all_.columnIndex(table_.titleColumn);
     columnsFound_ = urlColumn_ >= 0 && titleColumn_ >= 0;
+    // The visit columns where the table has them and the sink wants them; a table without
+    // them gives no visits.
+    if (e_.sink_.wantsDetails()) {
+      if (table_.visitsColumn) visitColumns_.visits = all_.columnIndex(table_.visitsColumn);
+      if (table_.lastVisitColumn)
+        visitColumns_.lastVisit = all_.columnIndex(table_.lastVisitColumn);
+    }
     // NOT INDEXED: an index covering both columns would otherwise change the row order.
-    twoSql_ = QByteArray("SELECT ") + table_.urlColumn + ", " + table_.titleColumn + " FROM " +
-              table_.table + " NOT INDEXED";
+    twoSql_ = QByteArray("SELECT ") + table_.urlColumn + ", " + table_.titleColumn;
+    VisitColumns picked;
+    int next = 2;
+    if (visitColumns_.visits >= 0) {
+      twoSql_ += QByteArray(", ") + table_.visitsColumn;
+      picked.visits = next++;
+    }
+    if (visitColumns_.lastVisit >= 0) {
+      twoSql_ += QByteArray(", ") + table_.lastVisitColumn;
+      picked.lastVisit = next++;
+    }
+    twoSql_ += QByteArray(" FROM ") + table_.table + " NOT INDEXED";
     if (columnsFound_ && two_.prepare(db_, twoSql_)) {
       rowsQuery_ = &two_;
       rowsSql_ = twoSql_;
       urlColumn_ = 0;
       titleColumn_ = 1;
+      visitColumns_ = picked;
     }
     return std::nullopt;
   }
@@ -232,9 +273,10 @@ class ScanEngine::SqliteStoreScan {
     RecordSink& out = e_.sink_;
     form_ = columnsFound_ ? out.entryForm() : nullptr;
     RowCount count;
-    RowReader reader(sources_, std::move(chunks_), std::max(urlColumn_, 0),
-                     std::max(titleColumn_, 0), columnsFound_ ? e_.matcher_ : nullptr,
-                     e_.matchThreads_, form_, group_, [this] { return store_.unchanged(); });
+    RowReader reader(
+        sources_, std::move(chunks_), std::max(urlColumn_, 0), std::max(titleColumn_, 0),
+        columnsFound_ ? e_.matcher_ : nullptr, e_.matchThreads_, form_, group_,
+        [this] { return store_.unchanged(); }, visitColumns_);
     for (const RowBatch* batch = reader.next();; batch = reader.next()) {
       if (!count.started())  // the first step is done
         count.start(countOpen_ ? &countDb_ : nullptr, table_.table, rowsSql_, e_.stopped_);
@@ -245,12 +287,12 @@ class ScanEngine::SqliteStoreScan {
           const int* hits = batch->hitsOf(row);
           const size_t hitCount = row.hitCount;
           if (!maxKnown_) {
-            held_.add(url, row.urlSize, title, row.titleSize, hits, hitCount);
+            held_.add(url, row.urlSize, title, row.titleSize, hits, hitCount, row.visits);
             if (!columnsFound_) break;  // the store ends at this row
             continue;
           }
           const RowFlow flow =
-              take(url, row.urlSize, title, row.titleSize, hits, hitCount,
+              take(url, row.urlSize, title, row.titleSize, hits, hitCount, row.visits,
                    hitCount > 0 && form_ ? batch->formedOf(row) : nullptr, row.formedSize);
           if (flow == RowFlow::stop) return Flow::stop;
           if (flow == RowFlow::end) return Flow::go;
@@ -274,8 +316,9 @@ class ScanEngine::SqliteStoreScan {
     maxKnown_ = true;
     const RowFlow flow = held_.replay(
         [this](const char* url, qsizetype urlSize, const char* title, qsizetype titleSize,
-               const int* hits,
-               size_t hitCount) { return take(url, urlSize, title, titleSize, hits, hitCount); },
+               const int* hits, size_t hitCount, const RowVisits& visits) {
+          return take(url, urlSize, title, titleSize, hits, hitCount, visits);
+        },
         RowFlow::next);
     if (flow == RowFlow::stop) return Flow::stop;
     if (flow == RowFlow::end) return Flow::go;
@@ -283,15 +326,19 @@ class ScanEngine::SqliteStoreScan {
   }
 
   // One row once the maximum is known: a stop check; a missing column ends the store; the
-  // records of the keywords found, each after a stop check; a step. `formed`: what the
-  // sink's entry form made of the row ahead, if anything.
+  // entry's details, then the records of the keywords found, each after a stop check; a step.
+  // `formed`: what the sink's entry form made of the row ahead, if anything.
   RowFlow take(const char* url, qsizetype urlSize, const char* title, qsizetype titleSize,
-               const int* hits, size_t hitCount, const char* formed = nullptr,
-               size_t formedSize = 0) {
+               const int* hits, size_t hitCount, const RowVisits& visits,
+               const char* formed = nullptr, size_t formedSize = 0) {
     if (e_.stopped()) return RowFlow::stop;
     if (!columnsFound_) return RowFlow::end;
     if (hitCount > 0) {
       RecordSink& out = e_.sink_;
+      details_.visits = visits.hasVisits ? std::optional<qint64>(visits.visits) : std::nullopt;
+      details_.lastVisit =
+          visits.hasLastVisit ? visitTimeMs(table_.clock, visits.lastVisit) : std::nullopt;
+      out.entryDetails(details_);
       if (formed)
         out.entryFormed(title, titleSize, url, urlSize, group_, formed, formedSize);
       else
@@ -332,7 +379,9 @@ class ScanEngine::SqliteStoreScan {
   SqliteStatement* rowsQuery_ = &all_;
   QByteArray rowsSql_, twoSql_;
   int urlColumn_ = -1, titleColumn_ = -1;
+  VisitColumns visitColumns_;
   bool columnsFound_ = false;
+  EntryDetails details_;
   std::vector<RowSource> sources_;
   std::vector<std::pair<qint64, qint64>> chunks_;
   RecordSink::EntryForm form_ = nullptr;
@@ -487,6 +536,9 @@ ScanEngine::Flow ScanEngine::readOperaFile(const QString& path, int group) {
   if (!lines) return Flow::go;
   if (!matcher_) return Flow::go;  // no keyword can match: nothing to look for
   KeywordSearch matcher(*matcher_);
+  EntryDetails details;
+  details.profile = profileOf(path);
+  details.store = path;
   const qsizetype n = lines->size();
   for (qsizetype i = 0; i < n; ++i) {
     if (stopped()) return Flow::stop;
@@ -500,6 +552,9 @@ ScanEngine::Flow ScanEngine::readOperaFile(const QString& path, int group) {
     matcher.feed(line);
     matcher.feed(title);
     if (!matcher.hasHits()) continue;
+    // The line after the address holds the time of the last visit.
+    details.lastVisit = operaVisitMs((*lines)[i + 1]);
+    sink_.entryDetails(details);
     sink_.entry(title, line, group);
     for (int k : matcher.hits()) sink_.add(k);
   }
@@ -514,6 +569,8 @@ ScanEngine::Flow ScanEngine::scanIESource() {
     if (!matcherFailure_.isEmpty())
       return names.isEmpty() ? Flow::go : cutShort(place, matcherFailure_, true);
     const QString title = QString::fromLatin1(ieTitle);
+    EntryDetails details;
+    if (!names.isEmpty()) details.store = specialFolderPath(platform::csidlHistory);
     std::optional<KeywordSearch> matcher;
     if (matcher_) matcher.emplace(*matcher_);
     for (const QString& name : names) {
@@ -522,6 +579,7 @@ ScanEngine::Flow ScanEngine::scanIESource() {
       matcher->beginRow();
       matcher->feed(name);
       if (!matcher->hasHits()) continue;
+      sink_.entryDetails(details);
       sink_.entry(title, name, groupInternetExplorer);
       for (int k : matcher->hits()) {
         if (stopped()) return Flow::stop;

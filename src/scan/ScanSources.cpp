@@ -44,9 +44,13 @@ void SourceSearch::find(const ScanSource& source, QStringList& found) {
 }
 
 QList<SourceStore> listSourceStores() {
+  return listSourceStores(scanSources());
+}
+
+QList<SourceStore> listSourceStores(const QList<ScanSource>& sources) {
   QList<SourceStore> stores;
   SourceSearch search;
-  for (const ScanSource& source : scanSources()) {
+  for (const ScanSource& source : sources) {
     if (source.kind == StoreKind::ieHistory) {
       const QString folder = specialFolderPath(platform::csidlHistory);
       if (!folder.isEmpty()) stores.append({source.group, folder});
@@ -80,6 +84,10 @@ bool sameName(const QString& a, const QString& b) {
 }  // namespace
 
 bool isScannedFile(const QString& path, QString* store) {
+  return isScannedFile(path, store, scanSources());
+}
+
+bool isScannedFile(const QString& path, QString* store, const QList<ScanSource>& sources) {
   if (path.isEmpty()) return false;
   // A companion that is not there yet is found by its folder and its name: one made there
   // would be taken by SQLite for the store's log or journal.
@@ -87,7 +95,7 @@ bool isScannedFile(const QString& path, QString* store) {
   const bool exists = platform::fileIdentity(path.toStdU16String(), target);
   if (!exists && !platform::folderIdentity(folderPart(path).toStdU16String(), folder)) return false;
   const QString name = fileNamePart(path);
-  for (const SourceStore& s : listSourceStores()) {
+  for (const SourceStore& s : listSourceStores(sources)) {
     platform::FolderId storeFolder;
     const bool besideIt =
         !exists && platform::folderIdentity(folderPart(s.path).toStdU16String(), storeFolder) &&

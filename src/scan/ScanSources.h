@@ -47,6 +47,8 @@ struct SourceStore {
 // Every store the scan would read, in the order it reads them: the files its searches find
 // and its rules pick, and the shell's History folder where the system has one.
 QList<SourceStore> listSourceStores();
+// The same for these sources.
+QList<SourceStore> listSourceStores(const QList<ScanSource>& sources);
 
 // Whether `path`, links followed, names a file that the scan reads: one of the stores that
 // listSourceStores() gives, or its -wal, -journal or -shm file, compared by identity (device
@@ -56,6 +58,8 @@ QList<SourceStore> listSourceStores();
 // that promises never to change a browser's file must not write its results there. `store`
 // gets the store's path.
 bool isScannedFile(const QString& path, QString* store = nullptr);
+// The same for the stores of these sources.
+bool isScannedFile(const QString& path, QString* store, const QList<ScanSource>& sources);
 // Why such a file is not written, naming the store.
 QString scannedFileReason(const QString& store);
 

@@ -703,6 +703,10 @@ qint64 SqliteStatement::int64(int column) const {
   return sqlite3_column_int64(stmt_, column);
 }
 
+bool SqliteStatement::isNull(int column) const {
+  return sqlite3_column_type(stmt_, column) == SQLITE_NULL;
+}
+
 void SqliteStatement::reset() {
   if (stmt_) sqlite3_reset(stmt_);
 }

@@ -175,6 +175,7 @@ class SqliteStatement {
   // Valid until the next step.
   const char* text(int column, qsizetype* size) const;
   qint64 int64(int column) const;
+  bool isNull(int column) const;
 
  private:
   sqlite3_stmt* stmt_ = nullptr;

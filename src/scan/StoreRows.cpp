@@ -29,9 +29,10 @@ void nameThread(const char* name) {
 RowReader::RowReader(std::span<const RowSource> sources,
                      std::vector<std::pair<qint64, qint64>> chunks, int urlColumn, int titleColumn,
                      const KeywordMatcher* matcher, int matchThreads, RecordSink::EntryForm form,
-                     int group, std::function<bool()> unchanged)
+                     int group, std::function<bool()> unchanged, VisitColumns visitColumns)
     : urlColumn_(urlColumn),
       titleColumn_(titleColumn),
+      visitColumns_(visitColumns),
       matching_(matcher && matchThreads > 0),
       form_(form),
       group_(group),
@@ -218,6 +219,14 @@ void RowReader::run(size_t index) {
           row.title = qsizetype(b->bytes.size());
           row.titleSize = titleSize;
           b->bytes.append(title, size_t(titleSize));
+          if (visitColumns_.visits >= 0 && !source.st->isNull(visitColumns_.visits)) {
+            row.visits.visits = source.st->int64(visitColumns_.visits);
+            row.visits.hasVisits = true;
+          }
+          if (visitColumns_.lastVisit >= 0 && !source.st->isNull(visitColumns_.lastVisit)) {
+            row.visits.lastVisit = source.st->int64(visitColumns_.lastVisit);
+            row.visits.hasLastVisit = true;
+          }
           b->rows.push_back(row);
           if (b->rows.size() >= size_t(batchRows) || qsizetype(b->bytes.size()) >= batchBytes)
             break;

@@ -24,13 +24,27 @@ namespace norvik {
 
 class KeywordMatcher;
 
+// A row's visit count and last visit as the store wrote them (the last visit in the store's
+// own clock); a column that is NULL, or that the statement has not, gives none.
+struct RowVisits {
+  qint64 visits = 0, lastVisit = 0;
+  bool hasVisits = false, hasLastVisit = false;
+};
+
+// The columns of a statement that hold the visit count and the last visit; -1: none.
+struct VisitColumns {
+  int visits = -1, lastVisit = -1;
+};
+
 // Rows in the order the statement gave them: the bytes of each row's url and title, as
-// SqliteStatement::text gives them, and the keywords found in them (KeywordMatcher::hits).
+// SqliteStatement::text gives them, its visits, and the keywords found in them
+// (KeywordMatcher::hits).
 struct RowBatch {
   struct Row {
     qsizetype url, urlSize, title, titleSize;
     size_t hitFrom, hitCount;
     size_t formedFrom, formedSize;  // in `formed`, for a row with hits
+    RowVisits visits;
   };
   std::string bytes;
   std::vector<Row> rows;
@@ -70,7 +84,7 @@ class RowReader {
   RowReader(std::span<const RowSource> sources, std::vector<std::pair<qint64, qint64>> chunks,
             int urlColumn, int titleColumn, const KeywordMatcher* matcher, int matchThreads,
             RecordSink::EntryForm form = nullptr, int group = 0,
-            std::function<bool()> unchanged = {});
+            std::function<bool()> unchanged = {}, VisitColumns visitColumns = {});
   ~RowReader();
   RowReader(const RowReader&) = delete;
   RowReader& operator=(const RowReader&) = delete;
@@ -120,6 +134,7 @@ class RowReader {
   void startOthers();
 
   const int urlColumn_, titleColumn_;
+  const VisitColumns visitColumns_;
   const bool matching_;
   const RecordSink::EntryForm form_;  // of each row with hits, by the matching threads
   const int group_;

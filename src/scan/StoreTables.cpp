@@ -6,14 +6,46 @@
 
 namespace norvik {
 
+namespace {
+
+bool sameName(const char* a, const char* b) {
+  return a == b || (a && b && std::strcmp(a, b) == 0);
+}
+
+// Microseconds from 1601-01-01 to 1970-01-01.
+constexpr qint64 chromiumEpochUs = 11644473600LL * 1000000;
+
+qint64 floorDiv(qint64 a, qint64 b) {
+  const qint64 q = a / b;
+  return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+}  // namespace
+
 bool StoreTable::operator==(const StoreTable& o) const {
-  return std::strcmp(table, o.table) == 0 && std::strcmp(titleColumn, o.titleColumn) == 0 &&
-         std::strcmp(urlColumn, o.urlColumn) == 0;
+  return sameName(table, o.table) && sameName(titleColumn, o.titleColumn) &&
+         sameName(urlColumn, o.urlColumn) && sameName(visitsColumn, o.visitsColumn) &&
+         sameName(lastVisitColumn, o.lastVisitColumn) && clock == o.clock;
+}
+
+std::optional<qint64> visitTimeMs(VisitClock clock, qint64 value) {
+  switch (clock) {
+    case VisitClock::chromiumMicros:
+      if (value <= chromiumEpochUs) return std::nullopt;
+      return floorDiv(value - chromiumEpochUs, 1000);
+    case VisitClock::unixMicros:
+      if (value <= 0) return std::nullopt;
+      return floorDiv(value, 1000);
+    case VisitClock::none:
+      break;
+  }
+  return std::nullopt;
 }
 
 std::optional<StoreTable> chromiumTable(const QString& fileName) {
   if (equalsAsciiUpper(fileName, QLatin1StringView("HISTORY")))
-    return StoreTable{"urls", "title", "url"};
+    return StoreTable{"urls",        "title",           "url",
+                      "visit_count", "last_visit_time", VisitClock::chromiumMicros};
   if (containsText(QStringLiteral("Index"), fileName))
     return StoreTable{"pages_content", "c1title", "c0url"};
   return std::nullopt;
@@ -21,7 +53,8 @@ std::optional<StoreTable> chromiumTable(const QString& fileName) {
 
 std::optional<StoreTable> firefoxTable(const QString& fileName) {
   if (equalsAsciiUpper(fileName, QLatin1StringView("PLACES.SQLITE")))
-    return StoreTable{"moz_places", "title", "url"};
+    return StoreTable{"moz_places",  "title",           "url",
+                      "visit_count", "last_visit_date", VisitClock::unixMicros};
   return std::nullopt;
 }
 

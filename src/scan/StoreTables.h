@@ -7,16 +7,32 @@
 
 namespace norvik {
 
-// The table and columns a history store is read from, chosen by its file name.
+// How a store writes the time of an entry's last visit.
+enum class VisitClock {
+  none,
+  chromiumMicros,  // microseconds since 1601-01-01 UTC; 0: none
+  unixMicros,      // microseconds since 1970-01-01 UTC; NULL: never visited
+};
+
+// The table and columns a history store is read from, chosen by its file name. The visit
+// columns are read where the table has them; a table without them still gives its entries.
 struct StoreTable {
   const char* table;
   const char* titleColumn;
   const char* urlColumn;
+  const char* visitsColumn = nullptr;     // the entry's visit count
+  const char* lastVisitColumn = nullptr;  // its last visit, in `clock`
+  VisitClock clock = VisitClock::none;
   bool operator==(const StoreTable& o) const;
 };
-// Chromium family: "History" (any case) is urls; a name holding "Index" is pages_content.
+
+// A last visit as the store wrote it, in milliseconds since 1970-01-01 UTC; nothing for a
+// time that stands for none (0, or a time before 1970 that no visit can have).
+std::optional<qint64> visitTimeMs(VisitClock clock, qint64 value);
+// Chromium family: "History" (any case) is urls, with visit_count and last_visit_time; a name
+// holding "Index" is pages_content.
 std::optional<StoreTable> chromiumTable(const QString& fileName);
-// Firefox: "places.sqlite" (any case) is moz_places.
+// Firefox: "places.sqlite" (any case) is moz_places, with visit_count and last_visit_date.
 std::optional<StoreTable> firefoxTable(const QString& fileName);
 
 }  // namespace norvik

@@ -1,5 +1,10 @@
 #include "scan/UntCore.h"
 
+#include <QDir>
+#include <QFileInfo>
+
+#include <functional>
+
 #include "platform/platform.h"
 
 namespace norvik {
@@ -9,31 +14,24 @@ namespace {
 constexpr int appData = platform::csidlAppData;            // Linux: the home folder
 constexpr int localAppData = platform::csidlLocalAppData;  // Linux: $XDG_CONFIG_HOME
 
-// The data folders of every group, classic and added. Sub-paths begin and end with a
-// separator.
-#ifdef _WIN32
-constexpr DataFolder chromeFolders[] = {{localAppData, "\\Google\\Chrome\\"}};
-constexpr DataFolder rockMeltFolders[] = {{localAppData, "\\RockMelt\\"}};
-constexpr DataFolder dragonFolders[] = {{localAppData, "\\COMODO\\Dragon\\"}};
-constexpr DataFolder firefoxFolders[] = {{appData, "\\Mozilla\\FireFox\\"}};
-constexpr DataFolder operaFolders[] = {{appData, "\\Opera\\"}};
+// The data folders of every group, classic and added, on each system; sub-paths begin and
+// end with a separator. The system's own places are the sources of a scan; both sets are
+// the places below a user folder that scanning another home searches.
+//
+// Windows.
+constexpr DataFolder winChromeFolders[] = {{localAppData, "\\Google\\Chrome\\"}};
+constexpr DataFolder winRockMeltFolders[] = {{localAppData, "\\RockMelt\\"}};
+constexpr DataFolder winDragonFolders[] = {{localAppData, "\\COMODO\\Dragon\\"}};
+constexpr DataFolder winFirefoxFolders[] = {{appData, "\\Mozilla\\FireFox\\"}};
+constexpr DataFolder winOperaFolders[] = {{appData, "\\Opera\\"}};
 // The Chromium-based Opera keeps a History of the Chromium layout.
-constexpr DataFolder operaAddedFolders[] = {{appData, "\\Opera Software\\Opera Stable\\"}};
-constexpr DataFolder chromiumFolders[] = {{localAppData, "\\Chromium\\User Data\\"}};
-constexpr DataFolder edgeFolders[] = {{localAppData, "\\Microsoft\\Edge\\User Data\\"}};
-constexpr DataFolder braveFolders[] = {
+constexpr DataFolder winOperaAddedFolders[] = {{appData, "\\Opera Software\\Opera Stable\\"}};
+constexpr DataFolder winChromiumFolders[] = {{localAppData, "\\Chromium\\User Data\\"}};
+constexpr DataFolder winEdgeFolders[] = {{localAppData, "\\Microsoft\\Edge\\User Data\\"}};
+constexpr DataFolder winBraveFolders[] = {
     {localAppData, "\\BraveSoftware\\Brave-Browser\\User Data\\"}};
-constexpr DataFolder vivaldiFolders[] = {{localAppData, "\\Vivaldi\\User Data\\"}};
-constexpr GroupSource chromeAdded{};
-constexpr GroupSource firefoxAdded{};
+constexpr DataFolder winVivaldiFolders[] = {{localAppData, "\\Vivaldi\\User Data\\"}};
 
-// Chromium is chrome.exe and Opera opera.exe on Windows: the classic names end them already.
-constexpr std::span<const char* const> operaNames{};
-constexpr std::span<const char* const> chromiumNames{};
-constexpr const char* edgeNames[] = {"msedge.exe"};
-constexpr const char* braveNames[] = {"brave.exe"};
-constexpr const char* vivaldiNames[] = {"vivaldi.exe"};
-#else
 // Linux: the folders the browsers really use. RockMelt and Comodo Dragon have no Linux
 // builds; their folders normally do not exist. Snap packages keep their data below
 // ~/snap/<name>/, Flatpak packages below ~/.var/app/<id>/ (whose config/ is the
@@ -69,9 +67,46 @@ constexpr DataFolder vivaldiFolders[] = {
     {localAppData, "/vivaldi/"},
     {appData, "/snap/vivaldi/current/.config/vivaldi/"},
     {appData, "/.var/app/com.vivaldi.Vivaldi/config/vivaldi/"}};
-constexpr GroupSource chromeAdded{StoreKind::chromium, chromeAddedFolders};
-constexpr GroupSource firefoxAdded{StoreKind::firefox, firefoxAddedFolders};
 
+// The places of each group on one system, in group code order.
+struct Places {
+  GroupSource classic, added;
+};
+constexpr Places windowsPlaces[browserGroupCount] = {
+    {{StoreKind::chromium, winChromeFolders}, {}},
+    {{StoreKind::firefox, winFirefoxFolders}, {}},
+    {{StoreKind::operaText, winOperaFolders}, {StoreKind::chromium, winOperaAddedFolders}},
+    {{StoreKind::ieHistory, {}}, {}},
+    {{StoreKind::chromium, winRockMeltFolders}, {}},
+    {{StoreKind::chromium, winDragonFolders}, {}},
+    {{}, {StoreKind::chromium, winChromiumFolders}},
+    {{}, {StoreKind::chromium, winEdgeFolders}},
+    {{}, {StoreKind::chromium, winBraveFolders}},
+    {{}, {StoreKind::chromium, winVivaldiFolders}},
+};
+constexpr Places linuxPlaces[browserGroupCount] = {
+    {{StoreKind::chromium, chromeFolders}, {StoreKind::chromium, chromeAddedFolders}},
+    {{StoreKind::firefox, firefoxFolders}, {StoreKind::firefox, firefoxAddedFolders}},
+    {{StoreKind::operaText, operaFolders}, {StoreKind::chromium, operaAddedFolders}},
+    {{StoreKind::ieHistory, {}}, {}},
+    {{StoreKind::chromium, rockMeltFolders}, {}},
+    {{StoreKind::chromium, dragonFolders}, {}},
+    {{}, {StoreKind::chromium, chromiumFolders}},
+    {{}, {StoreKind::chromium, edgeFolders}},
+    {{}, {StoreKind::chromium, braveFolders}},
+    {{}, {StoreKind::chromium, vivaldiFolders}},
+};
+
+#ifdef _WIN32
+constexpr const Places* nativePlaces = windowsPlaces;
+// Chromium is chrome.exe and Opera opera.exe on Windows: the classic names end them already.
+constexpr std::span<const char* const> operaNames{};
+constexpr std::span<const char* const> chromiumNames{};
+constexpr const char* edgeNames[] = {"msedge.exe"};
+constexpr const char* braveNames[] = {"brave.exe"};
+constexpr const char* vivaldiNames[] = {"vivaldi.exe"};
+#else
+constexpr const Places* nativePlaces = linuxPlaces;
 // The executables' own names; "opera.exe" of the classic list stands for the old Opera.
 constexpr const char* operaNames[] = {"opera"};
 constexpr const char* chromiumNames[] = {"chromium"};
@@ -82,82 +117,92 @@ constexpr const char* vivaldiNames[] = {"vivaldi-bin"};
 
 const BrowserGroupInfo groups[browserGroupCount] = {
     {.code = groupChrome,
+     .name = "Google Chrome",
      .header = "Google chrome",
      .subtitle = "Result found in google chrome history files",
      .chartLabel = "Chrome",
      .imageIndex = 5,
      .sliceRgb = 0xF0F000,
-     .classic = {StoreKind::chromium, chromeFolders},
-     .added = chromeAdded},
+     .classic = nativePlaces[groupChrome].classic,
+     .added = nativePlaces[groupChrome].added},
     {.code = groupFirefox,
+     .name = "Firefox",
      .header = "FireFox",
      .subtitle = "Result found in firefox history files",
      .chartLabel = "FireFox",
      .imageIndex = 6,
      .sliceRgb = 0xFF8040,
-     .classic = {StoreKind::firefox, firefoxFolders},
-     .added = firefoxAdded},
+     .classic = nativePlaces[groupFirefox].classic,
+     .added = nativePlaces[groupFirefox].added},
     {.code = groupOpera,
+     .name = "Opera",
      .header = "Opera",
      .subtitle = "Result found in opera history files",
      .chartLabel = "Opera",
      .imageIndex = 7,
      .sliceRgb = 0xFF3333,
-     .classic = {StoreKind::operaText, operaFolders},
-     .added = {StoreKind::chromium, operaAddedFolders},
+     .classic = nativePlaces[groupOpera].classic,
+     .added = nativePlaces[groupOpera].added,
      .moreImageNames = operaNames},
     {.code = groupInternetExplorer,
+     .name = "Internet Explorer",
      .header = "Internet Explorer (bugplorer)",
      .subtitle = "Result found in Internet Explorer history files",
      .chartLabel = "IExplorer",
      .imageIndex = 8,
      .sliceRgb = 0x0080FF,
-     .classic = {StoreKind::ieHistory, {}}},
+     .classic = nativePlaces[groupInternetExplorer].classic},
     {.code = groupRockMelt,
+     .name = "RockMelt",
      .header = "RockMelt",
      .subtitle = "Result found in RockMelt history files",
      .chartLabel = "RockMelt",
      .imageIndex = 25,
      .sliceRgb = 0x3535FF,
-     .classic = {StoreKind::chromium, rockMeltFolders}},
+     .classic = nativePlaces[groupRockMelt].classic},
     {.code = groupDragon,
+     .name = "Comodo Dragon",
      .header = "Comodo Dragon",
      .subtitle = "Result found in Comodo Dragon history files",
      .chartLabel = "Dragon",
      .imageIndex = 26,
      .sliceRgb = 0xFF8080,
-     .classic = {StoreKind::chromium, dragonFolders}},
+     .classic = nativePlaces[groupDragon].classic},
     {.code = groupChromium,
+     .name = "Chromium",
      .header = "Chromium",
      .subtitle = "Result found in Chromium history files",
      .chartLabel = "Chromium",
      .imageIndex = 27,
      .sliceRgb = 0x607D8B,
-     .added = {StoreKind::chromium, chromiumFolders},
+     .added = nativePlaces[groupChromium].added,
      .moreImageNames = chromiumNames},
     {.code = groupEdge,
+     .name = "Microsoft Edge",
      .header = "Microsoft Edge",
      .subtitle = "Result found in Microsoft Edge history files",
      .chartLabel = "Edge",
      .imageIndex = 28,
      .sliceRgb = 0x00B294,
-     .added = {StoreKind::chromium, edgeFolders},
+     .added = nativePlaces[groupEdge].added,
      .moreImageNames = edgeNames},
     {.code = groupBrave,
+     .name = "Brave",
      .header = "Brave",
      .subtitle = "Result found in Brave history files",
      .chartLabel = "Brave",
      .imageIndex = 29,
      .sliceRgb = 0xC86E14,
-     .added = {StoreKind::chromium, braveFolders},
+     .added = nativePlaces[groupBrave].added,
      .moreImageNames = braveNames},
     {.code = groupVivaldi,
+     .name = "Vivaldi",
      .header = "Vivaldi",
      .subtitle = "Result found in Vivaldi history files",
      .chartLabel = "Vivaldi",
      .imageIndex = 30,
      .sliceRgb = 0xAA1E3C,
-     .added = {StoreKind::chromium, vivaldiFolders},
+     .added = nativePlaces[groupVivaldi].added,
      .moreImageNames = vivaldiNames},
 };
 
@@ -165,10 +210,54 @@ const BrowserGroupInfo groups[browserGroupCount] = {
 constexpr int classicScanOrder[] = {groupChrome,  groupRockMelt, groupDragon,
                                     groupFirefox, groupOpera,    groupInternetExplorer};
 
-QStringList folderPaths(std::span<const DataFolder> folders) {
+using FolderPath = std::function<QString(const DataFolder&)>;
+
+QStringList folderPaths(std::span<const DataFolder> folders, const FolderPath& path) {
   QStringList paths;
-  for (const DataFolder& f : folders) paths.append(dataFolderPath(f));
+  for (const DataFolder& f : folders) paths.append(path(f));
   return paths;
+}
+
+QStringList folderPaths(std::span<const DataFolder> folders) {
+  return folderPaths(folders, [](const DataFolder& f) { return dataFolderPath(f); });
+}
+
+// The sources of one system's places in the scan's order: the classic six first, then the
+// added places of each group in code order; the shell's History folder only when asked.
+QList<ScanSource> sourcesOf(const Places* places, const FolderPath& path, bool withShellHistory) {
+  QList<ScanSource> sources;
+  for (int code : classicScanOrder) {
+    const GroupSource& s = places[code].classic;
+    if (s.kind == StoreKind::ieHistory && !withShellHistory) continue;
+    sources.append({code, s.kind, folderPaths(s.folders, path)});
+  }
+  for (int code = 0; code < browserGroupCount; ++code) {
+    const GroupSource& s = places[code].added;
+    if (s.kind != StoreKind::none) sources.append({code, s.kind, folderPaths(s.folders, path)});
+  }
+  return sources;
+}
+
+// `relative` (parts separated by "/" or "\\") below `base`, each part matched to a folder
+// that is there without regard to letter case, as Windows matches names; a part that matches
+// none is kept as written. Ends with a separator.
+QString folderNoCase(const QString& base, const QString& relative) {
+  QString path = base;
+  const QStringList parts = QString(relative).replace(u'\\', u'/').split(u'/', Qt::SkipEmptyParts);
+  for (const QString& part : parts) {
+    QString next = path + u'/' + part;
+    if (!QFileInfo(next).isDir()) {
+      const QStringList names = QDir(path).entryList(
+          QDir::Dirs | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+      for (const QString& name : names)
+        if (name.compare(part, Qt::CaseInsensitive) == 0) {
+          next = path + u'/' + name;
+          break;
+        }
+    }
+    path = next;
+  }
+  return path + u'/';
 }
 
 }  // namespace
@@ -228,14 +317,30 @@ QStringList firefoxDataPaths() {
 }
 
 QList<ScanSource> scanSources() {
-  QList<ScanSource> sources;
-  for (int code : classicScanOrder) {
-    const GroupSource& s = groups[code].classic;
-    sources.append({code, s.kind, folderPaths(s.folders)});
-  }
-  for (const BrowserGroupInfo& g : groups)
-    if (g.added.kind != StoreKind::none)
-      sources.append({g.code, g.added.kind, folderPaths(g.added.folders)});
+  return sourcesOf(
+      nativePlaces, [](const DataFolder& f) { return dataFolderPath(f); }, true);
+}
+
+QList<ScanSource> homeSources(const QString& home) {
+  QString dir = home;
+  while (dir.size() > 1 && platform::isPathSeparator(dir.back().unicode())) dir.chop(1);
+  // The Linux places: the home, and its .config as $XDG_CONFIG_HOME. The shell's History
+  // folder is the current user's, never another's (and Linux has none).
+  QList<ScanSource> sources = sourcesOf(
+      linuxPlaces,
+      [&dir](const DataFolder& f) {
+        return (f.csidl == localAppData ? dir + QStringLiteral("/.config") : dir) +
+               QLatin1String(f.subPath);
+      },
+      false);
+  // A Windows user folder's: the local and the roaming application data below AppData.
+  sources += sourcesOf(
+      windowsPlaces,
+      [&dir](const DataFolder& f) {
+        const QLatin1String data(f.csidl == localAppData ? "AppData/Local/" : "AppData/Roaming/");
+        return folderNoCase(dir, data + QLatin1String(f.subPath));
+      },
+      false);
   return sources;
 }
 

@@ -63,6 +63,7 @@ struct GroupSource {
 // The one table that defines the groups.
 struct BrowserGroupInfo {
   int code;
+  const char* name;        // the browser's name, as the table formats give it
   const char* header;      // result list group header
   const char* subtitle;    // result list group subtitle
   const char* chartLabel;  // statistics slice label
@@ -119,6 +120,12 @@ struct ScanSource {
 // Every source in the order the scan reads them: the classic six first (0, 4, 5, 1, 2, 3),
 // then the added places of each group in code order.
 QList<ScanSource> scanSources();
+// The sources of a scan of another user's home folder `home` instead of the current one: the
+// Linux places below it (with `home`/.config as $XDG_CONFIG_HOME), in the order of
+// scanSources() but for the shell's History folder, then those of a Windows user folder
+// (%LOCALAPPDATA% as `home`/AppData/Local, %APPDATA% as `home`/AppData/Roaming; no shell History
+// folder), whose folder names are matched to those on the disk without regard to letter case.
+QList<ScanSource> homeSources(const QString& home);
 
 // True when the text begins with "HTTP://", "HTTPS://" or "WWW." in any mix of ASCII letter
 // case.

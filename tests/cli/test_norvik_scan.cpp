@@ -217,8 +217,7 @@ TEST_F(ConsoleScanner, BadArgumentsGiveExitCodeTwo) {
   }
   const Result help = runScanner({"--help"});
   EXPECT_EQ(help.exitCode, 0);
-  EXPECT_TRUE(help.out.startsWith(
-      "Usage: norvik-scan [--remove-duplicates] (--profile FILE | KEYWORD...)"));
+  EXPECT_TRUE(help.out.startsWith("Usage: norvik-scan [OPTION...] (--profile FILE | KEYWORD...)"));
   // "--" ends the options: what follows is a keyword.
   EXPECT_EQ(runScanner({"--", "--radio"}).exitCode, 0);
 }

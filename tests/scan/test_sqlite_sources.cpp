@@ -115,9 +115,11 @@ constexpr const char* endlessView =
 }  // namespace
 
 TEST(StoreRules, TableByFileName) {
-  const StoreTable urls{"urls", "title", "url"};
+  const StoreTable urls{"urls",        "title",           "url",
+                        "visit_count", "last_visit_time", VisitClock::chromiumMicros};
   const StoreTable pages{"pages_content", "c1title", "c0url"};
-  const StoreTable places{"moz_places", "title", "url"};
+  const StoreTable places{"moz_places",  "title",           "url",
+                          "visit_count", "last_visit_date", VisitClock::unixMicros};
   struct Case {
     QString name;
     std::optional<StoreTable> chromium, firefox;

@@ -1,0 +1,360 @@
+#include "scan/ExportFormats.h"
+
+#include <QDateTime>
+
+#include "scan/UntCore.h"
+
+namespace norvik {
+
+namespace {
+
+void appendCodePoint(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += char(c);
+  } else if (c < 0x800) {
+    out += char(0xC0 | (c >> 6));
+    out += char(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += char(0xE0 | (c >> 12));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  } else {
+    out += char(0xF0 | (c >> 18));
+    out += char(0x80 | ((c >> 12) & 0x3F));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  }
+}
+
+// Calls f(code point) for each character; a lone surrogate is U+FFFD.
+template <class F>
+void forEachCodePoint(QStringView text, F&& f) {
+  const qsizetype n = text.size();
+  for (qsizetype i = 0; i < n; ++i) {
+    const char16_t c = text[i].unicode();
+    if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(text[i + 1].unicode())) {
+      f(QChar::surrogateToUcs4(c, text[i + 1].unicode()));
+      ++i;
+    } else if (QChar::isSurrogate(c)) {
+      f(char32_t(0xFFFD));
+    } else {
+      f(char32_t(c));
+    }
+  }
+}
+
+void appendCsvField(std::string& out, QStringView text) {
+  bool quote = false;
+  for (QChar c : text)
+    if (c == u',' || c == u'"' || c == u'\r' || c == u'\n') {
+      quote = true;
+      break;
+    }
+  if (!quote) {
+    appendUtf8(out, text);
+    return;
+  }
+  out += '"';
+  forEachCodePoint(text, [&out](char32_t c) {
+    if (c == U'"') out += '"';
+    appendCodePoint(out, c);
+  });
+  out += '"';
+}
+
+// The same for valid UTF-8.
+void appendCsvFieldUtf8(std::string& out, std::string_view bytes) {
+  if (bytes.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out += bytes;
+    return;
+  }
+  out += '"';
+  for (char c : bytes) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+void appendCsvField(std::string& out, const std::string& ascii) {
+  out += ascii;  // numbers and times: never quoted
+}
+
+void appendJsonString(std::string& out, QStringView text) {
+  static const char hex[] = "0123456789abcdef";
+  out += '"';
+  forEachCodePoint(text, [&out](char32_t c) {
+    switch (c) {
+      case U'"':
+        out += "\\\"";
+        break;
+      case U'\\':
+        out += "\\\\";
+        break;
+      case U'\b':
+        out += "\\b";
+        break;
+      case U'\f':
+        out += "\\f";
+        break;
+      case U'\n':
+        out += "\\n";
+        break;
+      case U'\r':
+        out += "\\r";
+        break;
+      case U'\t':
+        out += "\\t";
+        break;
+      default:
+        // The other control characters, and the two line ends that JavaScript takes for
+        // line breaks, as escapes.
+        if (c < 0x20 || c == 0x2028 || c == 0x2029) {
+          out += "\\u";
+          out += hex[(c >> 12) & 0xF];
+          out += hex[(c >> 8) & 0xF];
+          out += hex[(c >> 4) & 0xF];
+          out += hex[c & 0xF];
+        } else {
+          appendCodePoint(out, c);
+        }
+    }
+  });
+  out += '"';
+}
+
+// Days since 1970-01-01 as a civil date (the proleptic Gregorian calendar).
+void civilFromDays(qint64 days, qint64& year, int& month, int& day) {
+  days += 719468;
+  const qint64 era = (days >= 0 ? days : days - 146096) / 146097;
+  const qint64 doe = days - era * 146097;
+  const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const qint64 mp = (5 * doy + 2) / 153;
+  day = int(doy - (153 * mp + 2) / 5 + 1);
+  month = int(mp < 10 ? mp + 3 : mp - 9);
+  year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+}
+
+void appendDigits(std::string& out, qint64 n, int width) {
+  char buffer[24];
+  int i = 0;
+  do {
+    buffer[i++] = char('0' + n % 10);
+    n /= 10;
+  } while (n > 0 || i < width);
+  while (i > 0) out += buffer[--i];
+}
+
+// isoUtc, appended as ASCII.
+void appendIsoUtc(std::string& out, qint64 msSince1970) {
+  // Whole seconds, earlier ones down: a visit at .999 is still in its second.
+  const qint64 seconds = msSince1970 >= 0 ? msSince1970 / 1000 : -((-msSince1970 + 999) / 1000);
+  qint64 days = seconds / 86400, rest = seconds % 86400;
+  if (rest < 0) {
+    rest += 86400;
+    --days;
+  }
+  qint64 year = 0;
+  int month = 0, day = 0;
+  civilFromDays(days, year, month, day);
+  if (year < 0 || year > 9999) {
+    // Outside the four digits of ISO 8601's plain form: Qt's own text for it.
+    out += QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC).toString(Qt::ISODate).toStdString();
+    return;
+  }
+  appendDigits(out, year, 4);
+  out += '-';
+  appendDigits(out, month, 2);
+  out += '-';
+  appendDigits(out, day, 2);
+  out += 'T';
+  appendDigits(out, rest / 3600, 2);
+  out += ':';
+  appendDigits(out, rest / 60 % 60, 2);
+  out += ':';
+  appendDigits(out, rest % 60, 2);
+  out += 'Z';
+}
+
+// The same for valid UTF-8: its bytes as they are but for what JSON escapes.
+void appendJsonStringUtf8(std::string& out, std::string_view bytes) {
+  static const char hex[] = "0123456789abcdef";
+  out += '"';
+  const size_t n = bytes.size();
+  size_t from = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    const bool lineEnd = c == 0xE2 && i + 2 < n &&
+                         static_cast<unsigned char>(bytes[i + 1]) == 0x80 &&
+                         (static_cast<unsigned char>(bytes[i + 2]) & 0xFE) == 0xA8;
+    if (c >= 0x20 && c != '"' && c != '\\' && !lineEnd) continue;
+    out.append(bytes.data() + from, i - from);
+    switch (c) {
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      default:
+        if (lineEnd) {
+          out += static_cast<unsigned char>(bytes[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+          i += 2;
+        } else {
+          out += "\\u00";
+          out += hex[c >> 4];
+          out += hex[c & 0xF];
+        }
+    }
+    from = i + 1;
+  }
+  out.append(bytes.data() + from, n - from);
+  out += '"';
+}
+
+const EntryDetails& detailsOf(const MatchRow& row) {
+  static const EntryDetails none;
+  return row.details ? *row.details : none;
+}
+
+}  // namespace
+
+bool isValidUtf8(std::string_view bytes) {
+  const size_t n = bytes.size();
+  for (size_t i = 0; i < n;) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    size_t length;
+    char32_t cp, least;
+    if ((c & 0xE0) == 0xC0) {
+      length = 2, cp = c & 0x1F, least = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+      length = 3, cp = c & 0x0F, least = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+      length = 4, cp = c & 0x07, least = 0x10000;
+    } else {
+      return false;
+    }
+    if (n - i < length) return false;
+    for (size_t k = 1; k < length; ++k) {
+      const auto next = static_cast<unsigned char>(bytes[i + k]);
+      if ((next & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (next & 0x3F);
+    }
+    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
+    i += length;
+  }
+  return true;
+}
+
+std::optional<OutputFormat> parseOutputFormat(QStringView name) {
+  if (name == u"dump") return OutputFormat::dump;
+  if (name == u"csv") return OutputFormat::csv;
+  if (name == u"jsonl") return OutputFormat::jsonl;
+  return std::nullopt;
+}
+
+QString browserName(int group) {
+  return QString::fromLatin1(browserGroup(group).name);
+}
+
+QString isoUtc(qint64 msSince1970) {
+  std::string out;
+  appendIsoUtc(out, msSince1970);
+  return QString::fromStdString(out);
+}
+
+void appendUtf8(std::string& out, QStringView text) {
+  forEachCodePoint(text, [&out](char32_t c) { appendCodePoint(out, c); });
+}
+
+const std::string& csvHeader() {
+  static const std::string header =
+      "keyword,title,url,browser,code,visits,last_visit,profile,store\r\n";
+  return header;
+}
+
+void appendCsvRow(std::string& out, const MatchRow& row) {
+  const EntryDetails& d = detailsOf(row);
+  appendCsvField(out, row.keyword);
+  out += ',';
+  if (row.utf8) {
+    appendCsvFieldUtf8(out, row.titleUtf8);
+    out += ',';
+    appendCsvFieldUtf8(out, row.urlUtf8);
+  } else {
+    appendCsvField(out, row.title);
+    out += ',';
+    appendCsvField(out, row.url);
+  }
+  out += ',';
+  out += browserGroup(row.group).name;  // no comma, quote or line break in any
+  out += ',';
+  appendCsvField(out, std::to_string(row.group));
+  out += ',';
+  if (d.visits) appendCsvField(out, std::to_string(*d.visits));
+  out += ',';
+  if (d.lastVisit) appendIsoUtc(out, *d.lastVisit);
+  out += ',';
+  appendCsvField(out, d.profile);
+  out += ',';
+  appendCsvField(out, d.store);
+  out += "\r\n";
+}
+
+void appendJsonRow(std::string& out, const MatchRow& row) {
+  const EntryDetails& d = detailsOf(row);
+  out += "{\"keyword\":";
+  appendJsonString(out, row.keyword);
+  out += ",\"title\":";
+  if (row.utf8)
+    appendJsonStringUtf8(out, row.titleUtf8);
+  else
+    appendJsonString(out, row.title);
+  out += ",\"url\":";
+  if (row.utf8)
+    appendJsonStringUtf8(out, row.urlUtf8);
+  else
+    appendJsonString(out, row.url);
+  out += ",\"browser\":\"";
+  out += browserGroup(row.group).name;  // nothing to escape in any
+  out += '"';
+  out += ",\"code\":";
+  out += std::to_string(row.group);
+  out += ",\"visits\":";
+  out += d.visits ? std::to_string(*d.visits) : std::string("null");
+  out += ",\"last_visit\":";
+  if (d.lastVisit) {
+    out += '"';
+    appendIsoUtc(out, *d.lastVisit);
+    out += '"';
+  } else {
+    out += "null";
+  }
+  out += ",\"profile\":";
+  appendJsonString(out, d.profile);
+  out += ",\"store\":";
+  appendJsonString(out, d.store);
+  out += "}\n";
+}
+
+}  // namespace norvik

@@ -1,0 +1,404 @@
+// The console scanner's export formats, its range of last visits and its other homes, run as
+// a user runs it.
+#include <gtest/gtest.h>
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <sqlite3.h>
+
+#include "scan/ScanTestSupport.h"
+#include "support/Printers.h"
+#include "support/TestSupport.h"
+
+using namespace norvik;
+using namespace norvik::test;
+
+namespace {
+
+struct Result {
+  int exitCode = -1;
+  QByteArray out, err;
+};
+
+// The scanner in UTC, so that local dates are those of the test.
+QProcessEnvironment utcEnvironment() {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("TZ", "UTC");
+  return env;
+}
+
+Result runScanner(const QStringList& args, QProcessEnvironment env = utcEnvironment()) {
+  QProcess p;
+  p.setProcessEnvironment(env);
+  p.start(QStringLiteral(NORVIK_SCAN_EXE), args);
+  EXPECT_TRUE(p.waitForFinished(60000));
+  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+  return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
+}
+
+// The records of an RFC 4180 text (CR LF between records), each as its fields.
+QList<QStringList> parseCsv(const QByteArray& bytes) {
+  const QString text = QString::fromUtf8(bytes);
+  QList<QStringList> rows;
+  QStringList row;
+  QString field;
+  bool quoted = false;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text[i];
+    if (quoted) {
+      if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"') {
+        field += u'"';
+        ++i;
+      } else if (c == u'"') {
+        quoted = false;
+      } else {
+        field += c;
+      }
+    } else if (c == u'"') {
+      quoted = true;
+    } else if (c == u',') {
+      row << field;
+      field.clear();
+    } else if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+      row << field;
+      rows << row;
+      row.clear();
+      field.clear();
+      ++i;
+    } else {
+      field += c;
+    }
+  }
+  EXPECT_TRUE(row.isEmpty() && field.isEmpty() && !quoted) << "the text ends mid-record";
+  return rows;
+}
+
+const QStringList csvKeys = {"keyword", "title",      "url",     "browser", "code",
+                             "visits",  "last_visit", "profile", "store"};
+
+// The JSON lines as rows of the CSV's fields: null as the empty field, numbers as text.
+QList<QStringList> parseJsonLines(const QByteArray& bytes) {
+  QList<QStringList> rows;
+  for (const QByteArray& line : bytes.split('\n')) {
+    if (line.isEmpty()) continue;
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(line, &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << line.toStdString();
+    const QJsonObject o = doc.object();
+    EXPECT_EQ(o.keys().size(), csvKeys.size());
+    QStringList row;
+    for (const QString& key : csvKeys) {
+      const QJsonValue v = o.value(key);
+      EXPECT_FALSE(v.isUndefined()) << key.toStdString();
+      if (key == "code") {
+        EXPECT_TRUE(v.isDouble());
+      } else if (key == "visits") {
+        EXPECT_TRUE(v.isNull() || v.isDouble());
+      } else if (key == "last_visit") {
+        EXPECT_TRUE(v.isNull() || v.isString());
+      }
+      row << (v.isNull()     ? QString()
+              : v.isDouble() ? QString::number(v.toInteger())
+                             : v.toString());
+    }
+    rows << row;
+  }
+  return rows;
+}
+
+// The visit count and last visit a store keeps for an address, as its own SQL gives them.
+QStringList storeValues(const QString& store, const QString& url) {
+  sqlite3* db = nullptr;
+  EXPECT_EQ(sqlite3_open_v2(store.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr),
+            SQLITE_OK);
+  const bool firefox = store.endsWith("places.sqlite");
+  const char* sql = firefox
+                        ? "SELECT visit_count, strftime('%Y-%m-%dT%H:%M:%SZ', last_visit_date / "
+                          "1000000, 'unixepoch') FROM moz_places WHERE url = ?"
+                        : "SELECT visit_count, CASE WHEN last_visit_time = 0 THEN NULL ELSE "
+                          "strftime('%Y-%m-%dT%H:%M:%SZ', last_visit_time / 1000000 - "
+                          "11644473600, 'unixepoch') END FROM urls WHERE url = ?";
+  sqlite3_stmt* st = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), SQLITE_OK);
+  const QByteArray u = url.toUtf8();
+  sqlite3_bind_text(st, 1, u.constData(), int(u.size()), SQLITE_TRANSIENT);
+  QStringList values;
+  if (sqlite3_step(st) == SQLITE_ROW)
+    for (int i = 0; i < 2; ++i) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+      values << (text ? QString::fromUtf8(text) : QString());
+    }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return values;
+}
+
+class ScanFormats : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const QString chrome = home.configPath() + "/google-chrome/";
+    defaultHistory = chrome + "Default/History";
+    makeChromiumHistory(defaultHistory, {{"http://news.example/tv", "TV news; today"},
+                                         {"http://radio.example/", "Radio, \"live\"\r\nand TV"},
+                                         {"http://never.example/tv", "TV never visited"}});
+    {
+      Db db(defaultHistory);
+      db.exec("UPDATE urls SET visit_count = 4, last_visit_time = 13411000000123456 WHERE id = 1");
+      db.exec("UPDATE urls SET visit_count = 9, last_visit_time = 13300000000000000 WHERE id = 2");
+      db.exec("UPDATE urls SET visit_count = 0, last_visit_time = 0 WHERE id = 3");
+    }
+    makeChromiumHistory(chrome + "Profile 1/History",
+                        {{"http://news.example/tv", "TV news; today"}});
+    places = home.path() + "/.mozilla/firefox/abcd.default-release/places.sqlite";
+    makeFirefoxPlaces(places,
+                      {{"http://ff.example/tv", QString::fromUtf16(u"Caf\u00E9 TV").toUtf8()},
+                       {"http://ff.example/bookmark-tv", "Bookmarked TV"}});
+    {
+      Db db(places);
+      db.exec(
+          "UPDATE moz_places SET visit_count = 2, last_visit_date = 1797801147654321 "
+          "WHERE id = 1");
+      db.exec("UPDATE moz_places SET visit_count = 0, last_visit_date = NULL WHERE id = 2");
+    }
+    writeFile(home.path() + "/.opera/global_history.dat",
+              "Opera TV page\nhttp://opera.example/\n1370000000\n-1\n");
+  }
+  FakeHome home;
+  QString defaultHistory, places;
+};
+
+}  // namespace
+
+TEST_F(ScanFormats, CsvAndJsonLinesGiveTheSameRowsWithTheStoresOwnValues) {
+  const Result dump = runScanner({"tv"});
+  const Result csv = runScanner({"--format", "csv", "tv"});
+  const Result jsonl = runScanner({"--format", "jsonl", "tv"});
+  ASSERT_EQ(csv.exitCode, 0) << csv.err.toStdString();
+  ASSERT_EQ(jsonl.exitCode, 0) << jsonl.err.toStdString();
+  EXPECT_EQ(runScanner({"--format", "dump", "tv"}).out, dump.out);
+
+  QList<QStringList> csvRows = parseCsv(csv.out);
+  ASSERT_FALSE(csvRows.isEmpty());
+  EXPECT_EQ(csvRows.takeFirst(), csvKeys);
+  const QList<QStringList> jsonRows = parseJsonLines(jsonl.out);
+  EXPECT_EQ(csvRows, jsonRows);
+
+  // One row per dump line, with the entry's own texts.
+  const QList<QByteArray> lines = dump.out.split('\n');
+  ASSERT_EQ(qsizetype(csvRows.size()), lines.size() - 1);
+  const QString opera = home.path() + "/.opera/global_history.dat";
+  const QList<QStringList> expected = {
+      {"tv", "TV news; today", "http://news.example/tv", "Google Chrome", "0", "4",
+       "2025-12-23T21:46:40Z", "Default", defaultHistory},
+      {"tv", "Radio, \"live\"\r\nand TV", "http://radio.example/", "Google Chrome", "0", "9",
+       "2022-06-18T04:26:40Z", "Default", defaultHistory},
+      {"tv", "TV never visited", "http://never.example/tv", "Google Chrome", "0", "0", "",
+       "Default", defaultHistory},
+      {"tv", "TV news; today", "http://news.example/tv", "Google Chrome", "0", "1",
+       "2022-06-18T04:26:40Z", "Profile 1", home.configPath() + "/google-chrome/Profile 1/History"},
+      {"tv", QString::fromUtf16(u"Caf\u00E9 TV"), "http://ff.example/tv", "Firefox", "1", "2",
+       "2026-12-20T21:12:27Z", "abcd.default-release", places},
+      {"tv", "Bookmarked TV", "http://ff.example/bookmark-tv", "Firefox", "1", "0", "",
+       "abcd.default-release", places},
+      {"tv", "Opera TV page", "http://opera.example/", "Opera", "2", "", "2013-05-31T11:33:20Z",
+       ".opera", opera},
+  };
+  EXPECT_EQ(csvRows, expected);
+
+  // The SQLite stores' own values, as their own SQL reads them.
+  for (const QStringList& row : csvRows) {
+    if (row[4] == "2") continue;  // the old Opera's text history
+    EXPECT_EQ(storeValues(row[8], row[2]), QStringList({row[5], row[6]})) << u8(row.join('|'));
+  }
+}
+
+TEST_F(ScanFormats, ARangeOfVisitsKeepsTheEntriesLastVisitedInIt) {
+  const QList<QStringList> all = parseJsonLines(runScanner({"--format", "jsonl", "tv"}).out);
+  QList<QStringList> visited;
+  for (const QStringList& row : all)
+    if (!row[6].isEmpty()) visited << row;
+  ASSERT_EQ(visited.size(), 5);
+
+  struct Case {
+    QStringList range;
+    qsizetype rows;  // the first ones of `visited` in order, or all of them
+    QList<int> which;
+  } cases[] = {
+      {{"--since", "2099-01-01"}, 0, {}},
+      {{"--since", "1990-01-01", "--until", "2098-12-31"}, 5, {0, 1, 2, 3, 4}},
+      {{"--since", "2026-01-01"}, 1, {3}},
+      {{"--until", "2022-06-18"}, 3, {1, 2, 4}},
+      {{"--until", "2022-06-17"}, 1, {4}},
+      {{"--since", "2022-06-18T04:26:40Z", "--until", "2022-06-18 04:26:40"}, 2, {1, 2}},
+      {{"--since", "2026-12-20T22:12:27+01:00", "--until", "2026-12-20T21:12:27Z"}, 1, {3}},
+  };
+  for (const Case& c : cases) {
+    const Result r = runScanner(c.range + QStringList{"--format", "jsonl", "tv"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    QList<QStringList> expected;
+    for (int i : c.which) expected << visited[i];
+    EXPECT_EQ(parseJsonLines(r.out), expected) << u8(c.range.join(' '));
+    EXPECT_EQ(qsizetype(expected.size()), c.rows);
+  }
+  // Nothing at all: the CSV is its header alone, the dump file empty.
+  EXPECT_EQ(runScanner({"--since", "2099-01-01", "--format", "csv", "tv"}).out,
+            "keyword,title,url,browser,code,visits,last_visit,profile,store\r\n");
+  EXPECT_EQ(runScanner({"--since", "2099-01-01", "tv"}).out, "");
+  // The dump lines of a range are those of its entries.
+  const Result dump = runScanner({"--since", "2026-01-01", "tv"});
+  EXPECT_EQ(dump.out.toStdString(), "tv;Caf\xC3\xA9 TV;http://ff.example/tv;1\r\n");
+}
+
+TEST_F(ScanFormats, ABadDateOrFormatExitsWithTwo) {
+  const QStringList cases[] = {
+      {"--since", "2026-13-01", "tv"},
+      {"--until", "yesterday", "tv"},
+      {"--since", "2026-01-01 25:00", "tv"},
+      {"--since", "", "tv"},
+      {"--since", "2026-02-01", "--until", "2026-01-01", "tv"},
+      {"--since", "2026-01-01", "--since", "2026-01-02", "tv"},
+      {"--format", "xml", "tv"},
+      {"--format", "csv", "--format", "jsonl", "tv"},
+      {"--home", "", "tv"},
+      {"--list-sources", "--format", "csv"},
+  };
+  for (const QStringList& args : cases) {
+    const Result r = runScanner(args);
+    EXPECT_EQ(r.exitCode, 2) << u8(args.join(' '));
+    EXPECT_TRUE(r.out.isEmpty()) << u8(args.join(' '));
+    EXPECT_TRUE(r.err.startsWith("norvik-scan: ")) << r.err.toStdString();
+  }
+  EXPECT_TRUE(
+      runScanner({"--since", "2026-13-01", "tv"}).err.contains("\"2026-13-01\" is no date"));
+}
+
+TEST_F(ScanFormats, OutputAndDuplicateRemovalWorkInEveryFormat) {
+  QTemporaryDir out;
+  for (const QString format : {"csv", "jsonl"}) {
+    const Result printed = runScanner({"--format", format, "tv"});
+    const QString file = out.path() + "/found." + format;
+    const Result written = runScanner({"--format", format, "--output", file, "tv"});
+    EXPECT_EQ(written.exitCode, 0) << written.err.toStdString();
+    EXPECT_TRUE(written.out.isEmpty());
+    EXPECT_EQ(readFile(file), printed.out);
+    // "TV news; today" of both Chrome profiles has one dump line: it is written once.
+    const Result once = runScanner({"--format", format, "--remove-duplicates", "tv"});
+    const QList<QStringList> all =
+        format == "csv" ? parseCsv(printed.out).mid(1) : parseJsonLines(printed.out);
+    const QList<QStringList> kept =
+        format == "csv" ? parseCsv(once.out).mid(1) : parseJsonLines(once.out);
+    ASSERT_EQ(all.size(), 7);
+    QList<QStringList> expected = all;
+    expected.removeAt(3);
+    EXPECT_EQ(kept, expected) << u8(format);
+  }
+  // A history file is never written over, in any format.
+  const Result refused = runScanner({"--format", "csv", "--output", places, "tv"});
+  EXPECT_EQ(refused.exitCode, 2);
+}
+
+TEST_F(ScanFormats, AnotherHomeGivesWhatThatHomeAsHomeGives) {
+  FakeHome other;  // the current home now, without a history
+  QProcessEnvironment asHome = utcEnvironment();
+  asHome.insert("HOME", home.path());
+  asHome.remove("XDG_CONFIG_HOME");
+  for (const QStringList& args :
+       {QStringList{"tv"}, QStringList{"--format", "csv", "tv"},
+        QStringList{"--remove-duplicates", "--format", "jsonl", "radio", "tv"},
+        QStringList{"--list-sources"}}) {
+    const Result viaHome = runScanner(QStringList{"--home", home.path()} + args);
+    const Result viaEnv = runScanner(args, asHome);
+    EXPECT_EQ(viaHome.exitCode, 0) << viaHome.err.toStdString();
+    EXPECT_EQ(viaHome.out, viaEnv.out) << u8(args.join(' '));
+    EXPECT_FALSE(viaHome.out.isEmpty());
+    EXPECT_TRUE(viaHome.err.isEmpty()) << viaHome.err.toStdString();
+  }
+  // Without --home the current home is searched, and has nothing.
+  EXPECT_TRUE(runScanner({"tv"}).out.isEmpty());
+  // Two homes: the first one's lines, then the second one's.
+  QTemporaryDir second;
+  makeChromiumHistory(second.path() + "/.config/google-chrome/Default/History",
+                      {{"http://second.example/", "Second TV"}});
+  const Result both = runScanner({"--home", home.path(), "--home", second.path(), "tv"});
+  EXPECT_EQ(both.out, runScanner({"tv"}, asHome).out + "tv;Second TV;http://second.example/;0\r\n");
+}
+
+TEST_F(ScanFormats, AWindowsUserFolderIsSearchedAsOnItsDisk) {
+  QTemporaryDir disk;
+  const QString user = disk.path() + "/Users/alice";
+  makeChromiumHistory(user + "/AppData/Local/Google/Chrome/User Data/Default/History",
+                      {{"http://chrome.example/tv", "Chrome TV"}});
+  // The disk's letter case, not the table's "FireFox".
+  makeFirefoxPlaces(user + "/AppData/Roaming/Mozilla/Firefox/Profiles/x.default/places.sqlite",
+                    {{"http://firefox.example/tv", "Firefox TV"}});
+  makeChromiumHistory(user + "/AppData/Local/Microsoft/Edge/User Data/Default/History",
+                      {{"http://edge.example/tv", "Edge TV"}});
+  const auto before = snapshot(disk.path());
+
+  const Result r = runScanner({"--home", user, "tv"});
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_EQ(r.out.toStdString(),
+            "tv;Chrome TV;http://chrome.example/tv;0\r\n"
+            "tv;Firefox TV;http://firefox.example/tv;1\r\n"
+            "tv;Edge TV;http://edge.example/tv;7\r\n");
+  const Result json = runScanner({"--home", user, "--format", "jsonl", "tv"});
+  const QList<QStringList> rows = parseJsonLines(json.out);
+  ASSERT_EQ(rows.size(), 3);
+  EXPECT_EQ(rows[1][7], "x.default");
+  EXPECT_EQ(rows[1][8], user + "/AppData/Roaming/Mozilla/Firefox/Profiles/x.default/places.sqlite");
+  const Result list = runScanner({"--home", user, "--list-sources"});
+  EXPECT_EQ(list.out.count('\n'), 3);
+  // Nothing was written below the folder.
+  EXPECT_EQ(snapshot(disk.path()), before);
+}
+
+TEST_F(ScanFormats, AHomeThatCannotBeReadIsNamed) {
+  QTemporaryDir dir;
+  const QString missing = dir.path() + "/nobody";
+  const QString file = dir.path() + "/a-file";
+  writeFile(file, "not a folder");
+  struct Case {
+    QString home;
+    QString reason;
+  } cases[] = {
+      {missing, "it does not exist"},
+      {file, "it is no folder"},
+  };
+  for (const Case& c : cases) {
+    const Result r = runScanner({"--home", c.home, "--home", home.path(), "tv"});
+    EXPECT_TRUE(r.err.contains(QString("norvik-scan: the home folder \"%1\" cannot be read: %2")
+                                   .arg(c.home, c.reason)
+                                   .toUtf8()))
+        << r.err.toStdString();
+    // The other home is searched all the same.
+    EXPECT_EQ(r.out, runScanner({"--home", home.path(), "tv"}).out);
+  }
+}
+
+TEST_F(ScanFormats, AHomeThatMayNotBeReadIsNamed) {
+#ifdef _WIN32
+  GTEST_SKIP() << "no mode bits";
+#else
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every folder";
+  QTemporaryDir dir;
+  const QString locked = dir.path() + "/locked";
+  makeDir(locked);
+  ASSERT_EQ(chmod(locked.toUtf8().constData(), 0), 0);
+  const Result r = runScanner({"--home", locked, "tv"});
+  chmod(locked.toUtf8().constData(), 0700);
+  EXPECT_TRUE(r.err.contains(
+      QString("the home folder \"%1\" cannot be read: permission denied").arg(locked).toUtf8()))
+      << r.err.toStdString();
+#endif
+}

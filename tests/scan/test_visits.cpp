@@ -1,0 +1,487 @@
+// The details of a match (visit count, last visit, profile, store) as the engine reads them,
+// the export formats that carry them, the range of last visits, and the sources of another
+// home.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
+
+#include <atomic>
+#include <ctime>
+#include <optional>
+
+#include "scan/ExportFormats.h"
+#include "scan/RecordWriter.h"
+#include "scan/ScanEngine.h"
+#include "scan/ScanSources.h"
+#include "scan/ScanTestSupport.h"
+#include "scan/StoreTables.h"
+#include "scan/VisitRange.h"
+#include "support/TestSupport.h"
+
+using namespace norvik;
+using namespace norvik::test;
+
+namespace {
+
+class QuietEvents : public ScanEvents {
+ public:
+  void progressSetMax(int) override {}
+  void progressStep() override { ++steps; }
+  void progressReset() override {}
+  void storeNotCopied(const QString& path, const QString&) override { problems << path; }
+  void storeChangedWhileRead(const QString& path) override { problems << path; }
+  void storeCutShort(const QString& path, const QString&, bool) override { problems << path; }
+  void noStoreCopied(const QString& folder, const QString&) override { problems << folder; }
+  int steps = 0;
+  QStringList problems;
+};
+
+// Keeps "keyword|title|visits|lastVisit|profile|store" for every record; "-" for none.
+class DetailSink : public RecordSink {
+ public:
+  void begin(const QStringList& keywords) override { keywords_ = keywords; }
+  void entryDetails(const EntryDetails& d) override {
+    details_ = d;
+    given_ = true;
+  }
+  void entryUtf8(const char* title, qsizetype titleSize, const char*, qsizetype, int) override {
+    take(QString::fromUtf8(title, titleSize));
+  }
+  void entry(const QString& title, const QString&, int) override { take(title); }
+  void add(int keyword) override {
+    const auto n = [](const std::optional<qint64>& v) {
+      return v ? QString::number(*v) : QStringLiteral("-");
+    };
+    records << QStringList{keywords_[keyword],    title_,           n(current_.visits),
+                           n(current_.lastVisit), current_.profile, current_.store}
+                   .join(u'|');
+  }
+  QStringList records;
+  int withoutDetails = 0;
+
+ private:
+  void take(const QString& title) {
+    title_ = title;
+    if (!given_) ++withoutDetails;
+    current_ = given_ ? details_ : EntryDetails();
+    given_ = false;
+  }
+  QStringList keywords_;
+  EntryDetails details_, current_;
+  bool given_ = false;
+  QString title_;
+};
+
+QStringList scanDetails(const QStringList& keywords, const QList<ScanSource>* sources = nullptr,
+                        int* withoutDetails = nullptr) {
+  DetailSink sink;
+  QuietEvents events;
+  ScanEngine engine(sink, events, [] { return false; });
+  engine.setIEHistoryNames([] { return QStringList(); });
+  if (sources) engine.setSources(*sources);
+  EXPECT_TRUE(engine.run(keywords));
+  EXPECT_TRUE(events.problems.isEmpty()) << events.problems.join(", ").toStdString();
+  if (withoutDetails) *withoutDetails = sink.withoutDetails;
+  return sink.records;
+}
+
+// 2026-12-20T21:12:27Z
+constexpr qint64 aVisitMs = 1797801147000;
+constexpr qint64 chromiumEpochUs = 11644473600LL * 1000000;
+
+}  // namespace
+
+TEST(Visits, StoreTimesBecomeMillisecondsSince1970) {
+  struct Case {
+    VisitClock clock;
+    qint64 value;
+    std::optional<qint64> ms;
+  } cases[] = {
+      {VisitClock::chromiumMicros, 0, std::nullopt},
+      {VisitClock::chromiumMicros, chromiumEpochUs, std::nullopt},
+      {VisitClock::chromiumMicros, chromiumEpochUs + aVisitMs * 1000 + 999, aVisitMs},
+      {VisitClock::chromiumMicros, chromiumEpochUs + 1000, 1},
+      {VisitClock::unixMicros, 0, std::nullopt},
+      {VisitClock::unixMicros, -5, std::nullopt},
+      {VisitClock::unixMicros, aVisitMs * 1000 + 1, aVisitMs},
+      {VisitClock::none, 12345678, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(visitTimeMs(c.clock, c.value), c.ms) << c.value;
+}
+
+TEST(Visits, TheEngineHandsEachEntrysStoreValuesProfileAndPathBeforeIt) {
+  FakeHome home;
+  const QString chrome = home.configPath() + "/google-chrome/Profile 1/History";
+  makeChromiumHistory(chrome, {{"http://kw.example/a", "kw a"},
+                               {"http://kw.example/b", "kw b"},
+                               {"http://other/", "no match"}});
+  {
+    Db db(chrome);
+    db.exec("UPDATE urls SET visit_count = 7, last_visit_time = 13411000000123456 WHERE id = 1");
+    db.exec("UPDATE urls SET visit_count = 0, last_visit_time = 0 WHERE id = 2");
+  }
+  const QString ff = home.path() + "/.mozilla/firefox/ab12.default-release/places.sqlite";
+  makeFirefoxPlaces(ff, {{"http://kw.example/f", "kw f"}, {"http://kw.example/g", "kw g"}});
+  {
+    Db db(ff);
+    db.exec(
+        "UPDATE moz_places SET visit_count = 3, last_visit_date = 1797801147654321 WHERE id = 1");
+    db.exec("UPDATE moz_places SET visit_count = NULL, last_visit_date = NULL WHERE id = 2");
+  }
+  writeFile(home.path() + "/.opera/global_history.dat",
+            "Opera kw\nhttp://opera.example/\n1370000000\n-1\nOld kw\nhttp://old.example/\n"
+            "not a time\n-1\n");
+
+  int withoutDetails = -1;
+  const QStringList got = scanDetails({"kw"}, nullptr, &withoutDetails);
+  EXPECT_EQ(withoutDetails, 0);
+  const QString opera = home.path() + "/.opera/global_history.dat";
+  // 13411000000123456 µs since 1601 is 1766526400123 ms since 1970.
+  const QStringList expected = {
+      "kw|kw a|7|" + QString::number((13411000000123456LL - chromiumEpochUs) / 1000) +
+          "|Profile 1|" + chrome,
+      "kw|kw b|0|-|Profile 1|" + chrome,
+      "kw|kw f|3|1797801147654|ab12.default-release|" + ff,
+      "kw|kw g|-|-|ab12.default-release|" + ff,
+      "kw|Opera kw|-|1370000000000|.opera|" + opera,
+      "kw|Old kw|-|-|.opera|" + opera,
+  };
+  EXPECT_EQ(got, expected);
+}
+
+TEST(Visits, AStoreWithoutTheVisitColumnsStillGivesItsEntries) {
+  FakeHome home;
+  const QString path = home.configPath() + "/google-chrome/Default/History";
+  {
+    Db db(path);
+    db.exec("CREATE TABLE urls(id INTEGER PRIMARY KEY, url LONGVARCHAR, title LONGVARCHAR)");
+    db.exec("INSERT INTO urls(url, title) VALUES('http://kw/1', 'one'), ('http://kw/2', 'two')");
+  }
+  const QString index = home.configPath() + "/google-chrome/Default/History Index 2013-05";
+  makeHistoryIndex(index, {{"http://kw/3", "three"}});
+  EXPECT_EQ(scanDetails({"kw"}),
+            QStringList({"kw|one|-|-|Default|" + path, "kw|two|-|-|Default|" + path,
+                         "kw|three|-|-|Default|" + index}));
+}
+
+TEST(Visits, ALargeStoreReadInChunksKeepsEveryRowsOwnValues) {
+  // Past the size at which a store is stepped in chunks on two connections, and past a
+  // batch, so rows held before the count and rows after it both keep their own values.
+  FakeHome home;
+  const QString path = home.configPath() + "/google-chrome/Default/History";
+  const int rows = int(ScanEngine::splitRowids) + 5000;
+  makeNumberedChromiumHistory(path, rows, "'http://site.example/' || i",
+                              "CASE WHEN i % 997 = 0 THEN 'kw ' || i ELSE 'page' END");
+  {
+    Db db(path);
+    db.exec(
+        "UPDATE urls SET visit_count = id * 3, last_visit_time = 13300000000000000 + id * 1000");
+  }
+  const QStringList got = scanDetails({"kw"});
+  ASSERT_EQ(got.size(), rows / 997);
+  for (int n = 1; n <= rows / 997; ++n) {
+    const qint64 id = n * 997;
+    const qint64 ms = (13300000000000000LL + id * 1000 - chromiumEpochUs) / 1000;
+    EXPECT_EQ(got[n - 1],
+              QStringLiteral("kw|kw %1|%2|%3|Default|").arg(id).arg(id * 3).arg(ms) + path);
+  }
+}
+
+TEST(ExportFormats, CsvFieldsAreQuotedWhereNeededAndQuotesDoubled) {
+  struct Case {
+    QString title;
+    std::string field;
+  } cases[] = {
+      {"plain", "plain"},
+      {"a;b", "a;b"},
+      {"a,b", "\"a,b\""},
+      {"say \"hi\"", "\"say \"\"hi\"\"\""},
+      {"two\r\nlines", "\"two\r\nlines\""},
+      {"line\nfeed", "\"line\nfeed\""},
+      {QString::fromUtf16(u"Caf\u00E9"), "Caf\xC3\xA9"},
+      {QString(QChar(0xD800)) + "x", "\xEF\xBF\xBDx"},  // a lone surrogate
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    appendCsvRow(out, {u"kw", c.title, u"http://u/", groupEdge, nullptr});
+    EXPECT_EQ(out, "kw," + c.field + ",http://u/,Microsoft Edge,7,,,,\r\n") << u8(c.title);
+    // The same from the store's bytes, where they are well-formed.
+    const QByteArray bytes = c.title.toUtf8();
+    if (!isValidUtf8(bytes.toStdString()) || c.title.contains(QChar(0xD800))) continue;
+    std::string fromBytes;
+    appendCsvRow(fromBytes,
+                 {u"kw", {}, {}, groupEdge, nullptr, true, bytes.toStdString(), "http://u/"});
+    EXPECT_EQ(fromBytes, out) << u8(c.title);
+  }
+  EntryDetails d{12, aVisitMs + 999, "Profile 1", "/h/a,b/History"};
+  std::string out;
+  appendCsvRow(out, {u"kw", u"t", u"u", groupChrome, &d});
+  EXPECT_EQ(out, "kw,t,u,Google Chrome,0,12,2026-12-20T21:12:27Z,Profile 1,\"/h/a,b/History\"\r\n");
+  EXPECT_EQ(csvHeader(), "keyword,title,url,browser,code,visits,last_visit,profile,store\r\n");
+}
+
+TEST(ExportFormats, JsonLinesEscapeEveryControlCharacterAndStayValidUtf8) {
+  struct Case {
+    QString title;
+    std::string json;
+  } cases[] = {
+      {"plain; title", "\"plain; title\""},
+      {"q\"b\\s/", "\"q\\\"b\\\\s/\""},
+      {QString("\b\f\n\r\t"), "\"\\b\\f\\n\\r\\t\""},
+      {QString(QChar(1)) + QChar(0x1F) + QChar(0) + QChar(0x7F), "\"\\u0001\\u001f\\u0000\x7F\""},
+      {QString(QChar(0x2028)), "\"\\u2028\""},
+      {QString(QChar(0xDC00)), "\"\xEF\xBF\xBD\""},
+      {QString::fromUtf16(u"\U0001F600"), "\"\xF0\x9F\x98\x80\""},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    appendJsonRow(out, {u"kw", c.title, u"u", groupFirefox, nullptr});
+    EXPECT_EQ(out, "{\"keyword\":\"kw\",\"title\":" + c.json +
+                       ",\"url\":\"u\",\"browser\":\"Firefox\",\"code\":1,\"visits\":null,"
+                       "\"last_visit\":null,\"profile\":\"\",\"store\":\"\"}\n")
+        << u8(c.title);
+    if (!c.title.contains(QChar(0xDC00))) {
+      const std::string bytes = c.title.toUtf8().toStdString();
+      std::string fromBytes;
+      appendJsonRow(fromBytes, {u"kw", {}, {}, groupFirefox, nullptr, true, bytes, "u"});
+      EXPECT_EQ(fromBytes, out) << u8(c.title);
+    }
+    // And a JSON reader takes it back as the text (the lone surrogate as U+FFFD).
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(out));
+    ASSERT_TRUE(doc.isObject()) << out;
+    QString back = c.title;
+    back.replace(QChar(0xDC00), QChar(0xFFFD));
+    EXPECT_EQ(doc.object().value("title").toString(), back);
+  }
+  EntryDetails d{0, aVisitMs, "x.default", "C:\\p"};
+  std::string out;
+  appendJsonRow(out, {u"kw", u"t", u"u", groupVivaldi, &d});
+  EXPECT_EQ(out,
+            "{\"keyword\":\"kw\",\"title\":\"t\",\"url\":\"u\",\"browser\":\"Vivaldi\",\"code\":9,"
+            "\"visits\":0,\"last_visit\":\"2026-12-20T21:12:27Z\",\"profile\":\"x.default\","
+            "\"store\":\"C:\\\\p\"}\n");
+}
+
+TEST(ExportFormats, OnlyWellFormedUtf8IsTakenAsItIs) {
+  struct Case {
+    std::string bytes;
+    bool valid;
+  } cases[] = {
+      {"", true},
+      {"plain ascii", true},
+      {"Caf\xC3\xA9", true},
+      {"\xE2\x80\xA8", true},
+      {"\xF0\x9F\x98\x80", true},
+      {"\xF4\x8F\xBF\xBF", true},   // U+10FFFF
+      {"\xF4\x90\x80\x80", false},  // past U+10FFFF
+      {"\xC3", false},              // cut short
+      {"\xC0\xAF", false},          // overlong
+      {"\xE0\x80\xAF", false},      // overlong
+      {"\xED\xA0\x80", false},      // a surrogate
+      {"\x80", false},              // a lone continuation byte
+      {"\xFF", false},
+      {"a\xC3(", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(isValidUtf8(c.bytes), c.valid) << c.bytes;
+  // The writer gives invalid bytes as U+FFFD, valid ones as they are.
+  QBuffer out;
+  out.open(QIODevice::WriteOnly);
+  RecordWriter writer(&out, false);
+  writer.setFormat(OutputFormat::jsonl);
+  writer.begin({"kw"});
+  for (const QByteArray& title : {QByteArray("bad \xC3("), QByteArray("good \xC3\xA9\t")}) {
+    writer.entryUtf8(title.constData(), title.size(), "u", 1, 0);
+    writer.add(0);
+  }
+  ASSERT_TRUE(writer.flush());
+  const QList<QByteArray> lines = out.data().split('\n');
+  ASSERT_EQ(lines.size(), 3);
+  EXPECT_TRUE(lines[0].contains("\"title\":\"bad \xEF\xBF\xBD(\"")) << lines[0].toStdString();
+  EXPECT_TRUE(lines[1].contains("\"title\":\"good \xC3\xA9\\t\"")) << lines[1].toStdString();
+}
+
+TEST(ExportFormats, EveryGroupHasItsBrowserName) {
+  const char* names[] = {"Google Chrome", "Firefox",       "Opera",    "Internet Explorer",
+                         "RockMelt",      "Comodo Dragon", "Chromium", "Microsoft Edge",
+                         "Brave",         "Vivaldi"};
+  for (int code = 0; code < browserGroupCount; ++code)
+    EXPECT_EQ(browserName(code), QString::fromLatin1(names[code])) << code;
+  EXPECT_EQ(isoUtc(0), "1970-01-01T00:00:00Z");
+  EXPECT_EQ(isoUtc(-1), "1969-12-31T23:59:59Z");
+}
+
+TEST(ExportFormats, LastVisitsAreTheCalendarsUtcSeconds) {
+  struct Case {
+    qint64 ms;
+    const char* text;
+  } cases[] = {
+      {951782400000, "2000-02-29T00:00:00Z"},    {951868799999, "2000-02-29T23:59:59Z"},
+      {4107542399000, "2100-02-28T23:59:59Z"},   {4107542400000, "2100-03-01T00:00:00Z"},
+      {-62135596800000, "0001-01-01T00:00:00Z"}, {253402300799000, "9999-12-31T23:59:59Z"},
+      {1797801147000, "2026-12-20T21:12:27Z"},   {-86400000, "1969-12-31T00:00:00Z"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(isoUtc(c.ms), c.text) << c.ms;
+  // And every few hours of four centuries as Qt's calendar says.
+  for (qint64 s = -2208988800; s < 10413792000; s += 7777777)
+    EXPECT_EQ(isoUtc(s * 1000), QDateTime::fromSecsSinceEpoch(s, Qt::UTC).toString(Qt::ISODate))
+        << s;
+}
+
+TEST(ExportFormats, TheWriterGivesTheEntriesOwnTextsAndTakesDuplicatesByTheirDumpLine) {
+  for (const bool removeDuplicates : {false, true}) {
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    RecordWriter writer(&out, removeDuplicates);
+    writer.setFormat(OutputFormat::csv);
+    writer.begin({"kw"});
+    EntryDetails a{1, aVisitMs, "Default", "/a/History"};
+    EntryDetails b{2, std::nullopt, "Profile 1", "/b/History"};
+    const QByteArray t = "News; today", u = "http://n/";
+    writer.entryDetails(a);
+    writer.entryUtf8(t.constData(), t.size(), u.constData(), u.size(), 0);
+    writer.add(0);
+    // The same dump line from another store: a duplicate, details or not.
+    writer.entryDetails(b);
+    writer.entryUtf8(t.constData(), t.size(), u.constData(), u.size(), 0);
+    writer.add(0);
+    // An entry without details before it has none.
+    writer.entry("Opera; page", "http://o/", 2);
+    writer.add(0);
+    ASSERT_TRUE(writer.flush());
+    std::string expected = csvHeader();
+    expected +=
+        "kw,News; today,http://n/,Google Chrome,0,1,2026-12-20T21:12:27Z,Default,"
+        "/a/History\r\n";
+    if (!removeDuplicates)
+      expected += "kw,News; today,http://n/,Google Chrome,0,2,,Profile 1,/b/History\r\n";
+    expected += "kw,Opera; page,http://o/,Opera,2,,,,\r\n";
+    EXPECT_EQ(out.data().toStdString(), expected) << removeDuplicates;
+    EXPECT_EQ(writer.lineCount(), removeDuplicates ? 2 : 3);
+  }
+}
+
+TEST(VisitRange, DatesAndTimesParseToTheirFirstOrLastInstant) {
+  const ScopedEnv tz("TZ", "CET-1");  // an hour ahead of UTC, no summer time
+  tzset();
+  struct Case {
+    QString text;
+    bool last;
+    std::optional<qint64> ms;
+  } cases[] = {
+      {"2026-12-20", false, 1797721200000},  // 2026-12-19T23:00:00Z
+      {"2026-12-20", true, 1797721200000 + 86400000 - 1},
+      {"2026-12-20T22:12:27", false, aVisitMs},
+      {"2026-12-20 22:12:27", true, aVisitMs + 999},
+      {"2026-12-20 22:12", true, aVisitMs - 27000 + 59999},
+      {"2026-12-20T21:12:27Z", false, aVisitMs},
+      {"2026-12-20T21:12:27z", false, aVisitMs},
+      {"2026-12-20T23:12:27+02:00", false, aVisitMs},
+      {"2026-12-20T19:12:27-0200", false, aVisitMs},
+      {" 2026-12-20 ", false, 1797721200000},
+      {"2026-13-01", false, std::nullopt},
+      {"2026-02-30", false, std::nullopt},
+      {"2026-1-1", false, std::nullopt},
+      {"2026-12-20 25:00", false, std::nullopt},
+      {"2026-12-20T10:00+24:00", false, std::nullopt},
+      {"yesterday", false, std::nullopt},
+      {"", false, std::nullopt},
+      {"2026-12-20x", false, std::nullopt},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(parseVisitBound(c.text, c.last), c.ms) << u8(c.text) << " last " << c.last;
+}
+
+TEST(VisitRange, AMidnightTheClocksSkipStandsForTheStartOfThatDay) {
+  // Chile's clocks go from 2026-09-05 24:00 (UTC-4) to 2026-09-06 01:00 (UTC-3).
+  if (!QFile::exists("/usr/share/zoneinfo/America/Santiago")) GTEST_SKIP() << "no zone data";
+  const ScopedEnv tz("TZ", "America/Santiago");
+  tzset();
+  const qint64 dayStarts = 1788667200000;  // 2026-09-06T04:00:00Z
+  EXPECT_EQ(parseVisitBound("2026-09-06", false), dayStarts);
+  EXPECT_EQ(parseVisitBound("2026-09-05", true), dayStarts - 1);
+  EXPECT_EQ(parseVisitBound("2026-09-06 00:30", false), dayStarts);
+  EXPECT_EQ(parseVisitBound("2026-09-06 01:00", false), dayStarts);
+}
+
+TEST(VisitRange, OnlyEntriesLastVisitedInTheRangeGetThrough) {
+  FakeHome home;
+  const QString path = home.configPath() + "/google-chrome/Default/History";
+  makeChromiumHistory(path, {{"http://kw/early", "early"},
+                             {"http://kw/inside", "inside"},
+                             {"http://kw/late", "late"},
+                             {"http://kw/never", "never"}});
+  {
+    Db db(path);
+    const qint64 base = chromiumEpochUs + aVisitMs * 1000;
+    db.exec(QByteArray("UPDATE urls SET last_visit_time = CASE id WHEN 1 THEN " +
+                       QByteArray::number(base - 1000) + " WHEN 2 THEN " +
+                       QByteArray::number(base) + " WHEN 3 THEN " +
+                       QByteArray::number(base + 1000) + " ELSE 0 END")
+                .constData());
+  }
+  struct Case {
+    VisitRange range;
+    QStringList titles;
+  } cases[] = {
+      {{aVisitMs, aVisitMs}, {"inside"}},
+      {{aVisitMs, std::nullopt}, {"inside", "late"}},
+      {{std::nullopt, aVisitMs}, {"early", "inside"}},
+      {{aVisitMs - 1, aVisitMs + 1}, {"early", "inside", "late"}},
+      {{aVisitMs + 2, std::nullopt}, {}},
+  };
+  for (const Case& c : cases) {
+    DetailSink sink;
+    VisitRangeFilter filter(sink, c.range);
+    QuietEvents events;
+    ScanEngine engine(filter, events, [] { return false; });
+    engine.setIEHistoryNames([] { return QStringList(); });
+    ASSERT_TRUE(engine.run({"kw"}));
+    QStringList titles;
+    for (const QString& r : sink.records) titles << r.section(u'|', 1, 1);
+    EXPECT_EQ(titles, c.titles);
+    EXPECT_EQ(events.steps, 4);  // every row is still a step
+  }
+}
+
+TEST(HomeSources, AWindowsUserFolderIsSearchedWithTheDisksOwnLetterCase) {
+  QTemporaryDir dir;
+  const QString home = dir.path();
+  makeDir(home + "/appdata/Roaming/Mozilla/Firefox/Profiles");
+  makeDir(home + "/appdata/local/google/chrome/User Data");
+  const QList<ScanSource> sources = homeSources(home + "/");
+  QStringList roots;
+  for (const ScanSource& s : sources) roots += s.roots;
+  EXPECT_TRUE(roots.contains(home + "/appdata/Roaming/Mozilla/Firefox/"))
+      << roots.join("\n").toStdString();
+  EXPECT_TRUE(roots.contains(home + "/appdata/local/google/chrome/"));
+  // A folder that is not there is named as the table writes it.
+  EXPECT_TRUE(roots.contains(home + "/appdata/local/Microsoft/Edge/User Data/"));
+  // The Linux places come first, as the current home's do, without the shell's History.
+  QList<ScanSource> linuxPart = sources.mid(0, scanSources().size() - 1);
+  EXPECT_EQ(linuxPart.first().roots, QStringList{home + "/.config/google-chrome/"});
+  for (const ScanSource& s : sources) EXPECT_NE(s.kind, StoreKind::ieHistory);
+  {
+    // With HOME and XDG_CONFIG_HOME at the folder, the current home's places are those.
+    const ScopedEnv h("HOME", home.toUtf8().constData());
+    const ScopedEnv x("XDG_CONFIG_HOME", nullptr);
+    QList<ScanSource> native = scanSources();
+    native.removeIf([](const ScanSource& s) { return s.kind == StoreKind::ieHistory; });
+    ASSERT_EQ(linuxPart.size(), native.size());
+    for (qsizetype i = 0; i < native.size(); ++i) {
+      EXPECT_EQ(linuxPart[i].group, native[i].group);
+      EXPECT_EQ(linuxPart[i].roots, native[i].roots);
+    }
+  }
+  // Then the Windows places, in the scan's order: Chrome, RockMelt, Dragon, Firefox, Opera,
+  // then the added Opera, Chromium, Edge, Brave, Vivaldi.
+  QList<int> windowsGroups;
+  for (qsizetype i = linuxPart.size(); i < sources.size(); ++i) windowsGroups << sources[i].group;
+  EXPECT_EQ(windowsGroups, QList<int>({0, 4, 5, 1, 2, 2, 6, 7, 8, 9}));
+}
