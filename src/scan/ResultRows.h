@@ -167,6 +167,8 @@ class RowSink : public RecordSink {
   void entry(const QString& title, const QString& url, int group) override;
   void add(int keyword) override;
   EntryForm entryForm() const override { return &formEntryUtf8; }
+  // The list shows no visit details yet: the scan need not read them.
+  bool wantsDetails() const override { return false; }
   void entryFormed(const char* title, qsizetype titleSize, const char* url, qsizetype urlSize,
                    int group, const char* formed, size_t formedSize) override;
 
