@@ -13,12 +13,12 @@ namespace {
 // skips (a midnight some zones leap over into summer time) stands for the first one after
 // the gap, where that day or hour begins.
 QDateTime instantOf(const QDate& date, const QTime& time, Qt::TimeSpec spec, int offset) {
-  const QDateTime at(date, time, spec, offset);
+  QDateTime at(date, time, spec, offset);
   if (at.isValid() || spec != Qt::LocalTime) return at;
   const QDateTime wall(date, time, Qt::UTC);
   for (int minutes = 1; minutes <= 24 * 60; ++minutes) {
     const QDateTime later = wall.addSecs(minutes * 60);
-    const QDateTime local(later.date(), later.time(), Qt::LocalTime);
+    QDateTime local(later.date(), later.time(), Qt::LocalTime);
     if (local.isValid()) return local;
   }
   return at;

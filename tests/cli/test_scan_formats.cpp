@@ -38,7 +38,7 @@ QProcessEnvironment utcEnvironment() {
   return env;
 }
 
-Result runScanner(const QStringList& args, QProcessEnvironment env = utcEnvironment()) {
+Result runScanner(const QStringList& args, const QProcessEnvironment& env = utcEnvironment()) {
   QProcess p;
   p.setProcessEnvironment(env);
   p.start(QStringLiteral(NORVIK_SCAN_EXE), args);
