@@ -17,8 +17,8 @@
 //      costs in proportion to the rows it joins.
 //
 // Usage: bench_display [--rows N] [--runs N]
-// Internal: --load, --scan HOME KEYWORDS, --start main|empty run one child and print what it
-// measured.
+// Internal: --load, --scan HOME KEYWORDS, --start main|empty, --batch SHOWN [SIZE] run one
+// child and print what it measured.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -193,9 +193,9 @@ struct Times {
   }
 };
 
-// Prints "batch MS": the median of 15 batches of 1,000 rows appended to a list that shows
-// `shown` rows already, each laid out and painted before the next.
-int batchChild(int argc, char** argv, int shown) {
+// Prints "batch MS": the median of 15 batches of `size` rows (1,000 unless told) appended to a
+// list that shows `shown` rows already, each laid out and painted before the next.
+int batchChild(int argc, char** argv, int shown, int size) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   norvik::TResultModel model;
@@ -219,7 +219,7 @@ int batchChild(int argc, char** argv, int shown) {
   view.viewport()->repaint();
   Times batches;
   for (int b = 0; b < 15; ++b) {
-    const norvik::ResultRows batch = rowsOf(shown + b * 1000, 1000);
+    const norvik::ResultRows batch = rowsOf(shown + b * size, size);
     QElapsedTimer clock;
     clock.start();
     model.appendRows(batch);
@@ -360,7 +360,7 @@ int main(int argc, char* argv[]) {
   if (argc >= 4 && !std::strcmp(argv[1], "--scan"))
     return scanChild(argc, argv, QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
   if (argc >= 3 && !std::strcmp(argv[1], "--batch"))
-    return batchChild(argc, argv, std::atoi(argv[2]));
+    return batchChild(argc, argv, std::atoi(argv[2]), argc >= 4 ? std::atoi(argv[3]) : 1000);
   if (argc >= 3 && !std::strcmp(argv[1], "--start"))
     return startChild(argc, argv, !std::strcmp(argv[2], "main"));
   return orchestrate(argc, argv);

@@ -1,11 +1,13 @@
-// The result list's model: the browser groups as top-level rows, the result rows as their
-// children. The rows are kept in append order as well, because export and "the selected row"
-// are defined on that order, not on the order on screen. A group is a top-level row only
-// while it holds rows, in code order among the others, so that the view hides no row; the
-// rows are kept compact (ResultRows) and their texts made when they are asked for.
+// The result list's model: one flat list of rows, the browser groups in code order, each as a
+// header row followed by its rows in append order. The rows are kept in append order as well,
+// because export and "the selected row" are defined on that order, not on the order on
+// screen. A group has a header only while it holds rows, so that no header stands over
+// nothing; a folded group keeps its header and counts its rows, but its rows are taken out of
+// the list until it is unfolded. The rows are kept compact (ResultRows) and their texts made
+// when they are asked for.
 #pragma once
 
-#include <QAbstractItemModel>
+#include <QAbstractTableModel>
 #include <QIcon>
 #include <QList>
 
@@ -18,7 +20,7 @@ namespace norvik {
 
 class TImageList;
 
-class TResultModel : public QAbstractItemModel {
+class TResultModel : public QAbstractTableModel {
   Q_OBJECT
 
  public:
@@ -33,13 +35,16 @@ class TResultModel : public QAbstractItemModel {
     SubtitleRole = Qt::UserRole + 1,  // a group's subtitle
     GroupIdRole,                      // a row's group id; a group's browser code (-1: other)
     OrdinalRole,                      // a row's place in append order; -1 for a group
+    FoldedRole,                       // a group header: whether its rows are folded away
   };
 
   static constexpr int columnCount_ = 3;  // "Type", "Title", "URL"
 
   explicit TResultModel(const TImageList* images = nullptr, QObject* parent = nullptr);
 
-  // Appends the rows after those already there, in order: one insertion per group.
+  // Appends the rows after those already there, in order: one insertion per group, at the
+  // end of that group's block. A group that gets rows is unfolded (its folded rows come back
+  // in the same insertion), so that new rows are never out of sight.
   void appendRows(const ResultRows& rows);
   void appendRows(const QList<ResultRow>& rows) { appendRows(ResultRows::fromRows(rows)); }
   // Removes every row and so every group.
@@ -56,36 +61,49 @@ class TResultModel : public QAbstractItemModel {
   static QString groupSubtitle(int slot);
   static int groupImage(int slot);  // index in the image list
 
-  // The top-level row of a group; invalid while the group holds no row.
+  // The header row of a group; invalid while the group holds no row.
   QModelIndex groupIndex(int slot) const;
   bool isGroupShown(int slot) const { return groupRowCount(slot) > 0; }
   bool isGroup(const QModelIndex& index) const;
   int slotOfIndex(const QModelIndex& index) const;  // the group an index shows or belongs to
+  // The rows of a group, folded or not.
   int groupRowCount(int slot) const;
+  // Folding takes a group's rows out of the list, unfolding puts them back; the header stays.
+  bool isFolded(int slot) const;
+  void setFolded(int slot, bool folded);
+  // The index of a group's n-th row (in append order); invalid while the group is folded.
+  QModelIndex groupRowIndex(int slot, int n, int column = 0) const;
   // A row's place in append order; -1 for a group or an invalid index.
   int ordinalOf(const QModelIndex& index) const;
-  // The index that shows the row appended at that place.
+  // The index that shows the row appended at that place; invalid while its group is folded.
   QModelIndex indexOfRecord(int ordinal, int column = 0) const;
+  // Of the rows shown from list row `top` to `bottom`, the earliest appended; -1 if none.
+  int firstOrdinalIn(int top, int bottom) const;
 
   QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
-  QModelIndex parent(const QModelIndex& child) const override;
   int rowCount(const QModelIndex& parent = {}) const override;
   int columnCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
   QVariant headerData(int section, Qt::Orientation orientation,
                       int role = Qt::DisplayRole) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
-  bool hasChildren(const QModelIndex& parent = {}) const override;
 
  private:
+  // The list row of a group's header: the rows of the groups shown before it.
+  int headerRow(int slot) const;
+  // The block (place in shown_) that holds a list row; -1 outside the list.
+  int blockOf(int row) const;
+  void placeBlocks();  // recomputes starts_ and rowTotal_ after a change
+
   QIcon groupIcons_[slotCount];  // copies: the model may outlive the image list
   QIcon recordIcon_;
-  // The top-level row of a group: how many groups before it hold rows.
-  int groupRow(int slot) const;
 
   ResultRows records_;                   // append order
   std::vector<int> members_[slotCount];  // per group: ordinals, ascending
-  std::vector<int> shown_;               // the slots that hold rows, ascending
+  bool folded_[slotCount] = {};
+  std::vector<int> shown_;   // the slots that hold rows, ascending
+  std::vector<int> starts_;  // per shown slot: its header's list row
+  int rowTotal_ = 0;
 };
 
 }  // namespace norvik

@@ -2,6 +2,7 @@
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPolygonF>
 #include <QStyledItemDelegate>
@@ -12,47 +13,81 @@ namespace norvik {
 
 namespace {
 
-// Every row, header or record, has the same height: the view can then lay out a hundred
-// thousand rows without asking each one for its size.
+// Draws the rows as the list's default does, and the group headers over the whole width of
+// the list: from its left edge to its right edge, past the last column.
 class TRowDelegate : public QStyledItemDelegate {
  public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    QSize size = QStyledItemDelegate::sizeHint(option, index);
-    size.setHeight(std::max(18, option.fontMetrics.height() + 5));
-    return size;
+  explicit TRowDelegate(TResultView* view) : QStyledItemDelegate(view), view_(view) {}
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    if (!view_->resultModel()->isGroup(index)) {
+      QStyledItemDelegate::paint(painter, option, index);
+      return;
+    }
+    const QRect row(0, option.rect.top(), view_->viewport()->width(), option.rect.height());
+    view_->paintGroup(painter, row, index.siblingAtColumn(0));
   }
+
+ private:
+  TResultView* view_;
 };
 
 }  // namespace
 
-TResultView::TResultView(TResultModel* model, QWidget* parent) : QTreeView(parent), model_(model) {
+TResultView::TResultView(TResultModel* model, QWidget* parent) : QTableView(parent), model_(model) {
   setItemDelegate(new TRowDelegate(this));
   setModel(model);
-  setUniformRowHeights(true);
-  setRootIsDecorated(false);
-  setIndentation(0);
-  setExpandsOnDoubleClick(false);
+  setShowGrid(false);
+  setWordWrap(false);
+  setCornerButtonEnabled(false);
   setSelectionMode(QAbstractItemView::ExtendedSelection);
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
-  setAllColumnsShowFocus(true);
   setFrameShape(QFrame::NoFrame);
   setIconSize(QSize(16, 16));
-  header()->setStretchLastSection(false);
-  header()->setSectionsMovable(false);
-  header()->resizeSection(0, 100);
-  header()->resizeSection(1, 200);
-  header()->resizeSection(2, 300);
+  setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
 
-  for (int slot = 0; slot < TResultModel::slotCount; ++slot)
-    if (model->isGroupShown(slot)) expand(model->groupIndex(slot));
-  connect(
-      model, &QAbstractItemModel::rowsInserted, this,
-      [this](const QModelIndex& parent, int first, int last) { rowsArrived(parent, first, last); });
+  // Every row, header or record, has the same height, set once from the font: the view then
+  // never asks a row for its size, and a row inserted moves the others without laying them out.
+  QHeaderView* rows = verticalHeader();
+  rows->hide();
+  rows->setSectionResizeMode(QHeaderView::Fixed);
+  const int height = std::max(18, fontMetrics().height() + 5);
+  rows->setMinimumSectionSize(height);
+  rows->setDefaultSectionSize(height);
+
+  QHeaderView* columns = horizontalHeader();
+  columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  columns->setHighlightSections(false);
+  columns->setSectionsClickable(false);
+  columns->setSectionsMovable(false);
+  columns->setStretchLastSection(false);
+  columns->setSectionResizeMode(QHeaderView::Interactive);
+  columns->resizeSection(0, 100);
+  columns->resizeSection(1, 200);
+  columns->resizeSection(2, 300);
+
+  spanHeaders();
+  connect(model, &QAbstractItemModel::rowsInserted, this,
+          [this](const QModelIndex&, int first, int) {
+            // Only a new group's block starts with a header: the spans of the headers after it
+            // move down with their rows.
+            if (model_->isGroup(model_->index(first, 0))) setSpan(first, 0, 1, 3);
+          });
+  connect(model, &QAbstractItemModel::modelReset, this, &TResultView::spanHeaders);
   connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
-    if (model_->isGroup(index)) setExpanded(index.siblingAtColumn(0), !isExpanded(index));
+    if (model_->isGroup(index)) {
+      const int slot = model_->slotOfIndex(index);
+      model_->setFolded(slot, !model_->isFolded(slot));
+    }
   });
+}
+
+void TResultView::spanHeaders() {
+  clearSpans();
+  for (int slot = 0; slot < TResultModel::slotCount; ++slot)
+    if (model_->isGroupShown(slot)) setSpan(model_->groupIndex(slot).row(), 0, 1, 3);
 }
 
 bool TResultView::isGroupShown(int slot) const {
@@ -60,34 +95,50 @@ bool TResultView::isGroupShown(int slot) const {
 }
 
 int TResultView::selectedRecord() const {
-  // Within one group the rows are in append order, so the first row of every selected range
-  // is the earliest of that range: the ranges alone are looked at, not every selected row.
+  // A range may cover the rows of several groups; within each group the rows are in append
+  // order, so the ranges alone are looked at, not every selected row.
   int first = -1;
   for (const QItemSelectionRange& range : selectionModel()->selection()) {
-    const int ordinal = model_->ordinalOf(range.topLeft());
+    if (range.model() != model_) continue;
+    const int ordinal = model_->firstOrdinalIn(range.top(), range.bottom());
     if (ordinal >= 0 && (first < 0 || ordinal < first)) first = ordinal;
   }
   return first;
 }
 
-void TResultView::rowsArrived(const QModelIndex& parent, int first, int last) {
-  // New rows are never hidden in a group folded earlier: a folded group after "Clean list",
-  // a new scan or a load would look like nothing was found. A group comes with its first rows.
-  if (!parent.isValid()) {
-    for (int row = first; row <= last; ++row) expand(model_->index(row, 0));
-    return;
+void TResultView::keyPressEvent(QKeyEvent* event) {
+  // On a group header, Left (or minus) folds the group and Right (or plus) unfolds it; on a
+  // row, Left goes to its group's header. Other keys move as in any table.
+  const QModelIndex current = currentIndex();
+  const int slot = model_->slotOfIndex(current);
+  if (slot >= 0 && event->modifiers() == Qt::NoModifier) {
+    const bool header = model_->isGroup(current);
+    switch (event->key()) {
+      case Qt::Key_Left:
+      case Qt::Key_Minus:
+        if (header) {
+          model_->setFolded(slot, true);
+        } else if (event->key() == Qt::Key_Left) {
+          setCurrentIndex(model_->groupIndex(slot));
+        } else {
+          break;
+        }
+        event->accept();
+        return;
+      case Qt::Key_Right:
+      case Qt::Key_Plus:
+        if (!header) break;
+        if (model_->isFolded(slot))
+          model_->setFolded(slot, false);
+        else if (event->key() == Qt::Key_Right)
+          setCurrentIndex(model_->groupRowIndex(slot, 0, current.column()));
+        event->accept();
+        return;
+      default:
+        break;
+    }
   }
-  if (model_->isGroup(parent) && !isExpanded(parent)) expand(parent);
-}
-
-void TResultView::drawRow(QPainter* painter, const QStyleOptionViewItem& option,
-                          const QModelIndex& index) const {
-  if (!model_->isGroup(index)) {
-    QTreeView::drawRow(painter, option, index);
-    return;
-  }
-  paintGroup(painter, QRect(0, option.rect.top(), viewport()->width(), option.rect.height()),
-             index.siblingAtColumn(0));
+  QTableView::keyPressEvent(event);
 }
 
 void TResultView::paintGroup(QPainter* painter, const QRect& row, const QModelIndex& index) const {
@@ -99,7 +150,7 @@ void TResultView::paintGroup(QPainter* painter, const QRect& row, const QModelIn
 
   // The fold mark: pointing down while the group is open, right while it is folded.
   QPolygonF mark;
-  if (isExpanded(index))
+  if (!model_->isFolded(model_->slotOfIndex(index)))
     mark << QPointF(x, cy - 2) << QPointF(x + 8, cy - 2) << QPointF(x + 4, cy + 2.5);
   else
     mark << QPointF(x + 2, cy - 4) << QPointF(x + 6.5, cy) << QPointF(x + 2, cy + 4);

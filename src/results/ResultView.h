@@ -1,16 +1,18 @@
-// The result list's view: the browser groups as collapsible headers (icon, bold header, grey
-// subtitle) with their rows below them. A group is shown only while it holds rows, as the
-// system's grouped lists do; every group starts expanded, the user may fold it, and it is
-// expanded again whenever rows arrive in it.
+// The result list's view: a table over the flat model, the browser groups as headers that
+// span the row (fold mark, icon, bold header, grey subtitle) with their rows below them. A
+// group is shown only while it holds rows, as the system's grouped lists do; every group
+// starts unfolded, the user may fold it, and it is unfolded again whenever rows arrive in it.
+// Every row has the same height, so that rows arriving never make the view lay out the rows
+// it already holds.
 #pragma once
 
-#include <QTreeView>
+#include <QTableView>
 
 #include "results/ResultModel.h"
 
 namespace norvik {
 
-class TResultView : public QTreeView {
+class TResultView : public QTableView {
   Q_OBJECT
 
  public:
@@ -18,19 +20,21 @@ class TResultView : public QTreeView {
 
   TResultModel* resultModel() const { return model_; }
   bool isGroupShown(int slot) const;
+  bool isGroupFolded(int slot) const { return model_->isFolded(slot); }
+  void setGroupFolded(int slot, bool folded) { model_->setFolded(slot, folded); }
 
   // "The selected row": of the selected rows, the one appended first (not the topmost on
   // screen, since the rows are shown by group); -1 when no row is selected.
   int selectedRecord() const;
 
+  // Paints a group header over the whole width of the list, as `row` gives it.
+  void paintGroup(QPainter* painter, const QRect& row, const QModelIndex& index) const;
+
  protected:
-  void drawRow(QPainter* painter, const QStyleOptionViewItem& option,
-               const QModelIndex& index) const override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  // After rows were inserted: groups at the top level, or rows into a group.
-  void rowsArrived(const QModelIndex& parent, int first, int last);
-  void paintGroup(QPainter* painter, const QRect& row, const QModelIndex& index) const;
+  void spanHeaders();  // every header row over the three columns
 
   TResultModel* model_;
 };

@@ -140,7 +140,7 @@ void TScanThread::queueStep() {
 void TScanThread::queueRow(const ResultRows& from, qsizetype i, size_t& chunk) {
   if (pendingSteps_ > 0) callTarget([] {});
   pendingRows_.appendFrom(from, i, chunk);
-  if (batchDue(pendingRows_.size())) callTarget([] {});
+  if (pendingRows_.size() >= maxBatchRows || batchDue(pendingRows_.size())) callTarget([] {});
 }
 
 void TScanThread::Execute() {

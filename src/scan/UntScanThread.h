@@ -64,8 +64,12 @@ class TScanThread : public QThread {
   // milliseconds apart (the clock is read every clockEvery items), and whatever is pending
   // always before any other call onto the target. However fast the rows come, the window then
   // takes them a few dozen times a second, and lays out what it shows once per batch.
+  // A batch also goes once it holds maxBatchRows rows, however soon: the window takes a batch
+  // in one call, and a batch of half a million rows would hold it up for tens of
+  // milliseconds (copying the rows is what costs then, not the list).
   static constexpr int batchInterval = 30;
   static constexpr int clockEvery = 64;
+  static constexpr int maxBatchRows = 1 << 16;
 
  protected:
   void run() override;

@@ -43,11 +43,10 @@ QString recordText(const QList<ResultRow>& rows) {
 
 QStringList groupRows(const TResultModel& model, int slot) {
   QStringList rows;
-  const QModelIndex group = model.groupIndex(slot);
-  if (!group.isValid()) return rows;  // a group without rows is not in the list
-  for (int r = 0; r < model.rowCount(group); ++r) {
+  // A group without rows is not in the list; a folded one shows none of its rows.
+  for (int r = 0; r < model.groupRowCount(slot); ++r) {
     QStringList cells;
-    for (int c = 0; c < 3; ++c) cells << model.index(r, c, group).data().toString();
+    for (int c = 0; c < 3; ++c) cells << model.groupRowIndex(slot, r, c).data().toString();
     rows << cells.join(u'|');
   }
   return rows;

@@ -48,13 +48,15 @@ TEST_F(WindowsTest, RowsGoToTheirGroupsInAppendOrder) {
   EXPECT_EQ(model.rows().toList(), rows);  // append order is kept
   EXPECT_EQ(main->p->position(), 5);
 
-  // Groups with rows are shown, expanded; empty groups are not shown.
+  // Groups with rows are shown, unfolded, their headers over the three columns; empty groups
+  // are not shown.
   const bool shown[] = {true, true, false, true, false, true, false, false, false, false, false};
   static_assert(std::size(shown) == TResultModel::slotCount);
   for (int slot = 0; slot < TResultModel::slotCount; ++slot) {
     EXPECT_EQ(main->lstresult->isGroupShown(slot), shown[slot]) << slot;
     if (shown[slot]) {
-      EXPECT_TRUE(main->lstresult->isExpanded(model.groupIndex(slot)));
+      EXPECT_FALSE(main->lstresult->isGroupFolded(slot)) << slot;
+      EXPECT_EQ(main->lstresult->columnSpan(model.groupIndex(slot).row(), 0), 3) << slot;
     }
   }
 
@@ -76,29 +78,47 @@ TEST_F(WindowsTest, RowsGoToTheirGroupsInAppendOrder) {
               main->img.icon(images[slot]).cacheKey());
     EXPECT_FALSE(model.flags(group) & Qt::ItemIsSelectable);
   }
-  // Only the groups with rows are top-level rows, in code order.
-  ASSERT_EQ(model.rowCount(), 4);
-  for (int row = 0; const int slot : {0, 1, 3, 5})
-    EXPECT_EQ(model.index(row++, 0), model.groupIndex(slot)) << slot;
+  // Only the groups with rows have a header row, in code order, each followed by its rows.
+  ASSERT_EQ(model.rowCount(), 9);
+  const struct { int row, slot, rows; } headerRows[] = {{0, 0, 1}, {2, 1, 2}, {5, 3, 1}, {7, 5, 1}};
+  for (const auto& h : headerRows) {
+    EXPECT_EQ(model.index(h.row, 0), model.groupIndex(h.slot)) << h.slot;
+    EXPECT_TRUE(model.isGroup(model.index(h.row, 2))) << h.slot;
+    for (int r = 1; r <= h.rows; ++r) {
+      EXPECT_FALSE(model.isGroup(model.index(h.row + r, 0))) << h.slot;
+      EXPECT_EQ(model.slotOfIndex(model.index(h.row + r, 1)), h.slot);
+      EXPECT_EQ(model.index(h.row + r, 0), model.groupRowIndex(h.slot, r - 1));
+    }
+  }
   EXPECT_EQ(TResultModel::groupSubtitle(2), QStringLiteral("Result found in opera history files"));
   EXPECT_EQ(model.groupIndex(3).data(TResultModel::SubtitleRole).toString(),
             QStringLiteral("Result found in Internet Explorer history files"));
-  const QModelIndex first = model.index(0, 0, model.groupIndex(1));
+  const QModelIndex first = model.groupRowIndex(1, 0);
   EXPECT_EQ(qvariant_cast<QIcon>(first.data(Qt::DecorationRole)).cacheKey(),
             main->img.icon(3).cacheKey());
   EXPECT_FALSE(model.flags(first) & Qt::ItemIsEditable);
-  EXPECT_EQ(model.ordinalOf(model.index(1, 0, model.groupIndex(1))), 2);
-  EXPECT_EQ(model.indexOfRecord(3), model.index(0, 0, model.groupIndex(5)));
+  EXPECT_EQ(model.ordinalOf(model.groupRowIndex(1, 1)), 2);
+  EXPECT_EQ(model.ordinalOf(model.index(4, 2)), 2);
+  EXPECT_EQ(model.ordinalOf(model.groupIndex(1)), -1);
+  EXPECT_EQ(model.indexOfRecord(3), model.index(8, 0));
+  EXPECT_EQ(model.indexOfRecord(0, 2), model.index(3, 2));
 
   // The list's settings.
   TResultView& view = *main->lstresult;
   EXPECT_EQ(view.selectionMode(), QAbstractItemView::ExtendedSelection);
   EXPECT_EQ(view.selectionBehavior(), QAbstractItemView::SelectRows);
   EXPECT_EQ(view.editTriggers(), QAbstractItemView::NoEditTriggers);
+  EXPECT_FALSE(view.showGrid());
+  EXPECT_FALSE(view.verticalHeader()->isVisible());
+  EXPECT_EQ(view.verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
+  EXPECT_EQ(view.rowHeight(0), view.rowHeight(1));  // a header and a row alike
+  EXPECT_GE(view.rowHeight(1), view.fontMetrics().height() + 5);
+  // A header is drawn over the three columns.
+  EXPECT_EQ(view.visualRect(model.groupIndex(1)).width(), 600);
   const int widths[] = {100, 200, 300};
   const char* const titles[] = {"Type", "Title", "URL"};
   for (int c = 0; c < 3; ++c) {
-    EXPECT_EQ(view.header()->sectionSize(c), widths[c]);
+    EXPECT_EQ(view.horizontalHeader()->sectionSize(c), widths[c]);
     EXPECT_EQ(model.headerData(c, Qt::Horizontal).toString(), QString::fromLatin1(titles[c]));
   }
 }
@@ -130,8 +150,48 @@ TEST(ResultModelTest, KeepsTheModelRulesWhileRowsArriveAndTheListIsEmptied) {
   EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
 }
 
-// A group becomes a top-level row with its first rows, in code order among the groups shown,
-// whatever order the rows come in; the view then hides no row and shows every group open.
+// The same over folds: a group folded and unfolded, rows arriving in a folded group (which
+// unfolds it), a fold of the last group and of the first, and a clear while a group is folded.
+TEST(ResultModelTest, KeepsTheModelRulesOverFoldsAndClears) {
+  static QStringList warnings;
+  warnings.clear();
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type != QtDebugMsg && type != QtInfoMsg) warnings << text;
+      });
+  {
+    TResultModel model;
+    TResultView view(&model);
+    QAbstractItemModelTester tester(&model,
+                                    QAbstractItemModelTester::FailureReportingMode::Warning);
+    for (int round = 0; round < 3; ++round) {
+      for (int b = 0; b < 20; ++b) {
+        QList<ResultRow> rows;
+        for (int i = 0; i < 7; ++i)
+          rows.append({QString("k%1").arg(b * 7 + i), "t", "u", (b + i * i) % 12});
+        model.appendRows(rows);
+        if (b % 5 == 1) model.setFolded(b % 3, true);
+        if (b % 5 == 3) model.setFolded(TResultModel::otherSlot, true);
+        if (b % 5 == 4) model.setFolded(b % 3, false);
+      }
+      int rows = 0;
+      for (int slot = 0; slot < TResultModel::slotCount; ++slot)
+        if (model.isGroupShown(slot))
+          rows += 1 + (model.isFolded(slot) ? 0 : model.groupRowCount(slot));
+      EXPECT_EQ(model.rowCount(), rows);
+      EXPECT_EQ(model.recordCount(), 140);
+      model.setFolded(0, true);
+      model.clear();
+      EXPECT_EQ(model.rowCount(), 0);
+    }
+  }
+  qInstallMessageHandler(previous);
+  EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
+}
+
+// A group gets its header row with its first rows, in code order among the groups shown,
+// whatever order the rows come in, its rows right after it; the view then hides no row and
+// shows every group unfolded.
 TEST(ResultModelTest, GroupsAppearWithTheirFirstRowsInCodeOrder) {
   static QStringList warnings;
   warnings.clear();
@@ -160,21 +220,30 @@ TEST(ResultModelTest, GroupsAppearWithTheirFirstRowsInCodeOrder) {
       for (int code : step.codes) rows.append({QString("k%1").arg(n++), "t", "u", code});
       model.appendRows(rows);
       QList<int> shown;
-      for (int row = 0; row < model.rowCount(); ++row) {
+      for (int row = 0; row < model.rowCount();) {
         const QModelIndex group = model.index(row, 0);
-        shown << model.slotOfIndex(group);
-        EXPECT_GT(model.rowCount(group), 0);
-        EXPECT_FALSE(view.isRowHidden(row, QModelIndex()));
-        EXPECT_TRUE(view.isExpanded(group)) << row;
+        ASSERT_TRUE(model.isGroup(group)) << row;
+        const int slot = model.slotOfIndex(group);
+        shown << slot;
+        EXPECT_GT(model.groupRowCount(slot), 0);
+        EXPECT_FALSE(view.isGroupFolded(slot)) << row;
+        EXPECT_EQ(view.columnSpan(row, 0), 3) << row;
+        for (int r = row; r <= row + model.groupRowCount(slot); ++r) {
+          EXPECT_FALSE(view.isRowHidden(r)) << r;
+          EXPECT_EQ(model.slotOfIndex(model.index(r, 0)), slot) << r;
+          EXPECT_EQ(model.isGroup(model.index(r, 0)), r == row) << r;
+        }
+        row += 1 + model.groupRowCount(slot);
       }
       EXPECT_EQ(shown, step.shown);
       for (int slot = 0; slot < TResultModel::slotCount; ++slot)
         EXPECT_EQ(view.isGroupShown(slot), step.shown.contains(slot)) << slot;
     }
     // The rows carry no children, and say so.
-    const QModelIndex row = model.index(0, 0, model.groupIndex(5));
+    const QModelIndex row = model.groupRowIndex(5, 0);
     EXPECT_TRUE(model.flags(row) & Qt::ItemNeverHasChildren);
-    EXPECT_TRUE(view.uniformRowHeights());
+    EXPECT_EQ(model.rowCount(row), 0);
+    EXPECT_EQ(view.verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
   }
   qInstallMessageHandler(previous);
   EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
@@ -192,21 +261,22 @@ TEST(ResultModelTest, ManySmallBatchesKeepTheirRowsAndOrder) {
   }
   EXPECT_EQ(model.rows().toList(), all);
   EXPECT_EQ(model.groupRowCount(0) + model.groupRowCount(1) + model.groupRowCount(2), 2000);
-  EXPECT_EQ(model.ordinalOf(model.index(666, 0, model.groupIndex(1))), 1999);
+  EXPECT_EQ(model.ordinalOf(model.groupRowIndex(1, 666)), 1999);
 }
 
-// Each batch of rows is one insertion per group it holds, in the group's append order. A
-// group that had no rows is inserted as a top-level row, in code order among the groups
-// shown, with its rows already in it.
+// Each batch of rows is one insertion per group it holds, at the end of that group's block,
+// in the group's append order; the rows already in the list keep their order. A group that
+// had no rows is inserted with its header first, in code order among the groups shown.
 TEST(ResultModelTest, ABatchIsOneInsertionPerGroup) {
   TResultModel model;
   model.appendRows({{"k0", "t", "u", 2}});
   QSignalSpy inserts(&model, &QAbstractItemModel::rowsAboutToBeInserted);
-  QList<int> rowsOnInsert;  // the rows of what was inserted, once it is there
-  QObject::connect(&model, &QAbstractItemModel::rowsInserted,
-                   [&](const QModelIndex& parent, int first) {
-                     rowsOnInsert << model.rowCount(model.index(first, 0, parent));
-                   });
+  QList<int> rowsOnInsert;     // the list's rows once each insertion is there
+  QList<bool> headerOnInsert;  // whether it starts with a header
+  QObject::connect(&model, &QAbstractItemModel::rowsInserted, [&](const QModelIndex&, int first) {
+    rowsOnInsert << model.rowCount();
+    headerOnInsert << model.isGroup(model.index(first, 0));
+  });
   model.appendRows({{"k1", "t", "u", 1},
                     {"k2", "t", "u", 2},
                     {"k3", "t", "u", 1},
@@ -214,25 +284,71 @@ TEST(ResultModelTest, ABatchIsOneInsertionPerGroup) {
                     {"k5", "t", "u", 2},
                     {"k6", "t", "u", 1}});
   ASSERT_EQ(inserts.size(), 3);
-  const struct {
-    int parentSlot, first, last;  // parentSlot -1: the top level
-  } expected[] = {{-1, 0, 0}, {2, 1, 2}, {-1, 2, 2}};
+  // Firefox: its header and three rows before Opera; Opera's two rows after its "k0"; "Other"
+  // with its header at the end.
+  const struct { int first, last; } expected[] = {{0, 3}, {6, 7}, {8, 9}};
   for (int i = 0; i < 3; ++i) {
-    const QModelIndex parent = inserts[i][0].value<QModelIndex>();
-    if (expected[i].parentSlot < 0)
-      EXPECT_FALSE(parent.isValid()) << i;
-    else
-      EXPECT_EQ(parent, model.groupIndex(expected[i].parentSlot)) << i;
+    EXPECT_FALSE(inserts[i][0].value<QModelIndex>().isValid()) << i;
     EXPECT_EQ(inserts[i][1].toInt(), expected[i].first) << i;
     EXPECT_EQ(inserts[i][2].toInt(), expected[i].last) << i;
   }
-  // Firefox came with its three rows, "Other" with its one; Opera's rows have none.
-  EXPECT_EQ(rowsOnInsert, QList<int>({3, 0, 1}));
+  EXPECT_EQ(rowsOnInsert, QList<int>({6, 8, 10}));
+  EXPECT_EQ(headerOnInsert, QList<bool>({true, false, true}));
   EXPECT_EQ(model.index(0, 0), model.groupIndex(1));
-  EXPECT_EQ(model.index(1, 0), model.groupIndex(2));
-  EXPECT_EQ(model.index(2, 0), model.groupIndex(TResultModel::otherSlot));
+  EXPECT_EQ(model.index(4, 0), model.groupIndex(2));
+  EXPECT_EQ(model.index(8, 0), model.groupIndex(TResultModel::otherSlot));
   EXPECT_EQ(groupRows(model, 1), QStringList({"k1|t|u", "k3|t|u", "k6|t|u"}));
   EXPECT_EQ(groupRows(model, 2), QStringList({"k0|t|u", "k2|t|u", "k5|t|u"}));
+  EXPECT_EQ(groupRows(model, TResultModel::otherSlot), QStringList({"k4|t|u"}));
+}
+
+// Folding takes a group's rows out of the list in one removal and keeps them counted;
+// unfolding puts them back in order in one insertion. Rows that arrive in a folded group
+// unfold it: its earlier rows and the new ones come back in one insertion.
+TEST(ResultModelTest, FoldingRemovesAGroupsRowsAndUnfoldingPutsThemBack) {
+  TResultModel model;
+  model.appendRows(
+      {{"a", "t", "u", 0}, {"b", "t", "u", 1}, {"c", "t", "u", 0}, {"d", "t", "u", 1}});
+  ASSERT_EQ(model.rowCount(), 6);  // H0 a c H1 b d
+  QSignalSpy removes(&model, &QAbstractItemModel::rowsAboutToBeRemoved);
+  QSignalSpy inserts(&model, &QAbstractItemModel::rowsAboutToBeInserted);
+  QSignalSpy changes(&model, &QAbstractItemModel::dataChanged);
+
+  model.setFolded(0, true);
+  ASSERT_EQ(removes.size(), 1);
+  EXPECT_EQ(removes[0][1].toInt(), 1);
+  EXPECT_EQ(removes[0][2].toInt(), 2);
+  EXPECT_EQ(model.rowCount(), 4);
+  EXPECT_TRUE(model.isFolded(0));
+  EXPECT_EQ(model.groupRowCount(0), 2);  // still counted
+  EXPECT_TRUE(model.groupIndex(0).data(TResultModel::FoldedRole).toBool());
+  EXPECT_FALSE(model.indexOfRecord(0).isValid());  // not in the list while folded
+  EXPECT_EQ(model.index(1, 0), model.groupIndex(1));
+  EXPECT_EQ(model.ordinalOf(model.index(2, 0)), 1);
+  ASSERT_EQ(changes.size(), 1);  // the header's fold mark
+  EXPECT_EQ(changes[0][0].value<QModelIndex>(), model.groupIndex(0));
+  model.setFolded(0, true);  // no change
+  EXPECT_EQ(removes.size(), 1);
+
+  model.appendRows({{"e", "t", "u", 1}, {"f", "t", "u", 0}});
+  ASSERT_EQ(inserts.size(), 2);
+  EXPECT_EQ(inserts[0][1].toInt(), 1);  // Chrome's three rows, right after its header
+  EXPECT_EQ(inserts[0][2].toInt(), 3);
+  EXPECT_EQ(inserts[1][1].toInt(), 7);  // Firefox's "e" after "d"
+  EXPECT_EQ(inserts[1][2].toInt(), 7);
+  EXPECT_FALSE(model.isFolded(0));
+  EXPECT_EQ(groupRows(model, 0), QStringList({"a|t|u", "c|t|u", "f|t|u"}));
+  EXPECT_EQ(groupRows(model, 1), QStringList({"b|t|u", "d|t|u", "e|t|u"}));
+
+  model.setFolded(1, true);
+  model.setFolded(1, false);
+  EXPECT_EQ(inserts.size(), 3);
+  EXPECT_EQ(inserts[2][1].toInt(), 5);
+  EXPECT_EQ(inserts[2][2].toInt(), 7);
+  EXPECT_EQ(groupRows(model, 1), QStringList({"b|t|u", "d|t|u", "e|t|u"}));
+  EXPECT_EQ(model.rowCount(), 8);
+  model.setFolded(3, true);  // a group without rows has nothing to fold
+  EXPECT_FALSE(model.isFolded(3));
 }
 
 // A display whose rows reach the window in many batches shows what one row at a time would:
@@ -308,23 +424,30 @@ TEST_F(WindowsTest, GroupsFoldAndKeepTheirStateWhenEmptied) {
   const QRect header = view.visualRect(opera);
   ASSERT_TRUE(header.isValid());
   QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, header.center());
-  EXPECT_FALSE(view.isExpanded(opera));
+  EXPECT_TRUE(view.isGroupFolded(2));
+  EXPECT_EQ(main->resultModel->rowCount(), 1);  // the header alone
   QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, header.center());
-  EXPECT_TRUE(view.isExpanded(opera));
+  EXPECT_FALSE(view.isGroupFolded(2));
+  EXPECT_EQ(main->resultModel->rowCount(), 2);
   // Clicking a header selects nothing.
   EXPECT_TRUE(view.selectionModel()->selectedIndexes().isEmpty());
 
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, header.center());
+  ASSERT_TRUE(view.isGroupFolded(2));
   main->resultModel->clear();
   EXPECT_EQ(main->resultModel->recordCount(), 0);
+  EXPECT_EQ(main->resultModel->rowCount(), 0);
   EXPECT_FALSE(view.isGroupShown(2));
   main->appendRows({{"k", "t", "u", 2}});
   EXPECT_TRUE(view.isGroupShown(2));
-  EXPECT_TRUE(view.isExpanded(opera));
+  EXPECT_FALSE(view.isGroupFolded(2));
+  EXPECT_EQ(view.columnSpan(main->resultModel->groupIndex(2).row(), 0), 3);
+  EXPECT_TRUE(main->resultModel->indexOfRecord(0).isValid());
 }
 
-// A group the user folded is expanded again when rows arrive in it, however they come:
+// A group the user folded is unfolded again when rows arrive in it, however they come:
 // a load after "Clean list", a new scan, a load added to the rows there.
-TEST_F(WindowsTest, AFoldedGroupIsExpandedWhenRowsArriveInIt) {
+TEST_F(WindowsTest, AFoldedGroupIsUnfoldedWhenRowsArriveInIt) {
   writeProfile("P", {"kw"});
   main->refreshProfiles();
   clickProfile("P");
@@ -335,7 +458,7 @@ TEST_F(WindowsTest, AFoldedGroupIsExpandedWhenRowsArriveInIt) {
     const QRect header = view.visualRect(group);
     ASSERT_TRUE(header.isValid()) << slot;
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, header.center());
-    ASSERT_FALSE(view.isExpanded(group)) << slot;
+    ASSERT_TRUE(view.isGroupFolded(slot)) << slot;
   };
   const QString operaRow = recordText({{"kw", "Loaded", "http://o2.example/", 2}});
   const struct {
@@ -359,15 +482,14 @@ TEST_F(WindowsTest, AFoldedGroupIsExpandedWhenRowsArriveInIt) {
     fold(2);
     fold(0);
     c.bringRows();
-    const QModelIndex opera = main->resultModel->groupIndex(2);
     ASSERT_GT(main->resultModel->groupRowCount(2), 0);
-    EXPECT_TRUE(view.isExpanded(opera));
+    EXPECT_FALSE(view.isGroupFolded(2));
     const QRect last = view.visualRect(
-        main->resultModel->index(main->resultModel->groupRowCount(2) - 1, 0, opera));
+        main->resultModel->groupRowIndex(2, main->resultModel->groupRowCount(2) - 1));
     EXPECT_TRUE(last.isValid() && view.viewport()->rect().intersects(last)) << "the row is hidden";
     // A group that got no rows keeps the state the user gave it.
     if (view.isGroupShown(0)) {
-      EXPECT_FALSE(view.isExpanded(main->resultModel->groupIndex(0)));
+      EXPECT_TRUE(view.isGroupFolded(0));
     }
   }
 }
@@ -390,9 +512,9 @@ TEST_F(WindowsTest, SelectionTakesWholeRowsOfSeveralGroups) {
   main->appendRows({{"a", "ta", "ua", 0}, {"b", "tb", "ub", 1}, {"c", "tc", "uc", 0}});
   TResultView& view = *main->lstresult;
   const TResultModel& model = *main->resultModel;
-  view.selectionModel()->select(model.index(1, 1, model.groupIndex(0)),
+  view.selectionModel()->select(model.groupRowIndex(0, 1, 1),
                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
-  view.selectionModel()->select(model.index(0, 0, model.groupIndex(1)),
+  view.selectionModel()->select(model.groupRowIndex(1, 0),
                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
   QList<int> ordinals;
   for (const QModelIndex& index : view.selectionModel()->selectedRows())
@@ -402,13 +524,69 @@ TEST_F(WindowsTest, SelectionTakesWholeRowsOfSeveralGroups) {
   EXPECT_EQ(view.selectionModel()->selectedIndexes().size(), 6);  // whole rows
 }
 
+// A drag or a shift-click over two groups is one range from a row of the first group to one
+// of the next, over the second's header: the header is not selected, and "the selected row"
+// is still the one appended first, not the range's top row.
+TEST_F(WindowsTest, ARangeOverTwoGroupsSelectsRowsAndGivesTheFirstAppended) {
+  main->appendRows({{"a", "ta", "ua", 0}, {"b", "tb", "ub", 1}, {"c", "tc", "uc", 0}});
+  TResultView& view = *main->lstresult;
+  const TResultModel& model = *main->resultModel;  // H0 a c H1 b
+  QApplication::processEvents();
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, {},
+                    view.visualRect(model.indexOfRecord(2, 1)).center());
+  QTest::mouseClick(view.viewport(), Qt::LeftButton, Qt::ShiftModifier,
+                    view.visualRect(model.indexOfRecord(1, 1)).center());
+  QList<int> ordinals;
+  for (const QModelIndex& index : view.selectionModel()->selectedRows())
+    ordinals << model.ordinalOf(index);
+  std::sort(ordinals.begin(), ordinals.end());
+  EXPECT_EQ(ordinals, QList<int>({1, 2}));  // the header between them is not a record
+  EXPECT_FALSE(view.selectionModel()->isSelected(model.groupIndex(1)));
+  EXPECT_EQ(view.selectedRecord(), 1);
+  // One range, as the view makes it, says the same.
+  view.selectionModel()->select(QItemSelection(model.indexOfRecord(2), model.indexOfRecord(1, 2)),
+                                QItemSelectionModel::ClearAndSelect);
+  EXPECT_EQ(view.selectedRecord(), 1);
+  view.selectionModel()->select(QItemSelection(model.index(0, 0), model.index(0, 2)),
+                                QItemSelectionModel::ClearAndSelect);
+  EXPECT_EQ(view.selectedRecord(), -1);  // a header alone is no row
+}
+
+// On a header Left folds its group and Right unfolds it; on a row Left goes to its header.
+TEST_F(WindowsTest, LeftAndRightFoldAndUnfoldTheCurrentGroup) {
+  main->appendRows({{"a", "ta", "ua", 0}, {"b", "tb", "ub", 1}, {"c", "tc", "uc", 1}});
+  TResultView& view = *main->lstresult;
+  const TResultModel& model = *main->resultModel;  // H0 a H1 b c
+  view.setFocus();
+  view.setCurrentIndex(model.indexOfRecord(2));
+  QTest::keyClick(&view, Qt::Key_Left);
+  EXPECT_EQ(view.currentIndex().row(), model.groupIndex(1).row());
+  EXPECT_FALSE(view.isGroupFolded(1));
+  QTest::keyClick(&view, Qt::Key_Left);
+  EXPECT_TRUE(view.isGroupFolded(1));
+  EXPECT_FALSE(view.isGroupFolded(0));
+  EXPECT_EQ(model.rowCount(), 3);
+  QTest::keyClick(&view, Qt::Key_Right);
+  EXPECT_FALSE(view.isGroupFolded(1));
+  EXPECT_EQ(groupRows(model, 1), QStringList({"b|tb|ub", "c|tc|uc"}));
+  QTest::keyClick(&view, Qt::Key_Right);  // into the group
+  EXPECT_EQ(model.ordinalOf(view.currentIndex()), 1);
+  QTest::keyClick(&view, Qt::Key_Up);
+  QTest::keyClick(&view, Qt::Key_Up);
+  QTest::keyClick(&view, Qt::Key_Up);
+  EXPECT_EQ(view.currentIndex().row(), model.groupIndex(0).row());
+  QTest::keyClick(&view, Qt::Key_Left);
+  EXPECT_TRUE(view.isGroupFolded(0));
+  EXPECT_EQ(model.groupIndex(1).row(), 1);
+}
+
 TEST_F(WindowsTest, ARowOfAnUnknownGroupIsShownInTheOtherGroup) {
   main->appendRows({{"kw", "t", "u", 10}, {"kw2", "t2", "u2", -1}, {"kw3", "t3", "u3", 0}});
   const TResultModel& model = *main->resultModel;
   EXPECT_TRUE(main->lstresult->isGroupShown(TResultModel::otherSlot));
   EXPECT_EQ(model.groupIndex(TResultModel::otherSlot).data().toString(), QStringLiteral("Other"));
   EXPECT_EQ(groupRows(model, TResultModel::otherSlot), QStringList({"kw|t|u", "kw2|t2|u2"}));
-  const QModelIndex row = model.index(0, 0, model.groupIndex(TResultModel::otherSlot));
+  const QModelIndex row = model.groupRowIndex(TResultModel::otherSlot, 0);
   EXPECT_EQ(row.data(TResultModel::GroupIdRole).toInt(), 10);  // the row keeps its own id
   EXPECT_EQ(model.rows().toList()[1].group, -1);
   EXPECT_EQ(groupRows(model, 0), QStringList({"kw3|t3|u3"}));

@@ -259,6 +259,26 @@ TEST(DisplayResult, RowsComeInBatchesBoundedByTime) {
   }
 }
 
+// However fast the rows come, no batch holds more than maxBatchRows of them, so that the
+// window is never held up long by one; the rows and their order are those of one by one.
+TEST(DisplayResult, ABatchHoldsAtMostMaxBatchRows) {
+  const int n = TScanThread::maxBatchRows * 2 + 5000;
+  QString text;
+  for (int i = 0; i < n; ++i) text += QString("k;t%1;u;%2\r\n").arg(i).arg(i % 3);
+  FakeTarget target;
+  target.duplicates = false;
+  QList<int> batches;  // the rows so far, at each batch
+  target.onRows = [&] { batches << int(target.rows.size()); };
+  TestJob job(&target);
+  job.batchEvery = -1;  // the interval never passes
+  job.DisplayResult(text);
+  ASSERT_EQ(target.rows.size(), n);
+  EXPECT_EQ(target.rows[n - 1].title, QString("t%1").arg(n - 1));
+  for (int i = int(batches.size()) - 1; i > 0; --i) batches[i] -= batches[i - 1];
+  EXPECT_EQ(batches, QList<int>({1, TScanThread::maxBatchRows, TScanThread::maxBatchRows,
+                                 n - 1 - 2 * TScanThread::maxBatchRows}));
+}
+
 TEST(RecordHelpers, SplitAndParse) {
   EXPECT_EQ(splitLineViews(u"a\r\n\r\nb\n"), QList<QStringView>({u"a", u"", u"b"}));
   EXPECT_TRUE(splitLineViews(u"").isEmpty());
