@@ -1,6 +1,10 @@
 #include "widgets/ImageList.h"
 
+#include <QIconEngine>
+#include <QPainter>
 #include <QPixmap>
+
+#include <utility>
 
 // The resources live in a static library: register them explicitly, since nothing else
 // refers to the object file that rcc made.
@@ -17,10 +21,8 @@ void ensureResources() {
   (void)done;
 }
 
-}  // namespace
-
-QIcon resourceIcon(const QString& resourcePath) {
-  ensureResources();
+// The icon of a picture, read now: the 16 x 16 file and its name@2x copy.
+QIcon loadResourceIcon(const QString& resourcePath) {
   const QPixmap normal(resourcePath);
   if (normal.isNull()) return {};
   QIcon icon;
@@ -37,6 +39,49 @@ QIcon resourceIcon(const QString& resourcePath) {
     icon.addPixmap(twice);
   }
   return icon;
+}
+
+// An icon whose pictures are read the first time it is drawn or asked about: the window
+// makes dozens of icons as it starts, and shows a few of them.
+class LazyIconEngine : public QIconEngine {
+ public:
+  explicit LazyIconEngine(QString path) : path_(std::move(path)) {}
+
+  void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+    icon().paint(painter, rect, Qt::AlignCenter, mode, state);
+  }
+  QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return icon().pixmap(size, 1.0, mode, state);
+  }
+  QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+    return icon().actualSize(size, mode, state);
+  }
+  QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+    return icon().availableSizes(mode, state);
+  }
+  bool isNull() override { return icon().isNull(); }
+  QString key() const override { return QStringLiteral("norvik-resource"); }
+  QIconEngine* clone() const override { return new LazyIconEngine(*this); }
+
+ private:
+  const QIcon& icon() {
+    if (!loaded_) {
+      icon_ = loadResourceIcon(path_);
+      loaded_ = true;
+    }
+    return icon_;
+  }
+
+  QString path_;
+  QIcon icon_;
+  bool loaded_ = false;
+};
+
+}  // namespace
+
+QIcon resourceIcon(const QString& resourcePath) {
+  ensureResources();
+  return QIcon(new LazyIconEngine(resourcePath));
 }
 
 QIcon buttonIcon(const char* name) {
