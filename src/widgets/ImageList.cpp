@@ -1,5 +1,6 @@
 #include "widgets/ImageList.h"
 
+#include <QFile>
 #include <QIconEngine>
 #include <QPainter>
 #include <QPixmap>
@@ -59,7 +60,8 @@ class LazyIconEngine : public QIconEngine {
   QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
     return icon().availableSizes(mode, state);
   }
-  bool isNull() override { return icon().isNull(); }
+  // Asked of every button's icon as it is laid out: told from the file, not by reading it.
+  bool isNull() override { return loaded_ ? icon_.isNull() : !QFile::exists(path_); }
   QString key() const override { return QStringLiteral("norvik-resource"); }
   QIconEngine* clone() const override { return new LazyIconEngine(*this); }
 
