@@ -460,7 +460,7 @@ TEST(Exit, ASignalDuringAScanEndsTheProgramByThatSignalAndLeavesNoCopyBehind) {
   const QString history = home.configPath() + "/google-chrome/Default/History";
   makeLargeHistory(history, 1000000, "A page title");
   writeFile(history + "-journal", "");
-  // Once while the copy is made and has its name, once while it is read, nameless.
+  // Once as soon as the copy is begun, once while it is read, nameless.
   for (const bool reading : {false, true})
     for (const int sig : {SIGTERM, SIGHUP, SIGINT}) {
       SCOPED_TRACE(std::to_string(sig) + (reading ? " while reading" : " while copying"));
@@ -476,11 +476,17 @@ TEST(Exit, ASignalDuringAScanEndsTheProgramByThatSignalAndLeavesNoCopyBehind) {
       QElapsedTimer waited;
       waited.start();
       if (!reading) {
-        while (QDir(tmp.path()).isEmpty(QDir::Dirs | QDir::NoDotAndDotDot) &&
-               waited.elapsed() < 60000)
-          QThread::usleep(200);
-        ASSERT_FALSE(QDir(tmp.path()).isEmpty(QDir::Dirs | QDir::NoDotAndDotDot));
-        ::kill(pid_t(program.processId()), sig);
+        // The copy is written into a file without a name and given one in its folder only
+        // once whole, for a moment: either shows that copying has begun.
+        const long long pid = program.processId();
+        const auto copying = [&] {
+          return !QDir(tmp.path()).isEmpty(QDir::Dirs | QDir::NoDotAndDotDot) ||
+                 !openFilesUnder(tmp.path(), pid).isEmpty();
+        };
+        bool begun = false;
+        while (!(begun = copying()) && waited.elapsed() < 60000) QThread::usleep(200);
+        ASSERT_TRUE(begun);
+        ::kill(pid_t(pid), sig);
       } else {
         while (!out.contains('\n') && waited.elapsed() < 60000) {
           program.waitForReadyRead(100);
