@@ -89,15 +89,15 @@ class ScanTest : public WindowsTest {
  protected:
   // Stores of the three kinds the scan reads here, in the fake home.
   void makeStores() {
-    makeChromiumHistory(home->configPath() + "/google-chrome/Default/History",
+    makeChromiumHistory(storePlaces(home->path(), home->configPath()).chrome + "Default/History",
                         {{"https://news.example/today", "Today's news"},
                          {"https://weather.example/", "Weather in Oslo"},
                          {"https://shop.example/cart", "Shop with news"},
                          {"https://plain.example/", "Nothing here"}});
     makeFirefoxPlaces(
-        home->path() + "/.mozilla/firefox/abc.default/places.sqlite",
+        storePlaces(home->path(), home->configPath()).firefox + "abc.default/places.sqlite",
         {{"https://news.mozilla.example/", "Firefox"}, {"https://x.example/", "WEATHER"}});
-    writeFile(home->path() + "/.opera/global_history.dat",
+    writeFile(storePlaces(home->path(), home->configPath()).opera + "global_history.dat",
               "Opera news\nhttp://opera.example/news\n1360000000\n-1\n");
   }
 };
@@ -145,7 +145,7 @@ TEST_F(ScanTest, AnsweringNoEndsNoBrowserAndStartsNothing) {
 // duplicates removed or not.
 TEST_F(ScanTest, AScanShowsAndExportsWhatItsRecordsLoadedFromADumpFileShowAndExport) {
   makeStores();
-  makeChromiumHistory(home->configPath() + "/google-chrome/Profile 1/History",
+  makeChromiumHistory(storePlaces(home->path(), home->configPath()).chrome + "Profile 1/History",
                       {{"https://news.example/today", "Today's news"},  // as in Default
                        {"https://a.example/x;y", "News; sport"},
                        {"https://b.example/caf\xC3\xA9", "Caf\xC3\xA9 news \xE2\x82\xAC"},
@@ -297,8 +297,8 @@ TEST_F(ScanTest, WhatTheUserDoesDuringTheWaitIsDropped) {
 }
 
 TEST_F(ScanTest, StopAsksAndShowsScanAtOnceAndTheStoppedScanListsNothing) {
-  makeLargeHistory(home->configPath() + "/google-chrome/Default/History", 1000000,
-                   "A page about kw");
+  makeLargeHistory(storePlaces(home->path(), home->configPath()).chrome + "Default/History",
+                   1000000, "A page about kw");
   writeProfile("P", {"kw"});
   main->refreshProfiles();
   clickProfile("P");
@@ -345,8 +345,10 @@ TEST_F(ScanTest, AScanThatCanCopyNoHistorySaysSoOnce) {
   // says so once, with the temporary folder and the reason. The Opera file needs no copy.
   makeStores();
   // A journal beside each history database: it is copied, not read in place.
-  writeFile(home->configPath() + "/google-chrome/Default/History-journal", "");
-  writeFile(home->path() + "/.mozilla/firefox/abc.default/places.sqlite-journal", "");
+  writeFile(storePlaces(home->path(), home->configPath()).chrome + "Default/History-journal", "");
+  writeFile(
+      storePlaces(home->path(), home->configPath()).firefox + "abc.default/places.sqlite-journal",
+      "");
   writeProfile("News", {"news"});
   main->refreshProfiles();
   clickProfile("News");
@@ -376,7 +378,7 @@ TEST_F(ScanTest, AScanThatCanCopyNoHistorySaysSoOnce) {
 }
 
 TEST_F(ScanTest, TheWholeJobInTheWindow) {
-  makeChromiumHistory(home->configPath() + "/google-chrome/Default/History",
+  makeChromiumHistory(storePlaces(home->path(), home->configPath()).chrome + "Default/History",
                       {{"https://weather.example/oslo", "Oslo weather"},
                        {"https://news.example/", "News of the day"}});
   TFrmKey* key = main->FrmKey;

@@ -227,7 +227,7 @@ TEST_F(ConsoleScanner, VersionIsTheProjectsAndScansNothing) {
     SCOPED_TRACE(args.join(' ').toStdString());
     const Result r = runScanner(args);
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out, QByteArray("norvik-scan " NORVIK_TEST_VERSION "\n"));
+    EXPECT_EQ(r.out, consoleLines("norvik-scan " NORVIK_TEST_VERSION "\n"));
     EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
   }
   const Result help = runScanner({"--help"});

@@ -147,7 +147,7 @@ QStringList storeValues(const QString& store, const QString& url) {
 class ScanFormats : public ::testing::Test {
  protected:
   void SetUp() override {
-    const QString chrome = home.configPath() + "/google-chrome/";
+    const QString chrome = storePlaces(home.path(), home.configPath()).chrome + "";
     defaultHistory = chrome + "Default/History";
     makeChromiumHistory(defaultHistory, {{"http://news.example/tv", "TV news; today"},
                                          {"http://radio.example/", "Radio, \"live\"\r\nand TV"},
@@ -160,7 +160,8 @@ class ScanFormats : public ::testing::Test {
     }
     makeChromiumHistory(chrome + "Profile 1/History",
                         {{"http://news.example/tv", "TV news; today"}});
-    places = home.path() + "/.mozilla/firefox/abcd.default-release/places.sqlite";
+    places =
+        storePlaces(home.path(), home.configPath()).firefox + "abcd.default-release/places.sqlite";
     makeFirefoxPlaces(places,
                       {{"http://ff.example/tv", QString::fromUtf16(u"Caf\u00E9 TV").toUtf8()},
                        {"http://ff.example/bookmark-tv", "Bookmarked TV"}});
@@ -171,7 +172,7 @@ class ScanFormats : public ::testing::Test {
           "WHERE id = 1");
       db.exec("UPDATE moz_places SET visit_count = 0, last_visit_date = NULL WHERE id = 2");
     }
-    writeFile(home.path() + "/.opera/global_history.dat",
+    writeFile(storePlaces(home.path(), home.configPath()).opera + "global_history.dat",
               "Opera TV page\nhttp://opera.example/\n1370000000\n-1\n");
   }
   FakeHome home;
@@ -197,7 +198,7 @@ TEST_F(ScanFormats, CsvAndJsonLinesGiveTheSameRowsWithTheStoresOwnValues) {
   // One row per dump line, with the entry's own texts.
   const QList<QByteArray> lines = dump.out.split('\n');
   ASSERT_EQ(qsizetype(csvRows.size()), lines.size() - 1);
-  const QString opera = home.path() + "/.opera/global_history.dat";
+  const QString opera = storePlaces(home.path(), home.configPath()).opera + "global_history.dat";
   const QList<QStringList> expected = {
       {"tv", "TV news; today", "http://news.example/tv", "Google Chrome", "0", "4",
        "2025-12-23T21:46:40Z", "Default", defaultHistory},
@@ -206,7 +207,8 @@ TEST_F(ScanFormats, CsvAndJsonLinesGiveTheSameRowsWithTheStoresOwnValues) {
       {"tv", "TV never visited", "http://never.example/tv", "Google Chrome", "0", "0", "",
        "Default", defaultHistory},
       {"tv", "TV news; today", "http://news.example/tv", "Google Chrome", "0", "1",
-       "2022-06-18T04:26:40Z", "Profile 1", home.configPath() + "/google-chrome/Profile 1/History"},
+       "2022-06-18T04:26:40Z", "Profile 1",
+       storePlaces(home.path(), home.configPath()).chrome + "Profile 1/History"},
       {"tv", QString::fromUtf16(u"Caf\u00E9 TV"), "http://ff.example/tv", "Firefox", "1", "2",
        "2026-12-20T21:12:27Z", "abcd.default-release", places},
       {"tv", "Bookmarked TV", "http://ff.example/bookmark-tv", "Firefox", "1", "0", "",
