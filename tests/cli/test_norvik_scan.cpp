@@ -231,8 +231,8 @@ TEST_F(ConsoleScanner, VersionIsTheProjectsAndScansNothing) {
     EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
   }
   const Result help = runScanner({"--help"});
-  EXPECT_TRUE(help.out.contains("\n       norvik-scan --help | --version\n"));
-  EXPECT_TRUE(help.out.contains("\n  --version             show the version\n"));
+  EXPECT_TRUE(help.out.contains(consoleLines("\n       norvik-scan --help | --version\n")));
+  EXPECT_TRUE(help.out.contains(consoleLines("\n  --version             show the version\n")));
   // An option it does not know still fails, --version or not.
   EXPECT_EQ(runScanner({"--version", "--bogus"}).exitCode, 2);
 }
