@@ -523,7 +523,7 @@ TEST_F(WindowsTest, AStoreCutShortByMemoryIsNamedInAWarningOnceTheScanIsDone) {
   expectBox(boxes->seen[0], "History read in part",
             "The memory ran out while these browser histories were read: only the matches found "
             "before are listed.\n" +
-                chrome + "Default/History",
+                QDir::toNativeSeparators(chrome + "Default/History"),
             QMessageBox::Warning, QMessageBox::Ok);
   EXPECT_TRUE(main->btnscan->isVisible());
 }

@@ -6,12 +6,15 @@
 #include <qpa/qwindowsysteminterface.h>
 #include <QBuffer>
 #include <QCheckBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QWindow>
+
+#include <cerrno>
 
 #include "AppTest.h"
 #include "app/UntAbout.h"
@@ -356,7 +359,7 @@ TEST_F(ScanTest, AScanThatCanCopyNoHistorySaysSoOnce) {
   for (const bool tempMissing : {true, false}) {
     SCOPED_TRACE(tempMissing ? "no temporary folder" : "a temporary folder");
     const QString temp = tmp.path() + (tempMissing ? "/missing" : "");
-    const ScopedEnv tmpdir("TMPDIR", temp.toUtf8().constData());
+    const ScopedTemporaryFolder tmpdir(temp);
     boxes->seen.clear();
     boxes->then(ModalAnswers::click(QMessageBox::Yes));
     if (tempMissing) boxes->then(ModalAnswers::click(QMessageBox::Ok));
@@ -372,7 +375,8 @@ TEST_F(ScanTest, AScanThatCanCopyNoHistorySaysSoOnce) {
     expectBox(boxes->seen[1], "No history read",
               "Not one browser history could be read: no private copy of a history file can be "
               "made in the temporary folder \"" +
-                  temp + "\".\nNo such file or directory",
+                  QDir::toNativeSeparators(temp) + "\".\n" +
+                  fileReason(ENOENT, win32::fileNotFound),
               QMessageBox::Warning, QMessageBox::Ok);
   }
 }
