@@ -143,6 +143,9 @@ TEST(WindowProgram, QtsOwnOptionsGoToQtAndTheRestIsCheckedAfter) {
 class InstalledWindow : public ::testing::Test {
  protected:
   void SetUp() override {
+#ifdef _WIN32
+    GTEST_SKIP() << "the Windows program takes its profiles from beside itself alone";
+#endif
     makeDir(prefix.path() + "/bin");
     const QString samples = installedSampleProfiles(prefix.path() + "/bin");
     makeDir(samples);
@@ -160,7 +163,9 @@ class InstalledWindow : public ::testing::Test {
     const QString program = prefix.path() + "/bin";
     return findProfilesFolder(program, installedSampleProfiles(program));
   }
-  void TearDown() override { windows.reset(); }
+  void TearDown() override {
+    windows.reset();
+  }
   QTemporaryDir prefix;
   FakeHome home;
   ScopedEnv noXdgData{"XDG_DATA_HOME", nullptr};
