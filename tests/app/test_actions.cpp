@@ -19,6 +19,7 @@
 #include <cerrno>
 
 #include "AppTest.h"
+#include "platform/platform.h"
 #include "results/ResultModel.h"
 #include "results/ResultView.h"
 #include "results/UntStats.h"
@@ -266,21 +267,25 @@ TEST_F(WindowsTest, ExportCleanListAndLoadGiveTheSameRowsInTheSameOrderAndGroups
     EXPECT_EQ(answers.pending(), 0);
     ASSERT_EQ(answers.seen.size(), 2);
     EXPECT_EQ(answers.seen[1].title, "Success");
-    EXPECT_EQ(answers.seen[1].text, "Result list dump was successfully save to \r\n" + path);
+    EXPECT_EQ(answers.seen[1].text,
+              "Result list dump was successfully save to \r\n" + QDir::toNativeSeparators(path));
     EXPECT_EQ(answers.seen[1].icon, QMessageBox::Information);
     EXPECT_EQ(answers.seen[1].buttons, QMessageBox::Ok);
   }
   // The append order, not the order on screen.
+  // "café" and "Crème brûlée" in the system's code page (Windows-1252 in the Windows tests).
+  const std::string cafe = platform::ansiIsUtf8() ? "caf\xC3\xA9;Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9"
+                                                  : "caf\xE9;Cr\xE8me br\xFBl\xE9";
   EXPECT_EQ(readFile(path).toStdString(),
             "tv;News\\comma\\ sport;http://a.example/;0\r\n"
-            "tv;;http://rm.example/;4\r\n"
-            "caf\xC3\xA9;Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9"
-            "e;http://b.example/;1\r\n"
-            "tv;odd;http://odd.example/;42\r\n"
-            "tv;Brave page;http://brave.example/;8\r\n"
-            "tv;News\\comma\\ sport;http://a.example/;0\r\n"
-            "radio;Opera page;http://o.example/;2\r\n"
-            "radio;--;history item;3\r\n");
+            "tv;;http://rm.example/;4\r\n" +
+                cafe +
+                "e;http://b.example/;1\r\n"
+                "tv;odd;http://odd.example/;42\r\n"
+                "tv;Brave page;http://brave.example/;8\r\n"
+                "tv;News\\comma\\ sport;http://a.example/;0\r\n"
+                "radio;Opera page;http://o.example/;2\r\n"
+                "radio;--;history item;3\r\n");
 
   {
     ModalAnswers answers({ModalAnswers::click(QMessageBox::Yes)});
@@ -368,7 +373,7 @@ TEST_F(WindowsTest, ALoadThatStopsAtALineWhichIsNoRecordSaysSoAfterTheStatistics
               QStringLiteral("The file \"%1\" was loaded only in part: line %2 is not a result "
                              "record (keyword;title;URL;browser number).\n%3 loaded from the "
                              "lines before it; line %2 and the lines after it were not loaded.")
-                  .arg(path, QString::number(c.line), loaded),
+                  .arg(QDir::toNativeSeparators(path), QString::number(c.line), loaded),
               QMessageBox::Warning, QMessageBox::Ok);
     EXPECT_TRUE(statisticsFirst);
   }
@@ -393,8 +398,8 @@ TEST_F(WindowsTest, ExportTakesTheDefaultExtensionWritesAnEmptyListAndCancelWrit
     main->Exportdatatofile1->trigger();
     EXPECT_EQ(answers.pending(), 0);
     ASSERT_EQ(answers.seen.size(), 2);
-    EXPECT_EQ(answers.seen[1].text,
-              "Result list dump was successfully save to \r\n" + dir.path() + "/dump.csv");
+    EXPECT_EQ(answers.seen[1].text, "Result list dump was successfully save to \r\n" +
+                                        QDir::toNativeSeparators(dir.path() + "/dump.csv"));
   }
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList({"dump.csv"}));
   {
@@ -426,7 +431,8 @@ TEST_F(WindowsTest, AnExportIntoAMissingFolderShowsTheErrorBox) {
   ASSERT_EQ(answers.seen.size(), 2);  // the error box, and no success box after it
   EXPECT_EQ(answers.seen[1].title, "Norvik");
   EXPECT_EQ(answers.seen[1].icon, QMessageBox::Critical);
-  EXPECT_EQ(answers.seen[1].text, "Cannot create file \"" + path + "\". " + systemReason(ENOENT));
+  EXPECT_EQ(answers.seen[1].text, "Cannot create file \"" + QDir::toNativeSeparators(path) +
+                                      "\". " + fileReason(ENOENT, win32::pathNotFound));
   EXPECT_FALSE(QFileInfo::exists(dir.path() + "/missing"));
   EXPECT_EQ(main->resultModel->recordCount(), 1);
 }
@@ -525,7 +531,8 @@ TEST_F(WindowsTest, ALoadThatCannotReadTheFileShowsTheErrorBoxAndChangesNothing)
   ASSERT_EQ(answers.seen.size(), 2);
   EXPECT_EQ(answers.seen[1].title, "Norvik");
   EXPECT_EQ(answers.seen[1].icon, QMessageBox::Critical);
-  EXPECT_EQ(answers.seen[1].text, "Cannot open file \"" + missing + "\". " + systemReason(ENOENT));
+  EXPECT_EQ(answers.seen[1].text, "Cannot open file \"" + QDir::toNativeSeparators(missing) +
+                                      "\". " + fileReason(ENOENT, win32::fileNotFound));
   EXPECT_EQ(main->resultModel->recordCount(), 1);
   EXPECT_FALSE(main->FrmStats->isVisible());
 }
@@ -557,15 +564,20 @@ TEST_F(WindowsTest, AFileLoadRunsBesideAnotherJobWithoutWaitingForIt) {
 TEST_F(WindowsTest, AnExportOntoAFileTheScanReadsIsRefusedWithTheErrorBox) {
   // A history of the fake home, a link to it and its write-ahead log: each is left as it
   // was. (The save dialog adds ".csv" to a name without an extension.)
-  const QString store = home->path() + "/.mozilla/firefox/abcd.default/places.sqlite";
+  const QString store =
+      storePlaces(home->path(), home->configPath()).firefox + "abcd.default/places.sqlite";
   makeFirefoxPlaces(store, {{"http://a.example/", "a page"}});
   writeFile(store + "-wal", "log");
+  QStringList targets = {store, store + "-wal"};
   QTemporaryDir dir;
   const QString link = dir.path() + "/link.csv";
+#ifndef _WIN32  // a Windows shortcut is a file of its own, not a link the system follows
   ASSERT_TRUE(QFile::link(store, link));
+  targets << link;
+#endif
   const QByteArray history = readFile(store);
   displayText(recordText({{"a", "t", "http://a/", 0}}));
-  for (const QString& target : {store, store + "-wal", link}) {
+  for (const QString& target : targets) {
     SCOPED_TRACE(target.toStdString());
     const QByteArray before = readFile(target);
     // The file exists: the dialog asks whether to replace it, and Yes still writes nothing.
@@ -582,7 +594,9 @@ TEST_F(WindowsTest, AnExportOntoAFileTheScanReadsIsRefusedWithTheErrorBox) {
     EXPECT_EQ(readFile(target), before);
   }
   EXPECT_EQ(readFile(store), history);
+#ifndef _WIN32
   EXPECT_TRUE(QFileInfo(link).isSymLink());
+#endif
 }
 
 }  // namespace norvik::test

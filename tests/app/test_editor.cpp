@@ -190,7 +190,7 @@ TEST_F(EditorTest, AWriteThatFailsNamesTheFileAndKeepsTheDialogAndItsRowsForAnot
     bool modify;
     QString reason;
   } const cases[] = {
-      {"create, folder missing", false, systemReason(ENOENT)},
+      {"create, folder missing", false, fileReason(ENOENT, win32::pathNotFound)},
       {"modify, a folder in the file's place", true, QString()},
   };
   for (const Case& c : cases) {
@@ -219,7 +219,8 @@ TEST_F(EditorTest, AWriteThatFailsNamesTheFileAndKeepsTheDialogAndItsRowsForAnot
     key->spbtn->click();
     // The error alone: no success, no rebuild (whose missing-folder box would come too).
     ASSERT_EQ(boxes->titles(), QStringList({applicationTitle}));
-    EXPECT_TRUE(boxes->seen[0].text.startsWith("Cannot create file \"" + path + "\". "))
+    EXPECT_TRUE(boxes->seen[0].text.startsWith("Cannot create file \"" +
+                                               QDir::toNativeSeparators(path) + "\". "))
         << boxes->seen[0].text.toStdString();
     if (!c.reason.isEmpty()) {
       EXPECT_TRUE(boxes->seen[0].text.endsWith(c.reason));

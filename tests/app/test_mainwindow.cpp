@@ -444,7 +444,8 @@ TEST(Exit, ClosingTheMainWindowDuringAScanLeavesNoCopyOfAHistoryBehind) {
   FakeHome home;
   QTemporaryDir tmp, runtime;
   // A million rows, so the scan is still reading when the window closes.
-  makeLargeHistory(home.configPath() + "/google-chrome/Default/History", 1000000, "A page title");
+  makeLargeHistory(storePlaces(home.path(), home.configPath()).chrome + "Default/History", 1000000,
+                   "A page title");
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("TMPDIR", tmp.path());
   env.insert("XDG_RUNTIME_DIR", runtime.path());  // else Qt makes one in TMPDIR
@@ -457,7 +458,7 @@ TEST(Exit, ClosingTheMainWindowDuringAScanLeavesNoCopyOfAHistoryBehind) {
 TEST(Exit, ASignalDuringAScanEndsTheProgramByThatSignalAndLeavesNoCopyBehind) {
   // The store has a journal beside it, so the scan reads a private copy of it.
   FakeHome home;
-  const QString history = home.configPath() + "/google-chrome/Default/History";
+  const QString history = storePlaces(home.path(), home.configPath()).chrome + "Default/History";
   makeLargeHistory(history, 1000000, "A page title");
   writeFile(history + "-journal", "");
   // Once as soon as the copy is begun, once while it is read, nameless.
@@ -512,7 +513,7 @@ TEST(Exit, ASignalDuringAScanEndsTheProgramByThatSignalAndLeavesNoCopyBehind) {
 TEST_F(WindowsTest, AStoreCutShortByMemoryIsNamedInAWarningOnceTheScanIsDone) {
   // The records run out of memory part-way through the first store: the scan goes on, and
   // once it is done a warning names that store alone. A damaged store is not named.
-  const QString chrome = home->configPath() + "/google-chrome/";
+  const QString chrome = storePlaces(home->path(), home->configPath()).chrome + "";
   makeLargeHistory(chrome + "Default/History", 2000, "kw title");
   writeFile(chrome + "Profile 1/History", QByteArray(8192, 'x'));  // no database
   boxes->then(ModalAnswers::click(QMessageBox::Ok));
@@ -528,7 +529,7 @@ TEST_F(WindowsTest, AStoreCutShortByMemoryIsNamedInAWarningOnceTheScanIsDone) {
   expectBox(boxes->seen[0], "History read in part",
             "The memory ran out while these browser histories were read: only the matches found "
             "before are listed.\n" +
-                chrome + "Default/History",
+                QDir::toNativeSeparators(chrome + "Default/History"),
             QMessageBox::Warning, QMessageBox::Ok);
   EXPECT_TRUE(main->btnscan->isVisible());
 }

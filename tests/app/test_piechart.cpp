@@ -187,7 +187,7 @@ TEST_F(PieChartTest, EachSliceIsPaintedWhereItsArcLies) {
     for (int i = 0; i < arcs.size(); ++i) {
       if (arcs[i].span < 2) continue;  // too thin to sample away from its edges
       const QPointF inside =
-          pointAt(pie.center(), pie.width() / 2, arcs[i].start + arcs[i].span / 2, 0.6);
+          pointAt(pie.center(), pie.width() / 2, arcs[i].start + arcs[i].span / 2, 0.85);
       EXPECT_EQ(image.pixelColor(inside.toPoint()), colours[i]) << i;
       EXPECT_EQ(chart.sliceAt(inside), i);
     }

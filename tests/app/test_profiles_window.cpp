@@ -118,7 +118,8 @@ TEST_F(FormShowTest, AMissingFolderIsReportedWithTheDownloadSite) {
   EXPECT_FALSE(box.hadOwner);
   EXPECT_TRUE(box.text.contains(QString::fromUtf8(settings::downloadUrl)))
       << box.text.toStdString();
-  EXPECT_TRUE(box.text.contains(dir.path() + "/Profiles"));
+  EXPECT_TRUE(box.text.contains(QDir::toNativeSeparators(dir.path() + "/Profiles")))
+      << box.text.toStdString();
   EXPECT_EQ(windows->lstprof->topLevelItemCount(), 0);
   EXPECT_FALSE(QFileInfo::exists(dir.path() + "/Profiles"));  // not created
 

@@ -451,7 +451,8 @@ TEST_F(WindowsTest, AFoldedGroupIsUnfoldedWhenRowsArriveInIt) {
   writeProfile("P", {"kw"});
   main->refreshProfiles();
   clickProfile("P");
-  writeFile(home->path() + "/.opera/global_history.dat", "Opera kw\nhttp://o.example/kw\n1\n");
+  writeFile(storePlaces(home->path(), home->configPath()).opera + "global_history.dat",
+            "Opera kw\nhttp://o.example/kw\n1\n");
   TResultView& view = *main->lstresult;
   const auto fold = [&](int slot) {
     const QModelIndex group = main->resultModel->groupIndex(slot);

@@ -6,12 +6,15 @@
 #include <qpa/qwindowsysteminterface.h>
 #include <QBuffer>
 #include <QCheckBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QWindow>
+
+#include <cerrno>
 
 #include "AppTest.h"
 #include "app/UntAbout.h"
@@ -89,15 +92,15 @@ class ScanTest : public WindowsTest {
  protected:
   // Stores of the three kinds the scan reads here, in the fake home.
   void makeStores() {
-    makeChromiumHistory(home->configPath() + "/google-chrome/Default/History",
+    makeChromiumHistory(storePlaces(home->path(), home->configPath()).chrome + "Default/History",
                         {{"https://news.example/today", "Today's news"},
                          {"https://weather.example/", "Weather in Oslo"},
                          {"https://shop.example/cart", "Shop with news"},
                          {"https://plain.example/", "Nothing here"}});
     makeFirefoxPlaces(
-        home->path() + "/.mozilla/firefox/abc.default/places.sqlite",
+        storePlaces(home->path(), home->configPath()).firefox + "abc.default/places.sqlite",
         {{"https://news.mozilla.example/", "Firefox"}, {"https://x.example/", "WEATHER"}});
-    writeFile(home->path() + "/.opera/global_history.dat",
+    writeFile(storePlaces(home->path(), home->configPath()).opera + "global_history.dat",
               "Opera news\nhttp://opera.example/news\n1360000000\n-1\n");
   }
 };
@@ -145,7 +148,7 @@ TEST_F(ScanTest, AnsweringNoEndsNoBrowserAndStartsNothing) {
 // duplicates removed or not.
 TEST_F(ScanTest, AScanShowsAndExportsWhatItsRecordsLoadedFromADumpFileShowAndExport) {
   makeStores();
-  makeChromiumHistory(home->configPath() + "/google-chrome/Profile 1/History",
+  makeChromiumHistory(storePlaces(home->path(), home->configPath()).chrome + "Profile 1/History",
                       {{"https://news.example/today", "Today's news"},  // as in Default
                        {"https://a.example/x;y", "News; sport"},
                        {"https://b.example/caf\xC3\xA9", "Caf\xC3\xA9 news \xE2\x82\xAC"},
@@ -297,8 +300,8 @@ TEST_F(ScanTest, WhatTheUserDoesDuringTheWaitIsDropped) {
 }
 
 TEST_F(ScanTest, StopAsksAndShowsScanAtOnceAndTheStoppedScanListsNothing) {
-  makeLargeHistory(home->configPath() + "/google-chrome/Default/History", 1000000,
-                   "A page about kw");
+  makeLargeHistory(storePlaces(home->path(), home->configPath()).chrome + "Default/History",
+                   1000000, "A page about kw");
   writeProfile("P", {"kw"});
   main->refreshProfiles();
   clickProfile("P");
@@ -345,8 +348,10 @@ TEST_F(ScanTest, AScanThatCanCopyNoHistorySaysSoOnce) {
   // says so once, with the temporary folder and the reason. The Opera file needs no copy.
   makeStores();
   // A journal beside each history database: it is copied, not read in place.
-  writeFile(home->configPath() + "/google-chrome/Default/History-journal", "");
-  writeFile(home->path() + "/.mozilla/firefox/abc.default/places.sqlite-journal", "");
+  writeFile(storePlaces(home->path(), home->configPath()).chrome + "Default/History-journal", "");
+  writeFile(
+      storePlaces(home->path(), home->configPath()).firefox + "abc.default/places.sqlite-journal",
+      "");
   writeProfile("News", {"news"});
   main->refreshProfiles();
   clickProfile("News");
@@ -354,7 +359,7 @@ TEST_F(ScanTest, AScanThatCanCopyNoHistorySaysSoOnce) {
   for (const bool tempMissing : {true, false}) {
     SCOPED_TRACE(tempMissing ? "no temporary folder" : "a temporary folder");
     const QString temp = tmp.path() + (tempMissing ? "/missing" : "");
-    const ScopedEnv tmpdir("TMPDIR", temp.toUtf8().constData());
+    const ScopedTemporaryFolder tmpdir(temp);
     boxes->seen.clear();
     boxes->then(ModalAnswers::click(QMessageBox::Yes));
     if (tempMissing) boxes->then(ModalAnswers::click(QMessageBox::Ok));
@@ -370,13 +375,14 @@ TEST_F(ScanTest, AScanThatCanCopyNoHistorySaysSoOnce) {
     expectBox(boxes->seen[1], "No history read",
               "Not one browser history could be read: no private copy of a history file can be "
               "made in the temporary folder \"" +
-                  temp + "\".\nNo such file or directory",
+                  QDir::toNativeSeparators(temp) + "\".\n" +
+                  fileReason(ENOENT, win32::fileNotFound),
               QMessageBox::Warning, QMessageBox::Ok);
   }
 }
 
 TEST_F(ScanTest, TheWholeJobInTheWindow) {
-  makeChromiumHistory(home->configPath() + "/google-chrome/Default/History",
+  makeChromiumHistory(storePlaces(home->path(), home->configPath()).chrome + "Default/History",
                       {{"https://weather.example/oslo", "Oslo weather"},
                        {"https://news.example/", "News of the day"}});
   TFrmKey* key = main->FrmKey;

@@ -94,13 +94,13 @@ TEST(WindowProgram, AnswersHelpAndVersionWithoutOpeningAWindow) {
   QTemporaryDir home;
   const ProgramRun version = runNorvik({"--version"}, home.path());
   EXPECT_EQ(version.exitCode, 0);
-  EXPECT_EQ(version.out, QByteArray("norvik " NORVIK_TEST_VERSION "\n"));
+  EXPECT_EQ(version.out, consoleLines("norvik " NORVIK_TEST_VERSION "\n"));
   EXPECT_TRUE(version.err.isEmpty()) << version.err.toStdString();
 
   const ProgramRun help = runNorvik({"--help"}, home.path());
   EXPECT_EQ(help.exitCode, 0);
-  EXPECT_EQ(help.out, helpText().toUtf8());
-  EXPECT_TRUE(help.out.startsWith("Usage: norvik [--help | --version]\n"));
+  EXPECT_EQ(help.out, consoleLines(helpText().toUtf8()));
+  EXPECT_TRUE(help.out.startsWith(consoleLines("Usage: norvik [--help | --version]\n")));
   EXPECT_TRUE(help.out.contains("~/.local/share/norvik/Profiles"));
   EXPECT_TRUE(help.err.isEmpty()) << help.err.toStdString();
   // Nothing was made in the home.
@@ -122,7 +122,8 @@ TEST(WindowProgram, RefusesWhatItDoesNotTakeWithStatusTwo) {
     const ProgramRun r = runNorvik(c.arguments, home.path());
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(r.out.isEmpty());
-    EXPECT_EQ(r.err, QByteArray(c.message) + "Try 'norvik --help' for more information.\n");
+    EXPECT_EQ(r.err,
+              consoleLines(QByteArray(c.message) + "Try 'norvik --help' for more information.\n"));
   }
 }
 
@@ -131,7 +132,7 @@ TEST(WindowProgram, QtsOwnOptionsGoToQtAndTheRestIsCheckedAfter) {
   // -platform is Qt's, and names a platform that works here.
   const ProgramRun version = runNorvik({"-platform", "offscreen", "--version"}, home.path());
   EXPECT_EQ(version.exitCode, 0);
-  EXPECT_EQ(version.out, QByteArray("norvik " NORVIK_TEST_VERSION "\n"));
+  EXPECT_EQ(version.out, consoleLines("norvik " NORVIK_TEST_VERSION "\n"));
   const ProgramRun bad = runNorvik({"-platform", "offscreen", "--bogus"}, home.path());
   EXPECT_EQ(bad.exitCode, 2);
   EXPECT_TRUE(bad.err.contains("norvik: Unknown option 'bogus'.")) << bad.err.toStdString();
@@ -142,6 +143,9 @@ TEST(WindowProgram, QtsOwnOptionsGoToQtAndTheRestIsCheckedAfter) {
 class InstalledWindow : public ::testing::Test {
  protected:
   void SetUp() override {
+#ifdef _WIN32
+    GTEST_SKIP() << "the Windows program takes its profiles from beside itself alone";
+#endif
     makeDir(prefix.path() + "/bin");
     const QString samples = installedSampleProfiles(prefix.path() + "/bin");
     makeDir(samples);
@@ -159,7 +163,9 @@ class InstalledWindow : public ::testing::Test {
     const QString program = prefix.path() + "/bin";
     return findProfilesFolder(program, installedSampleProfiles(program));
   }
-  void TearDown() override { windows.reset(); }
+  void TearDown() override {
+    windows.reset();
+  }
   QTemporaryDir prefix;
   FakeHome home;
   ScopedEnv noXdgData{"XDG_DATA_HOME", nullptr};

@@ -227,12 +227,12 @@ TEST_F(ConsoleScanner, VersionIsTheProjectsAndScansNothing) {
     SCOPED_TRACE(args.join(' ').toStdString());
     const Result r = runScanner(args);
     EXPECT_EQ(r.exitCode, 0);
-    EXPECT_EQ(r.out, QByteArray("norvik-scan " NORVIK_TEST_VERSION "\n"));
+    EXPECT_EQ(r.out, consoleLines("norvik-scan " NORVIK_TEST_VERSION "\n"));
     EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
   }
   const Result help = runScanner({"--help"});
-  EXPECT_TRUE(help.out.contains("\n       norvik-scan --help | --version\n"));
-  EXPECT_TRUE(help.out.contains("\n  --version             show the version\n"));
+  EXPECT_TRUE(help.out.contains(consoleLines("\n       norvik-scan --help | --version\n")));
+  EXPECT_TRUE(help.out.contains(consoleLines("\n  --version             show the version\n")));
   // An option it does not know still fails, --version or not.
   EXPECT_EQ(runScanner({"--version", "--bogus"}).exitCode, 2);
 }

@@ -17,6 +17,7 @@
 
 #include <sqlite3.h>
 
+#include "platform/platform.h"
 #include "scan/ScanTestSupport.h"
 #include "support/Printers.h"
 #include "support/TestSupport.h"
@@ -147,7 +148,7 @@ QStringList storeValues(const QString& store, const QString& url) {
 class ScanFormats : public ::testing::Test {
  protected:
   void SetUp() override {
-    const QString chrome = home.configPath() + "/google-chrome/";
+    const QString chrome = storePlaces(home.path(), home.configPath()).chrome + "";
     defaultHistory = chrome + "Default/History";
     makeChromiumHistory(defaultHistory, {{"http://news.example/tv", "TV news; today"},
                                          {"http://radio.example/", "Radio, \"live\"\r\nand TV"},
@@ -160,7 +161,8 @@ class ScanFormats : public ::testing::Test {
     }
     makeChromiumHistory(chrome + "Profile 1/History",
                         {{"http://news.example/tv", "TV news; today"}});
-    places = home.path() + "/.mozilla/firefox/abcd.default-release/places.sqlite";
+    places =
+        storePlaces(home.path(), home.configPath()).firefox + "abcd.default-release/places.sqlite";
     makeFirefoxPlaces(places,
                       {{"http://ff.example/tv", QString::fromUtf16(u"Caf\u00E9 TV").toUtf8()},
                        {"http://ff.example/bookmark-tv", "Bookmarked TV"}});
@@ -171,7 +173,7 @@ class ScanFormats : public ::testing::Test {
           "WHERE id = 1");
       db.exec("UPDATE moz_places SET visit_count = 0, last_visit_date = NULL WHERE id = 2");
     }
-    writeFile(home.path() + "/.opera/global_history.dat",
+    writeFile(storePlaces(home.path(), home.configPath()).opera + "global_history.dat",
               "Opera TV page\nhttp://opera.example/\n1370000000\n-1\n");
   }
   FakeHome home;
@@ -197,22 +199,29 @@ TEST_F(ScanFormats, CsvAndJsonLinesGiveTheSameRowsWithTheStoresOwnValues) {
   // One row per dump line, with the entry's own texts.
   const QList<QByteArray> lines = dump.out.split('\n');
   ASSERT_EQ(qsizetype(csvRows.size()), lines.size() - 1);
-  const QString opera = home.path() + "/.opera/global_history.dat";
+  // The stores as the system names them; Opera's profile is the folder of its history
+  // (".opera", "Opera" on Windows).
+  const QString operaFolder = storePlaces(home.path(), home.configPath()).opera;
+  const QString opera = QDir::toNativeSeparators(operaFolder + "global_history.dat");
+  const QString chromeDefault = QDir::toNativeSeparators(defaultHistory);
+  const QString chromeProfile1 = QDir::toNativeSeparators(
+      storePlaces(home.path(), home.configPath()).chrome + "Profile 1/History");
+  const QString firefox = QDir::toNativeSeparators(places);
   const QList<QStringList> expected = {
       {"tv", "TV news; today", "http://news.example/tv", "Google Chrome", "0", "4",
-       "2025-12-23T21:46:40Z", "Default", defaultHistory},
+       "2025-12-23T21:46:40Z", "Default", chromeDefault},
       {"tv", "Radio, \"live\"\r\nand TV", "http://radio.example/", "Google Chrome", "0", "9",
-       "2022-06-18T04:26:40Z", "Default", defaultHistory},
+       "2022-06-18T04:26:40Z", "Default", chromeDefault},
       {"tv", "TV never visited", "http://never.example/tv", "Google Chrome", "0", "0", "",
-       "Default", defaultHistory},
+       "Default", chromeDefault},
       {"tv", "TV news; today", "http://news.example/tv", "Google Chrome", "0", "1",
-       "2022-06-18T04:26:40Z", "Profile 1", home.configPath() + "/google-chrome/Profile 1/History"},
+       "2022-06-18T04:26:40Z", "Profile 1", chromeProfile1},
       {"tv", QString::fromUtf16(u"Caf\u00E9 TV"), "http://ff.example/tv", "Firefox", "1", "2",
-       "2026-12-20T21:12:27Z", "abcd.default-release", places},
+       "2026-12-20T21:12:27Z", "abcd.default-release", firefox},
       {"tv", "Bookmarked TV", "http://ff.example/bookmark-tv", "Firefox", "1", "0", "",
-       "abcd.default-release", places},
+       "abcd.default-release", firefox},
       {"tv", "Opera TV page", "http://opera.example/", "Opera", "2", "", "2013-05-31T11:33:20Z",
-       ".opera", opera},
+       QDir(operaFolder).dirName(), opera},
   };
   EXPECT_EQ(csvRows, expected);
 
@@ -257,7 +266,10 @@ TEST_F(ScanFormats, ARangeOfVisitsKeepsTheEntriesLastVisitedInIt) {
   EXPECT_EQ(runScanner({"--since", "2099-01-01", "tv"}).out, "");
   // The dump lines of a range are those of its entries.
   const Result dump = runScanner({"--since", "2026-01-01", "tv"});
-  EXPECT_EQ(dump.out.toStdString(), "tv;Caf\xC3\xA9 TV;http://ff.example/tv;1\r\n");
+  // A dump file is in the system's code page (Windows-1252 in the Windows tests).
+  EXPECT_EQ(dump.out.toStdString(),
+            std::string(platform::ansiIsUtf8() ? "tv;Caf\xC3\xA9" : "tv;Caf\xE9") +
+                " TV;http://ff.example/tv;1\r\n");
 }
 
 TEST_F(ScanFormats, ABadDateOrFormatExitsWithTwo) {
@@ -309,6 +321,9 @@ TEST_F(ScanFormats, OutputAndDuplicateRemovalWorkInEveryFormat) {
 }
 
 TEST_F(ScanFormats, AnotherHomeGivesWhatThatHomeAsHomeGives) {
+#ifdef _WIN32
+  GTEST_SKIP() << "HOME names the current home on POSIX alone; Windows' is its shell folders";
+#endif
   FakeHome other;  // the current home now, without a history
   QProcessEnvironment asHome = utcEnvironment();
   asHome.insert("HOME", home.path());
@@ -356,7 +371,16 @@ TEST_F(ScanFormats, AWindowsUserFolderIsSearchedAsOnItsDisk) {
   const QList<QStringList> rows = parseJsonLines(json.out);
   ASSERT_EQ(rows.size(), 3);
   EXPECT_EQ(rows[1][7], "x.default");
-  EXPECT_EQ(rows[1][8], user + "/AppData/Roaming/Mozilla/Firefox/Profiles/x.default/places.sqlite");
+  // The store as the system names it; a Windows disk is blind to letter case.
+#ifdef _WIN32
+  const Qt::CaseSensitivity diskCase = Qt::CaseInsensitive;
+#else
+  const Qt::CaseSensitivity diskCase = Qt::CaseSensitive;
+#endif
+  const QString firefox = QDir::toNativeSeparators(
+      user + "/AppData/Roaming/Mozilla/Firefox/Profiles/x.default/places.sqlite");
+  EXPECT_EQ(rows[1][8].compare(firefox, diskCase), 0)
+      << u8(rows[1][8]) << " is not " << u8(firefox);
   const Result list = runScanner({"--home", user, "--list-sources"});
   EXPECT_EQ(list.out.count('\n'), 3);
   // Nothing was written below the folder.

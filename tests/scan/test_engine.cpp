@@ -121,7 +121,7 @@ void makeHistoryDamagedPartWay(const QString& path, int rows) {
 
 TEST(ScanEngine, AStoreCutShortPartWayTellsItsProgressThenTheCutThenTheReset) {
   FakeHome home;
-  const QString chrome = home.configPath() + "/google-chrome/";
+  const QString chrome = storePlaces(home.path(), home.configPath()).chrome + "";
   const QString damaged = chrome + "Default/History";
   makeHistoryDamagedPartWay(damaged, 200);
   makeChromiumHistory(chrome + "Profile 1/History", {{"http://kw/1", "a"}, {"http://kw/2", "b"}});
@@ -143,13 +143,14 @@ TEST(ScanEngine, AStoreCutShortPartWayTellsItsProgressThenTheCutThenTheReset) {
   ASSERT_TRUE(r.log[0].startsWith("max "));
   EXPECT_GE(r.log[0].mid(4).toInt(), damagedRecords);
   EXPECT_EQ(r.log[1], QStringLiteral("step %1").arg(damagedRecords));
-  EXPECT_EQ(r.log[2], "cut short " + damaged + ": database disk image is malformed");
+  EXPECT_EQ(r.log[2], "cut short " + QDir::toNativeSeparators(damaged) +
+                          ": database disk image is malformed");
   EXPECT_EQ(r.log.mid(3), QStringList({"reset", "max 2", "step 2", "reset"}));
 }
 
 TEST(ScanEngine, AStopEndsTheScanAtTheNextCheckWithNothingToldAfterIt) {
   FakeHome home;
-  const QString chrome = home.configPath() + "/google-chrome/";
+  const QString chrome = storePlaces(home.path(), home.configPath()).chrome + "";
   // Every odd row holds the keyword, every even one not.
   makeNumberedChromiumHistory(
       chrome + "Default/History", 50,
@@ -174,7 +175,7 @@ TEST(ScanEngine, AStopEndsTheScanAtTheNextCheckWithNothingToldAfterIt) {
 
 TEST(ScanEngine, SourcesAreReadInTheOrderGivenAndTheNamesComeFromWhereTheyAreSet) {
   FakeHome home;
-  const QString chrome = home.configPath() + "/google-chrome/";
+  const QString chrome = storePlaces(home.path(), home.configPath()).chrome + "";
   makeChromiumHistory(chrome + "Default/History", {{"http://kw/chrome", "c"}});
   QBuffer out;
   out.open(QIODevice::WriteOnly);
@@ -195,7 +196,7 @@ TEST(ScanEngine, SourcesAreReadInTheOrderGivenAndTheNamesComeFromWhereTheyAreSet
 #ifndef _WIN32  // a FIFO
 TEST(ScanEngine, AStoreThatCannotBeReadAtAllIsToldOnceAsNoneCopied) {
   FakeHome home;
-  const QString store = home.configPath() + "/google-chrome/Default/History";
+  const QString store = storePlaces(home.path(), home.configPath()).chrome + "Default/History";
   QDir().mkpath(QFileInfo(store).path());
   ASSERT_EQ(::mkfifo(store.toUtf8().constData(), 0600), 0);  // found, and never read
   const EngineRun r = runEngine({"kw"});

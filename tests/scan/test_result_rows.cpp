@@ -18,6 +18,7 @@
 using namespace norvik;
 using test::FakeHome;
 using test::FakeTarget;
+using test::storePlaces;
 using test::TestJob;
 
 namespace {
@@ -210,7 +211,7 @@ TEST(ResultRows, ABatchKeepsWhatItsRowsPointIntoWhenTheirJobHasGone) {
 
 TEST(ResultRows, AScanShowsWhatItsRecordTextShowsOnTheFixtureStores) {
   FakeHome home;
-  const QString chrome = home.configPath() + "/google-chrome/Default/";
+  const QString chrome = storePlaces(home.path(), home.configPath()).chrome + "Default/";
   test::makeChromiumHistory(chrome + "History",
                             {{"http://a.example/news;1", "News; today"},
                              {"http://a.example/news;1", "News; today"},  // the same entry twice
@@ -223,16 +224,17 @@ TEST(ResultRows, AScanShowsWhatItsRecordTextShowsOnTheFixtureStores) {
   test::makeHistoryIndex(
       chrome + "History Index 2013-01",
       {{"http://h.example/news", "Indexed news"}, {"http://a.example/news;1", "News; today"}});
-  test::makeFirefoxPlaces(home.path() + "/.mozilla/firefox/p.default/places.sqlite",
-                          {{"http://ff.example/news", "Firefox news"},
-                           {"http://a.example/news;1", "News; today"},
-                           {"http://ff.example/news", "Firefox news"}});
+  test::makeFirefoxPlaces(
+      storePlaces(home.path(), home.configPath()).firefox + "p.default/places.sqlite",
+      {{"http://ff.example/news", "Firefox news"},
+       {"http://a.example/news;1", "News; today"},
+       {"http://ff.example/news", "Firefox news"}});
   // Opera's history in UTF-16 with a lone surrogate in a title.
   QString opera = QString("Opera ") + QChar(0xDC01) + " news\nhttp://op.example/news\n1\n" +
                   "Opera sport\nhttp://op.example/sport\n1\n";
   QByteArray utf16("\xFF\xFE", 2);
   utf16.append(reinterpret_cast<const char*>(opera.utf16()), opera.size() * 2);
-  test::writeFile(home.path() + "/.opera/global_history.dat", utf16);
+  test::writeFile(storePlaces(home.path(), home.configPath()).opera + "global_history.dat", utf16);
 
   // "news" twice: its lines are equal lines. "ie;" has its ";" escaped in every line.
   const QString keys =
@@ -256,7 +258,7 @@ TEST(ResultRows, AScanShowsWhatItsRecordTextShowsOnALargeHome) {
   FakeHome home;
   // 200,000 rows with many repeated entries, ";" in addresses, non-ASCII titles.
   test::makeNumberedChromiumHistory(
-      home.configPath() + "/google-chrome/Default/History", 200000,
+      storePlaces(home.path(), home.configPath()).chrome + "Default/History", 200000,
       "'http://site' || (i % 3000) || '.example/p;' || (i % 7)",
       "CASE i % 4 WHEN 0 THEN 'Caf' || char(233) || ' news ' || (i % 50) WHEN 1 THEN 'Weather "
       "and sport' WHEN 2 THEN 'news; page ' || (i % 900) ELSE 'Other ' || (i % 13) END");
@@ -269,7 +271,7 @@ TEST(ResultRows, AScanShowsWhatItsRecordTextShowsOnALargeHome) {
 
 TEST(ResultRows, AScanStoppedBeforeItsDisplayShowsNoRows) {
   FakeHome home;
-  test::makeChromiumHistory(home.configPath() + "/google-chrome/Default/History",
+  test::makeChromiumHistory(storePlaces(home.path(), home.configPath()).chrome + "Default/History",
                             {{"http://a/news", "News"}, {"http://b/news", "More news"}});
   FakeTarget target;
   TestJob job(&target);
@@ -289,8 +291,9 @@ TEST(ResultRows, AScanStoppedBeforeItsDisplayShowsNoRows) {
 
 TEST(ResultRows, AStopDuringTheDisplayOfAScanKeepsTheRowsSoFar) {
   FakeHome home;
-  test::makeNumberedChromiumHistory(home.configPath() + "/google-chrome/Default/History", 5000,
-                                    "'http://site.example/news/' || i", "'Page ' || i");
+  test::makeNumberedChromiumHistory(
+      storePlaces(home.path(), home.configPath()).chrome + "Default/History", 5000,
+      "'http://site.example/news/' || i", "'Page ' || i");
   FakeTarget whole;
   TestJob all(&whole);
   all.setStrKey("news\r\nsite\r\n");

@@ -976,6 +976,9 @@ TEST_F(SqliteSources, AStoreWrittenWhileItIsReadInPlaceKeepsTheRecordsOfTheRowsR
   // A program writes the store while it is read where it lies (here it raises the change
   // counter, as each of SQLite's write transactions does, once the bar has its maximum).
   // What was read before stays; nothing read after it is taken, whatever it would be.
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows reads every store from a private copy, never where it lies";
+#endif
   const QString path = chrome() + "Default/History";
   makeNumberedChromiumHistory(path, 200000, "'http://site.example/page/' || i",
                               "'A page title ' || printf('%.200c', 'x')");

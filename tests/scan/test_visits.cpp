@@ -117,7 +117,7 @@ TEST(Visits, StoreTimesBecomeMillisecondsSince1970) {
 
 TEST(Visits, TheEngineHandsEachEntrysStoreValuesProfileAndPathBeforeIt) {
   FakeHome home;
-  const QString chrome = home.configPath() + "/google-chrome/Profile 1/History";
+  const QString chrome = storePlaces(home.path(), home.configPath()).chrome + "Profile 1/History";
   makeChromiumHistory(chrome, {{"http://kw.example/a", "kw a"},
                                {"http://kw.example/b", "kw b"},
                                {"http://other/", "no match"}});
@@ -126,7 +126,8 @@ TEST(Visits, TheEngineHandsEachEntrysStoreValuesProfileAndPathBeforeIt) {
     db.exec("UPDATE urls SET visit_count = 7, last_visit_time = 13411000000123456 WHERE id = 1");
     db.exec("UPDATE urls SET visit_count = 0, last_visit_time = 0 WHERE id = 2");
   }
-  const QString ff = home.path() + "/.mozilla/firefox/ab12.default-release/places.sqlite";
+  const QString ff =
+      storePlaces(home.path(), home.configPath()).firefox + "ab12.default-release/places.sqlite";
   makeFirefoxPlaces(ff, {{"http://kw.example/f", "kw f"}, {"http://kw.example/g", "kw g"}});
   {
     Db db(ff);
@@ -134,47 +135,54 @@ TEST(Visits, TheEngineHandsEachEntrysStoreValuesProfileAndPathBeforeIt) {
         "UPDATE moz_places SET visit_count = 3, last_visit_date = 1797801147654321 WHERE id = 1");
     db.exec("UPDATE moz_places SET visit_count = NULL, last_visit_date = NULL WHERE id = 2");
   }
-  writeFile(home.path() + "/.opera/global_history.dat",
+  writeFile(storePlaces(home.path(), home.configPath()).opera + "global_history.dat",
             "Opera kw\nhttp://opera.example/\n1370000000\n-1\nOld kw\nhttp://old.example/\n"
             "not a time\n-1\n");
 
   int withoutDetails = -1;
   const QStringList got = scanDetails({"kw"}, nullptr, &withoutDetails);
   EXPECT_EQ(withoutDetails, 0);
-  const QString opera = home.path() + "/.opera/global_history.dat";
+  const QString operaFolder = storePlaces(home.path(), home.configPath()).opera;
+  const QString opera = QDir::toNativeSeparators(operaFolder + "global_history.dat");
+  // The profile of Opera's history is the folder it lies in (".opera", "Opera" on Windows).
+  const QString operaProfile = QDir(operaFolder).dirName();
+  const QString chromePath = QDir::toNativeSeparators(chrome),
+                ffPath = QDir::toNativeSeparators(ff);
   // 13411000000123456 µs since 1601 is 1766526400123 ms since 1970.
   const QStringList expected = {
       "kw|kw a|7|" + QString::number((13411000000123456LL - chromiumEpochUs) / 1000) +
-          "|Profile 1|" + chrome,
-      "kw|kw b|0|-|Profile 1|" + chrome,
-      "kw|kw f|3|1797801147654|ab12.default-release|" + ff,
-      "kw|kw g|-|-|ab12.default-release|" + ff,
-      "kw|Opera kw|-|1370000000000|.opera|" + opera,
-      "kw|Old kw|-|-|.opera|" + opera,
+          "|Profile 1|" + chromePath,
+      "kw|kw b|0|-|Profile 1|" + chromePath,
+      "kw|kw f|3|1797801147654|ab12.default-release|" + ffPath,
+      "kw|kw g|-|-|ab12.default-release|" + ffPath,
+      "kw|Opera kw|-|1370000000000|" + operaProfile + "|" + opera,
+      "kw|Old kw|-|-|" + operaProfile + "|" + opera,
   };
   EXPECT_EQ(got, expected);
 }
 
 TEST(Visits, AStoreWithoutTheVisitColumnsStillGivesItsEntries) {
   FakeHome home;
-  const QString path = home.configPath() + "/google-chrome/Default/History";
+  const QString path = storePlaces(home.path(), home.configPath()).chrome + "Default/History";
   {
     Db db(path);
     db.exec("CREATE TABLE urls(id INTEGER PRIMARY KEY, url LONGVARCHAR, title LONGVARCHAR)");
     db.exec("INSERT INTO urls(url, title) VALUES('http://kw/1', 'one'), ('http://kw/2', 'two')");
   }
-  const QString index = home.configPath() + "/google-chrome/Default/History Index 2013-05";
+  const QString index =
+      storePlaces(home.path(), home.configPath()).chrome + "Default/History Index 2013-05";
   makeHistoryIndex(index, {{"http://kw/3", "three"}});
   EXPECT_EQ(scanDetails({"kw"}),
-            QStringList({"kw|one|-|-|Default|" + path, "kw|two|-|-|Default|" + path,
-                         "kw|three|-|-|Default|" + index}));
+            QStringList({"kw|one|-|-|Default|" + QDir::toNativeSeparators(path),
+                         "kw|two|-|-|Default|" + QDir::toNativeSeparators(path),
+                         "kw|three|-|-|Default|" + QDir::toNativeSeparators(index)}));
 }
 
 TEST(Visits, ALargeStoreReadInChunksKeepsEveryRowsOwnValues) {
   // Past the size at which a store is stepped in chunks on two connections, and past a
   // batch, so rows held before the count and rows after it both keep their own values.
   FakeHome home;
-  const QString path = home.configPath() + "/google-chrome/Default/History";
+  const QString path = storePlaces(home.path(), home.configPath()).chrome + "Default/History";
   const int rows = int(ScanEngine::splitRowids) + 5000;
   makeNumberedChromiumHistory(path, rows, "'http://site.example/' || i",
                               "CASE WHEN i % 997 = 0 THEN 'kw ' || i ELSE 'page' END");
@@ -188,8 +196,8 @@ TEST(Visits, ALargeStoreReadInChunksKeepsEveryRowsOwnValues) {
   for (int n = 1; n <= rows / 997; ++n) {
     const qint64 id = n * 997;
     const qint64 ms = (13300000000000000LL + id * 1000 - chromiumEpochUs) / 1000;
-    EXPECT_EQ(got[n - 1],
-              QStringLiteral("kw|kw %1|%2|%3|Default|").arg(id).arg(id * 3).arg(ms) + path);
+    EXPECT_EQ(got[n - 1], QStringLiteral("kw|kw %1|%2|%3|Default|").arg(id).arg(id * 3).arg(ms) +
+                              QDir::toNativeSeparators(path));
   }
 }
 
@@ -400,6 +408,9 @@ TEST(VisitRange, DatesAndTimesParseToTheirFirstOrLastInstant) {
 
 TEST(VisitRange, AMidnightTheClocksSkipStandsForTheStartOfThatDay) {
   // Chile's clocks go from 2026-09-05 24:00 (UTC-4) to 2026-09-06 01:00 (UTC-3).
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows' C run-time takes no zone rules from TZ, only a name and offset";
+#endif
   if (!QFile::exists("/usr/share/zoneinfo/America/Santiago")) GTEST_SKIP() << "no zone data";
   const ScopedEnv tz("TZ", "America/Santiago");
   tzset();
@@ -412,7 +423,7 @@ TEST(VisitRange, AMidnightTheClocksSkipStandsForTheStartOfThatDay) {
 
 TEST(VisitRange, OnlyEntriesLastVisitedInTheRangeGetThrough) {
   FakeHome home;
-  const QString path = home.configPath() + "/google-chrome/Default/History";
+  const QString path = storePlaces(home.path(), home.configPath()).chrome + "Default/History";
   makeChromiumHistory(path, {{"http://kw/early", "early"},
                              {"http://kw/inside", "inside"},
                              {"http://kw/late", "late"},
@@ -458,15 +469,24 @@ TEST(HomeSources, AWindowsUserFolderIsSearchedWithTheDisksOwnLetterCase) {
   const QList<ScanSource> sources = homeSources(home + "/");
   QStringList roots;
   for (const ScanSource& s : sources) roots += s.roots;
-  EXPECT_TRUE(roots.contains(home + "/appdata/Roaming/Mozilla/Firefox/"))
+    // A Windows disk is blind to letter case: there the table's spelling names the same folder.
+#ifdef _WIN32
+  const Qt::CaseSensitivity diskCase = Qt::CaseInsensitive;
+#else
+  const Qt::CaseSensitivity diskCase = Qt::CaseSensitive;
+#endif
+  EXPECT_TRUE(roots.contains(home + "/appdata/Roaming/Mozilla/Firefox/", diskCase))
       << roots.join("\n").toStdString();
-  EXPECT_TRUE(roots.contains(home + "/appdata/local/google/chrome/"));
+  EXPECT_TRUE(roots.contains(home + "/appdata/local/google/chrome/", diskCase));
   // A folder that is not there is named as the table writes it.
-  EXPECT_TRUE(roots.contains(home + "/appdata/local/Microsoft/Edge/User Data/"));
+  EXPECT_TRUE(roots.contains(home + "/appdata/local/Microsoft/Edge/User Data/", diskCase));
   // The Linux places come first, as the current home's do, without the shell's History.
-  QList<ScanSource> linuxPart = sources.mid(0, scanSources().size() - 1);
+  // Ten Windows places follow them.
+  const qsizetype windowsPlaces = 10;
+  QList<ScanSource> linuxPart = sources.mid(0, sources.size() - windowsPlaces);
   EXPECT_EQ(linuxPart.first().roots, QStringList{home + "/.config/google-chrome/"});
   for (const ScanSource& s : sources) EXPECT_NE(s.kind, StoreKind::ieHistory);
+#ifndef _WIN32  // there the current home's places are the shell folders', whatever HOME says
   {
     // With HOME and XDG_CONFIG_HOME at the folder, the current home's places are those.
     const ScopedEnv h("HOME", home.toUtf8().constData());
@@ -479,6 +499,7 @@ TEST(HomeSources, AWindowsUserFolderIsSearchedWithTheDisksOwnLetterCase) {
       EXPECT_EQ(linuxPart[i].roots, native[i].roots);
     }
   }
+#endif
   // Then the Windows places, in the scan's order: Chrome, RockMelt, Dragon, Firefox, Opera,
   // then the added Opera, Chromium, Edge, Brave, Vivaldi.
   QList<int> windowsGroups;

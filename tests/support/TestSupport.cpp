@@ -54,6 +54,15 @@ void setEnv(const char* name, const std::optional<std::string>& value) {
 
 }  // namespace
 
+QByteArray consoleLines(const QByteArray& text) {
+#ifdef _WIN32
+  QByteArray lines = text;
+  return lines.replace("\n", "\r\n");
+#else
+  return text;
+#endif
+}
+
 QString systemReason(int error) {
   return QString::fromLocal8Bit(std::strerror(error));
 }

@@ -116,6 +116,10 @@ QByteArray B(const char (&literal)[N]) {
   return QByteArray(literal, qsizetype(N - 1));
 }
 
+// `text` with its lines ended as a program's console text ends them on this system: "\n" on
+// POSIX, "\r\n" on Windows (the C run-time's text mode).
+QByteArray consoleLines(const QByteArray& text);
+
 // The system's text for an errno value, as a file error gives it.
 QString systemReason(int error);
 
