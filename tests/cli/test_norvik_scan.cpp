@@ -32,6 +32,7 @@
 #endif
 
 #include "cli/ConsoleTarget.h"
+#include "cli/ScannerProcess.h"
 #include "platform/platform.h"
 #include "results/DumpFile.h"
 #include "scan/ScanSources.h"
@@ -44,19 +45,11 @@ using namespace norvik::test;
 
 namespace {
 
-struct Result {
-  int exitCode = -1;
-  QByteArray out, err;
-};
+using Result = ScannerRun;
 
 Result runScanner(const QStringList& args,
                   const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
-  QProcess p;
-  p.setProcessEnvironment(env);
-  p.start(QStringLiteral(NORVIK_SCAN_EXE), args);
-  EXPECT_TRUE(p.waitForFinished(60000));
-  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-  return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
+  return runScannerProcess(args, env);
 }
 
 // This environment with the temporary folder, where the private copies are made, set to

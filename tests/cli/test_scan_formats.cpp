@@ -17,6 +17,7 @@
 
 #include <sqlite3.h>
 
+#include "cli/ScannerProcess.h"
 #include "platform/platform.h"
 #include "scan/ScanTestSupport.h"
 #include "support/Printers.h"
@@ -27,10 +28,7 @@ using namespace norvik::test;
 
 namespace {
 
-struct Result {
-  int exitCode = -1;
-  QByteArray out, err;
-};
+using Result = ScannerRun;
 
 // The scanner in UTC, so that local dates are those of the test.
 QProcessEnvironment utcEnvironment() {
@@ -40,12 +38,7 @@ QProcessEnvironment utcEnvironment() {
 }
 
 Result runScanner(const QStringList& args, const QProcessEnvironment& env = utcEnvironment()) {
-  QProcess p;
-  p.setProcessEnvironment(env);
-  p.start(QStringLiteral(NORVIK_SCAN_EXE), args);
-  EXPECT_TRUE(p.waitForFinished(60000));
-  EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-  return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
+  return runScannerProcess(args, env);
 }
 
 // The records of an RFC 4180 text (CR LF between records), each as its fields.

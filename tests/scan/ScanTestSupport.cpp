@@ -193,6 +193,19 @@ void addChromiumEntries(Db& db, const QList<Entry>& entries) {
   db.exec("COMMIT");
 }
 
+void makeSmallPagedHistory(const QString& path, int rows) {
+  QDir().mkpath(QFileInfo(path).path());
+  Db db(path);
+  db.exec("PRAGMA page_size=" + QByteArray::number(smallPageSize));
+  db.exec("CREATE TABLE urls(id INTEGER PRIMARY KEY, url LONGVARCHAR, title LONGVARCHAR)");
+  db.exec("BEGIN");
+  for (int i = 0; i < rows; ++i)
+    db.insert("INSERT INTO urls(url, title) VALUES(?, ?)",
+              "http://kw.example/" + QByteArray::number(i) + "/" + QByteArray(60, 'p'),
+              "title " + QByteArray::number(i));
+  db.exec("COMMIT");
+}
+
 void makeChromiumHistory(const QString& path, const QList<Entry>& entries) {
   Db db(path);
   db.exec(

@@ -150,6 +150,10 @@ class Db {
 
 // Chromium History: tables urls and visits.
 void makeChromiumHistory(const QString& path, const QList<Entry>& entries);
+// A Chromium History of `rows` rows on pages of smallPageSize bytes, every address holding
+// "kw": a store small enough to spoil page by page.
+constexpr int smallPageSize = 1024;
+void makeSmallPagedHistory(const QString& path, int rows);
 // A Chromium History of `rows` rows numbered i from 1, whose url and title are the SQL
 // expressions given, in terms of i.
 void makeNumberedChromiumHistory(const QString& path, int rows,

@@ -20,21 +20,7 @@ using namespace norvik::test;
 
 namespace {
 
-constexpr int pageSize = 1024;
-
-// A Chromium History of `rows` rows on pages of 1 KiB, every address holding "kw".
-void makeSmallPagedHistory(const QString& path, int rows) {
-  QDir().mkpath(QFileInfo(path).path());
-  Db db(path);
-  db.exec("PRAGMA page_size=1024");
-  db.exec("CREATE TABLE urls(id INTEGER PRIMARY KEY, url LONGVARCHAR, title LONGVARCHAR)");
-  db.exec("BEGIN");
-  for (int i = 0; i < rows; ++i)
-    db.insert("INSERT INTO urls(url, title) VALUES(?, ?)",
-              "http://kw.example/" + QByteArray::number(i) + "/" + QByteArray(60, 'p'),
-              "title " + QByteArray::number(i));
-  db.exec("COMMIT");
-}
+constexpr int pageSize = smallPageSize;
 
 // Overwrites page `page` (from 0) of a store with 0xFF from byte `from` of it on.
 void spoilPage(const QString& path, int page, int from) {

@@ -91,23 +91,12 @@ EngineRun runEngine(
   return r;
 }
 
-constexpr int pageSize = 1024;
+constexpr int pageSize = smallPageSize;
 
 // A Chromium History of `rows` rows on pages of 1 KiB, every address holding "kw", whose last
 // leaf page of rows is spoilt: its rows before that page can be read, the rest cannot.
 void makeHistoryDamagedPartWay(const QString& path, int rows) {
-  {
-    QDir().mkpath(QFileInfo(path).path());
-    Db db(path);
-    db.exec("PRAGMA page_size=1024");
-    db.exec("CREATE TABLE urls(id INTEGER PRIMARY KEY, url LONGVARCHAR, title LONGVARCHAR)");
-    db.exec("BEGIN");
-    for (int i = 0; i < rows; ++i)
-      db.insert("INSERT INTO urls(url, title) VALUES(?, ?)",
-                "http://kw.example/" + QByteArray::number(i) + "/" + QByteArray(60, 'p'),
-                "title " + QByteArray::number(i));
-    db.exec("COMMIT");
-  }
+  makeSmallPagedHistory(path, rows);
   QByteArray bytes = readFile(path);
   int lastLeaf = -1;
   for (int p = 1; p * pageSize < bytes.size(); ++p)
