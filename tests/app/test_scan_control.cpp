@@ -164,14 +164,15 @@ TEST_F(ScanTest, AScanShowsAndExportsWhatItsRecordsLoadedFromADumpFileShowAndExp
   for (const bool duplicates : {false, true}) {
     SCOPED_TRACE(duplicates ? "duplicates removed" : "duplicates kept");
     QBuffer records;
-    records.open(QIODevice::WriteOnly);
+    // Read back too: a dump file the code page cannot hold is written again as UTF-8.
+    records.open(QIODevice::ReadWrite);
     {
       RecordWriter writer(&records, duplicates, RecordWriter::Form::dumpFile);
       TScanThread job(nullptr);
       job.setStrKey(keywords.join("\r\n"));
       job.setRecordSink(&writer);
       job.Execute();
-      ASSERT_TRUE(writer.flush());
+      ASSERT_TRUE(writer.finish());
     }
     writeFile(dumpFile, records.data());
 
