@@ -5,7 +5,14 @@
 #include <cerrno>
 #include <cstdlib>
 
-#ifndef _WIN32
+#ifdef _WIN32
+#include <QDir>
+#include <QRandomGenerator>
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,34 +33,79 @@ OutputFile::~OutputFile() {
 #ifdef _WIN32
 
 QIODevice* OutputFile::device() {
-  return &save_;
+  return &file_;
 }
 
 bool OutputFile::open(const QString& path, TextFileError* error) {
   path_ = path;
-  if (QFileInfo(path).isDir()) {
-    if (error) *error = {path, QString::fromLatin1(folderReason), true};
+  const auto fail = [&](const QString& reason) {
+    if (error) *error = {path, reason, true};
     return false;
+  };
+  const QFileInfo info(path);
+  if (info.isDir()) return fail(QString::fromLatin1(folderReason));
+  // A link is followed: the file it leads to is replaced.
+  target_ =
+      QDir::toNativeSeparators(info.exists() ? info.canonicalFilePath() : info.absoluteFilePath());
+  if (target_.isEmpty()) target_ = QDir::toNativeSeparators(info.absoluteFilePath());
+  const qsizetype slash = target_.lastIndexOf(u'\\');
+  // The new file beside it, read and written: the lines written may have to be written again
+  // in another form.
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  for (int attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE; ++attempt) {
+    temporary_ = target_.left(slash + 1) + u'.' + target_.mid(slash + 1) + u'-' +
+                 QString::number(QRandomGenerator::global()->generate(), 36);
+    handle = CreateFileW(reinterpret_cast<const wchar_t*>(temporary_.utf16()),
+                         GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS) break;
   }
-  save_.setFileName(path);
-  if (!save_.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-    if (error) *error = {path, save_.errorString(), true};
-    return false;
+  if (handle == INVALID_HANDLE_VALUE) {
+    const QString reason = qt_error_string(int(GetLastError()));
+    temporary_.clear();
+    return fail(reason);
   }
+  const int fd = _open_osfhandle(intptr_t(handle), _O_BINARY);
+  if (fd < 0 ||
+      !file_.open(fd, QIODevice::ReadWrite | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+    const QString reason = file_.errorString();
+    if (fd < 0)
+      CloseHandle(handle);
+    else
+      _close(fd);
+    DeleteFileW(reinterpret_cast<const wchar_t*>(temporary_.utf16()));
+    temporary_.clear();
+    return fail(reason);
+  }
+  handle_ = handle;
   return true;
 }
 
 bool OutputFile::commit(TextFileError* error) {
-  if (!save_.isOpen()) return true;
-  if (save_.commit()) return true;
-  if (error) *error = {path_, save_.errorString(), true};
-  return false;
+  if (!file_.isOpen()) return true;
+  // On the disk before it takes the old file's place, so that a crash leaves one or the other.
+  const bool synced = FlushFileBuffers(HANDLE(handle_)) != 0;
+  DWORD code = synced ? 0 : GetLastError();
+  file_.close();
+  if (synced && !MoveFileExW(reinterpret_cast<const wchar_t*>(temporary_.utf16()),
+                             reinterpret_cast<const wchar_t*>(target_.utf16()),
+                             MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    code = GetLastError();
+  if (code != 0) {
+    if (error) *error = {path_, qt_error_string(int(code)), true};
+    DeleteFileW(reinterpret_cast<const wchar_t*>(temporary_.utf16()));
+    temporary_.clear();
+    return false;
+  }
+  temporary_.clear();
+  return true;
 }
 
 void OutputFile::cancel() {
-  if (!save_.isOpen()) return;
-  save_.cancelWriting();
-  save_.commit();  // removes the unfinished new file
+  if (!file_.isOpen()) return;
+  file_.close();
+  if (!temporary_.isEmpty()) DeleteFileW(reinterpret_cast<const wchar_t*>(temporary_.utf16()));
+  temporary_.clear();
 }
 
 #else
@@ -132,8 +184,9 @@ bool OutputFile::open(const QString& path, TextFileError* error) {
     temporary_.clear();
     return failErrno();
   }
+  // Read and written: the lines written may have to be written again in another form.
   if (::fchmod(fd, mode) != 0 ||
-      !file_.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
+      !file_.open(fd, QIODevice::ReadWrite | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
     const QString reason = qt_error_string(errno);
     ::close(fd);
     ::unlink(temporary_.constData());

@@ -1,7 +1,8 @@
 // Where norvik-scan's --output goes.
 //
 // A regular file (or a name where nothing is yet) is replaced atomically: the lines go to a
-// new file beside it, which takes its place only once it is complete, so a scan that fails or
+// new file beside it (opened for reading too, so that what is written can be written again
+// in another form), which takes its place only once it is complete, so a scan that fails or
 // is stopped leaves the old file as it was. Anything else that exists, a FIFO, a character
 // device, a terminal or /dev/stdout, is written directly, in order: its node is never
 // replaced (as root, replacing /dev/null would break the system). A folder is refused. The
@@ -9,7 +10,6 @@
 #pragma once
 
 #include <QFile>
-#include <QSaveFile>
 #include <QString>
 
 #include "text/TextFile.h"
@@ -39,10 +39,13 @@ class OutputFile {
  private:
   QString path_;
   bool direct_ = false;
-#ifdef _WIN32
-  QSaveFile save_;  // names are texts there already
-#else
   QFile file_;
+#ifdef _WIN32
+  // Names are texts there already.
+  QString target_;          // the file to replace, links resolved, native separators
+  QString temporary_;       // the new file beside it, until it takes its place
+  void* handle_ = nullptr;  // its system handle, which file_ closes
+#else
   QByteArray target_;     // the file to replace, links resolved
   QByteArray temporary_;  // the new file beside it, until it takes its place
 #endif

@@ -421,7 +421,16 @@ int main(int argc, char* argv[]) try {
   const int scanStatus = target.noStoreRead()                      ? exitNoStoreRead
                          : scanEnded || target.someStoreCutShort() ? exitCutShort
                                                                    : 0;
-  const bool written = records.flush();
+  const bool written = records.finish();
+  if (written && records.lostLines() > 0)
+    // Standard output and a device are not written again: what the code page cannot hold is
+    // not lost in silence.
+    std::fprintf(stderr,
+                 "norvik-scan: %lld of the lines are not written whole: the ANSI code page "
+                 "cannot hold some of their characters (written as \"?\"); --output to a "
+                 "regular file keeps them (UTF-8 with a byte-order mark), as do --format csv "
+                 "and --format jsonl\n",
+                 static_cast<long long>(records.lostLines()));
   if (stopSignal != 0) {
     // Stopped: end as the signal would have, now that nothing is left behind; an output file
     // stays as it was.

@@ -34,10 +34,6 @@ bool hasLoneSurrogate(QStringView text) {
   return false;
 }
 
-std::string ansi(const QString& text) {
-  return platform::toAnsi(text.toStdU16String());
-}
-
 }  // namespace
 
 RecordWriter::RecordWriter(QIODevice* out, bool removeDuplicates, Form form)
@@ -53,10 +49,6 @@ RecordWriter::RecordWriter(QIODevice* out, bool removeDuplicates, Form form)
 }
 
 RecordWriter::~RecordWriter() = default;
-
-std::string RecordWriter::encode(const QString& text) const {
-  return markedUtf8_ ? platform::toUtf8(text.toStdU16String()) : ansi(text);
-}
 
 void RecordWriter::setLineByLine(std::function<void()> beforeWrite,
                                  std::function<void()> afterWrite) {
@@ -244,11 +236,32 @@ void RecordWriter::addLine(QStringView keyword, QStringView title, QStringView u
 
 void RecordWriter::putText(const QString& line) {
   const size_t start = pending_.size();
-  pending_ += encode(line);
-  put(start, &line);
+  bool lost = false;
+  pending_ += markedUtf8_ ? platform::toUtf8(line.toStdU16String())
+                          : platform::toAnsi(line.toStdU16String(), &lost);
+  put(start, &line, lost);
 }
 
-void RecordWriter::put(size_t start, const QString* text) {
+bool RecordWriter::becomeMarkedUtf8(size_t end) {
+  // Lines are gathered only where the code page is UTF-8, which holds every text.
+  const bool rewritable = out_->isReadable() && out_->isWritable() && !out_->isSequential();
+  if (written_ > 0 && !rewritable) return false;
+  if (written_ > 0) {
+    const qint64 size = rewriteAnsiAsMarkedUtf8(*out_, written_);
+    if (size < 0)
+      failed_ = true;
+    else
+      written_ = size;
+  }
+  // The code page's bytes of texts that it held: the same texts again.
+  const std::string head = platform::toUtf8(
+      platform::fromAnsiPiece(pending_.data(), end, platform::AnsiPass::fallback, nullptr));
+  pending_.replace(0, end, written_ > 0 ? head : "\xEF\xBB\xBF" + head);
+  markedUtf8_ = true;
+  return true;
+}
+
+void RecordWriter::put(size_t start, const QString* text, bool lost) {
   if (removeDuplicates_) {
     const bool wide = text && (!utf8_ || hasLoneSurrogate(*text));
     // The lines after the first, in UTF-8 and not one by one, wait for the next batch.
@@ -278,17 +291,31 @@ void RecordWriter::put(size_t start, const QString* text) {
     pending_.clear();
     return;
   }
-  if (firstLine_ && form_ == Form::dumpFile) {
+  if (form_ != Form::dumpFile || markedUtf8_) {
+    if (lost) ++lostLines_;
+  } else if (const std::string_view line = std::string_view(pending_).substr(start);
+             firstLine_ && dumpFileNeedsMark(line)) {
     // The first bytes of the file are those of its first line.
-    const std::string_view line = std::string_view(pending_).substr(start);
-    if (dumpFileNeedsMark(line)) {
-      markedUtf8_ = true;
-      // Lines formed from UTF-8 are UTF-8 already; one formed from a text is made again.
-      const std::string again = text ? platform::toUtf8(text->toStdU16String()) : std::string(line);
-      pending_.resize(start);
-      pending_ += "\xEF\xBB\xBF";
-      pending_ += again;
+    markedUtf8_ = true;
+    // Lines formed from UTF-8 are UTF-8 already; one formed from a text is made again.
+    const std::string again = text ? platform::toUtf8(text->toStdU16String()) : std::string(line);
+    pending_.resize(start);
+    pending_ += "\xEF\xBB\xBF";
+    pending_ += again;
+  } else if (lost) {
+    // The code page cannot hold this line: the file is UTF-8 with a mark from its start.
+    const std::string ansiLine(line);
+    pending_.resize(start);
+    if (becomeMarkedUtf8(start)) {
+      pending_ += platform::toUtf8(text->toStdU16String());
+    } else {
+      pending_ += ansiLine;
+      ++lostLines_;
     }
+  } else if (!utf8_ && std::any_of(line.begin(), line.end(),
+                                   [](char c) { return (unsigned char)c >= 0x80; })) {
+    ++highLines_;
+    if (validUtf8_) platform::fromUtf8(line.data(), line.size(), &validUtf8_);
   }
   firstLine_ = false;
   if (lineByLine_ || qsizetype(pending_.size()) >= writeSize) flush();
@@ -317,6 +344,19 @@ size_t RecordWriter::decideGathered() {
   return removed;
 }
 
+bool RecordWriter::finish() {
+  if (!flush()) return false;
+  // Code-page bytes that are valid UTF-8 would be read back as UTF-8, as other texts.
+  if (form_ == Form::dumpFile && format_ == OutputFormat::dump && !markedUtf8_ && highLines_ > 0 &&
+      validUtf8_) {
+    if (becomeMarkedUtf8(0))
+      flush();
+    else
+      lostLines_ += highLines_;
+  }
+  return !failed_;
+}
+
 bool RecordWriter::flush() {
   decideGathered();
   if (failed_ || pending_.empty()) return !failed_;
@@ -331,6 +371,7 @@ bool RecordWriter::flush() {
       break;
     }
     done += size_t(n);
+    written_ += n;
   }
   if (afterWrite_) afterWrite_();
   pending_.clear();

@@ -27,9 +27,15 @@ namespace norvik {
 class RecordWriter : public RecordSink {
  public:
   // The bytes of the lines: `console` writes each line in the ANSI code page, as the console
-  // scanner always has; `dumpFile` writes the written form of a result dump file, as the
-  // window's export does (a NUL as a space; a file whose first bytes would read back as a
-  // byte-order mark as UTF-8 with a mark).
+  // scanner always has (a character it cannot hold is written as its default character,
+  // and the line counted in lostLines()); `dumpFile` writes the written form of a result
+  // dump file, byte for byte what the window's export writes for the same lines (a NUL as
+  // a space; a file the code page cannot hold, whose first bytes would read back as a
+  // byte-order mark, or whose code-page bytes would read back as UTF-8, as UTF-8 with a
+  // mark). That form is known only once a line needs it, or at the end: the lines written
+  // before it are then written again, in place, which takes a device that can be read and
+  // sought (a file, a buffer opened ReadWrite). On any other device they stay as they are,
+  // and what they cannot keep is counted in lostLines().
   enum class Form { console, dumpFile };
 
   RecordWriter(QIODevice* out, bool removeDuplicates, Form form = Form::console);
@@ -51,6 +57,12 @@ class RecordWriter : public RecordSink {
 
   // Writes what is gathered. False once any write has failed; nothing is written after that.
   bool flush();
+  // Writes what is gathered and gives the dump file its final form: after the last line.
+  bool finish();
+  // Lines whose text the output does not keep: written with the code page's default
+  // character for what it cannot hold, or (a dump file whose code-page bytes read back as
+  // UTF-8, on a device that cannot be written again) lines that read back as other texts.
+  qint64 lostLines() const { return lostLines_; }
   bool failed() const { return failed_; }
   bool removesDuplicates() const { return removeDuplicates_; }
   // Lines written (or gathered to be written), after duplicate removal; whole after flush().
@@ -69,11 +81,14 @@ class RecordWriter : public RecordSink {
                    int group, const char* formed, size_t formedSize) override;
 
  private:
-  std::string encode(const QString& text) const;
   void putText(const QString& line);
+  // The dump file becomes UTF-8 with a mark from here on: what is written is written again,
+  // and the code-page bytes gathered before `end` are made again. False where the device
+  // cannot be written again (nothing is changed then).
+  bool becomeMarkedUtf8(size_t end);
   // The line just appended to pending_ from `start` on; `text` is its UTF-16 form when it
   // was formed from texts. Takes it back when it is a duplicate to leave out.
-  void put(size_t start, const QString* text);
+  void put(size_t start, const QString* text, bool lost = false);
   // Decides on the lines gathered for duplicate removal, in their order, and takes the
   // duplicates out of pending_; gives the number of bytes taken out.
   size_t decideGathered();
@@ -97,6 +112,13 @@ class RecordWriter : public RecordSink {
   QString entryOwnTitle_, entryOwnUrl_;
   bool firstLine_ = true;    // no line kept yet
   bool markedUtf8_ = false;  // a dump file that begins with a mark: UTF-8 from there on
+  // Where the code page is not UTF-8, whether the dump file's bytes so far are valid UTF-8,
+  // and how many of its lines hold a byte that is not ASCII: such a file would read back as
+  // UTF-8, and is written as UTF-8 with a mark at the end.
+  bool validUtf8_ = true;
+  qint64 highLines_ = 0;
+  qint64 written_ = 0;  // bytes handed to the device
+  qint64 lostLines_ = 0;
   bool lineByLine_ = false;
   std::function<void()> beforeWrite_, afterWrite_;
   bool utf8_;  // the ANSI code page is UTF-8: SQLite's bytes are written without decoding

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #ifndef _WIN32
 #include <fcntl.h>
@@ -191,6 +192,49 @@ QByteArray encodeText(QString text) {
     bytes = QByteArray("\xEF\xBB\xBF") + QByteArray(utf8.data(), qsizetype(utf8.size()));
   }
   return bytes;
+}
+
+qint64 rewriteAnsiAsMarkedUtf8(QIODevice& file, qint64 size, qsizetype pieceSize) {
+  if (!file.isOpen() || !file.isReadable() || !file.isWritable() || file.isSequential() || size < 0)
+    return -1;
+  pieceSize = std::max<qsizetype>(pieceSize, 4);  // longer than any character
+  const auto utf8Of = [](const QByteArray& piece, std::size_t n) {
+    return platform::toUtf8(
+        platform::fromAnsiPiece(piece.constData(), n, platform::AnsiPass::fallback, nullptr));
+  };
+  struct Piece {
+    qint64 from, length, to;  // where its bytes are, and where its UTF-8 goes
+  };
+  std::vector<Piece> pieces;
+  QByteArray piece;
+  const QByteArrayView mark("\xEF\xBB\xBF");
+  qint64 to = mark.size();
+  for (qint64 from = 0; from < size;) {
+    const qsizetype n = qsizetype(std::min<qint64>(pieceSize, size - from));
+    if (!file.seek(from) || !readUpTo(file, piece, n) || piece.size() != n) return -1;
+    std::size_t whole = from + n == size
+                            ? std::size_t(n)
+                            : platform::ansiPieceLength(piece.constData(), std::size_t(n),
+                                                        platform::AnsiPass::fallback);
+    if (whole == 0) whole = std::size_t(n);
+    // Written from the last piece back: one that moved down would cover bytes not yet read.
+    // No code page has a character whose UTF-8 is shorter than its own bytes.
+    if (to < from) return -1;
+    pieces.push_back({from, qint64(whole), to});
+    to += qint64(utf8Of(piece, whole).size());
+    from += qint64(whole);
+  }
+  for (auto p = pieces.rbegin(); p != pieces.rend(); ++p) {
+    if (!file.seek(p->from) || !readUpTo(file, piece, qsizetype(p->length)) ||
+        piece.size() != p->length)
+      return -1;
+    const std::string utf8 = utf8Of(piece, std::size_t(p->length));
+    if (!file.seek(p->to) || file.write(utf8.data(), qint64(utf8.size())) != qint64(utf8.size()))
+      return -1;
+  }
+  if (!file.seek(0) || file.write(mark.data(), mark.size()) != mark.size() || !file.seek(to))
+    return -1;
+  return to;
 }
 
 QByteArray encodeFileName(const QString& path) {

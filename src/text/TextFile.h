@@ -50,6 +50,17 @@ QByteArray encodeLines(const QStringList& lines);  // ANSI, CR LF after every li
 // those lines.
 QByteArray encodeText(QString text);
 
+// Rewrites in place the first `size` bytes of `file` (text in the ANSI code page, as
+// platform::fromAnsiPiece's fallback pass reads it) as UTF-8 behind a byte-order mark: what
+// encodeText gives for a text the code page holds, once a later part of the same file turns
+// out to need the mark. A piece of `pieceSize` bytes at a time, never the whole in memory:
+// the pieces are measured first, then moved from the last to the first, each to where its
+// UTF-8 begins, so that no byte is written over before it is read. Leaves the device at the
+// end of the new text and gives its size; -1 when the device cannot be read, written and
+// sought, or a read or write fails (what is in the file then is no text to keep).
+qint64 rewriteAnsiAsMarkedUtf8(QIODevice& file, qint64 size,
+                               qsizetype pieceSize = defaultPieceSize);
+
 // A path as the file system takes it, and a file system's name as a path, without loss. On
 // POSIX a name is bytes: valid UTF-8 reads as itself (as QFile::encodeName and decodeName
 // have it), and each other byte is kept as the text that platform::fromFileName gives it.

@@ -164,14 +164,15 @@ TEST_F(ScanTest, AScanShowsAndExportsWhatItsRecordsLoadedFromADumpFileShowAndExp
   for (const bool duplicates : {false, true}) {
     SCOPED_TRACE(duplicates ? "duplicates removed" : "duplicates kept");
     QBuffer records;
-    records.open(QIODevice::WriteOnly);
+    // Read back too: a dump file the code page cannot hold is written again as UTF-8.
+    records.open(QIODevice::ReadWrite);
     {
       RecordWriter writer(&records, duplicates, RecordWriter::Form::dumpFile);
       TScanThread job(nullptr);
       job.setStrKey(keywords.join("\r\n"));
       job.setRecordSink(&writer);
       job.Execute();
-      ASSERT_TRUE(writer.flush());
+      ASSERT_TRUE(writer.finish());
     }
     writeFile(dumpFile, records.data());
 
@@ -246,9 +247,15 @@ TEST_F(ScanTest, TheWaitLastsUntilTheBrowsersHaveClosedAndSaysSo) {
   writeProfile("P", {"news"});
   main->refreshProfiles();
   clickProfile("P");
-  // A browser whose window takes a moment and a half to close, and its helper process.
-  closer->fakes = {{.pid = 100, .names = {"chromium"}, .closesAfter = 1500},
-                   {.pid = 101, .names = {"chromium"}, .parentPid = 100, .hasWindow = false}};
+  // A browser whose window takes a moment and a half to close, and its helper process:
+  // Chromium, by the image name it has on this system.
+#ifdef _WIN32
+  const QString chromium = "chrome.exe";
+#else
+  const QString chromium = "chromium";
+#endif
+  closer->fakes = {{.pid = 100, .names = {chromium}, .closesAfter = 1500},
+                   {.pid = 101, .names = {chromium}, .parentPid = 100, .hasWindow = false}};
   QString during;
   closer->duringWait = [&] { during = main->p->text(); };
   scanAndWait();

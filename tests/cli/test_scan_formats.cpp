@@ -19,9 +19,11 @@
 
 #include "cli/ScannerProcess.h"
 #include "platform/platform.h"
+#include "scan/RecordFormat.h"
 #include "scan/ScanTestSupport.h"
 #include "support/Printers.h"
 #include "support/TestSupport.h"
+#include "text/TextFile.h"
 
 using namespace norvik;
 using namespace norvik::test;
@@ -378,6 +380,49 @@ TEST_F(ScanFormats, AWindowsUserFolderIsSearchedAsOnItsDisk) {
   EXPECT_EQ(list.out.count('\n'), 3);
   // Nothing was written below the folder.
   EXPECT_EQ(snapshot(disk.path()), before);
+}
+
+// A title the ANSI code page cannot hold, after more lines than are gathered before the first
+// write: the output file is what the window exports for the same rows (on Windows UTF-8 with
+// a mark, the lines before it written again), and standard output, which is not written
+// again, says which lines it could not keep. Where the code page is UTF-8 both are UTF-8.
+TEST_F(ScanFormats, ATitleTheCodePageCannotHoldIsKeptInTheOutputFileAndNamedOnStandardOutput) {
+  QTemporaryDir disk;
+  const QString user = disk.path() + "/Users/alice";
+  QList<Entry> entries;
+  for (int i = 0; i < 3000; ++i)
+    entries.append({"http://plain.example/tv/" + QByteArray::number(i), "A plain TV page"});
+  entries.append(Entry{"http://tokyo.example/tv", "\xE6\x9D\xB1\xE4\xBA\xAC TV"});
+  entries.append(Entry{"http://cafe.example/tv", "Caf\xC3\xA9 TV"});
+  makeChromiumHistory(user + "/AppData/Local/Google/Chrome/User Data/Default/History", entries);
+  QString text;
+  for (const Entry& e : entries)
+    appendRecord(text, "tv", QString::fromUtf8(e.title), QString::fromUtf8(e.url), 0);
+
+  QTemporaryDir out;
+  const QString file = out.path() + "/found.csv";
+  const Result written = runScanner({"--home", user, "--output", file, "tv"});
+  EXPECT_EQ(written.exitCode, 0) << written.err.toStdString();
+  EXPECT_TRUE(written.err.isEmpty()) << written.err.toStdString();
+  const QByteArray bytes = readFile(file);
+  EXPECT_TRUE(bytes == encodeText(text));
+  EXPECT_EQ(bytes.startsWith("\xEF\xBB\xBF"), !platform::ansiIsUtf8());
+  EXPECT_EQ(decodeText(bytes), text);
+
+  const Result printed = runScanner({"--home", user, "tv"});
+  EXPECT_EQ(printed.exitCode, 0);
+  if (platform::ansiIsUtf8()) {
+    EXPECT_TRUE(printed.out == text.toUtf8());
+    EXPECT_TRUE(printed.err.isEmpty()) << printed.err.toStdString();
+  } else {
+    EXPECT_TRUE(
+        printed.out.endsWith("tv;?? TV;http://tokyo.example/tv;0\r\n"
+                             "tv;Caf\xE9 TV;http://cafe.example/tv;0\r\n"));
+    EXPECT_TRUE(
+        printed.err.contains("norvik-scan: 1 of the lines are not written whole: the "
+                             "ANSI code page cannot hold some of their characters"))
+        << printed.err.toStdString();
+  }
 }
 
 TEST_F(ScanFormats, AHomeThatCannotBeReadIsNamed) {

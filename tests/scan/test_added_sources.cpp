@@ -1,15 +1,24 @@
 // The places added after the six classic sources: Snap and Flatpak folders, the current
-// Opera, Chromium, Microsoft Edge, Brave and Vivaldi.
+// Opera, Chromium, Microsoft Edge, Brave and Vivaldi; on Windows those below the user's
+// application-data folders (the fake home's, which stand for %APPDATA% and %LOCALAPPDATA%).
 #include <gtest/gtest.h>
 
 #include <QDir>
 #include <QFile>
 
+#include <map>
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "scan/ScanSources.h"
 #include "scan/ScanTestSupport.h"
+#include "scan/UntCore.h"
 #include "scan/UntScanThread.h"
 #include "support/Printers.h"
 #include "support/TestSupport.h"
+#include "text/Text.h"
 
 using namespace norvik;
 using namespace norvik::test;
@@ -29,26 +38,49 @@ void link(const QString& target, const QString& linkPath) {
 class AddedSources : public ::testing::Test {
  protected:
   void SetUp() override {
-#ifdef _WIN32
-    GTEST_SKIP() << "the places tried here are Linux's (snap and Flatpak folders, the Linux "
-                    "names of the browsers' folders)";
-#endif
+    if (!home.moved()) GTEST_SKIP() << "the user's own folders are never moved for a test";
   }
-  QString h() const {
-    return home.path();
-  }
-  QString c() const {
-    return home.configPath();
-  }
+  // The home, which is %APPDATA% on Windows, and its configuration folder, which is
+  // %LOCALAPPDATA% there.
+  QString h() const { return home.path(); }
+  QString c() const { return home.configPath(); }
 
-  // One store in each classic place, with one entry each.
+  // One store in each classic place, with one entry each (Windows has one Firefox folder).
   void makeClassicStores() {
-    makeChromiumHistory(c() + "/google-chrome/Default/History", {{"http://chrome/kw", "Chrome"}});
-    makeChromiumHistory(c() + "/rockmelt/Default/History", {{"http://rockmelt/kw", ""}});
-    makeChromiumHistory(c() + "/comodo-dragon/Default/History", {{"http://dragon/kw", ""}});
-    makeFirefoxPlaces(h() + "/.mozilla/firefox/a.default/places.sqlite", {{"http://ff/kw", ""}});
-    makeFirefoxPlaces(c() + "/mozilla/firefox/b.default/places.sqlite", {{"http://ffx/kw", ""}});
-    writeFile(h() + "/.opera/global_history.dat", "Old Opera\nhttp://opera12/kw\n1\n");
+    const StorePlaces at = storePlaces(h(), c());
+    makeChromiumHistory(at.chrome + "Default/History", {{"http://chrome/kw", "Chrome"}});
+    makeChromiumHistory(at.rockMelt + "Default/History", {{"http://rockmelt/kw", ""}});
+    makeChromiumHistory(at.dragon + "Default/History", {{"http://dragon/kw", ""}});
+    makeFirefoxPlaces(at.firefox + "a.default/places.sqlite", {{"http://ff/kw", ""}});
+    if (!at.firefoxXdg.isEmpty())
+      makeFirefoxPlaces(at.firefoxXdg + "b.default/places.sqlite", {{"http://ffx/kw", ""}});
+    writeFile(at.opera + "global_history.dat", "Old Opera\nhttp://opera12/kw\n1\n");
+  }
+  // Their records, and the stores a list of sources names, in the order of the scan.
+  QString classicRecords() const {
+    return QString(
+               "kw;Chrome;http://chrome/kw;0\r\n"
+               "kw;;http://rockmelt/kw;4\r\n"
+               "kw;;http://dragon/kw;5\r\n"
+               "kw;;http://ff/kw;1\r\n") +
+           (storePlaces(h(), c()).firefoxXdg.isEmpty() ? "" : "kw;;http://ffx/kw;1\r\n") +
+           "kw;Old Opera;http://opera12/kw;2\r\n"
+           "kw;--;http://ie.example/kw;3\r\n";
+  }
+  QList<std::pair<int, QString>> classicStores() const {
+    const StorePlaces at = storePlaces(h(), c());
+    QList<std::pair<int, QString>> stores = {
+        {0, at.chrome + "Default/History"},
+        {4, at.rockMelt + "Default/History"},
+        {5, at.dragon + "Default/History"},
+        {1, at.firefox + "a.default/places.sqlite"},
+    };
+    if (!at.firefoxXdg.isEmpty()) stores.append({1, at.firefoxXdg + "b.default/places.sqlite"});
+    stores.append({2, at.opera + "global_history.dat"});
+    // The shell's History folder, where the system has one (it is not moved for a test).
+    if (const QString ie = specialFolderPath(platform::csidlHistory); !ie.isEmpty())
+      stores.append({3, ie});
+    return stores;
   }
 
   // Every added place, in the order the scan reads them, with the group it belongs to. The
@@ -59,6 +91,15 @@ class AddedSources : public ::testing::Test {
     bool firefox;
   };
   QList<Place> addedPlaces() const {
+#ifdef _WIN32
+    return {
+        {2, h() + "/Opera Software/Opera Stable/History", false},
+        {6, c() + "/Chromium/User Data/Default/History", false},
+        {7, c() + "/Microsoft/Edge/User Data/Profile 1/History", false},
+        {8, c() + "/BraveSoftware/Brave-Browser/User Data/Default/History", false},
+        {9, c() + "/Vivaldi/User Data/Default/History", false},
+    };
+#else
     return {
         {0, h() + "/.var/app/com.google.Chrome/config/google-chrome/Default/History", false},
         {1, h() + "/snap/firefox/common/.mozilla/firefox/s.default/places.sqlite", true},
@@ -81,6 +122,7 @@ class AddedSources : public ::testing::Test {
         {9, h() + "/snap/vivaldi/current/.config/vivaldi/Default/History", false},
         {9, h() + "/.var/app/com.vivaldi.Vivaldi/config/vivaldi/Default/History", false},
     };
+#endif
   }
 
   static QByteArray placeUrl(int i) {
@@ -89,8 +131,10 @@ class AddedSources : public ::testing::Test {
 
   void makeAddedStores() {
     const QList<Place> places = addedPlaces();
+#ifndef _WIN32
     makeDir(h() + "/snap/brave/42");
     link(h() + "/snap/brave/42", h() + "/snap/brave/current");
+#endif
     for (int i = 0; i < places.size(); ++i) {
       const QList<Entry> entries = {{placeUrl(i), "Title " + QByteArray::number(i)}};
       if (places[i].firefox)
@@ -109,15 +153,7 @@ TEST_F(AddedSources, EveryPlaceIsReadInItsGroupAfterTheClassicSixWhichStayAsThey
   makeClassicStores();
   const QStringList ie = {"http://ie.example/kw"};
   const Scan classic = scanWithIE("kw\r\n", ie);
-  const QString classicRecords =
-      "kw;Chrome;http://chrome/kw;0\r\n"
-      "kw;;http://rockmelt/kw;4\r\n"
-      "kw;;http://dragon/kw;5\r\n"
-      "kw;;http://ff/kw;1\r\n"
-      "kw;;http://ffx/kw;1\r\n"
-      "kw;Old Opera;http://opera12/kw;2\r\n"
-      "kw;--;http://ie.example/kw;3\r\n";
-  EXPECT_EQ(u8(classic.records), u8(classicRecords));
+  EXPECT_EQ(u8(classic.records), u8(classicRecords()));
 
   makeAddedStores();
   const Scan all = scanWithIE("kw\r\n", ie);
@@ -127,49 +163,73 @@ TEST_F(AddedSources, EveryPlaceIsReadInItsGroupAfterTheClassicSixWhichStayAsThey
     added += "kw;Title " + QString::number(i) + ";" + QString::fromLatin1(placeUrl(i)) + ";" +
              QString::number(places[i].group) + "\r\n";
   // The classic records come first, byte for byte as without the added stores.
-  EXPECT_EQ(u8(all.records), u8(classicRecords + added));
+  EXPECT_EQ(u8(all.records), u8(classicRecords() + added));
   // So do their progress calls: every added store follows with its own.
   const QStringList before = storeLog(classic.log), after = storeLog(all.log);
   EXPECT_EQ(after.mid(0, before.size()), before);
   EXPECT_EQ(after.size(), before.size() + 3 * places.size());
-  EXPECT_EQ(
-      all.log.mid(all.log.indexOf("dup")),
-      QStringList({"dup", "max 25", "rows 25", "reset", "stats 2 5 4 1 1 1 + 3 2 3 3", "done"}));
+  // The chart's counts: the records of each group.
+  std::map<int, int> counts;
+  const QStringList lines = splitLines(classicRecords() + added);
+  for (const QString& line : lines) ++counts[line.section(u';', -1).toInt()];
+  QString stats = "stats";
+  for (int group = 0; group < browserGroupCount; ++group)
+    stats += (group == classicGroupCount ? " + " : " ") + QString::number(counts[group]);
+  const QString rows = QString::number(lines.size());
+  EXPECT_EQ(all.log.mid(all.log.indexOf("dup")),
+            QStringList({"dup", "max " + rows, "rows " + rows, "reset", stats, "done"}));
 
   // The console scanner's list names the same stores, in the same order, with their groups.
   QList<std::pair<int, QString>> listed;
-  for (const SourceStore& store : listSourceStores()) listed.append({store.group, store.path});
-  QList<std::pair<int, QString>> expected = {
-      {0, c() + "/google-chrome/Default/History"},
-      {4, c() + "/rockmelt/Default/History"},
-      {5, c() + "/comodo-dragon/Default/History"},
-      {1, h() + "/.mozilla/firefox/a.default/places.sqlite"},
-      {1, c() + "/mozilla/firefox/b.default/places.sqlite"},
-      {2, h() + "/.opera/global_history.dat"},
-  };
+  for (const SourceStore& store : listSourceStores())
+    listed.append({store.group, QDir::fromNativeSeparators(store.path)});
+  QList<std::pair<int, QString>> expected;
+  for (const auto& store : classicStores())
+    expected.append({store.first, QDir::fromNativeSeparators(store.second)});
   for (const Place& p : places) expected.append({p.group, p.path});
   EXPECT_EQ(listed, expected);
 }
 
 TEST_F(AddedSources, OnlyTheStoresTheRulesPickAreRead) {
   // The Chromium rule in the added places too: Archived History and the journal are passed
-  // over, a History Index is read; a Firefox place reads places.sqlite alone.
+  // over, a History Index is read; a Firefox place reads places.sqlite alone, and a Chromium
+  // place no places.sqlite.
+#ifdef _WIN32
+  const QString edge = c() + "/Microsoft/Edge/User Data/Default/";
+  const QString opera = h() + "/Opera Software/Opera Stable/";
+  const QString vivaldi = c() + "/Vivaldi/User Data/";
+#else
   const QString edge = c() + "/microsoft-edge/Default/";
+  const QString opera = c() + "/opera/";
+  const QString vivaldi = c() + "/vivaldi/";
+  const QString snap = h() + "/snap/firefox/common/.mozilla/firefox/s/";
+  makeFirefoxPlaces(snap + "places.sqlite", {{"http://snap/kw", ""}});
+  makeChromiumHistory(snap + "History", {{"http://notfirefox/kw", ""}});
+#endif
   makeChromiumHistory(edge + "History", {{"http://edge/kw", ""}});
   makeChromiumHistory(edge + "Archived History", {{"http://archived/kw", ""}});
   writeFile(edge + "History-journal", "junk");
   makeHistoryIndex(edge + "History Index 2013-05", {{"http://index/kw", ""}});
-  const QString snap = h() + "/snap/firefox/common/.mozilla/firefox/s/";
-  makeFirefoxPlaces(snap + "places.sqlite", {{"http://snap/kw", ""}});
-  makeChromiumHistory(snap + "History", {{"http://notfirefox/kw", ""}});
+  makeFirefoxPlaces(opera + "places.sqlite", {{"http://notchromium/kw", ""}});
   // A hidden folder below an added place is not entered, as in the classic ones.
-  makeChromiumHistory(c() + "/vivaldi/.hidden/History", {{"http://hidden/kw", ""}});
-  EXPECT_EQ(u8(scan("kw\r\n").records), u8("kw;;http://snap/kw;1\r\n"
-                                           "kw;;http://edge/kw;7\r\n"
-                                           "kw;;http://index/kw;7\r\n"));
+  makeChromiumHistory(vivaldi + ".hidden/History", {{"http://hidden/kw", ""}});
+#ifdef _WIN32
+  ASSERT_TRUE(SetFileAttributesW(
+      reinterpret_cast<const wchar_t*>(QDir::toNativeSeparators(vivaldi + ".hidden").utf16()),
+      FILE_ATTRIBUTE_HIDDEN));
+  const QString records = "kw;;http://edge/kw;7\r\nkw;;http://index/kw;7\r\n";
+#else
+  const QString records =
+      "kw;;http://snap/kw;1\r\nkw;;http://edge/kw;7\r\nkw;;http://index/kw;7\r\n";
+#endif
+  EXPECT_EQ(u8(scan("kw\r\n").records), u8(records));
 }
 
 TEST_F(AddedSources, AFolderReachedByTwoRoutesIsReadOnce) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the links tried here are those of Linux's Flatpak and Snap folders, which "
+                  "Windows has not";
+#endif
   // Flatpak folders that are links to the native ones: a Chromium profile between two added
   // roots of one source, a Firefox profile between a classic and an added source.
   makeChromiumHistory(c() + "/chromium/Default/History", {{"http://chromium/kw", ""}});

@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 
 #include <iterator>
 #include <string>
@@ -360,7 +361,8 @@ TEST(RecordWriter, WritesTheBytesOfTheRecordTextsLines) {
                  (c.form == RecordWriter::Form::dumpFile ? ", dump file" : ", console") +
                  (c.markFirst ? ", a mark first" : ""));
     QBuffer out;
-    out.open(QIODevice::WriteOnly);
+    // Read back too: a dump file the code page cannot hold is written again as UTF-8.
+    out.open(QIODevice::ReadWrite);
     RecordWriter writer(&out, c.removeDuplicates, c.form);
     writer.begin(keywords);
     QString text;  // the record text of the same records
@@ -395,7 +397,7 @@ TEST(RecordWriter, WritesTheBytesOfTheRecordTextsLines) {
         appendRecord(text, keywords[k], t, u, group);
       }
     }
-    ASSERT_TRUE(writer.flush());
+    ASSERT_TRUE(writer.finish());
     QList<QStringView> lines = splitLineViews(text);
     if (c.removeDuplicates) removeDuplicateLines(lines);
     QByteArray expected;
@@ -426,4 +428,110 @@ TEST(RecordWriter, AFailedWriteIsReported) {
   writer.add(0);
   EXPECT_FALSE(writer.flush());
   EXPECT_TRUE(writer.failed());
+}
+
+// Where the code page is not UTF-8, a dump file is what the window's export writes for the
+// same lines, however late the first line comes that needs UTF-8: the lines written before
+// it are written again. A file the code page holds stays in the code page.
+TEST(RecordWriter, ADumpFileIsTheExportsBytesWhereverTheLineComesThatTheCodePageCannotHold) {
+  if (platform::ansiIsUtf8())
+    GTEST_SKIP() << "the code page is UTF-8, which holds every text: no line needs a mark";
+  const QString ascii = "https://plain.example/a-page-with-a-rather-long-address";
+  const QString tokyo = QString::fromUtf16(u"\u6771\u4eac");
+  const QString cafe = QString::fromUtf16(u"caf\u00E9 \u20AC");
+  const QString mojibake = QString::fromUtf16(u"caf\u00C3\u00A9");  // its bytes are UTF-8
+  const struct {
+    const char* what;
+    QStringList titles;  // one line each
+    bool marked;
+  } cases[] = {
+      {"the first line", QStringList{tokyo} + QStringList(5, cafe), true},
+      // Past 64 KiB the first lines are on the device already.
+      {"after 2,000 lines", QStringList(2000, ascii) + QStringList{cafe, tokyo, cafe}, true},
+      {"the last of 5,000 lines", QStringList(4999, cafe) + QStringList{tokyo}, true},
+      {"code-page bytes that read as UTF-8", QStringList(3000, mojibake), true},
+      {"a text the code page holds", QStringList(3000, cafe) + QStringList{ascii}, false},
+  };
+  QTemporaryDir dir;
+  for (const auto& c : cases) {
+    for (const bool file : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (file ? ", a file" : ", a buffer"));
+      QBuffer buffer;
+      QFile out(dir.filePath("records.csv"));
+      QIODevice* device = &buffer;
+      if (file) {
+        out.remove();
+        ASSERT_TRUE(out.open(QIODevice::ReadWrite | QIODevice::Unbuffered));
+        device = &out;
+      } else {
+        ASSERT_TRUE(buffer.open(QIODevice::ReadWrite));
+      }
+      RecordWriter writer(device, false, RecordWriter::Form::dumpFile);
+      writer.begin({"kw"});
+      QString text;
+      for (const QString& title : c.titles) {
+        writer.entry(title, "https://u.example/", 0);
+        writer.add(0);
+        appendRecord(text, "kw", title, "https://u.example/", 0);
+      }
+      ASSERT_TRUE(writer.finish());
+      EXPECT_EQ(writer.lostLines(), 0);
+      QByteArray bytes = buffer.data();
+      if (file) {
+        out.close();
+        bytes = test::readFile(out.fileName());
+      }
+      const QByteArray exported = encodeText(text);
+      EXPECT_EQ(exported.startsWith("\xEF\xBB\xBF"), c.marked);
+      EXPECT_EQ(bytes.size(), exported.size());
+      EXPECT_TRUE(bytes == exported);
+      EXPECT_EQ(decodeText(bytes), text);
+    }
+  }
+}
+
+// A device that cannot be read back (a pipe) keeps the code page once lines are on it: the
+// lines it cannot keep are counted, never lost in silence. Before that it still gets the
+// whole file in UTF-8.
+TEST(RecordWriter, ADeviceThatCannotBeWrittenAgainCountsTheLinesItCannotKeep) {
+  if (platform::ansiIsUtf8())
+    GTEST_SKIP() << "the code page is UTF-8, which holds every text: no line is lost";
+  const QString tokyo = QString::fromUtf16(u"\u6771\u4eac");
+  for (const int before : {0, 3000}) {
+    SCOPED_TRACE(before);
+    QBuffer out;
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    RecordWriter writer(&out, false, RecordWriter::Form::dumpFile);
+    writer.begin({"kw"});
+    QString text;
+    for (int i = 0; i < before; ++i) {
+      writer.entry("https://plain.example/a-page-with-a-long-address", "u", 0);
+      writer.add(0);
+      appendRecord(text, "kw", "https://plain.example/a-page-with-a-long-address", "u", 0);
+    }
+    writer.entry(tokyo, "u", 0);
+    writer.add(0);
+    writer.add(0);
+    appendRecord(text, "kw", tokyo, "u", 0);
+    appendRecord(text, "kw", tokyo, "u", 0);
+    ASSERT_TRUE(writer.finish());
+    if (before == 0) {
+      EXPECT_EQ(writer.lostLines(), 0);
+      EXPECT_EQ(out.data(), encodeText(text));
+    } else {
+      EXPECT_EQ(writer.lostLines(), 2);
+      EXPECT_FALSE(out.data().startsWith("\xEF\xBB\xBF"));
+      EXPECT_TRUE(out.data().endsWith(QByteArray("kw;??;u;0\r\nkw;??;u;0\r\n")));
+    }
+  }
+  // The console's lines are always in the code page: counted too.
+  QBuffer console;
+  ASSERT_TRUE(console.open(QIODevice::ReadWrite));
+  RecordWriter writer(&console, false, RecordWriter::Form::console);
+  writer.begin({"kw"});
+  writer.entry(tokyo, "u", 0);
+  writer.add(0);
+  ASSERT_TRUE(writer.finish());
+  EXPECT_EQ(writer.lostLines(), 1);
+  EXPECT_EQ(console.data(), QByteArray("kw;??;u;0\r\n"));
 }

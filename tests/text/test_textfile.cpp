@@ -499,3 +499,54 @@ TEST(TextFileWrite, ANulInsideALineIsWrittenAsASpaceSoNoLaterLineIsLost) {
   ASSERT_TRUE(writeTextLines(path, {QString("a") + QChar(0) + "b", "c"}));
   EXPECT_EQ(readTextLines(path), QStringList({"a b", "c"}));
 }
+
+// Code-page bytes written again as marked UTF-8, in place, a piece at a time: the pieces
+// grow as they are made UTF-8, so a piece written before the ones ahead of it are read would
+// cover them. The code page of that pass is Windows-1252 on Linux, and the lane's Windows
+// has the same.
+TEST(TextFileRewrite, CodePageBytesBecomeMarkedUtf8InPlaceWhateverThePieceSize) {
+  const struct {
+    QByteArray ansi, utf8;
+  } cases[] = {
+      {"", ""},
+      {"plain ASCII;line\r\n", "plain ASCII;line\r\n"},
+      {"caf\xE9;\x80 5\r\n\xE9\xE9\xE9\xE9\xE9\xE9;x\r\n",
+       "caf\xC3\xA9;\xE2\x82\xAC 5\r\n\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9;x\r\n"},
+      {QByteArray("\xFC\xDF;\x9C").repeated(700) + "\r\n",
+       QByteArray("\xC3\xBC\xC3\x9F;\xC5\x93").repeated(700) + "\r\n"},
+  };
+  for (const auto& c : cases) {
+    const QByteArray expected = QByteArray("\xEF\xBB\xBF") + c.utf8;
+    for (const qsizetype pieceSize : {4, 5, 7, 64, 1 << 20}) {
+      SCOPED_TRACE(c.utf8.left(20).toStdString() + " in pieces of " + std::to_string(pieceSize));
+      QBuffer buffer;
+      ASSERT_TRUE(buffer.open(QIODevice::ReadWrite));
+      ASSERT_EQ(buffer.write(c.ansi), c.ansi.size());
+      EXPECT_EQ(rewriteAnsiAsMarkedUtf8(buffer, c.ansi.size(), pieceSize), expected.size());
+      EXPECT_EQ(buffer.pos(), expected.size());  // the next line goes after the text
+      EXPECT_EQ(buffer.data(), expected);
+    }
+  }
+
+  // A real file, as the console scanner's output is, with a line after it.
+  QTemporaryDir dir;
+  QFile file(dir.filePath("out.csv"));
+  ASSERT_TRUE(file.open(QIODevice::ReadWrite | QIODevice::Unbuffered));
+  const QByteArray ansi = QByteArray("\xE9t\xE9;").repeated(100000) + "\r\n";
+  ASSERT_EQ(file.write(ansi), ansi.size());
+  const qint64 size = rewriteAnsiAsMarkedUtf8(file, ansi.size(), 4096);
+  ASSERT_EQ(size, 3 + 6 * 100000 + 2);
+  ASSERT_EQ(file.write("next\r\n"), 6);
+  file.close();
+  EXPECT_EQ(readFile(file.fileName()), QByteArray("\xEF\xBB\xBF") +
+                                           QByteArray("\xC3\xA9t\xC3\xA9;").repeated(100000) +
+                                           QByteArray("\r\nnext\r\n"));
+}
+
+TEST(TextFileRewrite, ADeviceThatCannotBeReadBackIsLeftAsItIs) {
+  QBuffer writeOnly;
+  ASSERT_TRUE(writeOnly.open(QIODevice::WriteOnly));
+  writeOnly.write("caf\xE9\r\n");
+  EXPECT_EQ(rewriteAnsiAsMarkedUtf8(writeOnly, 6), -1);
+  EXPECT_EQ(writeOnly.data(), QByteArray("caf\xE9\r\n"));
+}
