@@ -45,7 +45,10 @@ RowReader::RowReader(std::span<const RowSource> sources,
     auto source = std::make_unique<Source>();
     source->db = sources[i].db;
     source->st = sources[i].st;
+    // Room for every batch: a batch given back never asks for memory, not even in the rows
+    // thread's handler of memory running out.
     source->batches.reserve(queueBatches);
+    source->free.reserve(queueBatches);
     sources_.push_back(std::move(source));
   }
   chunks_.resize(std::max<size_t>(1, ranges_.size()));

@@ -114,7 +114,7 @@ class RowReader {
     const SqliteDb* db;
     SqliteStatement* st;
     std::vector<std::unique_ptr<RowBatch>> batches;
-    std::vector<RowBatch*> free;
+    std::vector<RowBatch*> free;  // room for queueBatches from the start
     std::condition_variable emptied;
     std::thread thread;
   };

@@ -682,6 +682,32 @@ TEST(ConsoleScannerMemory, AKeywordTooLargeForTheMemoryIsNamedNeverAnAbort) {
   EXPECT_TRUE(named);
 }
 
+#ifdef NORVIK_ROWS_RUN_OUT
+TEST(ConsoleScannerMemory, MemoryRunningOutOnTheThreadThatStepsTheRowsNamesTheStoreNeverAnAbort) {
+  if (addressSanitizer) GTEST_SKIP() << "the sanitizer's runtime must be loaded before all else";
+  // Every request for memory of the thread that steps a store's rows fails from its first
+  // large one on, in its handler of the failure too: the rows thread gives up that store
+  // without asking for memory, the store is named as cut short by memory running out, and the
+  // lines of the small store, whose rows thread never asks for that much, are written.
+  FakeHome home;
+  const QString chrome = storePlaces(home.path(), home.configPath()).chrome;
+  makeChromiumHistory(chrome + "Default/History", {{"http://kw.example/small", "small"}});
+  const QString large = chrome + "Profile 1/History";
+  makeNumberedChromiumHistory(large, 2000, "'http://kw.example/page/' || i",
+                              "'A page title that is long enough to take room ' || i");
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert("LD_PRELOAD", QStringLiteral(NORVIK_ROWS_RUN_OUT));
+  for (const QStringList& extra : {QStringList(), QStringList{"--remove-duplicates"}}) {
+    SCOPED_TRACE(extra.join(' ').toStdString());
+    const Result r = runScanner(extra + QStringList{"kw"}, env);  // a crash fails here
+    EXPECT_EQ(r.exitCode, 4);
+    EXPECT_EQ(r.out, "kw;small;http://kw.example/small;0\r\n");
+    EXPECT_EQ(QString::fromLocal8Bit(r.err),
+              "norvik-scan: \"" + large + "\" could not be read to its end: out of memory\n");
+  }
+}
+#endif
+
 TEST(ConsoleScannerStop, AFileSizeLimitNeverEndsTheScanNorLeavesACopy) {
   // A history larger than the file size limit cannot be copied: it is passed over and named,
   // the copy's folder goes, and the scan goes on; a SIGXFSZ sent to it changes nothing.
