@@ -1,0 +1,364 @@
+#include "results/ResultOrder.h"
+
+#include <QChar>
+
+#include <algorithm>
+#include <cstring>
+#include <thread>
+#include <unordered_map>
+
+#include "scan/KeywordMatcher.h"
+#include "scan/RecordFormat.h"
+#include "text/Text.h"
+
+namespace norvik {
+
+SortKey sortKey(const CompactRow& row, int column) {
+  switch (column) {
+    case 0:  // "Type": the keyword
+      return {row.keyword->bytes, 0, false};
+    case 1:  // "Title"
+      return {row.title(), 0, false};
+    case 2:  // "URL"
+      return {row.url(), 0, false};
+    default:
+      return {};
+  }
+}
+
+namespace {
+
+// The code point at p[i] (advancing i); a byte that begins no sequence stands for itself.
+char32_t nextCodePoint(const unsigned char* p, size_t n, size_t& i) {
+  const unsigned c = p[i];
+  auto cont = [&](size_t at) { return at < n && (p[at] & 0xC0) == 0x80; };
+  if (c >= 0xC0 && c < 0xE0 && cont(i + 1)) {
+    const char32_t u = ((c & 0x1F) << 6) | (p[i + 1] & 0x3F);
+    i += 2;
+    return u;
+  }
+  if (c >= 0xE0 && c < 0xF0 && cont(i + 1) && cont(i + 2)) {
+    const char32_t u = ((c & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F);
+    i += 3;
+    return u;
+  }
+  if (c >= 0xF0 && c < 0xF8 && cont(i + 1) && cont(i + 2) && cont(i + 3)) {
+    const char32_t u = ((c & 0x07) << 18) | ((p[i + 1] & 0x3F) << 12) | ((p[i + 2] & 0x3F) << 6) |
+                       (p[i + 3] & 0x3F);
+    i += 4;
+    return u;
+  }
+  ++i;
+  return c;
+}
+
+// A character folded as upperText folds it: its simple upper-case mapping where that keeps
+// its number of UTF-16 units.
+char32_t foldCodePoint(char32_t c) {
+  if (c < 0x80) return asciiUpper(char16_t(c));
+  if (c > 0x10FFFF) return c;
+  const char32_t up = QChar::toUpper(c);
+  return QChar::requiresSurrogates(up) == QChar::requiresSurrogates(c) ? up : c;
+}
+
+void appendUtf8(std::string& out, char32_t u) {
+  if (u < 0x80) {
+    out += char(u);
+  } else if (u < 0x800) {
+    out += char(0xC0 | (u >> 6));
+    out += char(0x80 | (u & 0x3F));
+  } else if (u < 0x10000) {
+    out += char(0xE0 | (u >> 12));
+    out += char(0x80 | ((u >> 6) & 0x3F));
+    out += char(0x80 | (u & 0x3F));
+  } else {
+    out += char(0xF0 | (u >> 18));
+    out += char(0x80 | ((u >> 12) & 0x3F));
+    out += char(0x80 | ((u >> 6) & 0x3F));
+    out += char(0x80 | (u & 0x3F));
+  }
+}
+
+bool isAscii(std::string_view s) {
+  const char* p = s.data();
+  size_t n = s.size();
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    if (w & 0x8080808080808080ull) return false;
+  }
+  for (; i < n; ++i)
+    if (static_cast<unsigned char>(p[i]) >= 0x80) return false;
+  return true;
+}
+
+// The ASCII letters of eight ASCII bytes upper-cased at once.
+std::uint64_t upperAscii8(std::uint64_t x) {
+  constexpr std::uint64_t ones = 0x0101010101010101ull;
+  const std::uint64_t geA = x + (0x80 - 'a') * ones;  // high bit: byte >= 'a'
+  const std::uint64_t gtZ = x + (0x7F - 'z') * ones;  // high bit: byte > 'z'
+  const std::uint64_t lower = geA & ~gtZ & (0x80 * ones);
+  return x - (lower >> 2);  // 0x80 >> 2 is the 0x20 between the cases
+}
+
+}  // namespace
+
+int compareSortTexts(std::string_view a, std::string_view b) {
+  const auto* p = reinterpret_cast<const unsigned char*>(a.data());
+  const auto* q = reinterpret_cast<const unsigned char*>(b.data());
+  size_t i = 0, j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (p[i] < 0x80 && q[j] < 0x80) {
+      const char16_t x = asciiUpper(char16_t(p[i++]));
+      const char16_t y = asciiUpper(char16_t(q[j++]));
+      if (x != y) return x < y ? -1 : 1;
+      continue;
+    }
+    const char32_t x = foldCodePoint(nextCodePoint(p, a.size(), i));
+    const char32_t y = foldCodePoint(nextCodePoint(q, b.size(), j));
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (i < a.size()) return 1;
+  if (j < b.size()) return -1;
+  const int bytes = a.compare(b);
+  return bytes < 0 ? -1 : (bytes > 0 ? 1 : 0);
+}
+
+int compareRows(const CompactRow& a, const CompactRow& b, int column) {
+  const SortKey x = sortKey(a, column);
+  const SortKey y = sortKey(b, column);
+  if (x.isNumber || y.isNumber) {
+    if (x.isNumber != y.isNumber) return x.isNumber ? -1 : 1;
+    return x.number < y.number ? -1 : (x.number > y.number ? 1 : 0);
+  }
+  return compareSortTexts(x.text, y.text);
+}
+
+namespace {
+
+// One row in the sort: eight bytes of its folded key at the depth being sorted (big-endian,
+// so that they compare as the bytes do), what is left of the key (more than eight bytes:
+// all ones), and its place among the rows sorted.
+struct Item {
+  std::uint64_t key;
+  std::uint32_t tail;
+  std::uint32_t at;
+};
+
+struct Source {
+  const char* bytes;   // the folded key, or the raw one when `raw`
+  std::uint32_t size;  // in bytes
+  std::uint32_t raw;   // ASCII bytes that still need their letters upper-cased
+};
+
+constexpr std::uint32_t moreTail = 0xFFFFFFFFu;
+
+void fetch(Item& item, const Source& s, size_t depth, bool descending) {
+  std::uint64_t key = 0;
+  std::uint32_t tail = 0;
+  if (depth < s.size) {
+    const size_t left = s.size - depth;
+    unsigned char buf[8] = {};
+    std::memcpy(buf, s.bytes + depth, std::min<size_t>(8, left));
+    for (unsigned char b : buf) key = (key << 8) | b;
+    if (s.raw) key = upperAscii8(key);
+    tail = left > 8 ? moreTail : std::uint32_t(left);
+  }
+  item.key = descending ? ~key : key;
+  item.tail = descending ? ~tail : tail;
+}
+
+bool itemLess(const Item& x, const Item& y) {
+  if (x.key != y.key) return x.key < y.key;
+  if (x.tail != y.tail) return x.tail < y.tail;
+  return x.at < y.at;
+}
+
+}  // namespace
+
+void sortOrdinals(std::vector<int>& ordinals, const ResultRows& rows, int column, bool descending) {
+  const size_t n = ordinals.size();
+  if (n < 2) return;
+  std::vector<Item> items(n);
+
+  // Numbers: one pass, the number's bits as its key.
+  if (sortKey(rows.at(ordinals[0]), column).isNumber) {
+    for (size_t i = 0; i < n; ++i) {
+      const SortKey k = sortKey(rows.at(ordinals[i]), column);
+      const std::uint64_t key = std::uint64_t(k.number) ^ (std::uint64_t(1) << 63);
+      items[i] = {descending ? ~key : key, 0, std::uint32_t(i)};
+    }
+    std::sort(items.begin(), items.end(), itemLess);
+    std::vector<int> out(n);
+    for (size_t i = 0; i < n; ++i) out[i] = ordinals[items[i].at];
+    ordinals.swap(out);
+    return;
+  }
+
+  // The keys: an ASCII key is read where it lies, its letters upper-cased as it is read; any
+  // other is folded once into `folded`. The rows are visited in append order, the order of
+  // their bytes in memory.
+  std::vector<Source> sources(n);
+  std::string folded;
+  std::vector<size_t> foldedAt;  // per source of a folded key: its offset in `folded`
+  for (size_t i = 0; i < n; ++i) {
+    const std::string_view text = sortKey(rows.at(ordinals[i]), column).text;
+    if (isAscii(text)) {
+      sources[i] = {text.data(), std::uint32_t(text.size()), 1};
+      continue;
+    }
+    const size_t start = folded.size();
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    for (size_t k = 0; k < text.size();)
+      appendUtf8(folded, foldCodePoint(nextCodePoint(p, text.size(), k)));
+    sources[i] = {nullptr, std::uint32_t(folded.size() - start), 0};
+    foldedAt.push_back(start);
+    foldedAt.push_back(i);
+  }
+  for (size_t f = 0; f < foldedAt.size(); f += 2)
+    sources[foldedAt[f + 1]].bytes = folded.data() + foldedAt[f];
+  for (size_t i = 0; i < n; ++i) {
+    items[i].at = std::uint32_t(i);
+    fetch(items[i], sources[i], 0, descending);
+  }
+
+  // Runs of rows whose keys agree so far are sorted on the next eight bytes, until no two
+  // agree; rows whose folded keys are equal are then put in the order of their bytes.
+  struct Run {
+    size_t begin, end, depth;
+  };
+  std::vector<Run> runs{{0, n, 0}};
+  const std::uint32_t more = descending ? ~moreTail : moreTail;
+  while (!runs.empty()) {
+    const Run run = runs.back();
+    runs.pop_back();
+    const auto first = items.begin() + std::ptrdiff_t(run.begin);
+    const auto last = items.begin() + std::ptrdiff_t(run.end);
+    if (!std::is_sorted(first, last, itemLess)) std::sort(first, last, itemLess);
+    for (size_t b = run.begin; b < run.end;) {
+      size_t e = b + 1;
+      while (e < run.end && items[e].key == items[b].key && items[e].tail == items[b].tail) ++e;
+      if (e - b > 1) {
+        if (items[b].tail == more) {
+          const size_t depth = run.depth + 8;
+          constexpr size_t ahead = 8;
+          for (size_t k = b; k < e; ++k) {
+#if defined(__GNUC__) || defined(__clang__)
+            if (k + ahead < e) {
+              const Source& s = sources[items[k + ahead].at];
+              __builtin_prefetch(s.bytes + depth);
+            }
+#endif
+            fetch(items[k], sources[items[k].at], depth, descending);
+          }
+          runs.push_back({b, e, depth});
+        } else {
+          // Equal when folded: the bytes decide, and equal bytes keep the append order.
+          std::stable_sort(
+              items.begin() + std::ptrdiff_t(b), items.begin() + std::ptrdiff_t(e),
+              [&](const Item& x, const Item& y) {
+                const std::string_view tx = sortKey(rows.at(ordinals[x.at]), column).text;
+                const std::string_view ty = sortKey(rows.at(ordinals[y.at]), column).text;
+                return descending ? ty < tx : tx < ty;
+              });
+        }
+      }
+      b = e;
+    }
+  }
+  std::vector<int> out(n);
+  for (size_t i = 0; i < n; ++i) out[i] = ordinals[items[i].at];
+  ordinals.swap(out);
+}
+
+void mergeSorted(std::vector<int>& sorted, const std::vector<int>& added, const ResultRows& rows,
+                 int column, bool descending) {
+  if (added.empty()) return;
+  // `b` comes before `a`: only when its key is strictly before, so that ties keep the rows
+  // already there first.
+  auto before = [&](int b, int a) {
+    const int c = compareRows(rows.at(b), rows.at(a), column);
+    return descending ? c > 0 : c < 0;
+  };
+  std::vector<int> out;
+  out.reserve(sorted.size() + added.size());
+  size_t at = 0;
+  for (const int row : added) {
+    // The first row already there that this one comes before; a binary search from the
+    // place of the last one, since the added rows are in order too.
+    const auto it = std::upper_bound(sorted.begin() + std::ptrdiff_t(at), sorted.end(), row,
+                                     [&](int r, int s) { return before(r, s); });
+    const size_t to = size_t(it - sorted.begin());
+    out.insert(out.end(), sorted.begin() + std::ptrdiff_t(at), it);
+    out.push_back(row);
+    at = to;
+  }
+  out.insert(out.end(), sorted.begin() + std::ptrdiff_t(at), sorted.end());
+  sorted.swap(out);
+}
+
+RowFilter::RowFilter(const QString& text) : text_(text) {
+  // The list shows a ";" of a title or an address as "\comma\": so does the filter's text.
+  const QString field = recordField(text);
+  folded_ = upperText(field);
+  matcher_ = std::make_unique<KeywordMatcher>(QStringList{field});
+}
+
+RowFilter::~RowFilter() = default;
+
+bool RowFilter::narrows(const RowFilter& wider) const {
+  return !wider.folded_.isEmpty() && folded_.contains(wider.folded_);
+}
+
+void RowFilter::test(const ResultRows& rows, const std::vector<int>& ordinals,
+                     std::vector<uint8_t>& pass, bool onlyPassed) const {
+  const size_t n = ordinals.size();
+  auto work = [&](size_t from, size_t to) {
+    KeywordSearch search(*matcher_);
+    std::unordered_map<const RowKeyword*, bool> keywordHolds;
+    const char* lastEntry = nullptr;
+    bool lastHolds = false;
+    for (size_t i = from; i < to; ++i) {
+      const int ordinal = ordinals[i];
+      if (onlyPassed && !pass[size_t(ordinal)]) continue;
+      const CompactRow& row = rows.at(ordinal);
+      auto k = keywordHolds.find(row.keyword);
+      if (k == keywordHolds.end()) {
+        search.beginRow();
+        search.feedUtf8(row.keyword->bytes.data(), qsizetype(row.keyword->bytes.size()));
+        k = keywordHolds.emplace(row.keyword, search.hasHits()).first;
+      }
+      bool holds = k->second;
+      if (!holds) {
+        // The rows of one entry, one per keyword it matched, lie side by side.
+        if (row.entry != lastEntry) {
+          search.beginRow();
+          const std::string_view title = row.title(), url = row.url();
+          search.feedUtf8Pair(title.data(), qsizetype(title.size()), url.data(),
+                              qsizetype(url.size()));
+          lastEntry = row.entry;
+          lastHolds = search.hasHits();
+        }
+        holds = lastHolds;
+      }
+      pass[size_t(ordinal)] = holds ? 1 : 0;
+    }
+  };
+  // A few threads for a large set, each over a run of the places, each writing its own rows.
+  constexpr size_t perThread = 1 << 17;
+  const size_t threads =
+      std::min<size_t>({4, std::max(1u, std::thread::hardware_concurrency()), n / perThread + 1});
+  if (threads <= 1) {
+    work(0, n);
+    return;
+  }
+  std::vector<std::thread> pool;
+  const size_t step = (n + threads - 1) / threads;
+  for (size_t t = 1; t < threads; ++t)
+    pool.emplace_back(work, std::min(n, t * step), std::min(n, (t + 1) * step));
+  work(0, std::min(n, step));
+  for (std::thread& t : pool) t.join();
+}
+
+}  // namespace norvik
