@@ -110,8 +110,7 @@ void TResultModel::setFilterText(const QString& text) {
       // tested again.
       const bool narrowing = filter_ && next->narrows(*filter_);
       if (!narrowing) pass_.assign(size_t(recordCount()), 0);
-      for (int slot = 0; slot < slotCount; ++slot)
-        next->test(records_, members_[slot], pass_, narrowing);
+      next->test(records_, 0, pass_, narrowing);
     } else {
       std::vector<std::uint8_t>().swap(pass_);
     }
@@ -178,9 +177,7 @@ void TResultModel::appendRows(const ResultRows& rows) {
   placesValid_ = false;
   if (filter_) {
     pass_.resize(size_t(recordCount()), 0);
-    std::vector<int> added(n);
-    for (size_t i = 0; i < n; ++i) added[i] = first + int(i);
-    filter_->test(records_, added, pass_, false);
+    filter_->test(records_, first, pass_, false);
   }
   if (sortColumn_ >= 0) {
     appendSorted(size_t(first), slotOfRow, counts);

@@ -3,6 +3,7 @@
 #include <QChar>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <thread>
 #include <unordered_map>
@@ -147,9 +148,10 @@ struct Item {
 };
 
 struct Source {
-  const char* bytes;   // the folded key, or the raw one when `raw`
-  std::uint32_t size;  // in bytes
-  std::uint32_t raw;   // ASCII bytes that still need their letters upper-cased
+  const char* bytes;      // the folded key, or the raw one when `raw`
+  std::uint32_t size;     // in bytes
+  std::uint32_t raw;      // ASCII bytes that still need their letters upper-cased
+  std::string_view text;  // the key as the row holds it
 };
 
 constexpr std::uint32_t moreTail = 0xFFFFFFFFu;
@@ -197,30 +199,40 @@ void sortOrdinals(std::vector<int>& ordinals, const ResultRows& rows, int column
   }
 
   // The keys: an ASCII key is read where it lies, its letters upper-cased as it is read; any
-  // other is folded once into `folded`. The rows are visited in append order, the order of
-  // their bytes in memory.
+  // other is folded once into a buffer. The rows are visited in append order, the order of
+  // their bytes in memory, a part of them on each of a few threads.
+  const size_t cores = std::min<size_t>(4, std::max(1u, std::thread::hardware_concurrency()));
   std::vector<Source> sources(n);
-  std::string folded;
-  std::vector<size_t> foldedAt;  // per source of a folded key: its offset in `folded`
-  for (size_t i = 0; i < n; ++i) {
-    const std::string_view text = sortKey(rows.at(ordinals[i]), column).text;
-    if (isAscii(text)) {
-      sources[i] = {text.data(), std::uint32_t(text.size()), 1};
-      continue;
+  const size_t parts = n < (1 << 16) ? 1 : cores;
+  std::vector<std::string> folded(parts);
+  auto readKeys = [&](size_t part) {
+    const size_t from = n * part / parts, to = n * (part + 1) / parts;
+    std::string& buffer = folded[part];
+    std::vector<std::pair<size_t, size_t>> foldedAt;  // a folded key's row and its offset
+    for (size_t i = from; i < to; ++i) {
+      const std::string_view text = sortKey(rows.at(ordinals[i]), column).text;
+      if (isAscii(text)) {
+        sources[i] = {text.data(), std::uint32_t(text.size()), 1, text};
+        continue;
+      }
+      const size_t start = buffer.size();
+      const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+      for (size_t k = 0; k < text.size();)
+        appendUtf8(buffer, foldCodePoint(nextCodePoint(p, text.size(), k)));
+      sources[i] = {nullptr, std::uint32_t(buffer.size() - start), 0, text};
+      foldedAt.emplace_back(i, start);
     }
-    const size_t start = folded.size();
-    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
-    for (size_t k = 0; k < text.size();)
-      appendUtf8(folded, foldCodePoint(nextCodePoint(p, text.size(), k)));
-    sources[i] = {nullptr, std::uint32_t(folded.size() - start), 0};
-    foldedAt.push_back(start);
-    foldedAt.push_back(i);
-  }
-  for (size_t f = 0; f < foldedAt.size(); f += 2)
-    sources[foldedAt[f + 1]].bytes = folded.data() + foldedAt[f];
-  for (size_t i = 0; i < n; ++i) {
-    items[i].at = std::uint32_t(i);
-    fetch(items[i], sources[i], 0, descending);
+    for (const auto& [i, start] : foldedAt) sources[i].bytes = buffer.data() + start;
+    for (size_t i = from; i < to; ++i) {
+      items[i].at = std::uint32_t(i);
+      fetch(items[i], sources[i], 0, descending);
+    }
+  };
+  {
+    std::vector<std::thread> pool;
+    for (size_t part = 1; part < parts; ++part) pool.emplace_back(readKeys, part);
+    readKeys(0);
+    for (std::thread& t : pool) t.join();
   }
 
   // Runs of rows whose keys agree so far are sorted on the next eight bytes, until no two
@@ -228,44 +240,99 @@ void sortOrdinals(std::vector<int>& ordinals, const ResultRows& rows, int column
   struct Run {
     size_t begin, end, depth;
   };
-  std::vector<Run> runs{{0, n, 0}};
   const std::uint32_t more = descending ? ~moreTail : moreTail;
-  while (!runs.empty()) {
-    const Run run = runs.back();
-    runs.pop_back();
+  auto sortRun = [&](const Run run, bool shared) {
     const auto first = items.begin() + std::ptrdiff_t(run.begin);
     const auto last = items.begin() + std::ptrdiff_t(run.end);
-    if (!std::is_sorted(first, last, itemLess)) std::sort(first, last, itemLess);
+    if (std::is_sorted(first, last, itemLess)) return;
+    const size_t size = run.end - run.begin;
+    if (!shared || cores < 2 || size < (1 << 17)) {
+      std::sort(first, last, itemLess);
+      return;
+    }
+    // A large run: its quarters sorted side by side, then merged.
+    std::vector<size_t> cut(cores + 1);
+    for (size_t c = 0; c <= cores; ++c) cut[c] = run.begin + size * c / cores;
+    std::vector<std::thread> pool;
+    for (size_t c = 1; c < cores; ++c)
+      pool.emplace_back([&, c] {
+        std::sort(items.begin() + std::ptrdiff_t(cut[c]),
+                  items.begin() + std::ptrdiff_t(cut[c + 1]), itemLess);
+      });
+    std::sort(first, items.begin() + std::ptrdiff_t(cut[1]), itemLess);
+    for (std::thread& t : pool) t.join();
+    for (size_t width = 1; width < cores; width *= 2)
+      for (size_t c = 0; c + width < cores; c += 2 * width)
+        std::inplace_merge(
+            items.begin() + std::ptrdiff_t(cut[c]), items.begin() + std::ptrdiff_t(cut[c + width]),
+            items.begin() + std::ptrdiff_t(cut[std::min(cores, c + 2 * width)]), itemLess);
+  };
+  auto refine = [&](const Run run, std::vector<Run>& deeper, bool shared) {
+    sortRun(run, shared);
     for (size_t b = run.begin; b < run.end;) {
       size_t e = b + 1;
       while (e < run.end && items[e].key == items[b].key && items[e].tail == items[b].tail) ++e;
       if (e - b > 1) {
         if (items[b].tail == more) {
           const size_t depth = run.depth + 8;
-          constexpr size_t ahead = 8;
+          constexpr size_t ahead = 12;
           for (size_t k = b; k < e; ++k) {
 #if defined(__GNUC__) || defined(__clang__)
-            if (k + ahead < e) {
-              const Source& s = sources[items[k + ahead].at];
-              __builtin_prefetch(s.bytes + depth);
-            }
+            // Two steps ahead: a row's source first, then the bytes it points at.
+            if (k + 2 * ahead < e) __builtin_prefetch(&sources[items[k + 2 * ahead].at]);
+            if (k + ahead < e) __builtin_prefetch(sources[items[k + ahead].at].bytes + depth);
 #endif
             fetch(items[k], sources[items[k].at], depth, descending);
           }
-          runs.push_back({b, e, depth});
+          deeper.push_back({b, e, depth});
         } else {
-          // Equal when folded: the bytes decide, and equal bytes keep the append order.
-          std::stable_sort(
-              items.begin() + std::ptrdiff_t(b), items.begin() + std::ptrdiff_t(e),
-              [&](const Item& x, const Item& y) {
-                const std::string_view tx = sortKey(rows.at(ordinals[x.at]), column).text;
-                const std::string_view ty = sortKey(rows.at(ordinals[y.at]), column).text;
-                return descending ? ty < tx : tx < ty;
-              });
+          // Equal when folded: the bytes decide, and equal bytes keep the append order (the
+          // order they are in). Mostly they are the same bytes: the same title found again.
+          const std::string_view same = sources[items[b].at].text;
+          bool differ = false;
+          for (size_t k = b + 1; k < e && !differ; ++k) differ = sources[items[k].at].text != same;
+          if (differ)
+            std::stable_sort(items.begin() + std::ptrdiff_t(b), items.begin() + std::ptrdiff_t(e),
+                             [&](const Item& x, const Item& y) {
+                               const std::string_view a = sources[x.at].text;
+                               const std::string_view c = sources[y.at].text;
+                               return descending ? c < a : a < c;
+                             });
         }
       }
       b = e;
     }
+  };
+  auto finish = [&](Run run) {
+    std::vector<Run> stack{run};
+    while (!stack.empty()) {
+      const Run r = stack.back();
+      stack.pop_back();
+      refine(r, stack, false);
+    }
+  };
+  // The first eight bytes on this thread; the runs they leave are independent of each other,
+  // and a few threads share them.
+  std::vector<Run> runs;
+  refine({0, n, 0}, runs, true);
+  size_t left = 0;
+  for (const Run& r : runs) left += r.end - r.begin;
+  const size_t threads = std::min<size_t>(
+      {4, std::max(1u, std::thread::hardware_concurrency()), left / (1 << 16) + 1, runs.size()});
+  if (threads <= 1) {
+    for (const Run& r : runs) finish(r);
+  } else {
+    // The largest runs first, so that no thread is left with a large one at the end.
+    std::sort(runs.begin(), runs.end(),
+              [](const Run& x, const Run& y) { return x.end - x.begin > y.end - y.begin; });
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+      for (size_t i; (i = next.fetch_add(1)) < runs.size();) finish(runs[i]);
+    };
+    std::vector<std::thread> pool;
+    for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool) t.join();
   }
   std::vector<int> out(n);
   for (size_t i = 0; i < n; ++i) out[i] = ordinals[items[i].at];
@@ -311,18 +378,19 @@ bool RowFilter::narrows(const RowFilter& wider) const {
   return !wider.folded_.isEmpty() && folded_.contains(wider.folded_);
 }
 
-void RowFilter::test(const ResultRows& rows, const std::vector<int>& ordinals,
-                     std::vector<uint8_t>& pass, bool onlyPassed) const {
-  const size_t n = ordinals.size();
+void RowFilter::test(const ResultRows& rows, qsizetype first, std::vector<uint8_t>& pass,
+                     bool onlyPassed) const {
+  const size_t begin = size_t(first);
+  const size_t n = size_t(rows.size()) - std::min(begin, size_t(rows.size()));
   auto work = [&](size_t from, size_t to) {
     KeywordSearch search(*matcher_);
     std::unordered_map<const RowKeyword*, bool> keywordHolds;
     const char* lastEntry = nullptr;
     bool lastHolds = false;
     for (size_t i = from; i < to; ++i) {
-      const int ordinal = ordinals[i];
+      const size_t ordinal = begin + i;
       if (onlyPassed && !pass[size_t(ordinal)]) continue;
-      const CompactRow& row = rows.at(ordinal);
+      const CompactRow& row = rows.at(qsizetype(ordinal));
       auto k = keywordHolds.find(row.keyword);
       if (k == keywordHolds.end()) {
         search.beginRow();

@@ -60,9 +60,9 @@ class RowFilter {
   const QString& text() const { return text_; }
   // Whether every row that passes this filter passes `wider` too (this text holds that one).
   bool narrows(const RowFilter& wider) const;
-  // Sets pass[ordinal] to 1 or 0 for each of the places; with `onlyPassed`, places whose
-  // pass is 0 already are not tested again. Large sets are shared among a few threads.
-  void test(const ResultRows& rows, const std::vector<int>& ordinals, std::vector<uint8_t>& pass,
+  // Sets pass[i] to 1 or 0 for each row i from `first` on; with `onlyPassed`, rows whose
+  // pass is 0 already are not tested again. Many rows are shared among a few threads.
+  void test(const ResultRows& rows, qsizetype first, std::vector<uint8_t>& pass,
             bool onlyPassed) const;
 
  private:
