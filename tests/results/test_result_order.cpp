@@ -41,11 +41,26 @@ std::vector<int> referenceOrder(const ResultRows& rows, std::vector<int> places,
 // Texts that share long beginnings, differ in letter case only, repeat, hold letters outside
 // ASCII (whose upper-case forms are longer or shorter in UTF-8), or are empty.
 QString randomText(QRandomGenerator& random) {
-  static const char16_t* const pieces[] = {
-      u"https://www.example.com/", u"HTTPS://WWW.EXAMPLE.COM/", u"news", u"News", u"NEWS",
-      u"\u00E9cole",               u"\u00C9COLE",               u"stra\u00DFe", u"\u0131", u"I",
-      u"i",                        u"\u0250",                   u"\U0001D400", u"z",  u"Z",
-      u"",                         u"page ",                    u"\u00FF",     u"~",  u"a"};
+  static const char16_t* const pieces[] = {u"https://www.example.com/",
+                                           u"HTTPS://WWW.EXAMPLE.COM/",
+                                           u"news",
+                                           u"News",
+                                           u"NEWS",
+                                           u"\u00E9cole",
+                                           u"\u00C9COLE",
+                                           u"stra\u00DFe",
+                                           u"\u0131",
+                                           u"I",
+                                           u"i",
+                                           u"\u0250",
+                                           u"\U0001D400",
+                                           u"z",
+                                           u"Z",
+                                           u"",
+                                           u"page ",
+                                           u"\u00FF",
+                                           u"~",
+                                           u"a"};
   QString text;
   const int n = int(random.bounded(5));
   for (int i = 0; i < n; ++i) text += QString::fromUtf16(pieces[random.bounded(20)]);
@@ -68,13 +83,13 @@ TEST(ResultOrder, TextsSortByFoldedLettersThenByTheirBytes) {
     const char16_t* b;
     int order;  // the sign of compareSortTexts(a, b)
   } const cases[] = {
-      {u"apple", u"Banana", -1},      // letters folded: not "B" < "a" as bytes are
-      {u"Zebra", u"apple", 1},        //
-      {u"Apple", u"apple", -1},       // equal when folded: the bytes decide, "A" before "a"
-      {u"apple", u"apple", 0},        //
-      {u"ab", u"abc", -1},            // a beginning before the longer text
-      {u"", u"a", -1},                //
-      {u"abcdefgh1", u"ABCDEFGH2", -1},  // past the first eight bytes
+      {u"apple", u"Banana", -1},          // letters folded: not "B" < "a" as bytes are
+      {u"Zebra", u"apple", 1},            //
+      {u"Apple", u"apple", -1},           // equal when folded: the bytes decide, "A" before "a"
+      {u"apple", u"apple", 0},            //
+      {u"ab", u"abc", -1},                // a beginning before the longer text
+      {u"", u"a", -1},                    //
+      {u"abcdefgh1", u"ABCDEFGH2", -1},   // past the first eight bytes
       {u"\u00E9cole", u"\u00C9COLE", 1},  // folded equal; the bytes of "É" come first
       {u"\u00E9cole", u"f", 1},           // "É" after the ASCII letters, as its code point
       {u"stra\u00DFe", u"STRASSE", 1},    // a sharp s stays one letter, after "S"
@@ -137,7 +152,7 @@ TEST(ResultOrder, TheFilterFindsTheTextInKeywordTitleOrAddressWithLetterCaseFold
     const char16_t* text;
     std::vector<uint8_t> pass;
   } const cases[] = {
-      {u"news", {1, 1, 1, 0, 0, 0}},   {u"NeWs", {1, 1, 1, 0, 0, 0}},
+      {u"news", {1, 1, 1, 0, 0, 0}},      {u"NeWs", {1, 1, 1, 0, 0, 0}},
       {u"caf\u00E9", {0, 0, 0, 0, 1, 0}},  // outside ASCII, folded both ways
       {u"; bar", {0, 0, 0, 0, 1, 0}},      // a ";" finds what the list shows as "\comma\"
       {u"\\comma\\", {0, 0, 0, 0, 1, 0}},  // and so does the escape itself
