@@ -32,6 +32,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -300,6 +301,12 @@ int orderRun(int rows) {
       runChild({QStringLiteral("--order"), QString::number(rows)}).trimmed().split(' ');
   if (out.size() != 12 || out[0] != "order") return 1;
   auto ms = [&](int i) { return out[i].toDouble(); };
+  // The sort and the filter work on a few threads: what else the machine was doing counts.
+  QFile loadavg(QStringLiteral("/proc/loadavg"));
+  if (loadavg.open(QIODevice::ReadOnly))
+    std::printf("load average while the list was ordered: %s, %d cores\n",
+                loadavg.readLine().split(' ').mid(0, 3).join(' ').constData(),
+                std::max(1, QThread::idealThreadCount()));
   const char* const clicks[] = {"ascending", "descending", "the order found"};
   for (int c = 0; c < 2; ++c)
     for (int k = 0; k < 3; ++k)

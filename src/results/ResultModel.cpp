@@ -259,11 +259,18 @@ void TResultModel::appendSorted(size_t first, const std::vector<std::uint8_t>& s
       }
       members.insert(members.end(), added.begin(), added.end());
       const bool descending = sortOrder_ == Qt::DescendingOrder;
-      sortOrdinals(added, records_, sortColumn_, descending);
       bool anyListed = !filter_;
       for (size_t i = 0; !anyListed && i < added.size(); ++i)
         anyListed = pass_[size_t(added[i])] != 0;
-      mergeSorted(sorted_[slot], added, records_, sortColumn_, descending);
+      // A few rows are merged in, each found its place by a binary search; many are sorted
+      // with the rest, which costs less than that many searches and gives the same order.
+      if (added.size() * 16 >= sorted_[slot].size()) {
+        sorted_[slot] = members;
+        sortOrdinals(sorted_[slot], records_, sortColumn_, descending);
+      } else {
+        sortOrdinals(added, records_, sortColumn_, descending);
+        mergeSorted(sorted_[slot], added, records_, sortColumn_, descending);
+      }
       listGroup(slot);
       if (anyListed) folded_[slot] = false;  // new rows are never out of sight
     }

@@ -275,14 +275,25 @@ void sortOrdinals(std::vector<int>& ordinals, const ResultRows& rows, int column
       if (e - b > 1) {
         if (items[b].tail == more) {
           const size_t depth = run.depth + 8;
-          constexpr size_t ahead = 12;
-          for (size_t k = b; k < e; ++k) {
+          auto fetchRange = [&](size_t from, size_t to) {
+            constexpr size_t ahead = 12;
+            for (size_t k = from; k < to; ++k) {
 #if defined(__GNUC__) || defined(__clang__)
-            // Two steps ahead: a row's source first, then the bytes it points at.
-            if (k + 2 * ahead < e) __builtin_prefetch(&sources[items[k + 2 * ahead].at]);
-            if (k + ahead < e) __builtin_prefetch(sources[items[k + ahead].at].bytes + depth);
+              // Two steps ahead: a row's source first, then the bytes it points at.
+              if (k + 2 * ahead < to) __builtin_prefetch(&sources[items[k + 2 * ahead].at]);
+              if (k + ahead < to) __builtin_prefetch(sources[items[k + ahead].at].bytes + depth);
 #endif
-            fetch(items[k], sources[items[k].at], depth, descending);
+              fetch(items[k], sources[items[k].at], depth, descending);
+            }
+          };
+          if (shared && cores > 1 && e - b >= (1 << 17)) {
+            std::vector<std::thread> pool;
+            for (size_t c = 1; c < cores; ++c)
+              pool.emplace_back(fetchRange, b + (e - b) * c / cores, b + (e - b) * (c + 1) / cores);
+            fetchRange(b, b + (e - b) / cores);
+            for (std::thread& t : pool) t.join();
+          } else {
+            fetchRange(b, e);
           }
           deeper.push_back({b, e, depth});
         } else {
@@ -315,6 +326,13 @@ void sortOrdinals(std::vector<int>& ordinals, const ResultRows& rows, int column
   // and a few threads share them.
   std::vector<Run> runs;
   refine({0, n, 0}, runs, true);
+  // Keys that all begin alike (addresses: "https://www.") leave one run: it is refined on all
+  // threads until it splits.
+  while (runs.size() == 1 && runs[0].end - runs[0].begin >= (1 << 16)) {
+    const Run whole = runs[0];
+    runs.clear();
+    refine(whole, runs, true);
+  }
   size_t left = 0;
   for (const Run& r : runs) left += r.end - r.begin;
   const size_t threads = std::min<size_t>(

@@ -111,10 +111,8 @@ TEST_F(WindowsTest, RowsAppendedWhileSortedGoToTheirSortedPlaces) {
   view.setGroupFolded(1, true);
   // A title between others, one equal to two there already (after them), a new group, and
   // a row into the folded group, which opens.
-  main->appendRows({{"k", "b", "u7", 0},
-                    {"k", "alpha", "u8", 0},
-                    {"k", "zz", "u9", 3},
-                    {"k", "a", "u10", 1}});
+  main->appendRows(
+      {{"k", "b", "u7", 0}, {"k", "alpha", "u8", 0}, {"k", "zz", "u9", 3}, {"k", "a", "u10", 1}});
   EXPECT_EQ(urls(model, 0), QStringList({"u1", "u6", "u2", "u8", "u7", "u0", "u4"}));
   EXPECT_FALSE(view.isGroupFolded(1));
   EXPECT_EQ(urls(model, 1), QStringList({"u10", "u3", "u5"}));
@@ -123,8 +121,7 @@ TEST_F(WindowsTest, RowsAppendedWhileSortedGoToTheirSortedPlaces) {
   // Descending: the new rows are placed by the same rule; ties keep their append order.
   clickHeader(view, 1);
   main->appendRows({{"k", "ALPHA", "u11", 0}, {"k", "alpha", "u12", 0}});
-  EXPECT_EQ(urls(model, 0),
-            QStringList({"u4", "u0", "u7", "u2", "u8", "u12", "u1", "u6", "u11"}));
+  EXPECT_EQ(urls(model, 0), QStringList({"u4", "u0", "u7", "u2", "u8", "u12", "u1", "u6", "u11"}));
   EXPECT_EQ(model.rowCount(), 3 + 9 + 3 + 1);
   // The list emptied and filled again stays sorted.
   model.clear();
