@@ -159,7 +159,8 @@ void TResultView::restoreSelection() {
   for (size_t i = 0; i < rows.size();) {
     size_t j = i + 1;
     while (j < rows.size() && rows[j] == rows[j - 1] + 1) ++j;
-    selection.select(model_->index(rows[i], 0), model_->index(rows[j - 1], 2));
+    selection.select(model_->index(rows[i], 0),
+                     model_->index(rows[j - 1], model_->columnCount() - 1));
     i = j;
   }
   if (!selection.isEmpty()) selectionModel()->select(selection, QItemSelectionModel::Select);
