@@ -105,13 +105,30 @@ void TResultModel::setFilterText(const QString& text) {
   if (text == filterText()) return;
   std::unique_ptr<RowFilter> next = text.isEmpty() ? nullptr : std::make_unique<RowFilter>(text);
   relayout([&] {
-    if (next) {
+    const auto again = std::find_if(earlier_.begin(), earlier_.end(),
+                                    [&](const EarlierFilter& e) { return e.text == text; });
+    if (next && again != earlier_.end()) {
+      // A letter taken back: the rows that the filter before this letter let through are
+      // known; only rows appended since are tested.
+      const size_t known = again->pass.size();
+      pass_ = std::move(again->pass);
+      earlier_.erase(again, earlier_.end());
+      pass_.resize(size_t(recordCount()), 0);
+      if (known < pass_.size()) next->test(records_, qsizetype(known), pass_, false);
+    } else if (next) {
       // A text that holds the one before lists some of the rows listed now: only those are
-      // tested again.
+      // tested again, and what the one before let through is kept for a letter taken back.
       const bool narrowing = filter_ && next->narrows(*filter_);
-      if (!narrowing) pass_.assign(size_t(recordCount()), 0);
+      if (narrowing) {
+        if (earlier_.size() == earlierKept) earlier_.erase(earlier_.begin());
+        earlier_.push_back({filter_->text(), pass_});
+      } else {
+        earlier_.clear();
+        pass_.assign(size_t(recordCount()), 0);
+      }
       next->test(records_, 0, pass_, narrowing);
     } else {
+      earlier_.clear();
       std::vector<std::uint8_t>().swap(pass_);
     }
     filter_ = std::move(next);
@@ -284,6 +301,7 @@ void TResultModel::clear() {
   for (std::vector<int>& sorted : sorted_) std::vector<int>().swap(sorted);
   for (std::vector<int>& list : filtered_) std::vector<int>().swap(list);
   std::vector<std::uint8_t>().swap(pass_);
+  earlier_.clear();
   places_.clear();
   placesValid_ = false;
   std::fill(std::begin(folded_), std::end(folded_), false);

@@ -154,6 +154,14 @@ class TResultModel : public QAbstractTableModel {
   std::vector<int> filtered_[slotCount];  // while filtered: the members listed, in order
   std::vector<std::uint8_t> pass_;        // while filtered: per row, 1 when it passes
   std::unique_ptr<RowFilter> filter_;
+  // The filters typed before this one, each held by the next (widest first), with the rows
+  // each let through: a letter taken back lists those again without a test.
+  struct EarlierFilter {
+    QString text;
+    std::vector<std::uint8_t> pass;
+  };
+  static constexpr size_t earlierKept = 8;
+  std::vector<EarlierFilter> earlier_;
   int sortColumn_ = -1;
   Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
   mutable std::vector<int> places_;

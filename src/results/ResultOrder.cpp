@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cstring>
 #include <thread>
-#include <unordered_map>
 
 #include "scan/KeywordMatcher.h"
 #include "scan/RecordFormat.h"
@@ -402,20 +401,46 @@ void RowFilter::test(const ResultRows& rows, qsizetype first, std::vector<uint8_
   const size_t n = size_t(rows.size()) - std::min(begin, size_t(rows.size()));
   auto work = [&](size_t from, size_t to) {
     KeywordSearch search(*matcher_);
-    std::unordered_map<const RowKeyword*, bool> keywordHolds;
+    // Whether each keyword holds the text, by the keyword's address: a small table of its
+    // own, since a row asks once and a list has few keywords.
+    std::vector<std::pair<const RowKeyword*, bool>> keywordHolds(256, {nullptr, false});
+    size_t keywordsSeen = 0;
+    auto holdsKeyword = [&](const RowKeyword* keyword) {
+      for (;;) {
+        size_t mask = keywordHolds.size() - 1;
+        size_t at = (reinterpret_cast<std::uintptr_t>(keyword) >> 4) * 0x9E3779B97F4A7C15ull >> 40;
+        for (at &= mask; keywordHolds[at].first; at = (at + 1) & mask)
+          if (keywordHolds[at].first == keyword) return keywordHolds[at].second;
+        if (2 * (keywordsSeen + 1) > keywordHolds.size()) {  // kept at most half full
+          std::vector<std::pair<const RowKeyword*, bool>> old(keywordHolds.size() * 2,
+                                                              {nullptr, false});
+          old.swap(keywordHolds);
+          keywordsSeen = 0;
+          mask = keywordHolds.size() - 1;
+          for (const auto& [k, v] : old) {
+            if (!k) continue;
+            size_t slot = (reinterpret_cast<std::uintptr_t>(k) >> 4) * 0x9E3779B97F4A7C15ull >> 40;
+            for (slot &= mask; keywordHolds[slot].first; slot = (slot + 1) & mask) {
+            }
+            keywordHolds[slot] = {k, v};
+            ++keywordsSeen;
+          }
+          continue;
+        }
+        search.beginRow();
+        search.feedUtf8(keyword->bytes.data(), qsizetype(keyword->bytes.size()));
+        keywordHolds[at] = {keyword, search.hasHits()};
+        ++keywordsSeen;
+        return keywordHolds[at].second;
+      }
+    };
     const char* lastEntry = nullptr;
     bool lastHolds = false;
     for (size_t i = from; i < to; ++i) {
       const size_t ordinal = begin + i;
       if (onlyPassed && !pass[size_t(ordinal)]) continue;
       const CompactRow& row = rows.at(qsizetype(ordinal));
-      auto k = keywordHolds.find(row.keyword);
-      if (k == keywordHolds.end()) {
-        search.beginRow();
-        search.feedUtf8(row.keyword->bytes.data(), qsizetype(row.keyword->bytes.size()));
-        k = keywordHolds.emplace(row.keyword, search.hasHits()).first;
-      }
-      bool holds = k->second;
+      bool holds = holdsKeyword(row.keyword);
       if (!holds) {
         // The rows of one entry, one per keyword it matched, lie side by side.
         if (row.entry != lastEntry) {

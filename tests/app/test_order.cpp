@@ -266,6 +266,31 @@ TEST_F(WindowsTest, TheFilterListsRowsWhoseKeywordTitleOrAddressHoldsItAndCounts
   EXPECT_EQ(model.groupIndex(1).data(TResultModel::CountRole).toString(), "1 of 4");
 }
 
+TEST_F(WindowsTest, ALetterTakenBackListsWhatTheShorterTextListedWithRowsAppendedSince) {
+  TResultModel& model = *main->resultModel;
+  main->appendRows(sortRows);
+  model.setFilterText(QStringLiteral("a"));
+  EXPECT_EQ(urls(model, 0), QStringList({"u0", "u1", "u2", "u4", "u6"}));
+  model.setFilterText(QStringLiteral("al"));
+  EXPECT_EQ(urls(model, 0), QStringList({"u1", "u2", "u6"}));
+  main->appendRows({{"k", "salt", "u7", 0}, {"k", "xa", "u8", 0}});
+  EXPECT_EQ(urls(model, 0), QStringList({"u1", "u2", "u6", "u7"}));
+  model.setFilterText(QStringLiteral("alp"));
+  main->appendRows({{"k", "zeta", "u9", 0}});
+  EXPECT_EQ(urls(model, 0), QStringList({"u1", "u2", "u6"}));
+  // Back, letter by letter: each text lists what it would list typed afresh.
+  model.setFilterText(QStringLiteral("al"));
+  EXPECT_EQ(urls(model, 0), QStringList({"u1", "u2", "u6", "u7"}));
+  model.setFilterText(QStringLiteral("a"));
+  EXPECT_EQ(urls(model, 0), QStringList({"u0", "u1", "u2", "u4", "u6", "u7", "u8", "u9"}));
+  EXPECT_EQ(model.groupIndex(0).data(TResultModel::CountRole).toString(), "8 of 8");
+  // Another text, then the same again: tested afresh, the same rows.
+  model.setFilterText(QStringLiteral("t"));
+  EXPECT_EQ(urls(model, 0), QStringList({"u0", "u7", "u9"}));
+  model.setFilterText(QStringLiteral("al"));
+  EXPECT_EQ(urls(model, 0), QStringList({"u1", "u2", "u6", "u7"}));
+}
+
 TEST_F(WindowsTest, TheFilterBoxSitsAboveTheListAndCtrlFAndEscapeWork) {
   TFilterBox* box = main->edtfilter;
   EXPECT_EQ(box->placeholderText(), "Filter");
