@@ -14,11 +14,16 @@
 //      shows an empty Qt window;
 //   4. one batch of 1,000 rows appended to the list and laid out, with 100,000, 500,000 and
 //      2,000,000 rows shown already, against the same batch into an empty list: what a batch
-//      costs in proportion to the rows it joins.
+//      costs in proportion to the rows it joins;
+//   5. the list's order and filter with 1,000,000 rows shown (--rows): one click on a
+//      column's header (ascending, descending, the order found again) against the target of
+//      500 ms, and one keystroke of a filter typed letter by letter (each letter narrowing,
+//      then one taken back) against 100 ms, each to the list laid out and painted again; and
+//      a batch of 65,536 rows appended into the sorted list.
 //
-// Usage: bench_display [--rows N] [--runs N]
-// Internal: --load, --scan HOME KEYWORDS, --start main|empty, --batch SHOWN [SIZE] run one
-// child and print what it measured.
+// Usage: bench_display [--rows N] [--runs N] [--order-only]
+// Internal: --load, --scan HOME KEYWORDS, --start main|empty, --batch SHOWN [SIZE],
+// --order ROWS run one child and print what it measured.
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -27,6 +32,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -231,7 +237,91 @@ int batchChild(int argc, char** argv, int shown, int size) {
   return 0;
 }
 
+// Rows as a history gives them: titles in mixed letter case, some outside ASCII, and
+// addresses that share their first bytes with many others.
+norvik::ResultRows historyRows(int from, int n) {
+  static const char* const words[] = {"News",      "weather", "Sport",  "recipes", "Travel",
+                                      "caf\u00E9", "Music",   "garden", "Science", "\u00C9cole"};
+  QList<norvik::ResultRow> rows;
+  rows.reserve(n);
+  for (int i = from; i < from + n; ++i) {
+    const unsigned h = unsigned(i) * 2654435761u;
+    rows.append({QStringLiteral("keyword%1").arg(h % 100),
+                 QStringLiteral("%1 and %2, page %3")
+                     .arg(QString::fromUtf8(words[h % 10]), QString::fromUtf8(words[(h >> 8) % 10]))
+                     .arg(h % 100000),
+                 QStringLiteral("https://www.site%1.example/path/page?id=%2").arg(h % 5000).arg(h),
+                 int((h >> 16) % 6)});
+  }
+  return norvik::ResultRows::fromRows(rows);
+}
+
+// Prints "order" and the times in ms: three header clicks on Title, three on URL, each
+// keystroke of the filter, and a batch into the sorted list.
+int orderChild(int argc, char** argv, int total) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  norvik::TResultModel model;
+  norvik::TResultView view(&model);
+  view.resize(1200, 700);
+  view.show();
+  for (int done = 0; done < total; done += 65536)
+    model.appendRows(historyRows(done, std::min(65536, total - done)));
+  QCoreApplication::processEvents();
+  view.viewport()->repaint();
+  auto timed = [&](auto&& step) {
+    QElapsedTimer clock;
+    clock.start();
+    step();
+    QCoreApplication::processEvents();
+    view.viewport()->repaint();
+    return clock.nsecsElapsed() / 1e6;
+  };
+  std::printf("order");
+  for (const int column : {1, 2})
+    for (int click = 0; click < 3; ++click)
+      std::printf(" %.1f", timed([&] { view.sortClicked(column); }));
+  view.sortClicked(1);  // Title, ascending, while the filter is typed
+  const char* const typed[] = {"e", "ew", "ews", "ew"};
+  for (const char* text : typed)
+    std::printf(" %.1f", timed([&] { model.setFilterText(QString::fromLatin1(text)); }));
+  model.setFilterText(QString());
+  std::printf(" %.1f", timed([&] { model.appendRows(historyRows(total, 65536)); }));
+  std::printf("\n");
+  return 0;
+}
+
 // --- the run -------------------------------------------------------------------------------
+
+QByteArray runChild(const QStringList& args);
+
+// 5. The order and the filter.
+int orderRun(int rows) {
+  const QList<QByteArray> out =
+      runChild({QStringLiteral("--order"), QString::number(rows)}).trimmed().split(' ');
+  if (out.size() != 12 || out[0] != "order") return 1;
+  auto ms = [&](int i) { return out[i].toDouble(); };
+  // The sort and the filter work on a few threads: what else the machine was doing counts.
+  QFile loadavg(QStringLiteral("/proc/loadavg"));
+  if (loadavg.open(QIODevice::ReadOnly))
+    std::printf("load average while the list was ordered: %s, %d cores\n",
+                loadavg.readLine().split(' ').mid(0, 3).join(' ').constData(),
+                std::max(1, QThread::idealThreadCount()));
+  const char* const clicks[] = {"ascending", "descending", "the order found"};
+  for (int c = 0; c < 2; ++c)
+    for (int k = 0; k < 3; ++k)
+      std::printf("a click on %s with %d rows, %s: %.0f ms, ratio %.2f to the target of 500 ms\n",
+                  c == 0 ? "\"Title\"" : "\"URL\"", rows, clicks[k], ms(1 + c * 3 + k),
+                  ms(1 + c * 3 + k) / 500);
+  const char* const typed[] = {"e", "ew", "ews", "ew (one taken back)"};
+  for (int k = 0; k < 4; ++k)
+    std::printf(
+        "the filter \"%s\" over %d rows sorted by title: %.0f ms, ratio %.2f to the target"
+        " of 100 ms\n",
+        typed[k], rows, ms(7 + k), ms(7 + k) / 100);
+  std::printf("a batch of 65,536 rows into the %d rows sorted by title: %.0f ms\n", rows, ms(11));
+  return 0;
+}
 
 // Runs a child of this program; its standard output, or nothing when it failed.
 QByteArray runChild(const QStringList& args) {
@@ -269,6 +359,9 @@ double sqliteShell(const QString& history) {
 
 int orchestrate(int argc, char** argv) {
   int rows = defaultRows, runs = defaultRuns;
+  bool orderOnly = false;
+  for (int i = 1; i < argc; ++i)
+    if (!std::strcmp(argv[i], "--order-only")) orderOnly = true;
   for (int i = 1; i + 1 < argc; ++i) {
     if (!std::strcmp(argv[i], "--rows"))
       rows = std::atoi(argv[++i]);
@@ -276,6 +369,7 @@ int orchestrate(int argc, char** argv) {
       runs = std::max(1, std::atoi(argv[++i]));
   }
   QCoreApplication app(argc, argv);
+  if (orderOnly) return orderRun(rows);
 
   // 1. The load.
   const QByteArray load = runChild({QStringLiteral("--load")});
@@ -350,7 +444,7 @@ int orchestrate(int argc, char** argv) {
         " to an empty list\n",
         shown, ms, intoEmpty > 0 ? ms / intoEmpty : 0.0);
   }
-  return 0;
+  return orderRun(rows);
 }
 
 }  // namespace
@@ -361,6 +455,8 @@ int main(int argc, char* argv[]) {
     return scanChild(argc, argv, QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
   if (argc >= 3 && !std::strcmp(argv[1], "--batch"))
     return batchChild(argc, argv, std::atoi(argv[2]), argc >= 4 ? std::atoi(argv[3]) : 1000);
+  if (argc >= 3 && !std::strcmp(argv[1], "--order"))
+    return orderChild(argc, argv, std::atoi(argv[2]));
   if (argc >= 3 && !std::strcmp(argv[1], "--start"))
     return startChild(argc, argv, !std::strcmp(argv[2], "main"));
   return orchestrate(argc, argv);

@@ -23,7 +23,9 @@ MainDock dockMain(QSize client, int keywordsHeight, int profilesWidth) {
   bottom -= splitterSize;
   d.Panel5 = QRect(0, bottom - panel5Height, w, panel5Height);
   bottom -= panel5Height;
-  d.lstresult = QRect(0, ptopHeight, w, std::max(0, bottom - ptopHeight));
+  d.edtfilter = QRect(0, ptopHeight, w, filterHeight);
+  const int listTop = ptopHeight + filterHeight;
+  d.lstresult = QRect(0, listTop, w, std::max(0, bottom - listTop));
 
   d.Panel3 = QRect(w - panel3Width, 0, panel3Width, pbottomHeight);
   d.lstprof = QRect(0, 0, profilesWidth, keywordsHeight);
@@ -34,7 +36,7 @@ MainDock dockMain(QSize client, int keywordsHeight, int profilesWidth) {
 }
 
 int clampKeywordsHeight(int requested, int clientHeight) {
-  const int fixed = ptopHeight + panel5Height + splitterSize + pbottomHeight;
+  const int fixed = ptopHeight + filterHeight + panel5Height + splitterSize + pbottomHeight;
   const int most = clientHeight - fixed - splitterMinSize;
   return std::max(splitterMinSize, std::min(requested, most));
 }

@@ -9,6 +9,7 @@ namespace norvik {
 
 // Fixed sizes of the docked controls.
 inline constexpr int ptopHeight = 31;
+inline constexpr int filterHeight = 24;  // edtfilter, between the top bar and the list
 inline constexpr int panel5Height = 19;
 inline constexpr int splitterSize = 3;
 inline constexpr int pbottomHeight = 37;
@@ -33,11 +34,12 @@ ResizeRule resizeRule(int clientWidth, int panel3W = panel3Width, int lblkeyW = 
                       int btnnetW = btnnetWidth);
 
 // Where docking puts the controls for a client size, the keyword panel's height and the
-// profiles list's width. ptop takes the top edge; pbottom, pkeywords, Splitter1 and Panel5
-// stack upward from the bottom edge; lstresult takes what is left (never less than nothing).
+// profiles list's width. ptop takes the top edge, edtfilter the row below it; pbottom, pkeywords,
+// Splitter1 and Panel5 stack upward from the bottom edge; lstresult takes what is left (never less
+// than nothing).
 struct MainDock {
   // In the client area.
-  QRect ptop, lstresult, Panel5, Splitter1, pkeywords, pbottom;
+  QRect ptop, edtfilter, lstresult, Panel5, Splitter1, pkeywords, pbottom;
   // In pbottom: Panel3 docked right.
   QRect Panel3;
   // In pkeywords: lstprof docked left, Splitter2 beside it, lstkeys filling the rest.

@@ -25,6 +25,7 @@
 #include "app/UntAbout.h"
 #include "profiles/UntKeywords.h"
 #include "results/DumpFile.h"
+#include "results/FilterBox.h"
 #include "results/ResultModel.h"
 #include "results/ResultView.h"
 #include "results/UntStats.h"
@@ -142,6 +143,17 @@ void TFrmMain::createTopBar() {
 void TFrmMain::createResultList() {
   resultModel = new TResultModel(&img, this);
   lstresult = named(new TResultView(resultModel, this), "lstresult");
+  edtfilter = named(new TFilterBox(this), "edtfilter");
+  connect(edtfilter, &TFilterBox::filterChanged, resultModel, &TResultModel::setFilterText);
+  // Ctrl+F anywhere in the window goes to the filter box, its text selected to be typed over.
+  Filter1 = named(new QAction(QStringLiteral("Filter"), this), "Filter1");
+  Filter1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+  Filter1->setShortcutContext(Qt::WindowShortcut);
+  addAction(Filter1);
+  connect(Filter1, &QAction::triggered, this, [this] {
+    edtfilter->setFocus(Qt::ShortcutFocusReason);
+    edtfilter->selectAll();
+  });
 }
 
 void TFrmMain::createKeywordPanel() {
@@ -276,6 +288,7 @@ void TFrmMain::alignControls() {
   const MainDock d = dockMain(size(), keywordsHeight_, profilesWidth_);
   ptop->setGeometry(d.ptop);
   Image4->setGeometry(ptop->clientRect());
+  edtfilter->setGeometry(d.edtfilter);
   lstresult->setGeometry(d.lstresult);
   Panel5->setGeometry(d.Panel5);
   Image3->setGeometry(Panel5->clientRect());
@@ -613,7 +626,7 @@ void TFrmMain::CopyURL1Click() {
 }
 
 void TFrmMain::Exportdatatofile1Click() {
-  const ResultRows rows = resultModel->rows();  // the rows as they are now
+  const ResultRows rows = resultModel->exportRows();  // the rows shown, as they are now
   clearFileName(saveDialog());
   if (SD->exec() != QDialog::Accepted) return;
   const QString name = SD->selectedFiles().value(0);

@@ -35,6 +35,7 @@ class TGlowLabel;
 class TGradientImage;
 class TPanel;
 class TResultModel;
+class TFilterBox;
 class TResultView;
 class TScanThread;
 class TSplitter;
@@ -111,7 +112,9 @@ class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
   QLabel* Label1;
   QCheckBox* checkdoublons;
   QToolButton* btnnet;
-  // Result list.
+  // Result list and its filter box (Ctrl+F goes to it, Escape in it clears it).
+  TFilterBox* edtfilter;
+  QAction* Filter1;
   TResultModel* resultModel;
   TResultView* lstresult;
   // Keyword header, splitter and keyword panel.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "results/ResultOrder.h"
 #include "scan/UntCore.h"
 #include "widgets/ImageList.h"
 
@@ -17,6 +18,143 @@ TResultModel::TResultModel(const TImageList* images, QObject* parent)
   if (!images) return;
   for (int slot = 0; slot < slotCount; ++slot) groupIcons_[slot] = images->icon(groupImage(slot));
   recordIcon_ = images->icon(recordImage);
+}
+
+TResultModel::~TResultModel() = default;
+
+const std::vector<int>& TResultModel::listed(int slot) const {
+  if (filter_) return filtered_[slot];
+  return sortColumn_ >= 0 ? sorted_[slot] : members_[slot];
+}
+
+void TResultModel::listGroup(int slot) {
+  placesValid_ = false;
+  if (!filter_) {
+    std::vector<int>().swap(filtered_[slot]);
+    return;
+  }
+  const std::vector<int>& order = sortColumn_ >= 0 ? sorted_[slot] : members_[slot];
+  std::vector<int>& out = filtered_[slot];
+  out.clear();
+  for (const int ordinal : order)
+    if (pass_[size_t(ordinal)]) out.push_back(ordinal);
+}
+
+template <class Change>
+void TResultModel::relayout(Change&& change) {
+  emit orderAboutToChange();
+  emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+  // Every index kept elsewhere goes on pointing at its row, or at its group's header; a row
+  // that is no longer listed leaves no index behind.
+  const QModelIndexList before = persistentIndexList();
+  struct Was {
+    int slot, ordinal, column;
+  };
+  std::vector<Was> was;
+  was.reserve(size_t(before.size()));
+  for (const QModelIndex& index : before)
+    was.push_back({slotOfIndex(index), isGroup(index) ? -1 : ordinalOf(index), index.column()});
+  change();
+  placesValid_ = false;
+  placeBlocks();
+  QModelIndexList after;
+  after.reserve(before.size());
+  for (const Was& w : was) {
+    if (w.ordinal >= 0) {
+      after.append(indexOfRecord(w.ordinal, w.column));
+    } else {
+      const QModelIndex head = groupIndex(w.slot);
+      after.append(head.isValid() ? head.siblingAtColumn(w.column) : QModelIndex());
+    }
+  }
+  changePersistentIndexList(before, after);
+  emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+  emit orderChanged();
+}
+
+const std::vector<int>& TResultModel::placesInList() const {
+  if (placesValid_) return places_;
+  places_.assign(size_t(recordCount()), -1);
+  for (int slot = 0; slot < slotCount; ++slot) {
+    const std::vector<int>& list = listed(slot);
+    for (size_t i = 0; i < list.size(); ++i) places_[size_t(list[i])] = int(i);
+  }
+  placesValid_ = true;
+  return places_;
+}
+
+void TResultModel::sort(int column, Qt::SortOrder order) {
+  if (column < 0 || column >= columnCount_) column = -1;
+  if (column == sortColumn_ && (column < 0 || order == sortOrder_)) return;
+  relayout([&] {
+    sortColumn_ = column;
+    sortOrder_ = order;
+    for (int slot = 0; slot < slotCount; ++slot) {
+      if (column < 0) {
+        std::vector<int>().swap(sorted_[slot]);
+      } else {
+        sorted_[slot] = members_[slot];
+        sortOrdinals(sorted_[slot], records_, column, order == Qt::DescendingOrder);
+      }
+      listGroup(slot);
+    }
+  });
+}
+
+void TResultModel::setFilterText(const QString& text) {
+  if (text == filterText()) return;
+  std::unique_ptr<RowFilter> next = text.isEmpty() ? nullptr : std::make_unique<RowFilter>(text);
+  relayout([&] {
+    const auto again = std::find_if(earlier_.begin(), earlier_.end(),
+                                    [&](const EarlierFilter& e) { return e.text == text; });
+    if (next && again != earlier_.end()) {
+      // A letter taken back: the rows that the filter before this letter let through are
+      // known; only rows appended since are tested.
+      const size_t known = again->pass.size();
+      pass_ = std::move(again->pass);
+      earlier_.erase(again, earlier_.end());
+      pass_.resize(size_t(recordCount()), 0);
+      if (known < pass_.size()) next->test(records_, qsizetype(known), pass_, false);
+    } else if (next) {
+      // A text that holds the one before lists some of the rows listed now: only those are
+      // tested again, and what the one before let through is kept for a letter taken back.
+      const bool narrowing = filter_ && next->narrows(*filter_);
+      if (narrowing) {
+        if (earlier_.size() == earlierKept) earlier_.erase(earlier_.begin());
+        earlier_.push_back({filter_->text(), pass_});
+      } else {
+        earlier_.clear();
+        pass_.assign(size_t(recordCount()), 0);
+      }
+      next->test(records_, 0, pass_, narrowing);
+    } else {
+      earlier_.clear();
+      std::vector<std::uint8_t>().swap(pass_);
+    }
+    filter_ = std::move(next);
+    for (int slot = 0; slot < slotCount; ++slot) listGroup(slot);
+  });
+}
+
+QString TResultModel::filterText() const {
+  return filter_ ? filter_->text() : QString();
+}
+
+ResultRows TResultModel::exportRows() const {
+  if (sortColumn_ < 0 && !filter_) return records_;
+  std::vector<int> places = shownRecords();
+  if (sortColumn_ < 0) std::sort(places.begin(), places.end());
+  return records_.picked(places);
+}
+
+std::vector<int> TResultModel::shownRecords() const {
+  std::vector<int> out;
+  size_t total = 0;
+  for (int slot = 0; slot < slotCount; ++slot) total += listed(slot).size();
+  out.reserve(total);
+  for (int slot = 0; slot < slotCount; ++slot)
+    out.insert(out.end(), listed(slot).begin(), listed(slot).end());
+  return out;
 }
 
 int TResultModel::slotOf(int groupId) {
@@ -53,19 +191,40 @@ void TResultModel::appendRows(const ResultRows& rows) {
     ++counts[slot];
   }
   records_.append(rows);
+  placesValid_ = false;
+  if (filter_) {
+    pass_.resize(size_t(recordCount()), 0);
+    filter_->test(records_, first, pass_, false);
+  }
+  if (sortColumn_ >= 0) {
+    appendSorted(size_t(first), slotOfRow, counts);
+    return;
+  }
   for (int slot = 0; slot < slotCount; ++slot) {
     if (counts[slot] == 0) continue;
     std::vector<int>& members = members_[slot];
+    // The rows listed of those added: all, or those that pass the filter. They go after the
+    // group's listed rows, as their places come after every one there.
+    size_t listedCount = counts[slot];
+    if (filter_) {
+      listedCount = 0;
+      for (size_t i = 0; i < n; ++i)
+        if (slotOfRow[i] == slot && pass_[size_t(first) + i]) ++listedCount;
+    }
     auto fill = [&] {
       if (members.capacity() < members.size() + counts[slot])
         members.reserve(std::max(members.size() + counts[slot], members.capacity() * 3 / 2));
       for (size_t i = 0; i < n; ++i)
         if (slotOfRow[i] == slot) members.push_back(first + int(i));
+      if (!filter_) return;
+      std::vector<int>& list = filtered_[slot];
+      for (size_t i = 0; i < n; ++i)
+        if (slotOfRow[i] == slot && pass_[size_t(first) + i]) list.push_back(first + int(i));
     };
     if (members.empty()) {  // a new group: its header and its rows
       const int block = int(std::lower_bound(shown_.begin(), shown_.end(), slot) - shown_.begin());
       const int row = block < int(shown_.size()) ? starts_[size_t(block)] : rowTotal_;
-      beginInsertRows(QModelIndex(), row, row + int(counts[slot]));
+      beginInsertRows(QModelIndex(), row, row + int(listedCount));
       fill();
       folded_[slot] = false;
       shown_.insert(shown_.begin() + block, slot);
@@ -74,29 +233,77 @@ void TResultModel::appendRows(const ResultRows& rows) {
       continue;
     }
     const int header = headerRow(slot);
+    const QModelIndex head = index(header, 0);
+    if (listedCount == 0) {  // nothing new in sight; the header's count changes
+      fill();
+      emit dataChanged(head, head.siblingAtColumn(columnCount_ - 1));
+      continue;
+    }
     if (folded_[slot]) {  // unfolded with its new rows: all its rows come back at once
-      const int total = int(members.size() + counts[slot]);
+      const int total = int(listed(slot).size() + listedCount);
       beginInsertRows(QModelIndex(), header + 1, header + total);
       fill();
       folded_[slot] = false;
       placeBlocks();
       endInsertRows();
-      const QModelIndex head = index(header, 0);
       emit dataChanged(head, head.siblingAtColumn(columnCount_ - 1));
       continue;
     }
-    const int row = header + 1 + int(members.size());
-    beginInsertRows(QModelIndex(), row, row + int(counts[slot]) - 1);
+    const int row = header + 1 + int(listed(slot).size());
+    beginInsertRows(QModelIndex(), row, row + int(listedCount) - 1);
     fill();
     placeBlocks();
     endInsertRows();
+    if (filter_) emit dataChanged(head, head.siblingAtColumn(columnCount_ - 1));
   }
+}
+
+void TResultModel::appendSorted(size_t first, const std::vector<std::uint8_t>& slotOfRow,
+                                const size_t* counts) {
+  // Rows appended into a sorted list go to their sorted places, among the rows listed
+  // already: one change of layout for the batch, not an insertion per place.
+  relayout([&] {
+    for (int slot = 0; slot < slotCount; ++slot) {
+      if (counts[slot] == 0) continue;
+      std::vector<int> added;
+      added.reserve(counts[slot]);
+      for (size_t i = 0; i < slotOfRow.size(); ++i)
+        if (slotOfRow[i] == slot) added.push_back(int(first + i));
+      std::vector<int>& members = members_[slot];
+      if (members.empty()) {
+        folded_[slot] = false;
+        shown_.insert(std::lower_bound(shown_.begin(), shown_.end(), slot), slot);
+      }
+      members.insert(members.end(), added.begin(), added.end());
+      const bool descending = sortOrder_ == Qt::DescendingOrder;
+      bool anyListed = !filter_;
+      for (size_t i = 0; !anyListed && i < added.size(); ++i)
+        anyListed = pass_[size_t(added[i])] != 0;
+      // A few rows are merged in, each found its place by a binary search; many are sorted
+      // with the rest, which costs less than that many searches and gives the same order.
+      if (added.size() * 16 >= sorted_[slot].size()) {
+        sorted_[slot] = members;
+        sortOrdinals(sorted_[slot], records_, sortColumn_, descending);
+      } else {
+        sortOrdinals(added, records_, sortColumn_, descending);
+        mergeSorted(sorted_[slot], added, records_, sortColumn_, descending);
+      }
+      listGroup(slot);
+      if (anyListed) folded_[slot] = false;  // new rows are never out of sight
+    }
+  });
 }
 
 void TResultModel::clear() {
   beginResetModel();
   records_ = ResultRows();
   for (std::vector<int>& members : members_) std::vector<int>().swap(members);
+  for (std::vector<int>& sorted : sorted_) std::vector<int>().swap(sorted);
+  for (std::vector<int>& list : filtered_) std::vector<int>().swap(list);
+  std::vector<std::uint8_t>().swap(pass_);
+  earlier_.clear();
+  places_.clear();
+  placesValid_ = false;
   std::fill(std::begin(folded_), std::end(folded_), false);
   shown_.clear();
   placeBlocks();
@@ -109,7 +316,7 @@ void TResultModel::placeBlocks() {
   for (size_t b = 0; b < shown_.size(); ++b) {
     starts_[b] = row;
     const int slot = shown_[b];
-    row += 1 + (folded_[slot] ? 0 : int(members_[slot].size()));
+    row += 1 + (folded_[slot] ? 0 : int(listed(slot).size()));
   }
   rowTotal_ = row;
 }
@@ -131,8 +338,14 @@ bool TResultModel::isFolded(int slot) const {
 
 void TResultModel::setFolded(int slot, bool folded) {
   if (!isGroupShown(slot) || folded_[slot] == folded) return;
+  if (listed(slot).empty()) {  // nothing to take out or put back: only the mark changes
+    folded_[slot] = folded;
+    const QModelIndex head = groupIndex(slot);
+    emit dataChanged(head, head.siblingAtColumn(columnCount_ - 1));
+    return;
+  }
   const int header = headerRow(slot);
-  const int count = int(members_[slot].size());
+  const int count = int(listed(slot).size());
   if (folded) {
     beginRemoveRows(QModelIndex(), header + 1, header + count);
     folded_[slot] = true;
@@ -164,6 +377,10 @@ int TResultModel::slotOfIndex(const QModelIndex& index) const {
 }
 
 int TResultModel::groupRowCount(int slot) const {
+  return slot >= 0 && slot < slotCount ? int(listed(slot).size()) : 0;
+}
+
+int TResultModel::groupTotalCount(int slot) const {
   return slot >= 0 && slot < slotCount ? int(members_[slot].size()) : 0;
 }
 
@@ -177,17 +394,19 @@ int TResultModel::ordinalOf(const QModelIndex& index) const {
   if (!index.isValid() || index.model() != this || isGroup(index)) return -1;
   const int slot = slotOfIndex(index);
   const int n = index.row() - headerRow(slot) - 1;
-  const std::vector<int>& members = members_[slot];
-  return n >= 0 && size_t(n) < members.size() && !folded_[slot] ? members[size_t(n)] : -1;
+  const std::vector<int>& list = listed(slot);
+  return n >= 0 && size_t(n) < list.size() && !folded_[slot] ? list[size_t(n)] : -1;
 }
 
 QModelIndex TResultModel::indexOfRecord(int ordinal, int column) const {
   if (ordinal < 0 || ordinal >= recordCount()) return {};
   const int slot = slotOf(records_.at(ordinal).group());
-  const std::vector<int>& members = members_[slot];
-  const auto it = std::lower_bound(members.begin(), members.end(), ordinal);
-  if (it == members.end() || *it != ordinal) return {};
-  return groupRowIndex(slot, int(it - members.begin()), column);
+  if (sortColumn_ >= 0) return groupRowIndex(slot, placesInList()[size_t(ordinal)], column);
+  // In the order found a group lists its rows in append order.
+  const std::vector<int>& list = listed(slot);
+  const auto it = std::lower_bound(list.begin(), list.end(), ordinal);
+  if (it == list.end() || *it != ordinal) return {};
+  return groupRowIndex(slot, int(it - list.begin()), column);
 }
 
 int TResultModel::firstOrdinalIn(int top, int bottom) const {
@@ -202,8 +421,16 @@ int TResultModel::firstOrdinalIn(int top, int bottom) const {
     const int slot = shown_[size_t(block)];
     if (folded_[slot]) continue;
     const int n = std::max(top, start + 1) - start - 1;
-    if (n >= int(members_[slot].size()) || start + 1 + n > bottom) continue;
-    const int ordinal = members_[slot][size_t(n)];
+    const std::vector<int>& list = listed(slot);
+    if (n >= int(list.size()) || start + 1 + n > bottom) continue;
+    if (sortColumn_ >= 0) {
+      // Sorted, a block is in no append order: every row of the range is looked at.
+      const int last = std::min(int(list.size()) - 1, bottom - start - 1);
+      for (int k = n; k <= last; ++k)
+        if (first < 0 || list[size_t(k)] < first) first = list[size_t(k)];
+      continue;
+    }
+    const int ordinal = list[size_t(n)];
     if (first < 0 || ordinal < first) first = ordinal;
   }
   return first;
@@ -250,6 +477,9 @@ QVariant TResultModel::data(const QModelIndex& index, int role) const {
         return -1;
       case FoldedRole:
         return folded_[slot];
+      case CountRole:
+        if (!filter_) return QString();
+        return QStringLiteral("%1 of %2").arg(listed(slot).size()).arg(members_[slot].size());
       default:
         return {};
     }

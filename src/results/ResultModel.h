@@ -5,12 +5,18 @@
 // nothing; a folded group keeps its header and counts its rows, but its rows are taken out of
 // the list until it is unfolded. The rows are kept compact (ResultRows) and their texts made
 // when they are asked for.
+//
+// The list may be sorted by a column and narrowed by a filter: each group then lists its rows
+// through an order of its own (places in append order), while the rows themselves stay in
+// append order. A row appended while the list is sorted goes to its sorted place; one that
+// does not pass the filter is kept, and listed once the filter lets it through.
 #pragma once
 
 #include <QAbstractTableModel>
 #include <QIcon>
 #include <QList>
 
+#include <memory>
 #include <vector>
 
 #include "scan/ScanTarget.h"
@@ -19,6 +25,7 @@
 namespace norvik {
 
 class TImageList;
+class RowFilter;
 
 class TResultModel : public QAbstractTableModel {
   Q_OBJECT
@@ -36,19 +43,40 @@ class TResultModel : public QAbstractTableModel {
     GroupIdRole,                      // a row's group id; a group's browser code (-1: other)
     OrdinalRole,                      // a row's place in append order; -1 for a group
     FoldedRole,                       // a group header: whether its rows are folded away
+    CountRole,  // a group header while a filter is set: "n of m", its rows listed of all
   };
 
   static constexpr int columnCount_ = 3;  // "Type", "Title", "URL"
 
   explicit TResultModel(const TImageList* images = nullptr, QObject* parent = nullptr);
+  ~TResultModel() override;
 
   // Appends the rows after those already there, in order: one insertion per group, at the
   // end of that group's block. A group that gets rows is unfolded (its folded rows come back
   // in the same insertion), so that new rows are never out of sight.
   void appendRows(const ResultRows& rows);
   void appendRows(const QList<ResultRow>& rows) { appendRows(ResultRows::fromRows(rows)); }
-  // Removes every row and so every group.
+  // Removes every row and so every group; the sort and the filter stay as they are.
   void clear();
+
+  // Sorts every group by a column, ascending or descending; column -1 lists the rows in the
+  // order found (append order). Rows whose keys are equal keep their append order.
+  void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+  int sortColumn() const { return sortColumn_; }
+  Qt::SortOrder sortOrder() const { return sortOrder_; }
+  // Lists only the rows whose keyword, title or address holds the text (letter case folded
+  // as the keyword matcher folds it); an empty text lists every row.
+  void setFilterText(const QString& text);
+  QString filterText() const;
+  bool isFiltered() const { return filter_ != nullptr; }
+
+  // The rows shown, in the list's order: group by group, each in its sort order, the filter
+  // applied; a folded group's rows too. What Copy and the exports act on.
+  std::vector<int> shownRecords() const;
+  // What the dump export writes: the rows shown, in the list's order while it is sorted and
+  // in append order while it lists the rows in the order found, so that a file written of
+  // an unsorted list loads back into the same list, "the selected row" included.
+  ResultRows exportRows() const;
 
   // The rows in append order.
   const ResultRows& rows() const { return records_; }
@@ -63,15 +91,17 @@ class TResultModel : public QAbstractTableModel {
 
   // The header row of a group; invalid while the group holds no row.
   QModelIndex groupIndex(int slot) const;
-  bool isGroupShown(int slot) const { return groupRowCount(slot) > 0; }
+  bool isGroupShown(int slot) const { return groupTotalCount(slot) > 0; }
   bool isGroup(const QModelIndex& index) const;
   int slotOfIndex(const QModelIndex& index) const;  // the group an index shows or belongs to
-  // The rows of a group, folded or not.
+  // The rows a group lists (the filter applied), folded or not.
   int groupRowCount(int slot) const;
+  // Every row of a group, whether the filter lists it or not.
+  int groupTotalCount(int slot) const;
   // Folding takes a group's rows out of the list, unfolding puts them back; the header stays.
   bool isFolded(int slot) const;
   void setFolded(int slot, bool folded);
-  // The index of a group's n-th row (in append order); invalid while the group is folded.
+  // The index of a group's n-th row in the list's order; invalid while the group is folded.
   QModelIndex groupRowIndex(int slot, int n, int column = 0) const;
   // A row's place in append order; -1 for a group or an invalid index.
   int ordinalOf(const QModelIndex& index) const;
@@ -88,7 +118,27 @@ class TResultModel : public QAbstractTableModel {
                       int role = Qt::DisplayRole) const override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
 
+ signals:
+  // Around a change of the rows' places in the list (a sort, the filter, rows appended into
+  // a sorted list), which the model announces as a change of layout: a view keeps its
+  // selection over it by these, since keeping a large selection through the model's own
+  // persistent indexes would cost an index per selected row.
+  void orderAboutToChange();
+  void orderChanged();
+
  private:
+  // The places a group lists, in order: its own order while sorted or filtered, else its
+  // members in append order.
+  const std::vector<int>& listed(int slot) const;
+  // Makes a group's listed places again from its order and the filter.
+  void listGroup(int slot);
+  // A change of the places as a change of layout: indexes kept pointing at their rows.
+  template <class Change>
+  void relayout(Change&& change);
+  // The place of each row in its group's list, -1 when not listed; made when asked for.
+  const std::vector<int>& placesInList() const;
+  void appendSorted(size_t first, const std::vector<std::uint8_t>& slotOfRow, const size_t* counts);
+
   // The list row of a group's header: the rows of the groups shown before it.
   int headerRow(int slot) const;
   // The block (place in shown_) that holds a list row; -1 outside the list.
@@ -98,8 +148,24 @@ class TResultModel : public QAbstractTableModel {
   QIcon groupIcons_[slotCount];  // copies: the model may outlive the image list
   QIcon recordIcon_;
 
-  ResultRows records_;                   // append order
-  std::vector<int> members_[slotCount];  // per group: ordinals, ascending
+  ResultRows records_;                    // append order
+  std::vector<int> members_[slotCount];   // per group: ordinals, ascending
+  std::vector<int> sorted_[slotCount];    // while sorted: the members in sort order
+  std::vector<int> filtered_[slotCount];  // while filtered: the members listed, in order
+  std::vector<std::uint8_t> pass_;        // while filtered: per row, 1 when it passes
+  std::unique_ptr<RowFilter> filter_;
+  // The filters typed before this one, each held by the next (widest first), with the rows
+  // each let through: a letter taken back lists those again without a test.
+  struct EarlierFilter {
+    QString text;
+    std::vector<std::uint8_t> pass;
+  };
+  static constexpr size_t earlierKept = 8;
+  std::vector<EarlierFilter> earlier_;
+  int sortColumn_ = -1;
+  Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+  mutable std::vector<int> places_;
+  mutable bool placesValid_ = false;
   bool folded_[slotCount] = {};
   std::vector<int> shown_;   // the slots that hold rows, ascending
   std::vector<int> starts_;  // per shown slot: its header's list row

@@ -60,13 +60,23 @@ TResultView::TResultView(TResultModel* model, QWidget* parent) : QTableView(pare
   QHeaderView* columns = horizontalHeader();
   columns->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   columns->setHighlightSections(false);
-  columns->setSectionsClickable(false);
+  columns->setSectionsClickable(true);
+  columns->setSortIndicatorShown(true);
   columns->setSectionsMovable(false);
   columns->setStretchLastSection(false);
   columns->setSectionResizeMode(QHeaderView::Interactive);
   columns->resizeSection(0, 100);
   columns->resizeSection(1, 200);
   columns->resizeSection(2, 300);
+
+  showSortMark();
+  connect(columns, &QHeaderView::sectionClicked, this, &TResultView::sortClicked);
+  connect(model, &TResultModel::orderAboutToChange, this, &TResultView::saveSelection);
+  connect(model, &TResultModel::orderChanged, this, [this] {
+    spanHeaders();
+    showSortMark();
+    restoreSelection();
+  });
 
   spanHeaders();
   connect(model, &QAbstractItemModel::rowsInserted, this,
@@ -88,6 +98,72 @@ void TResultView::spanHeaders() {
   clearSpans();
   for (int slot = 0; slot < TResultModel::slotCount; ++slot)
     if (model_->isGroupShown(slot)) setSpan(model_->groupIndex(slot).row(), 0, 1, 3);
+}
+
+namespace {
+
+// Of a selection this large, only the current row is kept over a change of the order: the
+// rows would come back as as many ranges, scattered over the list.
+constexpr int selectionKeptAtMost = 10000;
+
+}  // namespace
+
+void TResultView::sortClicked(int column) {
+  if (model_->sortColumn() != column)
+    model_->sort(column, Qt::AscendingOrder);
+  else if (model_->sortOrder() == Qt::AscendingOrder)
+    model_->sort(column, Qt::DescendingOrder);
+  else
+    model_->sort(-1);
+  showSortMark();
+}
+
+void TResultView::showSortMark() {
+  // The header flips its mark on a click by itself: it is set again from the model's order.
+  QHeaderView* columns = horizontalHeader();
+  const QSignalBlocker quiet(columns);
+  if (model_->sortColumn() < 0)
+    columns->setSortIndicator(-1, Qt::AscendingOrder);
+  else
+    columns->setSortIndicator(model_->sortColumn(), model_->sortOrder());
+}
+
+void TResultView::saveSelection() {
+  savedSelection_.clear();
+  const QItemSelection selection = selectionModel()->selection();
+  qsizetype rows = 0;
+  for (const QItemSelectionRange& range : selection) rows += range.height();
+  if (rows <= selectionKeptAtMost) {
+    for (const QItemSelectionRange& range : selection)
+      for (int row = range.top(); row <= range.bottom(); ++row) {
+        const int ordinal = model_->ordinalOf(model_->index(row, 0));
+        if (ordinal >= 0) savedSelection_.push_back(ordinal);
+      }
+  } else if (const int current = model_->ordinalOf(currentIndex()); current >= 0) {
+    savedSelection_.push_back(current);
+  }
+  // Cleared before the change, so that no index is kept per selected row.
+  selectionModel()->clearSelection();
+}
+
+void TResultView::restoreSelection() {
+  std::vector<int> rows;
+  rows.reserve(savedSelection_.size());
+  for (const int ordinal : savedSelection_) {
+    const QModelIndex index = model_->indexOfRecord(ordinal);
+    if (index.isValid()) rows.push_back(index.row());  // a row no longer listed is dropped
+  }
+  savedSelection_.clear();
+  std::sort(rows.begin(), rows.end());
+  QItemSelection selection;
+  for (size_t i = 0; i < rows.size();) {
+    size_t j = i + 1;
+    while (j < rows.size() && rows[j] == rows[j - 1] + 1) ++j;
+    selection.select(model_->index(rows[i], 0),
+                     model_->index(rows[j - 1], model_->columnCount() - 1));
+    i = j;
+  }
+  if (!selection.isEmpty()) selectionModel()->select(selection, QItemSelectionModel::Select);
 }
 
 bool TResultView::isGroupShown(int slot) const {
@@ -171,6 +247,15 @@ void TResultView::paintGroup(QPainter* painter, const QRect& row, const QModelIn
   const QRect text(x, row.top(), std::max(0, row.right() - x), row.height());
   painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter, header);
   x += QFontMetrics(bold).horizontalAdvance(header) + 8;
+
+  // While a filter is set: how many of the group's rows it lists.
+  const QString count = index.data(TResultModel::CountRole).toString();
+  if (!count.isEmpty()) {
+    painter->setPen(QColor(0x1E, 0x39, 0x91));
+    painter->drawText(QRect(x, row.top(), std::max(0, row.right() - x), row.height()),
+                      Qt::AlignLeft | Qt::AlignVCenter, count);
+    x += QFontMetrics(bold).horizontalAdvance(count) + 8;
+  }
 
   const QString subtitle = index.data(TResultModel::SubtitleRole).toString();
   painter->setFont(font());

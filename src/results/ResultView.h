@@ -3,10 +3,14 @@
 // group is shown only while it holds rows, as the system's grouped lists do; every group
 // starts unfolded, the user may fold it, and it is unfolded again whenever rows arrive in it.
 // Every row has the same height, so that rows arriving never make the view lay out the rows
-// it already holds.
+// it already holds. A click on a column's header sorts every group by it, ascending; a second
+// click sorts descending and a third lists the rows in the order found again; the header's
+// sort mark shows which.
 #pragma once
 
 #include <QTableView>
+
+#include <vector>
 
 #include "results/ResultModel.h"
 
@@ -27,6 +31,10 @@ class TResultView : public QTableView {
   // screen, since the rows are shown by group); -1 when no row is selected.
   int selectedRecord() const;
 
+  // What a click on a column's header does: the next of ascending, descending and the order
+  // found, for that column.
+  void sortClicked(int column);
+
   // Paints a group header over the whole width of the list, as `row` gives it.
   void paintGroup(QPainter* painter, const QRect& row, const QModelIndex& index) const;
 
@@ -35,6 +43,12 @@ class TResultView : public QTableView {
 
  private:
   void spanHeaders();  // every header row over the three columns
+  void showSortMark();
+  // The selection goes over a change of the rows' places by the rows' places in append
+  // order; one too large to be kept cheaply is given up for the current row.
+  void saveSelection();
+  void restoreSelection();
+  std::vector<int> savedSelection_;
 
   TResultModel* model_;
 };

@@ -201,6 +201,15 @@ void ResultRows::append(const ResultRows& other) {
   for (const auto& t : other.tables_) hold(t);
 }
 
+ResultRows ResultRows::picked(const std::vector<int>& places) const {
+  ResultRows out;
+  out.chunks_ = chunks_;
+  out.tables_ = tables_;
+  out.rows_.reserve(places.size());
+  for (const int i : places) out.rows_.push_back(rows_[size_t(i)]);
+  return out;
+}
+
 void ResultRows::appendFrom(const ResultRows& from, qsizetype i, size_t& chunk) {
   const CompactRow& r = from.rows_[size_t(i)];
   while (chunk < from.chunks_.size() && !from.chunks_[chunk]->holds(r.entry)) ++chunk;

@@ -27,6 +27,7 @@
 #include "app/MainLayout.h"
 #include "app/UntAbout.h"
 #include "profiles/UntKeywords.h"
+#include "results/FilterBox.h"
 #include "results/ResultModel.h"
 #include "results/ResultView.h"
 #include "results/UntStats.h"
@@ -92,6 +93,7 @@ TEST_F(WindowsTest, OpensWithItsCaptionSizeAndEveryControl) {
                            "Label1",
                            "checkdoublons",
                            "btnnet",
+                           "edtfilter",
                            "lstresult",
                            "Panel5",
                            "Image3",
@@ -173,8 +175,9 @@ TEST_F(WindowsTest, DockingAtTheStartSize) {
     QWidget* control;
     int top, bottom;
   } rows[] = {
-      {main->ptop, 0, 30},         {main->lstresult, 31, 332},  {main->Panel5, 333, 351},
-      {main->Splitter1, 352, 354}, {main->pkeywords, 355, 549}, {main->pbottom, 550, 586},
+      {main->ptop, 0, 30},       {main->edtfilter, 31, 54},   {main->lstresult, 55, 332},
+      {main->Panel5, 333, 351},  {main->Splitter1, 352, 354}, {main->pkeywords, 355, 549},
+      {main->pbottom, 550, 586},
   };
   for (const auto& r : rows) {
     EXPECT_EQ(rowsOf(r.control).top, r.top) << r.control->objectName().toStdString();
