@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "scan/RecordFormat.h"
 #include "scan/UntCore.h"
 #include "widgets/ImageList.h"
 
@@ -267,6 +268,15 @@ QVariant TResultModel::data(const QModelIndex& index, int role) const {
           return fieldText(row.title());
         default:
           return fieldText(row.url());
+      }
+    case EntryTextRole:
+      switch (index.column()) {
+        case typeColumn:
+          return unescapeField(row.keyword->field);
+        case titleColumn:
+          return unescapeField(fieldText(row.title()));
+        default:
+          return unescapeField(fieldText(row.url()));
       }
     case Qt::DecorationRole:
       return index.column() == 0 && !recordIcon_.isNull() ? QVariant(recordIcon_) : QVariant();

@@ -93,6 +93,7 @@ TEST_F(WindowsTest, OpensWithItsCaptionSizeAndEveryControl) {
                            "checkdoublons",
                            "btnnet",
                            "lstresult",
+                           "lblstatus",
                            "Panel5",
                            "Image3",
                            "lblkey",
@@ -124,6 +125,7 @@ TEST_F(WindowsTest, OpensWithItsCaptionSizeAndEveryControl) {
                            "Openinbrowser1",
                            "CopyTitle1",
                            "CopyURL1",
+                           "Copyselectedrows1",
                            "Exportdatatofile1",
                            "Loaddatafromfile1",
                            "Cleanlist1"})
@@ -146,9 +148,10 @@ TEST_F(WindowsTest, OpensWithItsCaptionSizeAndEveryControl) {
   EXPECT_EQ(main->checkdoublons->text(), QStringLiteral("Remove duplicates entries"));
   EXPECT_EQ(main->lblkey->text(), QStringLiteral("Keywords categories"));
 
-  // The flat buttons never take the keyboard focus and show no border at rest.
-  for (QToolButton* b : {main->SpeedButton2, main->btnnet, main->btnabout, main->btnscan}) {
-    EXPECT_EQ(b->focusPolicy(), Qt::NoFocus) << b->objectName().toStdString();
+  // The flat buttons show no border at rest; Tab reaches them, a click gives them no focus.
+  for (QToolButton* b :
+       {main->SpeedButton2, main->btnnet, main->btnabout, main->btnscan, main->btnstop}) {
+    EXPECT_EQ(b->focusPolicy(), Qt::TabFocus) << b->objectName().toStdString();
     EXPECT_TRUE(b->autoRaise());
     EXPECT_FALSE(b->icon().isNull());
   }
@@ -173,8 +176,10 @@ TEST_F(WindowsTest, DockingAtTheStartSize) {
     QWidget* control;
     int top, bottom;
   } rows[] = {
-      {main->ptop, 0, 30},         {main->lstresult, 31, 332},  {main->Panel5, 333, 351},
-      {main->Splitter1, 352, 354}, {main->pkeywords, 355, 549}, {main->pbottom, 550, 586},
+      // The status line takes the bottom of the result list's place.
+      {main->ptop, 0, 30},       {main->lstresult, 31, 314},  {main->lblstatus, 315, 332},
+      {main->Panel5, 333, 351},  {main->Splitter1, 352, 354}, {main->pkeywords, 355, 549},
+      {main->pbottom, 550, 586},
   };
   for (const auto& r : rows) {
     EXPECT_EQ(rowsOf(r.control).top, r.top) << r.control->objectName().toStdString();
@@ -199,7 +204,8 @@ TEST_F(WindowsTest, ResizeMovesTheThreeControlsAndGivesExtraHeightToTheList) {
   EXPECT_EQ(main->p->width(), 419);
   EXPECT_EQ(main->lblkey->x(), 248);
   EXPECT_EQ(main->btnnet->x(), 536);
-  EXPECT_EQ(rowsOf(main->lstresult).bottom, 432);
+  EXPECT_EQ(rowsOf(main->lstresult).bottom, 414);
+  EXPECT_EQ(rowsOf(main->lblstatus).bottom, 432);
   EXPECT_EQ(main->pkeywords->height(), 195);
   EXPECT_EQ(rowsOf(main->pbottom).bottom, 686);
   EXPECT_EQ(main->pkeywords->width(), 624);
@@ -208,13 +214,13 @@ TEST_F(WindowsTest, ResizeMovesTheThreeControlsAndGivesExtraHeightToTheList) {
   EXPECT_EQ(main->lblkey->x(), 248);
   EXPECT_EQ(main->p->width(), 420);
 
-  // Narrow: the bar has no width left, "Network" keeps 4 pixels from the right edge even
-  // where it covers the check box.
+  // Narrower than its minimum the window does not get: "Network" keeps 4 pixels from the
+  // right edge and stays right of the check box, the bar keeps a width.
   main->resize(205, 587);
-  EXPECT_EQ(main->p->width(), 0);
-  main->resize(180, 587);
-  EXPECT_EQ(main->p->width(), 0);
-  EXPECT_EQ(main->btnnet->geometry().right(), 180 - 4 - 1);
+  EXPECT_EQ(main->width(), minimumClientSize().width());
+  EXPECT_EQ(main->p->width(), minimumClientSize().width() - 205);
+  EXPECT_EQ(main->btnnet->geometry().right(), main->width() - 4 - 1);
+  EXPECT_GT(main->btnnet->x(), main->checkdoublons->geometry().right());
   EXPECT_TRUE(main->btnnet->isVisible());
 }
 
@@ -263,7 +269,8 @@ TEST(ProgressBar, DrawsNothingWithoutWidth) {
 TEST_F(WindowsTest, DraggingTheSplitterResizesTheKeywordPanel) {
   dragSplitter(main->Splitter1, QPoint(50, 1), QPoint(50, -49));
   EXPECT_EQ(main->pkeywords->height(), 245);
-  EXPECT_EQ(rowsOf(main->lstresult).bottom, 282);
+  EXPECT_EQ(rowsOf(main->lblstatus).bottom, 282);
+  EXPECT_EQ(rowsOf(main->lstresult).bottom + 1, rowsOf(main->lblstatus).top);
   EXPECT_EQ(rowsOf(main->Panel5).bottom + 1, rowsOf(main->Splitter1).top);
   EXPECT_EQ(rowsOf(main->Splitter1).bottom + 1, rowsOf(main->pkeywords).top);
 
