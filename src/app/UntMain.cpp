@@ -306,6 +306,8 @@ bool TFrmMain::eventFilter(QObject* watched, QEvent* event) {
       profileShownForPress_ = true;
       lstprofClick();
     });
+  } else if (watched == lstprof->viewport() && type == QEvent::MouseButtonRelease) {
+    profilePressing_ = false;  // what moves the current row from now on is no press
   }
   return QWidget::eventFilter(watched, event);
 }

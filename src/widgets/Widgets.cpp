@@ -277,16 +277,20 @@ void TSpeedButton::paintEvent(QPaintEvent*) {
   initStyleOption(&option);
   option.text.clear();
   option.icon = QIcon();
+  painter.save();  // the style may leave its painter shifted by half a pixel
   painter.drawComplexControl(QStyle::CC_ToolButton, option);
+  painter.restore();
   // The focus frame: a line of the focus colour just inside the button's edge, over a faint
   // tint of it, so that a button reached by Tab stands out at rest too.
   if (hasFocus() && width() > 4 && height() > 4) {
     QColor tint = focusColour();
     tint.setAlpha(40);
-    painter.fillRect(rect().adjusted(2, 2, -2, -2), tint);
-    painter.setPen(QPen(focusColour(), 1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(rect().adjusted(1, 1, -2, -2));
+    const QRect inner = rect().adjusted(1, 1, -1, -1);
+    painter.fillRect(inner.adjusted(1, 1, -1, -1), tint);
+    painter.fillRect(QRect(inner.left(), inner.top(), inner.width(), 1), focusColour());
+    painter.fillRect(QRect(inner.left(), inner.bottom(), inner.width(), 1), focusColour());
+    painter.fillRect(QRect(inner.left(), inner.top(), 1, inner.height()), focusColour());
+    painter.fillRect(QRect(inner.right(), inner.top(), 1, inner.height()), focusColour());
   }
 
   const QString caption = text();
