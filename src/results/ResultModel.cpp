@@ -3,12 +3,29 @@
 #include <QFont>
 
 #include <algorithm>
+#include <cstring>
+#include <string_view>
 
 #include "scan/RecordFormat.h"
 #include "scan/UntCore.h"
 #include "widgets/ImageList.h"
 
 namespace norvik {
+
+namespace {
+
+// Whether a field's bytes may hold the escape of ";": a backslash is rare in a title or an
+// address, and looking for one byte costs far less than looking for the escape in the text.
+bool hasEscape(std::string_view bytes) {
+  return std::memchr(bytes.data(), '\\', bytes.size()) != nullptr;
+}
+
+// A field as the entry has it: ";" where the row holds "\comma\".
+QString entryText(std::string_view bytes) {
+  return hasEscape(bytes) ? unescapeField(fieldText(bytes)) : fieldText(bytes);
+}
+
+}  // namespace
 
 // internalId of an index: a row of a group carries the group's slot + 1, the group's header
 // slot + 1 + slotCount.
@@ -272,11 +289,12 @@ QVariant TResultModel::data(const QModelIndex& index, int role) const {
     case EntryTextRole:
       switch (index.column()) {
         case typeColumn:
-          return unescapeField(row.keyword->field);
+          return hasEscape(row.keyword->bytes) ? unescapeField(row.keyword->field)
+                                               : row.keyword->field;
         case titleColumn:
-          return unescapeField(fieldText(row.title()));
+          return entryText(row.title());
         default:
-          return unescapeField(fieldText(row.url()));
+          return entryText(row.url());
       }
     case Qt::DecorationRole:
       return index.column() == 0 && !recordIcon_.isNull() ? QVariant(recordIcon_) : QVariant();

@@ -111,54 +111,103 @@ TEST_F(KeysTest, EveryKeyOfTheWindowDoesWhatItsButtonOrItemDoes) {
     std::function<void()> check;
   };
   const Case cases[] = {
-      {"F5 without keywords: Scan's error box", [] {}, Qt::Key_F5, Qt::NoModifier,
-       {ModalAnswers::click(QMessageBox::Ok)}, {"Error"}, [] {}},
-      {"F5 with keywords: Scan's question", [&] { clickProfile("P"); }, Qt::Key_F5,
-       Qt::NoModifier, {ModalAnswers::click(QMessageBox::No)}, {"Close browsers"},
+      {"F5 without keywords: Scan's error box",
+       [] {},
+       Qt::Key_F5,
+       Qt::NoModifier,
+       {ModalAnswers::click(QMessageBox::Ok)},
+       {"Error"},
+       [] {}},
+      {"F5 with keywords: Scan's question",
+       [&] { clickProfile("P"); },
+       Qt::Key_F5,
+       Qt::NoModifier,
+       {ModalAnswers::click(QMessageBox::No)},
+       {"Close browsers"},
        [&] {
          EXPECT_EQ(boxes->seen.value(0).text, closeQuestion);
          EXPECT_TRUE(main->scanThread.isNull());  // No: no scan
          EXPECT_TRUE(closer->calls.isEmpty());
        }},
-      {"F5 while Stop is shown: nothing", [&] { showStop(); }, Qt::Key_F5, Qt::NoModifier, {}, {},
+      {"F5 while Stop is shown: nothing",
+       [&] { showStop(); },
+       Qt::Key_F5,
+       Qt::NoModifier,
+       {},
+       {},
        [&] { EXPECT_TRUE(main->btnstop->isVisible()); }},
-      {"Escape while Stop is shown, No: the scan goes on", [&] { showStop(); }, Qt::Key_Escape,
-       Qt::NoModifier, {ModalAnswers::click(QMessageBox::No)}, {"Warning"},
+      {"Escape while Stop is shown, No: the scan goes on",
+       [&] { showStop(); },
+       Qt::Key_Escape,
+       Qt::NoModifier,
+       {ModalAnswers::click(QMessageBox::No)},
+       {"Warning"},
        [&] {
          EXPECT_EQ(boxes->seen.value(0).text, stopQuestion);
          EXPECT_TRUE(main->btnstop->isVisible());
        }},
-      {"Escape while Stop is shown, Yes: Scan is back", [&] { showStop(); }, Qt::Key_Escape,
-       Qt::NoModifier, {ModalAnswers::click(QMessageBox::Yes)}, {"Warning"},
+      {"Escape while Stop is shown, Yes: Scan is back",
+       [&] { showStop(); },
+       Qt::Key_Escape,
+       Qt::NoModifier,
+       {ModalAnswers::click(QMessageBox::Yes)},
+       {"Warning"},
        [&] {
          EXPECT_TRUE(main->btnscan->isVisible());
          EXPECT_FALSE(main->btnstop->isVisible());
        }},
-      {"Escape while Scan is shown: nothing", [] {}, Qt::Key_Escape, Qt::NoModifier, {}, {},
+      {"Escape while Scan is shown: nothing",
+       [] {},
+       Qt::Key_Escape,
+       Qt::NoModifier,
+       {},
+       {},
        [&] { EXPECT_TRUE(main->btnscan->isVisible()); }},
       {"Escape in the result list while Stop is shown: Stop's question",
        [&] {
          showStop();
          main->lstresult->setFocus();
        },
-       Qt::Key_Escape, Qt::NoModifier, {ModalAnswers::click(QMessageBox::No)}, {"Warning"},
+       Qt::Key_Escape,
+       Qt::NoModifier,
+       {ModalAnswers::click(QMessageBox::No)},
+       {"Warning"},
        [] {}},
-      {"Ctrl+N: the editor in create mode", [] {}, Qt::Key_N, Qt::ControlModifier, {}, {},
+      {"Ctrl+N: the editor in create mode",
+       [] {},
+       Qt::Key_N,
+       Qt::ControlModifier,
+       {},
+       {},
        [&] {
          ASSERT_TRUE(main->FrmKey->isVisible());
          EXPECT_EQ(main->FrmKey->spbtn->text(), "Create");
          main->FrmKey->hide();
        }},
-      {"Ctrl+E: Export's save dialog", [] {}, Qt::Key_E, Qt::ControlModifier,
-       {ModalAnswers::cancel()}, {"QFileDialog"},
+      {"Ctrl+E: Export's save dialog",
+       [] {},
+       Qt::Key_E,
+       Qt::ControlModifier,
+       {ModalAnswers::cancel()},
+       {"QFileDialog"},
        [&] {
          ASSERT_NE(main->SD, nullptr);
          EXPECT_EQ(main->OD, nullptr);
        }},
-      {"Ctrl+O: Load's open dialog", [] {}, Qt::Key_O, Qt::ControlModifier,
-       {ModalAnswers::cancel()}, {"QFileDialog"}, [&] { EXPECT_NE(main->OD, nullptr); }},
-      {"Ctrl+E in the profiles list: Export all the same", [&] { main->lstprof->setFocus(); },
-       Qt::Key_E, Qt::ControlModifier, {ModalAnswers::cancel()}, {"QFileDialog"}, [] {}},
+      {"Ctrl+O: Load's open dialog",
+       [] {},
+       Qt::Key_O,
+       Qt::ControlModifier,
+       {ModalAnswers::cancel()},
+       {"QFileDialog"},
+       [&] { EXPECT_NE(main->OD, nullptr); }},
+      {"Ctrl+E in the profiles list: Export all the same",
+       [&] { main->lstprof->setFocus(); },
+       Qt::Key_E,
+       Qt::ControlModifier,
+       {ModalAnswers::cancel()},
+       {"QFileDialog"},
+       [] {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -266,8 +315,8 @@ TEST_F(KeysTest, TabReachesEveryButtonInASensibleOrder) {
     }
     return order;
   };
-  const QStringList idle = {"SpeedButton2", "checkdoublons", "btnnet",   "lstresult", "lstprof",
-                            "lstkeys",      "btnabout",      "btnscan",  "SpeedButton2"};
+  const QStringList idle = {"SpeedButton2", "checkdoublons", "btnnet",  "lstresult",   "lstprof",
+                            "lstkeys",      "btnabout",      "btnscan", "SpeedButton2"};
   EXPECT_EQ(walk(Qt::NoModifier), idle);
   showStop();
   main->SpeedButton2->setFocus();
@@ -282,8 +331,7 @@ TEST_F(KeysTest, TabReachesEveryButtonInASensibleOrder) {
 
 // A button with the focus shows a frame of the focus colour; one without does not.
 TEST_F(KeysTest, AButtonWithTheFocusShowsAFocusFrame) {
-  for (QToolButton* button :
-       {main->SpeedButton2, main->btnnet, main->btnabout, main->btnscan}) {
+  for (QToolButton* button : {main->SpeedButton2, main->btnnet, main->btnabout, main->btnscan}) {
     SCOPED_TRACE(button->objectName().toStdString());
     main->lstresult->setFocus();
     const QImage without = button->grab().toImage();
@@ -335,9 +383,9 @@ TEST_F(KeysTest, EnterAndADoubleClickOpenARowAndEnterFoldsAGroup) {
   QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, row.center());
   EXPECT_EQ(catcher.opened.size(), 2);
   QTest::mouseDClick(view.viewport(), Qt::LeftButton, {}, row.center());
-  EXPECT_EQ(catcher.opened, QList<QUrl>({QUrl("http://one.example/a;b"),
-                                         QUrl("http://three.example/"),
-                                         QUrl("http://two.example/")}));
+  EXPECT_EQ(catcher.opened,
+            QList<QUrl>({QUrl("http://one.example/a;b"), QUrl("http://three.example/"),
+                         QUrl("http://two.example/")}));
 
   catcher.opened.clear();
   view.setCurrentIndex(model.groupIndex(0));

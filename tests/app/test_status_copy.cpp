@@ -69,7 +69,8 @@ TEST(StoreReadingText, SaysFileNOfMTheBrowserAndThePath) {
   EXPECT_EQ(storeReadingText(3, 7, 1, "/h/.mozilla/firefox/x/places.sqlite"),
             QString::fromUtf8("File 3 of 7 \u00B7 FireFox \u00B7 ") +
                 QDir::toNativeSeparators("/h/.mozilla/firefox/x/places.sqlite"));
-  EXPECT_EQ(storeReadingText(1, 1, 6, "C"), QString::fromUtf8("File 1 of 1 \u00B7 Chromium \u00B7 C"));
+  EXPECT_EQ(storeReadingText(1, 1, 6, "C"),
+            QString::fromUtf8("File 1 of 1 \u00B7 Chromium \u00B7 C"));
 }
 
 TEST(SelectedRowsText, AHeaderLineThenTheSelectedRowsInTheListsOrderWithTheirOwnTexts) {
@@ -88,9 +89,9 @@ TEST(SelectedRowsText, AHeaderLineThenTheSelectedRowsInTheListsOrderWithTheirOwn
   EXPECT_EQ(rows, 5);
 
   // Ranges given out of order and overlapping: each row once, in the list's order.
-  QItemSelection scattered = rowsOf(model, 7, 7);  // e
-  scattered.merge(rowsOf(model, 4, 5), QItemSelectionModel::Select);     // a d
-  scattered.merge(rowsOf(model, 1, 1), QItemSelectionModel::Select);     // b
+  QItemSelection scattered = rowsOf(model, 7, 7);                               // e
+  scattered.merge(rowsOf(model, 4, 5), QItemSelectionModel::Select);            // a d
+  scattered.merge(rowsOf(model, 1, 1), QItemSelectionModel::Select);            // b
   scattered.append(QItemSelectionRange(model.index(5, 0), model.index(5, 2)));  // d again
   EXPECT_EQ(selectedRowsText(model, scattered, columns, &rows),
             header +
@@ -168,8 +169,7 @@ TEST_F(WindowsTest, TheStatusLineCountsTheRowsOfEachBrowserAsTheyArrive) {
 // While a scan reads a store the line names it, "file n of m" and its browser, beside the
 // counts; the scan's end takes it away.
 TEST_F(WindowsTest, TheStatusLineNamesTheStoreAScanReads) {
-  const QString store =
-      storePlaces(home->path(), home->configPath()).chrome + "Default/History";
+  const QString store = storePlaces(home->path(), home->configPath()).chrome + "Default/History";
   makeLargeHistory(store, 1000000, "A page about kw");
   writeProfile("P", {"kw"});
   main->refreshProfiles();
@@ -219,8 +219,9 @@ TEST_F(WindowsTest, CopySelectedRowsCopiesEverySelectedRowAndCopyURLTheFirstAppe
   // A column the header hides is not copied.
   view.horizontalHeader()->hideSection(TResultModel::titleColumn);
   main->Copyselectedrows1->trigger();
-  EXPECT_EQ(clipboard->text(), "Type\tURL\nb\thttp://b.example/x;y\na\thttp://a.example/\n"
-                               "d\thttp://d.example/\n");
+  EXPECT_EQ(clipboard->text(),
+            "Type\tURL\nb\thttp://b.example/x;y\na\thttp://a.example/\n"
+            "d\thttp://d.example/\n");
 }
 
 // Many rows: every one of them, once, in the list's order.
@@ -229,8 +230,8 @@ TEST_F(WindowsTest, CopySelectedRowsTakesEveryOneOfManyRows) {
   QList<ResultRow> rows;
   rows.reserve(count);
   for (int i = 0; i < count; ++i)
-    rows.append({"kw", QStringLiteral("Title %1").arg(i), QStringLiteral("http://x.example/%1").arg(i),
-                 i % 3 == 0 ? 1 : 0});
+    rows.append({"kw", QStringLiteral("Title %1").arg(i),
+                 QStringLiteral("http://x.example/%1").arg(i), i % 3 == 0 ? 1 : 0});
   main->appendRows(rows);
   main->lstresult->selectAll();
   main->Copyselectedrows1->trigger();
