@@ -88,8 +88,8 @@ int main(int argc, char* argv[]) {
     if (round == 0 || floor < floorMs) floorMs = floor;
     same = same && direct == text;
   }
-  std::printf("rows selected: %d, text copied: %.1f M characters (%s the direct text)\n",
-              rowCount, copied / 1e6, same ? "equal to" : "DIFFERENT FROM");
+  std::printf("rows selected: %d, text copied: %.1f M characters (%s the direct text)\n", rowCount,
+              copied / 1e6, same ? "equal to" : "DIFFERENT FROM");
   std::printf("Copy selected rows: %.0f ms (best of %d), the window not answering meanwhile\n",
               copyMs, rounds);
   std::printf("forming the same text from the rows alone: %.0f ms\n", floorMs);

@@ -212,9 +212,9 @@ TSplitter::TSplitter(Qt::Orientation orientation, QWidget* parent)
 }
 
 void TSplitter::paintEvent(QPaintEvent*) {
-  // Drawn along the splitter: a line over its middle, and a grip of dots, every other pixel
-  // of the middle line, over gripLength pixels at its centre, with a lighter pixel beside
-  // each dot where the splitter is thick enough.
+  // Drawn along the splitter: a line over its middle, and at its centre a grip gripLength
+  // pixels long of dark dots on every other pixel of the middle line and, between them, on
+  // the lines beside it, where the splitter is thick enough.
   QPainter painter(this);
   const bool across = orientation_ == Qt::Vertical;  // a bar across the window
   const int length = across ? width() : height();
@@ -228,12 +228,13 @@ void TSplitter::paintEvent(QPaintEvent*) {
   painter.drawLine(at(0, middle), at(length - 1, middle));
   const int first = std::max(0, (length - gripLength) / 2);
   const int last = std::min(length - 1, first + gripLength - 1);
-  for (int along = first; along <= last; along += 2) {
-    painter.setPen(gripColour());
-    painter.drawPoint(at(along, middle));
-    if (middle + 1 < thickness) {
-      painter.setPen(QColor(Qt::white));
-      painter.drawPoint(at(along + 1, middle + 1));
+  painter.setPen(gripColour());
+  for (int along = first; along <= last; ++along) {
+    if ((along - first) % 2 == 0) {
+      painter.drawPoint(at(along, middle));
+    } else {
+      if (middle > 0) painter.drawPoint(at(along, middle - 1));
+      if (middle + 1 < thickness) painter.drawPoint(at(along, middle + 1));
     }
   }
 }

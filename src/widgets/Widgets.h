@@ -128,7 +128,7 @@ class TStatusLine : public TPanel {
 
 // A splitter between two docked controls: dragging it reports how far the pointer has moved
 // since the button went down, so the owner can clamp the size it derives from it. It draws a
-// line along its middle and a grip of dots at its centre, so it can be seen and found.
+// line along its middle and a grip of dots at its centre, so that it can be seen and found.
 class TSplitter : public QWidget {
   Q_OBJECT
 
@@ -137,7 +137,7 @@ class TSplitter : public QWidget {
   Qt::Orientation orientation() const { return orientation_; }
   static QColor lineColour() { return QColor(0xB4, 0xB4, 0xB4); }
   static QColor gripColour() { return QColor(0x60, 0x60, 0x60); }
-  static constexpr int gripLength = 31;  // pixels along the splitter
+  static constexpr int gripLength = 41;  // pixels along the splitter
 
  signals:
   void dragStarted();
