@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
+#include <QDir>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -183,13 +184,6 @@ TEST_F(WindowsTest, TheStatusLineNamesTheStoreAScanReads) {
                           QDir::toNativeSeparators(store);
   EXPECT_EQ(main->lblstatus->activity(), reading);
   EXPECT_EQ(main->lblstatus->shownActivity(), reading);  // the line is wide enough
-  // Narrow, the path is cut short in its middle, and its ends are kept.
-  main->resize(main->minimumWidth(), main->height());
-  const QString shown = main->lblstatus->shownActivity();
-  EXPECT_LT(shown.size(), reading.size());
-  EXPECT_TRUE(shown.startsWith("File 1 of 1")) << u8(shown);
-  EXPECT_TRUE(shown.endsWith("History")) << u8(shown);
-  main->resize(623, 587);
 
   boxes->then(ModalAnswers::click(QMessageBox::Yes));
   QTest::mouseClick(main->btnstop, Qt::LeftButton);
@@ -197,6 +191,29 @@ TEST_F(WindowsTest, TheStatusLineNamesTheStoreAScanReads) {
   ASSERT_TRUE(waitFor([&] { return job.isNull(); }, 30000));
   EXPECT_TRUE(main->lblstatus->activity().isEmpty());
   EXPECT_EQ(main->lblstatus->text(), "0 rows");
+}
+
+// Where the line is too narrow for both texts, the activity is cut short in its middle and
+// keeps its ends; the counts stay whole.
+TEST_F(WindowsTest, TheStatusLineCutsALongActivityShortInItsMiddle) {
+  TStatusLine& line = *main->lblstatus;
+  line.setText("Google chrome 12 \u00B7 12 rows");
+  const QString reading = storeReadingText(
+      2, 9, 0, "/home/someone/.config/google-chrome/" + QString(60, u'x') + "/History");
+  line.setActivity(reading);
+  main->resize(1200, 587);
+  EXPECT_EQ(line.shownActivity(), reading);
+  main->resize(main->minimumWidth(), 587);
+  const QString shown = line.shownActivity();
+  EXPECT_LT(shown.size(), reading.size());
+  EXPECT_TRUE(shown.startsWith("File 2 of 9")) << u8(shown);
+  EXPECT_TRUE(shown.endsWith(QDir::toNativeSeparators("/History"))) << u8(shown);
+  EXPECT_TRUE(shown.contains(QChar(0x2026))) << u8(shown);
+  EXPECT_LE(line.fontMetrics().horizontalAdvance(line.text()) +
+                line.fontMetrics().horizontalAdvance(shown),
+            line.width());
+  line.setActivity(QString());
+  EXPECT_TRUE(line.shownActivity().isEmpty());
 }
 
 // "Copy selected rows" copies the rows selected in the list's order, by group, with a header
