@@ -9,9 +9,18 @@ ResizeRule resizeRule(int clientWidth, int panel3W, int lblkeyW, int btnnetW) {
   return {clientWidth - panel3W - 10, clientWidth / 2 - lblkeyW / 2, clientWidth - btnnetW - 4};
 }
 
+QSize minimumClientSize() {
+  const int width = checkdoublonsRight + btnnetWidth + 4;
+  const int height = ptopHeight + filterHeight + splitterMinSize + statusHeight + panel5Height +
+                     splitterSize + splitterMinSize + pbottomHeight;
+  return {width, height};
+}
+
 MainDock dockMain(QSize client, int keywordsHeight, int profilesWidth) {
   const int w = client.width();
   const int h = client.height();
+  keywordsHeight = clampKeywordsHeight(keywordsHeight, h);
+  profilesWidth = clampProfilesWidth(profilesWidth, w);
   MainDock d;
   d.ptop = QRect(0, 0, w, ptopHeight);
   int bottom = h;  // the bottom-docked controls stack upward from here
@@ -23,6 +32,8 @@ MainDock dockMain(QSize client, int keywordsHeight, int profilesWidth) {
   bottom -= splitterSize;
   d.Panel5 = QRect(0, bottom - panel5Height, w, panel5Height);
   bottom -= panel5Height;
+  d.status = QRect(0, bottom - statusHeight, w, statusHeight);
+  bottom -= statusHeight;
   d.edtfilter = QRect(0, ptopHeight, w, filterHeight);
   const int listTop = ptopHeight + filterHeight;
   d.lstresult = QRect(0, listTop, w, std::max(0, bottom - listTop));
@@ -36,7 +47,8 @@ MainDock dockMain(QSize client, int keywordsHeight, int profilesWidth) {
 }
 
 int clampKeywordsHeight(int requested, int clientHeight) {
-  const int fixed = ptopHeight + filterHeight + panel5Height + splitterSize + pbottomHeight;
+  const int fixed =
+      ptopHeight + filterHeight + statusHeight + panel5Height + splitterSize + pbottomHeight;
   const int most = clientHeight - fixed - splitterMinSize;
   return std::max(splitterMinSize, std::min(requested, most));
 }

@@ -21,7 +21,10 @@ inline constexpr int lblkeyHeight = 41;
 inline constexpr int lblkeyTop = -9;
 inline constexpr int btnnetWidth = 84;
 inline constexpr int splitterMinSize = 30;  // neither side of a splitter gets smaller
+inline constexpr int statusHeight = 18;     // the status line under the result list
 inline constexpr QSize mainStartClientSize(623, 587);
+// The right edge of the check box in ptop (212 + 169): "Network" stays right of it.
+inline constexpr int checkdoublonsRight = 381;
 
 // What the resize rule sets for a client width W. The progress bar's width may come out
 // zero or negative in a narrow window; the bar then has no width and draws nothing.
@@ -33,13 +36,21 @@ struct ResizeRule {
 ResizeRule resizeRule(int clientWidth, int panel3W = panel3Width, int lblkeyW = lblkeyWidth,
                       int btnnetW = btnnetWidth);
 
+// The smallest client size at which no control of the window covers another: "Network" right
+// of the check box, and the result list and the keyword panel each splitterMinSize high
+// beside the bars, the filter box, the header and the status line.
+QSize minimumClientSize();
+
 // Where docking puts the controls for a client size, the keyword panel's height and the
-// profiles list's width. ptop takes the top edge, edtfilter the row below it; pbottom, pkeywords,
-// Splitter1 and Panel5 stack upward from the bottom edge; lstresult takes what is left (never less
-// than nothing).
+// profiles list's width. ptop takes the top edge, edtfilter the row below it; pbottom,
+// pkeywords, Splitter1 and Panel5 stack upward from the bottom edge; the status line takes the
+// bottom of what is left and lstresult the rest (never less than nothing). The keyword panel
+// and the profiles list keep the size asked for where the window has room for it, and give
+// way where it has not (clampKeywordsHeight, clampProfilesWidth), so that nothing covers the
+// bars.
 struct MainDock {
   // In the client area.
-  QRect ptop, edtfilter, lstresult, Panel5, Splitter1, pkeywords, pbottom;
+  QRect ptop, edtfilter, lstresult, status, Panel5, Splitter1, pkeywords, pbottom;
   // In pbottom: Panel3 docked right.
   QRect Panel3;
   // In pkeywords: lstprof docked left, Splitter2 beside it, lstkeys filling the rest.
@@ -49,7 +60,7 @@ MainDock dockMain(QSize client, int keywordsHeight = keywordsStartHeight,
                   int profilesWidth = profilesStartWidth);
 
 // The keyword panel's height asked for by dragging Splitter1, kept so that neither the panel
-// nor the result list gets smaller than splitterMinSize.
+// nor the result list gets smaller than splitterMinSize (the status line aside).
 int clampKeywordsHeight(int requested, int clientHeight);
 // The profiles list's width asked for by dragging Splitter2, kept the same way.
 int clampProfilesWidth(int requested, int keywordsWidth);

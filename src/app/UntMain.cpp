@@ -9,12 +9,15 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QResizeEvent>
+#include <QShortcut>
 #include <QShowEvent>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -27,6 +30,7 @@
 #include "results/DumpFile.h"
 #include "results/FilterBox.h"
 #include "results/ResultModel.h"
+#include "results/ResultStatus.h"
 #include "results/ResultView.h"
 #include "results/UntStats.h"
 #include "scan/ScanSources.h"
@@ -93,7 +97,9 @@ TFrmMain::TFrmMain(QWidget* parent)
   createKeywordPanel();
   createBottomBar();
   createMenus();
+  createKeys();
 
+  setMinimumSize(minimumClientSize());
   resize(mainStartClientSize);
   alignControls();
   FormResize();
@@ -154,6 +160,18 @@ void TFrmMain::createResultList() {
     edtfilter->setFocus(Qt::ShortcutFocusReason);
     edtfilter->selectAll();
   });
+  connect(lstresult, &TResultView::recordActivated, this, &TFrmMain::openRecord);
+  lblstatus = named(new TStatusLine(this), "lblstatus");
+  // The counts come from the groups alone, so a batch of rows costs the line nothing per row.
+  connect(resultModel, &QAbstractItemModel::rowsInserted, this, &TFrmMain::updateRowCounts);
+  connect(resultModel, &QAbstractItemModel::rowsRemoved, this, &TFrmMain::updateRowCounts);
+  connect(resultModel, &QAbstractItemModel::modelReset, this, &TFrmMain::updateRowCounts);
+  connect(resultModel, &QAbstractItemModel::layoutChanged, this, &TFrmMain::updateRowCounts);
+  updateRowCounts();
+}
+
+void TFrmMain::updateRowCounts() {
+  lblstatus->setText(rowCountsText(*resultModel));
 }
 
 void TFrmMain::createKeywordPanel() {
@@ -165,7 +183,9 @@ void TFrmMain::createKeywordPanel() {
   lblkey->setGeometry(0, lblkeyTop, lblkeyWidth, lblkeyHeight);
 
   Splitter1 = named(new TSplitter(Qt::Vertical, this), "Splitter1");
-  connect(Splitter1, &TSplitter::dragStarted, this, [this] { dragStartSize_ = keywordsHeight_; });
+  // A drag starts from the size shown, which a small window may have made smaller.
+  connect(Splitter1, &TSplitter::dragStarted, this,
+          [this] { dragStartSize_ = pkeywords->height(); });
   connect(Splitter1, &TSplitter::dragged, this, [this](int delta) {
     // Dragging upward (negative delta) enlarges the keyword panel.
     keywordsHeight_ = clampKeywordsHeight(dragStartSize_ - delta, height());
@@ -175,7 +195,7 @@ void TFrmMain::createKeywordPanel() {
   pkeywords = named(new TPanel(this), "pkeywords");
   lstprof = makeKeywordList("lstprof", QStringLiteral("Profiles type"), pkeywords);
   Splitter2 = named(new TSplitter(Qt::Horizontal, pkeywords), "Splitter2");
-  connect(Splitter2, &TSplitter::dragStarted, this, [this] { dragStartSize_ = profilesWidth_; });
+  connect(Splitter2, &TSplitter::dragStarted, this, [this] { dragStartSize_ = lstprof->width(); });
   connect(Splitter2, &TSplitter::dragged, this, [this](int delta) {
     profilesWidth_ = clampProfilesWidth(dragStartSize_ + delta, pkeywords->width());
     alignControls();
@@ -185,7 +205,27 @@ void TFrmMain::createKeywordPanel() {
       [this](const QModelIndex& index) { return lstprofAdvancedCustomDrawItem(index); }, lstprof));
   lstkeys->setItemDelegate(new TListRowDelegate(
       [this](const QModelIndex& index) { return lstkeysAdvancedCustomDrawItem(index); }, lstkeys));
-  connect(lstprof, &QTreeWidget::itemClicked, this, [this] { lstprofClick(); });
+  // The keywords follow the current row of the profiles list, moved by the arrow keys as
+  // well as by the mouse. A row made current otherwise than by a press is selected with it:
+  // its keywords are shown at once. A press makes a row current before it selects it: the
+  // keywords are shown once the press is done, or by its click if that comes first; a click
+  // on the row that is current already shows them again, as every click does.
+  connect(lstprof, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* current) {
+    if (!current) return;
+    if (profilePressing_)
+      profileMovedInPress_ = true;
+    else if (current->isSelected())
+      lstprofClick();
+  });
+  connect(lstprof, &QTreeWidget::itemClicked, this, [this] {
+    if (profileShownForPress_) {
+      profileShownForPress_ = false;
+      return;
+    }
+    profileMovedInPress_ = false;
+    lstprofClick();
+  });
+  lstprof->viewport()->installEventFilter(this);
 }
 
 void TFrmMain::createBottomBar() {
@@ -207,6 +247,81 @@ void TFrmMain::createBottomBar() {
   connect(btnabout, &QToolButton::clicked, this, &TFrmMain::btnaboutClick);
   connect(btnscan, &QToolButton::clicked, this, &TFrmMain::btnscanClick);
   connect(btnstop, &QToolButton::clicked, this, &TFrmMain::btnstopClick);
+  btnscan->installEventFilter(this);
+  btnstop->installEventFilter(this);
+}
+
+namespace {
+
+QString keyName(const QKeySequence& key) {
+  return key.toString(QKeySequence::NativeText);
+}
+
+}  // namespace
+
+void TFrmMain::createKeys() {
+  scanKey = new QShortcut(QKeySequence(Qt::Key_F5), this);
+  connect(scanKey, &QShortcut::activated, this, &TFrmMain::btnscanClick);
+  stopKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  connect(stopKey, &QShortcut::activated, this, &TFrmMain::btnstopClick);
+  newKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), this);
+  connect(newKey, &QShortcut::activated, this, &TFrmMain::SpeedButton2Click);
+  for (QShortcut* key : {scanKey, stopKey, newKey}) key->setContext(Qt::WindowShortcut);
+  followScanButtons();
+
+  // The menu items' own keys, shown beside them in the menu: Export and Load anywhere in the
+  // window, Copy selected rows in the result list, whose Ctrl+C it replaces.
+  Exportdatatofile1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+  Loaddatafromfile1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  for (QAction* item : {Exportdatatofile1, Loaddatafromfile1}) {
+    item->setShortcutContext(Qt::WindowShortcut);
+    addAction(item);
+  }
+  Copyselectedrows1->setShortcut(QKeySequence::Copy);
+  Copyselectedrows1->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+  lstresult->addAction(Copyselectedrows1);
+
+  // Every button is reached by Tab (a click leaves the focus where it was), with the key it
+  // has in its tooltip.
+  for (QToolButton* button : {SpeedButton2, btnnet, btnabout, btnscan, btnstop})
+    button->setFocusPolicy(Qt::TabFocus);
+  SpeedButton2->setToolTip(
+      QStringLiteral("Create a new keyword category (%1)").arg(keyName(newKey->key())));
+  btnscan->setToolTip(QStringLiteral("Scan (%1)").arg(keyName(scanKey->key())));
+  btnstop->setToolTip(QStringLiteral("Stop (%1)").arg(keyName(stopKey->key())));
+
+  // Top to bottom, left to right; the hidden one of Scan and Stop is passed over.
+  const QList<QWidget*> order = {SpeedButton2, checkdoublons, btnnet,   edtfilter, lstresult,
+                                 lstprof,      lstkeys,       btnabout, btnscan,   btnstop};
+  for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
+}
+
+void TFrmMain::followScanButtons() {
+  scanKey->setEnabled(!btnscan->isHidden());
+  stopKey->setEnabled(!btnstop->isHidden());
+}
+
+bool TFrmMain::eventFilter(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if ((watched == btnscan || watched == btnstop) &&
+      (type == QEvent::ShowToParent || type == QEvent::HideToParent)) {
+    followScanButtons();
+  } else if (watched == lstprof->viewport() &&
+             (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick)) {
+    // Seen before the list handles the press; the timer runs once it has.
+    profilePressing_ = true;
+    profileMovedInPress_ = profileShownForPress_ = false;
+    QTimer::singleShot(0, this, [this] {
+      profilePressing_ = false;
+      if (!profileMovedInPress_) return;
+      profileMovedInPress_ = false;
+      profileShownForPress_ = true;
+      lstprofClick();
+    });
+  } else if (watched == lstprof->viewport() && type == QEvent::MouseButtonRelease) {
+    profilePressing_ = false;  // what moves the current row from now on is no press
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void TFrmMain::createMenus() {
@@ -247,6 +362,8 @@ void TFrmMain::createMenus() {
   popresult->addSeparator();
   CopyTitle1 = menuItem(popresult, "CopyTitle1", QStringLiteral("Copy Title"), img.icon(imgCopy));
   CopyURL1 = menuItem(popresult, "CopyURL1", QStringLiteral("Copy URL"), img.icon(imgCopy));
+  Copyselectedrows1 = menuItem(popresult, "Copyselectedrows1", QStringLiteral("Copy selected rows"),
+                               img.icon(imgCopy));
   popresult->addSeparator();
   Exportdatatofile1 = menuItem(popresult, "Exportdatatofile1",
                                QStringLiteral("Export data to file"), img.icon(imgExport));
@@ -257,6 +374,7 @@ void TFrmMain::createMenus() {
   connect(Openinbrowser1, &QAction::triggered, this, &TFrmMain::Openinbrowser1Click);
   connect(CopyTitle1, &QAction::triggered, this, &TFrmMain::CopyTitle1Click);
   connect(CopyURL1, &QAction::triggered, this, &TFrmMain::CopyURL1Click);
+  connect(Copyselectedrows1, &QAction::triggered, this, &TFrmMain::Copyselectedrows1Click);
   connect(Exportdatatofile1, &QAction::triggered, this, &TFrmMain::Exportdatatofile1Click);
   connect(Loaddatafromfile1, &QAction::triggered, this, &TFrmMain::Loaddatafromfile1Click);
   connect(Cleanlist1, &QAction::triggered, this, &TFrmMain::Cleanlist1Click);
@@ -290,6 +408,7 @@ void TFrmMain::alignControls() {
   Image4->setGeometry(ptop->clientRect());
   edtfilter->setGeometry(d.edtfilter);
   lstresult->setGeometry(d.lstresult);
+  lblstatus->setGeometry(d.status);
   Panel5->setGeometry(d.Panel5);
   Image3->setGeometry(Panel5->clientRect());
   Splitter1->setGeometry(d.Splitter1);
@@ -534,6 +653,7 @@ void TFrmMain::btnstopClick() {
     return;
   // The job may have ended, and freed itself, while the question was open.
   if (scanThread && scanThread->isRunning()) scanThread->Terminate();
+  lblstatus->setActivity(QString());
   btnstop->hide();
   btnscan->show();
 }
@@ -611,7 +731,12 @@ void TFrmMain::Officialwebsite1Click() {
 // keeps showing the stored form.
 void TFrmMain::Openinbrowser1Click() {
   const int row = lstresult->selectedRecord();
-  if (row >= 0) openPage(unescapeField(resultModel->record(row).url));
+  if (row >= 0) openRecord(row);
+}
+
+void TFrmMain::openRecord(int ordinal) {
+  if (ordinal >= 0 && ordinal < resultModel->recordCount())
+    openPage(unescapeField(resultModel->record(ordinal).url));
 }
 
 void TFrmMain::CopyTitle1Click() {
@@ -623,6 +748,16 @@ void TFrmMain::CopyTitle1Click() {
 void TFrmMain::CopyURL1Click() {
   const int row = lstresult->selectedRecord();
   if (row >= 0) QGuiApplication::clipboard()->setText(unescapeField(resultModel->record(row).url));
+}
+
+// Every selected row, in the list's order, as tab-separated lines under a line of the visible
+// columns' headers, with the entries' own texts. Nothing selected: the clipboard stays.
+void TFrmMain::Copyselectedrows1Click() {
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);  // a million rows take a moment
+  qsizetype rows = 0;
+  const QString text = lstresult->selectedRowsText(&rows);
+  if (rows > 0) QGuiApplication::clipboard()->setText(text);
+  QGuiApplication::restoreOverrideCursor();
 }
 
 void TFrmMain::Exportdatatofile1Click() {
@@ -674,8 +809,13 @@ void TFrmMain::progressReset() {
   p->setPosition(0);
 }
 
+void TFrmMain::storeStarted(int number, int total, int group, const QString& path) {
+  lblstatus->setActivity(storeReadingText(number, total, group, path));
+}
+
 void TFrmMain::scanDone() {
   p->setPosition(0);
+  lblstatus->setActivity(QString());
   btnstop->hide();
   btnscan->show();
   if (!cutShortByMemory_.isEmpty()) {

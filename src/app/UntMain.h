@@ -22,6 +22,7 @@ class QCheckBox;
 class QFileDialog;
 class QLabel;
 class QMenu;
+class QShortcut;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -39,6 +40,7 @@ class TFilterBox;
 class TResultView;
 class TScanThread;
 class TSplitter;
+class TStatusLine;
 class TVistaProBar;
 
 class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
@@ -100,6 +102,8 @@ class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
   // A store cut short because memory ran out is named in a warning box once the scan is
   // done; one cut short by damage is not reported, as any store passed over.
   void storeCutShort(const QString& path, const QString& reason, bool outOfMemory) override;
+  // The status line names the store being read while the scan runs.
+  void storeStarted(int number, int total, int group, const QString& path) override;
   QObject* targetContext() override { return this; }
 
   // The shared image list.
@@ -112,11 +116,14 @@ class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
   QLabel* Label1;
   QCheckBox* checkdoublons;
   QToolButton* btnnet;
-  // Result list and its filter box (Ctrl+F goes to it, Escape in it clears it).
+  // Result list, its filter box above it (Ctrl+F goes to it, Escape in it clears it) and, under
+  // it, the status line: the rows of each browser and in all, and while a scan runs the store
+  // it reads.
   TFilterBox* edtfilter;
   QAction* Filter1;
   TResultModel* resultModel;
   TResultView* lstresult;
+  TStatusLine* lblstatus;
   // Keyword header, splitter and keyword panel.
   TPanel* Panel5;
   TGradientImage* Image3;
@@ -151,6 +158,7 @@ class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
   QAction* Openinbrowser1;
   QAction* CopyTitle1;
   QAction* CopyURL1;
+  QAction* Copyselectedrows1;
   QAction* Exportdatatofile1;
   QAction* Loaddatafromfile1;
   QAction* Cleanlist1;
@@ -161,6 +169,13 @@ class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
   // SD and OD, made when they do not exist yet.
   QFileDialog* saveDialog();
   QFileDialog* openDialog();
+  // The window's keys: F5 Scan (while "Scan" is shown), Escape Stop (while "Stop" is shown;
+  // a control with the focus that takes Escape itself keeps it), Ctrl+N "Create a new
+  // keyword category". Ctrl+E and Ctrl+O are those of "Export data to file" and "Load data
+  // from file", Ctrl+C that of "Copy selected rows" in the result list.
+  QShortcut* scanKey;
+  QShortcut* stopKey;
+  QShortcut* newKey;
 
   // The found-paths list of one profile listing.
   QStringList strList;
@@ -189,6 +204,7 @@ class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private slots:
   void FormResize();
@@ -203,6 +219,7 @@ class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
   void Openinbrowser1Click();
   void CopyTitle1Click();
   void CopyURL1Click();
+  void Copyselectedrows1Click();
   void Exportdatatofile1Click();
   void Loaddatafromfile1Click();
   void Cleanlist1Click();
@@ -213,7 +230,13 @@ class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
   void createKeywordPanel();
   void createBottomBar();
   void createMenus();
+  void createKeys();
   void alignControls();  // docking
+  // Enables F5 and Escape as "Scan" and "Stop" are shown.
+  void followScanButtons();
+  void updateRowCounts();
+  // Opens the address of the row appended at `ordinal`, as "Open in browser" does.
+  void openRecord(int ordinal);
   // Lists the profiles: "All profiles" and one row per profile, or the missing-folder box.
   void fillProfiles();
   QTreeWidgetItem* selectedProfile() const;
@@ -229,6 +252,11 @@ class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
   int keywordsHeight_;
   int profilesWidth_;
   int dragStartSize_ = 0;
+  // A press in the profiles list is being handled; it made another row current; that row's
+  // keywords were shown once the press was done, so its click shows them no second time.
+  bool profilePressing_ = false;
+  bool profileMovedInPress_ = false;
+  bool profileShownForPress_ = false;
   ProfileStore profiles_;
   QString profilesUserFolder_, profilesProblem_;  // why no folder of the user's could be made
   bool shown_ = false;

@@ -3,12 +3,30 @@
 #include <QFont>
 
 #include <algorithm>
+#include <cstring>
+#include <string_view>
 
 #include "results/ResultOrder.h"
+#include "scan/RecordFormat.h"
 #include "scan/UntCore.h"
 #include "widgets/ImageList.h"
 
 namespace norvik {
+
+namespace {
+
+// Whether a field's bytes may hold the escape of ";": a backslash is rare in a title or an
+// address, and looking for one byte costs far less than looking for the escape in the text.
+bool hasEscape(std::string_view bytes) {
+  return std::memchr(bytes.data(), '\\', bytes.size()) != nullptr;
+}
+
+// A field as the entry has it: ";" where the row holds "\comma\".
+QString entryText(std::string_view bytes) {
+  return hasEscape(bytes) ? unescapeField(fieldText(bytes)) : fieldText(bytes);
+}
+
+}  // namespace
 
 // internalId of an index: a row of a group carries the group's slot + 1, the group's header
 // slot + 1 + slotCount.
@@ -497,6 +515,16 @@ QVariant TResultModel::data(const QModelIndex& index, int role) const {
           return fieldText(row.title());
         default:
           return fieldText(row.url());
+      }
+    case EntryTextRole:
+      switch (index.column()) {
+        case typeColumn:
+          return hasEscape(row.keyword->bytes) ? unescapeField(row.keyword->field)
+                                               : row.keyword->field;
+        case titleColumn:
+          return entryText(row.title());
+        default:
+          return entryText(row.url());
       }
     case Qt::DecorationRole:
       return index.column() == 0 && !recordIcon_.isNull() ? QVariant(recordIcon_) : QVariant();

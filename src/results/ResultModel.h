@@ -44,9 +44,14 @@ class TResultModel : public QAbstractTableModel {
     OrdinalRole,                      // a row's place in append order; -1 for a group
     FoldedRole,                       // a group header: whether its rows are folded away
     CountRole,  // a group header while a filter is set: "n of m", its rows listed of all
+    // A row's cell as the entry has it, ";" where the list shows "\comma\": what is copied.
+    EntryTextRole,
   };
 
   static constexpr int columnCount_ = 3;  // "Type", "Title", "URL"
+  static constexpr int typeColumn = 0;
+  static constexpr int titleColumn = 1;
+  static constexpr int urlColumn = 2;
 
   explicit TResultModel(const TImageList* images = nullptr, QObject* parent = nullptr);
   ~TResultModel() override;

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 
+#include "results/ResultCopy.h"
+
 namespace norvik {
 
 namespace {
@@ -65,9 +67,13 @@ TResultView::TResultView(TResultModel* model, QWidget* parent) : QTableView(pare
   columns->setSectionsMovable(false);
   columns->setStretchLastSection(false);
   columns->setSectionResizeMode(QHeaderView::Interactive);
-  columns->resizeSection(0, 100);
-  columns->resizeSection(1, 200);
-  columns->resizeSection(2, 300);
+  columns->resizeSection(TResultModel::typeColumn, 100);
+  columns->resizeSection(TResultModel::titleColumn, 200);
+  columns->resizeSection(TResultModel::urlColumn, 300);
+  // The addresses take the width the other columns leave, wherever the URL column stands.
+  columns->setSectionResizeMode(TResultModel::urlColumn, QHeaderView::Stretch);
+  // Tab leaves the list for the next control, as in the window's other lists.
+  setTabKeyNavigation(false);
 
   showSortMark();
   connect(columns, &QHeaderView::sectionClicked, this, &TResultView::sortClicked);
@@ -86,12 +92,31 @@ TResultView::TResultView(TResultModel* model, QWidget* parent) : QTableView(pare
             if (model_->isGroup(model_->index(first, 0))) setSpan(first, 0, 1, 3);
           });
   connect(model, &QAbstractItemModel::modelReset, this, &TResultView::spanHeaders);
-  connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
-    if (model_->isGroup(index)) {
-      const int slot = model_->slotOfIndex(index);
-      model_->setFolded(slot, !model_->isFolded(slot));
-    }
+  connect(this, &QAbstractItemView::clicked, this, &TResultView::toggleGroup);
+  connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+    const int ordinal = index.data(TResultModel::OrdinalRole).toInt();
+    if (index.isValid() && ordinal >= 0) emit recordActivated(ordinal);
   });
+}
+
+void TResultView::toggleGroup(const QModelIndex& index) {
+  if (!model_->isGroup(index)) return;
+  const int slot = model_->slotOfIndex(index);
+  model_->setFolded(slot, !model_->isFolded(slot));
+}
+
+QList<int> TResultView::visibleColumns() const {
+  const QHeaderView* header = horizontalHeader();
+  QList<int> columns;
+  for (int visual = 0; visual < header->count(); ++visual) {
+    const int logical = header->logicalIndex(visual);
+    if (!header->isSectionHidden(logical)) columns.append(logical);
+  }
+  return columns;
+}
+
+QString TResultView::selectedRowsText(qsizetype* rows) const {
+  return norvik::selectedRowsText(*model(), selectionModel()->selection(), visibleColumns(), rows);
 }
 
 void TResultView::spanHeaders() {
@@ -183,9 +208,21 @@ int TResultView::selectedRecord() const {
 }
 
 void TResultView::keyPressEvent(QKeyEvent* event) {
+  // Enter or Return opens a row, as a double-click does, and folds or unfolds a group
+  // header, as a click does.
+  const QModelIndex current = currentIndex();
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && current.isValid()) {
+    event->accept();
+    const int ordinal = current.data(TResultModel::OrdinalRole).toInt();
+    if (ordinal >= 0)
+      emit recordActivated(ordinal);
+    else
+      toggleGroup(current);
+    return;
+  }
   // On a group header, Left (or minus) folds the group and Right (or plus) unfolds it; on a
   // row, Left goes to its group's header. Other keys move as in any table.
-  const QModelIndex current = currentIndex();
   const int slot = model_->slotOfIndex(current);
   if (slot >= 0 && event->modifiers() == Qt::NoModifier) {
     const bool header = model_->isGroup(current);

@@ -30,6 +30,11 @@ class TResultView : public QTableView {
   // "The selected row": of the selected rows, the one appended first (not the topmost on
   // screen, since the rows are shown by group); -1 when no row is selected.
   int selectedRecord() const;
+  // The columns the header shows, as the model's columns, in the order shown.
+  QList<int> visibleColumns() const;
+  // "Copy selected rows": the header texts of the visible columns, then every selected row
+  // in the order the list shows it (selectedRowsText); `rows` gets how many.
+  QString selectedRowsText(qsizetype* rows = nullptr) const;
 
   // What a click on a column's header does: the next of ascending, descending and the order
   // found, for that column.
@@ -37,6 +42,11 @@ class TResultView : public QTableView {
 
   // Paints a group header over the whole width of the list, as `row` gives it.
   void paintGroup(QPainter* painter, const QRect& row, const QModelIndex& index) const;
+
+ signals:
+  // Enter or Return on a row, or a double-click on it: the row appended at `ordinal` is to
+  // be opened.
+  void recordActivated(int ordinal);
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
@@ -49,6 +59,8 @@ class TResultView : public QTableView {
   void saveSelection();
   void restoreSelection();
   std::vector<int> savedSelection_;
+  // A click on a group header, or Enter on it: the group folds or unfolds.
+  void toggleGroup(const QModelIndex& index);
 
   TResultModel* model_;
 };

@@ -428,23 +428,25 @@ bool ScanEngine::run(const QStringList& keywords) {
     // share the one matcher.
     matcher_ = matcher && !matcher->empty() ? &*matcher : nullptr;
     matchThreads_ = std::thread::hardware_concurrency() >= 4 ? 2 : 1;
-    SourceSearch search;
     if (matcher && matcher->stopped()) flow = Flow::stop;
     // The classic six first, in their order, then the added places of every group.
     const QList<ScanSource> sources = flow != Flow::go ? QList<ScanSource>()
                                       : sourcesSet_    ? sources_
                                                        : scanSources();
-    for (const ScanSource& source : sources) {
+    findStores(sources);
+    for (qsizetype i = 0; i < sources.size(); ++i) {
+      const ScanSource& source = sources[i];
+      const QStringList& stores = storesOf_[i];
       switch (source.kind) {
         case StoreKind::chromium:
         case StoreKind::firefox:
-          flow = scanSqliteSource(search, source);
+          flow = scanSqliteSource(source, stores);
           break;
         case StoreKind::operaText:
-          flow = scanOperaSource(search, source);
+          flow = scanOperaSource(source, stores);
           break;
         case StoreKind::ieHistory:
-          flow = scanIESource();
+          flow = scanIESource(stores);
           break;
         case StoreKind::none:
           break;
@@ -454,6 +456,7 @@ bool ScanEngine::run(const QStringList& keywords) {
     matcher_ = nullptr;
   }
   found_.clear();
+  storesOf_.clear();
 
   // Without a single store read the scan has read no history database, which would look
   // just like a scan without matches: it is said once. Not after a stop, which may have come
@@ -501,13 +504,39 @@ ScanEngine::Flow ScanEngine::sqliteFailed(const QString& path, int code) {
                   isOutOfMemory(code));
 }
 
-ScanEngine::Flow ScanEngine::scanSqliteSource(SourceSearch& search, const ScanSource& source) {
-  found_.clear();
-  search.find(source, found_);
-  for (qsizetype i = 0; i < found_.size(); ++i) {
-    const QString path = found_[i];
+void ScanEngine::findStores(const QList<ScanSource>& sources) {
+  // Found in the order read, by one search, so that a folder reached twice is read once,
+  // as listSourceStores finds them.
+  SourceSearch search;
+  storesOf_.clear();
+  storesOf_.reserve(sources.size());
+  storeNumber_ = storeTotal_ = 0;
+  for (const ScanSource& source : sources) {
+    QStringList stores;
+    if (source.kind == StoreKind::ieHistory) {
+      const QString folder = specialFolderPath(platform::csidlHistory);
+      if (!folder.isEmpty()) stores.append(folder);
+    } else {
+      QStringList found;
+      search.find(source, found);
+      for (const QString& path : found)
+        if (readsStore(source.kind, fileNamePart(path))) stores.append(path);
+    }
+    storeTotal_ += int(stores.size());
+    storesOf_.append(std::move(stores));
+  }
+}
+
+void ScanEngine::storeStarted(int group, const QString& path) {
+  if (!stopped()) events_.storeStarted(++storeNumber_, storeTotal_, group, path);
+}
+
+ScanEngine::Flow ScanEngine::scanSqliteSource(const ScanSource& source, const QStringList& stores) {
+  found_ = stores;
+  for (const QString& path : stores) {
     const auto table = storeTable(source.kind, fileNamePart(path));
     if (!table) continue;
+    storeStarted(source.group, path);
     if (guardedStore(path, [&] {
           if (!matcherFailure_.isEmpty()) return cutShort(path, matcherFailure_, true);
           return SqliteStoreScan(*this, path, *table, source.group).run();
@@ -517,11 +546,10 @@ ScanEngine::Flow ScanEngine::scanSqliteSource(SourceSearch& search, const ScanSo
   return Flow::go;
 }
 
-ScanEngine::Flow ScanEngine::scanOperaSource(SourceSearch& search, const ScanSource& source) {
-  found_.clear();
-  search.find(source, found_);
-  for (qsizetype i = 0; i < found_.size(); ++i) {
-    const QString path = found_[i];
+ScanEngine::Flow ScanEngine::scanOperaSource(const ScanSource& source, const QStringList& stores) {
+  found_ = stores;
+  for (const QString& path : stores) {
+    storeStarted(source.group, path);
     if (guardedStore(path, [&] {
           if (!matcherFailure_.isEmpty()) return cutShort(path, matcherFailure_, true);
           return readOperaFile(path, source.group);
@@ -561,9 +589,10 @@ ScanEngine::Flow ScanEngine::readOperaFile(const QString& path, int group) {
   return Flow::go;
 }
 
-ScanEngine::Flow ScanEngine::scanIESource() {
-  // The History folder is one store.
+ScanEngine::Flow ScanEngine::scanIESource(const QStringList& stores) {
+  // The History folder is one store, told started where the system has one.
   const QString place = QStringLiteral("Internet Explorer History");
+  for (const QString& folder : stores) storeStarted(groupInternetExplorer, folder);
   return guardedStore(place, [&] {
     const QStringList names = ieNames_ ? ieNames_() : shellHistoryNames();
     if (!matcherFailure_.isEmpty())

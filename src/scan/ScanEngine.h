@@ -26,6 +26,17 @@ class ScanEvents {
  public:
   virtual ~ScanEvents() = default;
 
+  // A store is about to be read: the `number`-th (from 1) of the `total` stores this scan
+  // found, of browser group `group`, at `path` (native separators). Every store the scan
+  // would list (listSourceStores) is told once, in the order read, before anything else of
+  // it; the stores are all found before the first is read, so `total` holds from the first.
+  virtual void storeStarted(int number, int total, int group, const QString& path) {
+    Q_UNUSED(number);
+    Q_UNUSED(total);
+    Q_UNUSED(group);
+    Q_UNUSED(path);
+  }
+
   virtual void progressSetMax(int max) = 0;
   virtual void progressStep() = 0;  // one row
   virtual void progressReset() = 0;
@@ -91,10 +102,15 @@ class ScanEngine {
   class SqliteStoreScan;
 
   bool stopped() const { return stopped_(); }
-  Flow scanSqliteSource(SourceSearch& search, const ScanSource& source);
-  Flow scanOperaSource(SourceSearch& search, const ScanSource& source);
+  // The stores of every source, found before the first is read: per source, the files it
+  // reads (or the shell's History folder), and how many there are in all.
+  void findStores(const QList<ScanSource>& sources);
+  // Tells the next store started (nothing after a stop request).
+  void storeStarted(int group, const QString& path);
+  Flow scanSqliteSource(const ScanSource& source, const QStringList& stores);
+  Flow scanOperaSource(const ScanSource& source, const QStringList& stores);
   Flow readOperaFile(const QString& path, int group);
-  Flow scanIESource();
+  Flow scanIESource(const QStringList& stores);
   // Reads one store. Whatever the store throws ends that store alone, and is told as the
   // store cut short; only a stop request ends the source.
   template <class F>
@@ -118,7 +134,10 @@ class ScanEngine {
   int matchThreads_ = 0;
   // Why the matcher could not be built (memory ran out): every store is then cut short.
   QString matcherFailure_;
-  QStringList found_;  // the found files of the source being read
+  QStringList found_;            // the found files of the source being read
+  QList<QStringList> storesOf_;  // per source, the stores findStores found
+  int storeNumber_ = 0;          // the stores told started so far
+  int storeTotal_ = 0;
 
   // The private copies of this scan: how many were made and, of those that could not be, how
   // many and why the last one failed (and the last reason of the temporary folder's side).

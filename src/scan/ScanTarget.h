@@ -38,6 +38,15 @@ class TScanTarget {
               counts[groupInternetExplorer], counts[groupRockMelt], counts[groupDragon]);
   }
 
+  // A scan is about to read its `number`-th store of `total` (from 1), of browser group
+  // `group`, at `path`, as ScanEvents tells it. A load never sends it.
+  virtual void storeStarted(int number, int total, int group, const QString& path) {
+    Q_UNUSED(number);
+    Q_UNUSED(total);
+    Q_UNUSED(group);
+    Q_UNUSED(path);
+  }
+
   // A history store passed over because no private copy of it could be made: its path and
   // why, as a phrase ("no private copy can be made in ...: No space left on device"). The
   // window keeps silent about it, as about any store it passes over.

@@ -28,6 +28,9 @@ class TScanThread::JobEvents : public ScanEvents {
  public:
   explicit JobEvents(TScanThread& job) : job_(job) {}
 
+  void storeStarted(int number, int total, int group, const QString& path) override {
+    job_.callTarget([&] { job_.target_->storeStarted(number, total, group, path); });
+  }
   void progressSetMax(int max) override {
     job_.callTarget([this, max] { job_.target_->progressSetMax(max); });
   }

@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
@@ -165,11 +166,77 @@ void TPanel::paintEvent(QPaintEvent*) {
   if (bottom_) painter.drawLine(0, height() - 1, width() - 1, height() - 1);
 }
 
+// --- TStatusLine ----------------------------------------------------------------------
+
+TStatusLine::TStatusLine(QWidget* parent) : TPanel(parent) {
+  setBevelEdges(true, false);
+}
+
+void TStatusLine::setText(const QString& text) {
+  if (text == text_) return;
+  text_ = text;
+  update();
+}
+
+void TStatusLine::setActivity(const QString& activity) {
+  if (activity == activity_) return;
+  activity_ = activity;
+  update();
+}
+
+QRect TStatusLine::textRect() const {
+  return clientRect().adjusted(4, 0, -4, 0);
+}
+
+QString TStatusLine::shownActivity() const {
+  if (activity_.isEmpty()) return {};
+  const int room =
+      textRect().width() - fontMetrics().horizontalAdvance(text_) - (text_.isEmpty() ? 0 : 16);
+  return fontMetrics().elidedText(activity_, Qt::ElideMiddle, std::max(0, room));
+}
+
+void TStatusLine::paintEvent(QPaintEvent* event) {
+  TPanel::paintEvent(event);
+  QPainter painter(this);
+  painter.setPen(palette().color(QPalette::WindowText));
+  const QRect rect = textRect();
+  painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text_);
+  painter.drawText(rect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, shownActivity());
+}
+
 // --- TSplitter ------------------------------------------------------------------------
 
 TSplitter::TSplitter(Qt::Orientation orientation, QWidget* parent)
     : QWidget(parent), orientation_(orientation) {
   setCursor(orientation == Qt::Vertical ? Qt::SplitVCursor : Qt::SplitHCursor);
+}
+
+void TSplitter::paintEvent(QPaintEvent*) {
+  // Drawn along the splitter: a line over its middle, and at its centre a grip gripLength
+  // pixels long of dark dots on every other pixel of the middle line and, between them, on
+  // the lines beside it, where the splitter is thick enough.
+  QPainter painter(this);
+  const bool across = orientation_ == Qt::Vertical;  // a bar across the window
+  const int length = across ? width() : height();
+  const int thickness = across ? height() : width();
+  if (length <= 0 || thickness <= 0) return;
+  const int middle = thickness / 2;
+  auto at = [across](int along, int off) {
+    return across ? QPoint(along, off) : QPoint(off, along);
+  };
+  painter.setPen(lineColour());
+  painter.drawLine(at(0, middle), at(length - 1, middle));
+  const int first = std::max(0, (length - gripLength) / 2);
+  const int last = std::min(length - 1, first + gripLength - 1);
+  painter.setPen(gripColour());
+  for (int along = first; along <= last; ++along) {
+    if ((along - first) % 2 == 0) {
+      painter.drawPoint(at(along, middle));
+    } else {
+      if (middle > 0) painter.drawPoint(at(along, middle - 1));
+      if (middle + 1 < thickness) painter.drawPoint(at(along, middle + 1));
+    }
+  }
 }
 
 int TSplitter::along(const QPointF& globalPos) const {
@@ -211,7 +278,21 @@ void TSpeedButton::paintEvent(QPaintEvent*) {
   initStyleOption(&option);
   option.text.clear();
   option.icon = QIcon();
+  painter.save();  // the style may leave its painter shifted by half a pixel
   painter.drawComplexControl(QStyle::CC_ToolButton, option);
+  painter.restore();
+  // The focus frame: a line of the focus colour just inside the button's edge, over a faint
+  // tint of it, so that a button reached by Tab stands out at rest too.
+  if (hasFocus() && width() > 4 && height() > 4) {
+    QColor tint = focusColour();
+    tint.setAlpha(40);
+    const QRect inner = rect().adjusted(1, 1, -1, -1);
+    painter.fillRect(inner.adjusted(1, 1, -1, -1), tint);
+    painter.fillRect(QRect(inner.left(), inner.top(), inner.width(), 1), focusColour());
+    painter.fillRect(QRect(inner.left(), inner.bottom(), inner.width(), 1), focusColour());
+    painter.fillRect(QRect(inner.left(), inner.top(), 1, inner.height()), focusColour());
+    painter.fillRect(QRect(inner.right(), inner.top(), 1, inner.height()), focusColour());
+  }
 
   const QString caption = text();
   const QSize iconSz = icon().isNull() ? QSize(0, 0) : iconSize();
@@ -231,6 +312,17 @@ void TSpeedButton::paintEvent(QPaintEvent*) {
       palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::ButtonText));
   painter.drawText(QRect(x, shift, std::max(0, textWidth), height()),
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, caption);
+}
+
+void TSpeedButton::keyPressEvent(QKeyEvent* event) {
+  // Space presses it as any button; Enter and Return as well, as on a dialog's buttons.
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && isEnabled()) {
+    event->accept();
+    click();
+    return;
+  }
+  QToolButton::keyPressEvent(event);
 }
 
 QToolButton* makeFlatButton(const QString& caption, const QIcon& icon, QWidget* parent) {

@@ -104,14 +104,40 @@ class TPanel : public QWidget {
   bool bottom_ = false;
 };
 
+// The status line: a text at its left (what a list holds) and one at its right (what is
+// under way), the right one cut short in its middle where the line is too narrow for both.
+class TStatusLine : public TPanel {
+  Q_OBJECT
+
+ public:
+  explicit TStatusLine(QWidget* parent = nullptr);
+  QString text() const { return text_; }
+  void setText(const QString& text);
+  QString activity() const { return activity_; }
+  void setActivity(const QString& activity);
+  // The activity as it fits beside the text in the line's width; empty when none is set.
+  QString shownActivity() const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QRect textRect() const;
+  QString text_, activity_;
+};
+
 // A splitter between two docked controls: dragging it reports how far the pointer has moved
-// since the button went down, so the owner can clamp the size it derives from it.
+// since the button went down, so the owner can clamp the size it derives from it. It draws a
+// line along its middle and a grip of dots at its centre, so that it can be seen and found.
 class TSplitter : public QWidget {
   Q_OBJECT
 
  public:
   TSplitter(Qt::Orientation orientation, QWidget* parent = nullptr);
   Qt::Orientation orientation() const { return orientation_; }
+  static QColor lineColour() { return QColor(0xB4, 0xB4, 0xB4); }
+  static QColor gripColour() { return QColor(0x60, 0x60, 0x60); }
+  static constexpr int gripLength = 41;  // pixels along the splitter
 
  signals:
   void dragStarted();
@@ -119,6 +145,7 @@ class TSplitter : public QWidget {
   void dragged(int delta);
 
  protected:
+  void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -131,15 +158,19 @@ class TSplitter : public QWidget {
 };
 
 // A flat button: a small picture beside the caption, no border until the pointer is over
-// it, never the keyboard focus; it reacts to a mouse click only.
+// it; it never takes the keyboard focus and reacts to a mouse click only, unless a window
+// gives it a focus policy: then Tab reaches it, it shows a focus frame while it has the
+// focus, and Space, Enter or Return press it.
 class TSpeedButton : public QToolButton {
   Q_OBJECT
 
  public:
   explicit TSpeedButton(QWidget* parent = nullptr);
+  static QColor focusColour() { return QColor(0x33, 0x66, 0xCC); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 };
 
 QToolButton* makeFlatButton(const QString& caption, const QIcon& icon, QWidget* parent);

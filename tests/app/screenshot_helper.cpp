@@ -6,14 +6,18 @@
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
+#include <QItemSelectionModel>
 #include <QPainter>
 #include <QPointer>
 #include <QTimer>
+#include <QToolButton>
 
 #include <cstdio>
 
 #include "app/Application.h"
 #include "app/UntMain.h"
+#include "results/ResultModel.h"
+#include "results/ResultView.h"
 #include "results/UntStats.h"
 #include "scan/UntCore.h"
 #include "scan/UntScanThread.h"
@@ -92,6 +96,23 @@ int main(int argc, char* argv[]) {
     }
     painter.end();
     ok = save(sheet, out + "/images.png") && ok;
+
+    // The window wide, where the addresses take the width, and at its minimum size.
+    FrmMain->resize(1200, 900);
+    QApplication::processEvents();
+    ok = save(FrmMain->grab(), out + "/main-1200x900.png") && ok;
+    FrmMain->resize(FrmMain->minimumSize());
+    QApplication::processEvents();
+    ok = save(FrmMain->grab(), out + "/main-minimum.png") && ok;
+    // Rows selected and the keyboard on Scan: its focus frame, at 1200 x 900.
+    FrmMain->resize(1200, 900);
+    FrmMain->activateWindow();
+    FrmMain->lstresult->selectionModel()->select(
+        QItemSelection(FrmMain->resultModel->index(1, 0), FrmMain->resultModel->index(2, 2)),
+        QItemSelectionModel::ClearAndSelect);
+    FrmMain->btnscan->setFocus();
+    QApplication::processEvents();
+    ok = save(FrmMain->grab(), out + "/main-keys.png") && ok;
     QApplication::quit();
   };
   // Once the job is gone, give the windows a moment to paint, then take the pictures.

@@ -50,9 +50,9 @@ const QString cleanQuestion =
 
 }  // namespace
 
-TEST_F(WindowsTest, TheMenuOffersItsSixEntriesAlwaysEnabled) {
+TEST_F(WindowsTest, TheMenuOffersItsSevenEntriesAlwaysEnabled) {
   const QList<QAction*> actions = main->popresult->actions();
-  ASSERT_EQ(actions.size(), 9);
+  ASSERT_EQ(actions.size(), 10);
   const struct {
     int at;
     QAction* item;
@@ -62,9 +62,10 @@ TEST_F(WindowsTest, TheMenuOffersItsSixEntriesAlwaysEnabled) {
       {0, main->Openinbrowser1, "Open in browser", 20},
       {2, main->CopyTitle1, "Copy Title", 23},
       {3, main->CopyURL1, "Copy URL", 23},
-      {5, main->Exportdatatofile1, "Export data to file", 21},
-      {6, main->Loaddatafromfile1, "Load data from file", 22},
-      {8, main->Cleanlist1, "Clean list", 24},
+      {4, main->Copyselectedrows1, "Copy selected rows", 23},
+      {6, main->Exportdatatofile1, "Export data to file", 21},
+      {7, main->Loaddatafromfile1, "Load data from file", 22},
+      {9, main->Cleanlist1, "Clean list", 24},
   };
   for (const auto& it : items) {
     EXPECT_EQ(actions[it.at], it.item);
@@ -72,7 +73,7 @@ TEST_F(WindowsTest, TheMenuOffersItsSixEntriesAlwaysEnabled) {
     EXPECT_EQ(it.item->icon().cacheKey(), main->img.icon(it.image).cacheKey());
     EXPECT_TRUE(it.item->isEnabled());  // with an empty list too
   }
-  for (int at : {1, 4, 7}) EXPECT_TRUE(actions[at]->isSeparator());
+  for (int at : {1, 5, 8}) EXPECT_TRUE(actions[at]->isSeparator());
   EXPECT_EQ(main->saveDialog()->defaultSuffix(), "csv");
   EXPECT_FALSE(main->saveDialog()->testOption(QFileDialog::DontConfirmOverwrite));  // it asks
 }

@@ -2,6 +2,7 @@
 // network menu, the About button and ending the program while a job runs.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QCursor>
@@ -9,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QImage>
 #include <QMenu>
 #include <QMouseEvent>
@@ -95,6 +97,7 @@ TEST_F(WindowsTest, OpensWithItsCaptionSizeAndEveryControl) {
                            "btnnet",
                            "edtfilter",
                            "lstresult",
+                           "lblstatus",
                            "Panel5",
                            "Image3",
                            "lblkey",
@@ -126,6 +129,7 @@ TEST_F(WindowsTest, OpensWithItsCaptionSizeAndEveryControl) {
                            "Openinbrowser1",
                            "CopyTitle1",
                            "CopyURL1",
+                           "Copyselectedrows1",
                            "Exportdatatofile1",
                            "Loaddatafromfile1",
                            "Cleanlist1"})
@@ -148,9 +152,10 @@ TEST_F(WindowsTest, OpensWithItsCaptionSizeAndEveryControl) {
   EXPECT_EQ(main->checkdoublons->text(), QStringLiteral("Remove duplicates entries"));
   EXPECT_EQ(main->lblkey->text(), QStringLiteral("Keywords categories"));
 
-  // The flat buttons never take the keyboard focus and show no border at rest.
-  for (QToolButton* b : {main->SpeedButton2, main->btnnet, main->btnabout, main->btnscan}) {
-    EXPECT_EQ(b->focusPolicy(), Qt::NoFocus) << b->objectName().toStdString();
+  // The flat buttons show no border at rest; Tab reaches them, a click gives them no focus.
+  for (QToolButton* b :
+       {main->SpeedButton2, main->btnnet, main->btnabout, main->btnscan, main->btnstop}) {
+    EXPECT_EQ(b->focusPolicy(), Qt::TabFocus) << b->objectName().toStdString();
     EXPECT_TRUE(b->autoRaise());
     EXPECT_FALSE(b->icon().isNull());
   }
@@ -175,9 +180,10 @@ TEST_F(WindowsTest, DockingAtTheStartSize) {
     QWidget* control;
     int top, bottom;
   } rows[] = {
-      {main->ptop, 0, 30},       {main->edtfilter, 31, 54},   {main->lstresult, 55, 332},
-      {main->Panel5, 333, 351},  {main->Splitter1, 352, 354}, {main->pkeywords, 355, 549},
-      {main->pbottom, 550, 586},
+      // The status line takes the bottom of the result list's place.
+      {main->ptop, 0, 30},         {main->edtfilter, 31, 54}, {main->lstresult, 55, 314},
+      {main->lblstatus, 315, 332}, {main->Panel5, 333, 351},  {main->Splitter1, 352, 354},
+      {main->pkeywords, 355, 549}, {main->pbottom, 550, 586},
   };
   for (const auto& r : rows) {
     EXPECT_EQ(rowsOf(r.control).top, r.top) << r.control->objectName().toStdString();
@@ -202,7 +208,8 @@ TEST_F(WindowsTest, ResizeMovesTheThreeControlsAndGivesExtraHeightToTheList) {
   EXPECT_EQ(main->p->width(), 419);
   EXPECT_EQ(main->lblkey->x(), 248);
   EXPECT_EQ(main->btnnet->x(), 536);
-  EXPECT_EQ(rowsOf(main->lstresult).bottom, 432);
+  EXPECT_EQ(rowsOf(main->lstresult).bottom, 414);
+  EXPECT_EQ(rowsOf(main->lblstatus).bottom, 432);
   EXPECT_EQ(main->pkeywords->height(), 195);
   EXPECT_EQ(rowsOf(main->pbottom).bottom, 686);
   EXPECT_EQ(main->pkeywords->width(), 624);
@@ -211,13 +218,13 @@ TEST_F(WindowsTest, ResizeMovesTheThreeControlsAndGivesExtraHeightToTheList) {
   EXPECT_EQ(main->lblkey->x(), 248);
   EXPECT_EQ(main->p->width(), 420);
 
-  // Narrow: the bar has no width left, "Network" keeps 4 pixels from the right edge even
-  // where it covers the check box.
+  // Narrower than its minimum the window does not get: "Network" keeps 4 pixels from the
+  // right edge and stays right of the check box, the bar keeps a width.
   main->resize(205, 587);
-  EXPECT_EQ(main->p->width(), 0);
-  main->resize(180, 587);
-  EXPECT_EQ(main->p->width(), 0);
-  EXPECT_EQ(main->btnnet->geometry().right(), 180 - 4 - 1);
+  EXPECT_EQ(main->width(), minimumClientSize().width());
+  EXPECT_EQ(main->p->width(), minimumClientSize().width() - 205);
+  EXPECT_EQ(main->btnnet->geometry().right(), main->width() - 4 - 1);
+  EXPECT_GT(main->btnnet->x(), main->checkdoublons->geometry().right());
   EXPECT_TRUE(main->btnnet->isVisible());
 }
 
@@ -266,7 +273,8 @@ TEST(ProgressBar, DrawsNothingWithoutWidth) {
 TEST_F(WindowsTest, DraggingTheSplitterResizesTheKeywordPanel) {
   dragSplitter(main->Splitter1, QPoint(50, 1), QPoint(50, -49));
   EXPECT_EQ(main->pkeywords->height(), 245);
-  EXPECT_EQ(rowsOf(main->lstresult).bottom, 282);
+  EXPECT_EQ(rowsOf(main->lblstatus).bottom, 282);
+  EXPECT_EQ(rowsOf(main->lstresult).bottom + 1, rowsOf(main->lblstatus).top);
   EXPECT_EQ(rowsOf(main->Panel5).bottom + 1, rowsOf(main->Splitter1).top);
   EXPECT_EQ(rowsOf(main->Splitter1).bottom + 1, rowsOf(main->pkeywords).top);
 
@@ -535,6 +543,134 @@ TEST_F(WindowsTest, AStoreCutShortByMemoryIsNamedInAWarningOnceTheScanIsDone) {
                 QDir::toNativeSeparators(chrome + "Default/History"),
             QMessageBox::Warning, QMessageBox::Ok);
   EXPECT_TRUE(main->btnscan->isVisible());
+}
+
+}  // namespace norvik::test
+
+namespace norvik::test {
+
+namespace {
+
+// The window's controls that must not cover one another, each with its place in the window.
+struct Placed {
+  QString name;
+  QRect rect;
+};
+QList<Placed> placedControls(TFrmMain& main) {
+  QList<Placed> out;
+  for (QWidget* w : std::initializer_list<QWidget*>{
+           main.SpeedButton2, main.Label1, main.checkdoublons, main.btnnet, main.lstresult,
+           main.lblstatus, main.Panel5, main.Splitter1, main.pkeywords, main.lstprof,
+           main.Splitter2, main.lstkeys, main.pbottom, main.p, main.Panel3, main.btnabout,
+           main.btnscan, main.ptop}) {
+    if (!w->isVisible()) continue;
+    out.append({w->objectName(), QRect(w->mapTo(&main, QPoint(0, 0)), w->size())});
+  }
+  return out;
+}
+
+// Two controls overlap when neither holds the other and their places share a pixel. The
+// divider "|" touches the create button by one pixel column in the starting layout, where
+// the button's face is drawn only under the pointer; that pair is left out.
+QStringList overlaps(TFrmMain& main) {
+  const QList<Placed> placed = placedControls(main);
+  auto holds = [&](const QString& outer, const QString& inner) {
+    const QWidget* o = main.findChild<QWidget*>(outer);
+    const QWidget* i = main.findChild<QWidget*>(inner);
+    return o && i && o->isAncestorOf(i);
+  };
+  QStringList found;
+  for (qsizetype a = 0; a < placed.size(); ++a)
+    for (qsizetype b = a + 1; b < placed.size(); ++b) {
+      const QString x = placed[a].name, y = placed[b].name;
+      if (holds(x, y) || holds(y, x)) continue;
+      if ((x == "SpeedButton2" && y == "Label1") || (x == "Label1" && y == "SpeedButton2"))
+        continue;
+      if (placed[a].rect.intersects(placed[b].rect)) found << x + " covers " + y;
+    }
+  return found;
+}
+
+}  // namespace
+
+// The window is never made smaller than its minimum size, at which no control covers another
+// and each control lies inside the window with a size of its own.
+TEST_F(WindowsTest, AtItsMinimumSizeNoControlCoversAnother) {
+  const QSize minimum = minimumClientSize();
+  EXPECT_EQ(main->minimumSize(), minimum);
+  // 300 x 250 had the keyword panel over the top bar: now the window keeps its minimum width
+  // and the keyword panel gives way to the list.
+  for (const QSize asked : {QSize(300, 250), QSize(1, 1), minimum, QSize(minimum.width(), 587),
+                            QSize(623, minimum.height())}) {
+    SCOPED_TRACE(QStringLiteral("%1 x %2").arg(asked.width()).arg(asked.height()).toStdString());
+    main->resize(asked);
+    EXPECT_GE(main->width(), minimum.width());
+    EXPECT_GE(main->height(), minimum.height());
+    EXPECT_EQ(overlaps(*main), QStringList());
+    for (const Placed& c : placedControls(*main)) {
+      EXPECT_TRUE(main->rect().contains(c.rect)) << u8(c.name);
+      EXPECT_GT(c.rect.width(), 0) << u8(c.name);
+      EXPECT_GT(c.rect.height(), 0) << u8(c.name);
+    }
+    EXPECT_GE(main->lstresult->height(), splitterMinSize);
+    EXPECT_GE(main->pkeywords->height(), splitterMinSize);
+  }
+  // One pixel less in either direction and "Network" would cover the check box, or the list
+  // and the keyword panel would be less than their least.
+  EXPECT_EQ(minimum.width() - btnnetWidth - 4, checkdoublonsRight);
+  const MainDock below = dockMain(minimum - QSize(0, 1));
+  EXPECT_LT(below.lstresult.height(), splitterMinSize);
+  // The keyword panel's size is kept: it comes back when the window grows again.
+  main->resize(623, 587);
+  EXPECT_EQ(main->pkeywords->height(), keywordsStartHeight);
+  EXPECT_EQ(overlaps(*main), QStringList());
+}
+
+// A keyword panel dragged tall keeps off the top bar when the window is made smaller.
+TEST_F(WindowsTest, ATallKeywordPanelGivesWayWhenTheWindowShrinks) {
+  main->resize(623, 900);
+  dragSplitter(main->Splitter1, QPoint(50, 1), QPoint(50, -500));
+  ASSERT_EQ(main->pkeywords->height(), 696);
+  main->resize(623, 400);
+  EXPECT_EQ(overlaps(*main), QStringList());
+  EXPECT_EQ(main->lstresult->height(), splitterMinSize);
+  main->resize(623, 900);
+  EXPECT_EQ(main->pkeywords->height(), 696);
+}
+
+// The URL column takes whatever width the other columns leave, however wide the window.
+TEST_F(WindowsTest, TheURLColumnTakesTheWidthLeftOver) {
+  main->appendRows({{"k", "t", "http://a.example/", 0}});
+  QHeaderView* header = main->lstresult->horizontalHeader();
+  for (const QSize size : {QSize(1200, 900), QSize(623, 587), QSize(1, 1), QSize(900, 600)}) {
+    main->resize(size);
+    QApplication::processEvents();
+    const int viewport = main->lstresult->viewport()->width();
+    EXPECT_EQ(header->sectionSize(TResultModel::typeColumn), 100);
+    EXPECT_EQ(header->sectionSize(TResultModel::titleColumn), 200);
+    EXPECT_EQ(header->sectionSize(TResultModel::urlColumn), viewport - 300) << size.width();
+    EXPECT_EQ(header->sectionResizeMode(TResultModel::urlColumn), QHeaderView::Stretch);
+  }
+  EXPECT_FALSE(header->stretchLastSection());
+}
+
+// Each splitter draws a line along its middle and a grip at its centre, darker than the
+// window around it.
+TEST_F(WindowsTest, TheSplittersCanBeSeen) {
+  for (TSplitter* splitter : {main->Splitter1, main->Splitter2}) {
+    SCOPED_TRACE(splitter->objectName().toStdString());
+    const QImage image = splitter->grab().toImage();
+    const bool across = splitter->orientation() == Qt::Vertical;
+    const int length = across ? image.width() : image.height();
+    const int middle = (across ? image.height() : image.width()) / 2;
+    auto at = [&](int along) {
+      return across ? image.pixelColor(along, middle) : image.pixelColor(middle, along);
+    };
+    EXPECT_EQ(at(3), TSplitter::lineColour());
+    EXPECT_EQ(at((length - TSplitter::gripLength) / 2), TSplitter::gripColour());
+    const QColor face = main->palette().color(QPalette::Window);
+    EXPECT_LT(at(3).lightness(), face.lightness());
+  }
 }
 
 }  // namespace norvik::test

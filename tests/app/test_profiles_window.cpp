@@ -390,7 +390,9 @@ TEST_F(WindowsTest, ADeleteThatFailsRebuildsTheListsAllTheSame) {
     c.spoil();
     const QList<QTreeWidgetItem*> b = main->lstprof->findItems("B", Qt::MatchExactly);
     ASSERT_EQ(b.size(), 1);
-    main->lstprof->setCurrentItem(b.first());  // selected, as a right click does
+    // Selected, not made current: the keywords of B (whose file may be gone) are not read.
+    main->lstprof->selectionModel()->select(main->lstprof->indexFromItem(b.first()),
+                                            QItemSelectionModel::ClearAndSelect);
     ASSERT_EQ(main->lstprof->selectedItems(), b);
 
     boxes->then(ModalAnswers::click(QMessageBox::Yes));

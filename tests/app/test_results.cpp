@@ -113,9 +113,9 @@ TEST_F(WindowsTest, RowsGoToTheirGroupsInAppendOrder) {
   EXPECT_EQ(view.verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
   EXPECT_EQ(view.rowHeight(0), view.rowHeight(1));  // a header and a row alike
   EXPECT_GE(view.rowHeight(1), view.fontMetrics().height() + 5);
-  // A header is drawn over the three columns.
-  EXPECT_EQ(view.visualRect(model.groupIndex(1)).width(), 600);
-  const int widths[] = {100, 200, 300};
+  // A header is drawn over the three columns; the URL column takes the width left over.
+  EXPECT_EQ(view.visualRect(model.groupIndex(1)).width(), view.viewport()->width());
+  const int widths[] = {100, 200, view.viewport()->width() - 300};
   const char* const titles[] = {"Type", "Title", "URL"};
   for (int c = 0; c < 3; ++c) {
     EXPECT_EQ(view.horizontalHeader()->sectionSize(c), widths[c]);

@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <atomic>
@@ -15,6 +16,7 @@
 
 #include "scan/RecordWriter.h"
 #include "scan/ScanEngine.h"
+#include "scan/ScanSources.h"
 #include "scan/ScanTestSupport.h"
 #include "support/TestSupport.h"
 
@@ -196,3 +198,59 @@ TEST(ScanEngine, AStoreThatCannotBeReadAtAllIsToldOnceAsNoneCopied) {
                          "none copied : It is not a regular file."}));
 }
 #endif
+
+// Every store is told before it is read, numbered among all the stores the scan found (which
+// are those --list-sources lists), with its browser group; a folder linked twice is one store.
+TEST(ScanEngine, EveryStoreIsToldStartedAsFileNOfMWithItsGroupBeforeItIsRead) {
+  class StartEvents : public LogEvents {
+   public:
+    void storeStarted(int number, int total, int group, const QString& path) override {
+      log << QStringLiteral("start %1 of %2, group %3: %4")
+                 .arg(number)
+                 .arg(total)
+                 .arg(group)
+                 .arg(path);
+    }
+  };
+  FakeHome home;
+  const StorePlaces places = storePlaces(home.path(), home.configPath());
+  makeChromiumHistory(places.chrome + "Default/History", {{"http://kw/a", "a"}});
+  makeChromiumHistory(places.chrome + "Profile 1/History", {});  // no rows: no maximum
+  makeFirefoxPlaces(places.firefox + "abc.default/places.sqlite", {{"http://kw/f", "f"}});
+  writeFile(places.opera + "global_history.dat", "Old Opera\nhttp://opera12/kw\n1\n");
+#ifndef _WIN32
+  // Flatpak's Chrome folder linked to the native one: its stores are the same, read once.
+  QDir().mkpath(home.path() + "/.var/app/com.google.Chrome/config");
+  ASSERT_TRUE(
+      QFile::link(places.chrome, home.path() + "/.var/app/com.google.Chrome/config/google-chrome"));
+#endif
+
+  QBuffer out;
+  out.open(QIODevice::WriteOnly);
+  std::atomic<bool> stop{false};
+  StoppingWriter writer(&out, stop, 0);
+  StartEvents events;
+  ScanEngine engine(writer, events, [] { return false; });
+  engine.setIEHistoryNames([] { return QStringList(); });
+  ASSERT_TRUE(engine.run({"kw"}));
+
+  const QList<SourceStore> listed = listSourceStores();
+  ASSERT_EQ(listed.size(), 4);
+  QStringList starts;
+  for (const QString& entry : events.log)
+    if (entry.startsWith("start ")) starts << entry;
+  QStringList expected;
+  for (qsizetype i = 0; i < listed.size(); ++i)
+    expected << QStringLiteral("start %1 of 4, group %2: %3")
+                    .arg(i + 1)
+                    .arg(listed[i].group)
+                    .arg(listed[i].path);
+  EXPECT_EQ(starts, expected);
+  EXPECT_EQ(listed[0].path, QDir::toNativeSeparators(places.chrome + "Default/History"));
+  EXPECT_EQ(listed[3].group, groupOpera);
+  // Each start comes before what its store tells: the first store's maximum follows it, and
+  // the store without rows tells its start and its reset alone.
+  ASSERT_GE(events.log.size(), 7);
+  EXPECT_EQ(events.log.mid(0, 7), QStringList({expected[0], "max 1", "step 1", "reset", expected[1],
+                                               "reset", expected[2]}));
+}

@@ -155,3 +155,26 @@ TEST_F(ThreadedJobs, AJobThatThrowsStillRestoresTheWindow) {
     EXPECT_EQ(target.log, QStringList({loadOnly ? "reset" : "done"}));
   }
 }
+
+// The job hands the engine's store starts on to its target, in order with the progress.
+TEST(ScanJob, EachStoreStartedReachesTheTargetBeforeItsProgress) {
+  class StartTarget : public FakeTarget {
+   public:
+    void storeStarted(int number, int total, int group, const QString& path) override {
+      log << QStringLiteral("start %1/%2 %3 %4").arg(number).arg(total).arg(group).arg(path);
+    }
+  };
+  FakeHome home;
+  const QString opera =
+      test::storePlaces(home.path(), home.configPath()).opera + "global_history.dat";
+  test::writeFile(opera, "Kw title\nhttp://op/kw\n1\n");
+  const QString chrome =
+      test::storePlaces(home.path(), home.configPath()).chrome + "Default/History";
+  test::makeChromiumHistory(chrome, {{"http://kw/c", "c"}});
+  StartTarget target;
+  TestJob job(&target);
+  job.setStrKey("kw");
+  job.Execute();
+  EXPECT_EQ(test::storeLog(target.log), QStringList({"start 1/2 0 " + chrome, "max 1", "step 1",
+                                                     "reset", "start 2/2 2 " + opera}));
+}
