@@ -13,15 +13,23 @@ const QString separator = QStringLiteral(" \u00B7 ");
 }  // namespace
 
 QString rowCountsText(const TResultModel& model) {
+  // While a filter is set, each count says how many of the group's rows it lets through.
+  const bool filtered = model.isFiltered();
+  auto count = [filtered](qsizetype shown, qsizetype all) {
+    return filtered ? QStringLiteral("%1 of %2").arg(shown).arg(all) : QString::number(all);
+  };
   QString text;
-  qsizetype all = 0;
+  qsizetype shownTotal = 0, allTotal = 0;
   for (int slot = 0; slot < TResultModel::slotCount; ++slot) {
-    const int rows = model.groupRowCount(slot);
-    if (rows == 0) continue;
-    all += rows;
-    text += TResultModel::groupHeader(slot) + QLatin1Char(' ') + QString::number(rows) + separator;
+    const int all = model.groupTotalCount(slot);
+    if (all == 0) continue;
+    const int shown = model.groupRowCount(slot);
+    allTotal += all;
+    shownTotal += shown;
+    text += TResultModel::groupHeader(slot) + QLatin1Char(' ') + count(shown, all) + separator;
   }
-  text += all == 1 ? QStringLiteral("1 row") : QStringLiteral("%1 rows").arg(all);
+  text += count(shownTotal, allTotal) +
+          (allTotal == 1 ? QStringLiteral(" row") : QStringLiteral(" rows"));
   return text;
 }
 

@@ -64,6 +64,14 @@ TEST(RowCountsText, NamesEachGroupThatHasRowsByItsCaptionThenTheTotal) {
   model.setFolded(0, true);
   EXPECT_EQ(rowCountsText(model),
             QString::fromUtf8("Google chrome 2 \u00B7 FireFox 2 \u00B7 Opera 1 \u00B7 5 rows"));
+  // A filter: each group and the total say how many of their rows it lets through, a group
+  // left with none as well; cleared, the counts are whole again.
+  model.setFilterText(QStringLiteral("title"));
+  EXPECT_EQ(rowCountsText(model), QString::fromUtf8("Google chrome 0 of 2 \u00B7 FireFox 2 of 2 "
+                                                    "\u00B7 Opera 1 of 1 \u00B7 3 of 5 rows"));
+  model.setFilterText({});
+  EXPECT_EQ(rowCountsText(model),
+            QString::fromUtf8("Google chrome 2 \u00B7 FireFox 2 \u00B7 Opera 1 \u00B7 5 rows"));
 }
 
 TEST(StoreReadingText, SaysFileNOfMTheBrowserAndThePath) {
