@@ -257,7 +257,8 @@ norvik::ResultRows historyRows(int from, int n) {
 }
 
 // Prints "order" and the times in ms: three header clicks on Title, three on URL, each
-// keystroke of the filter, and a batch into the sorted list.
+// keystroke of the filter, a batch into the sorted list, the same while a job holds the order,
+// and the order's release.
 int orderChild(int argc, char** argv, int total) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
@@ -286,7 +287,14 @@ int orderChild(int argc, char** argv, int total) {
   for (const char* text : typed)
     std::printf(" %.1f", timed([&] { model.setFilterText(QString::fromLatin1(text)); }));
   model.setFilterText(QString());
-  std::printf(" %.1f", timed([&] { model.appendRows(historyRows(total, 65536)); }));
+  // The batches are made before the clock starts: only the list's part is timed.
+  const norvik::ResultRows batch = historyRows(total, 65536);
+  const norvik::ResultRows nextBatch = historyRows(total + 65536, 65536);
+  std::printf(" %.1f", timed([&] { model.appendRows(batch); }));
+  // As a job hands its batches over: held, then sorted in once when it is over.
+  model.holdOrder();
+  std::printf(" %.1f", timed([&] { model.appendRows(nextBatch); }));
+  std::printf(" %.1f", timed([&] { model.releaseOrder(); }));
   std::printf("\n");
   return 0;
 }
@@ -299,7 +307,7 @@ QByteArray runChild(const QStringList& args);
 int orderRun(int rows) {
   const QList<QByteArray> out =
       runChild({QStringLiteral("--order"), QString::number(rows)}).trimmed().split(' ');
-  if (out.size() != 12 || out[0] != "order") return 1;
+  if (out.size() != 14 || out[0] != "order") return 1;
   auto ms = [&](int i) { return out[i].toDouble(); };
   // The sort and the filter work on a few threads: what else the machine was doing counts.
   QFile loadavg(QStringLiteral("/proc/loadavg"));
@@ -320,6 +328,10 @@ int orderRun(int rows) {
         " of 100 ms\n",
         typed[k], rows, ms(7 + k), ms(7 + k) / 100);
   std::printf("a batch of 65,536 rows into the %d rows sorted by title: %.0f ms\n", rows, ms(11));
+  std::printf(
+      "the same while a job hands its rows over: %.0f ms a batch, %.0f ms to sort them in"
+      " when it is over\n",
+      ms(12), ms(13));
   return 0;
 }
 

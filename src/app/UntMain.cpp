@@ -677,6 +677,9 @@ void TFrmMain::startJob(TScanThread* job) {
   jobs_.removeAll(QPointer<TScanThread>());
   jobs_.append(job);
   connect(job, &QThread::finished, job, &QObject::deleteLater);
+  // A sorted list takes the job's rows after its own and sorts them in once the job is over.
+  resultModel->holdOrder();
+  connect(job, &QThread::finished, resultModel, &TResultModel::releaseOrder);
   job->start(QThread::HighestPriority);
 }
 

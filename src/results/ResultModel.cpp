@@ -107,16 +107,31 @@ void TResultModel::sort(int column, Qt::SortOrder order) {
   relayout([&] {
     sortColumn_ = column;
     sortOrder_ = order;
-    for (int slot = 0; slot < slotCount; ++slot) {
-      if (column < 0) {
-        std::vector<int>().swap(sorted_[slot]);
-      } else {
-        sorted_[slot] = members_[slot];
-        sortOrdinals(sorted_[slot], records_, column, order == Qt::DescendingOrder);
-      }
-      listGroup(slot);
-    }
+    sortGroups();
   });
+}
+
+void TResultModel::sortGroups() {
+  for (int slot = 0; slot < slotCount; ++slot) {
+    if (sortColumn_ < 0) {
+      std::vector<int>().swap(sorted_[slot]);
+    } else {
+      sorted_[slot] = members_[slot];
+      sortOrdinals(sorted_[slot], records_, sortColumn_, sortOrder_ == Qt::DescendingOrder);
+    }
+    listGroup(slot);
+  }
+  unsortedTail_ = false;
+}
+
+void TResultModel::holdOrder() {
+  ++orderHolds_;
+}
+
+void TResultModel::releaseOrder() {
+  if (orderHolds_ == 0 || --orderHolds_ > 0) return;
+  if (unsortedTail_ && sortColumn_ >= 0) relayout([&] { sortGroups(); });
+  unsortedTail_ = false;
 }
 
 void TResultModel::setFilterText(const QString& text) {
@@ -214,10 +229,13 @@ void TResultModel::appendRows(const ResultRows& rows) {
     pass_.resize(size_t(recordCount()), 0);
     filter_->test(records_, first, pass_, false);
   }
-  if (sortColumn_ >= 0) {
+  if (sortColumn_ >= 0 && orderHolds_ == 0) {
     appendSorted(size_t(first), slotOfRow, counts);
     return;
   }
+  // Held (or unsorted): the rows go after the group's rows, in the order found.
+  const bool sorted = sortColumn_ >= 0;
+  if (sorted) unsortedTail_ = true;
   for (int slot = 0; slot < slotCount; ++slot) {
     if (counts[slot] == 0) continue;
     std::vector<int>& members = members_[slot];
@@ -234,6 +252,11 @@ void TResultModel::appendRows(const ResultRows& rows) {
         members.reserve(std::max(members.size() + counts[slot], members.capacity() * 3 / 2));
       for (size_t i = 0; i < n; ++i)
         if (slotOfRow[i] == slot) members.push_back(first + int(i));
+      if (sorted) {
+        std::vector<int>& order = sorted_[slot];
+        for (size_t i = 0; i < n; ++i)
+          if (slotOfRow[i] == slot) order.push_back(first + int(i));
+      }
       if (!filter_) return;
       std::vector<int>& list = filtered_[slot];
       for (size_t i = 0; i < n; ++i)

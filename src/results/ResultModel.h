@@ -68,6 +68,12 @@ class TResultModel : public QAbstractTableModel {
   // order found (append order). Rows whose keys are equal keep their append order.
   void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
   int sortColumn() const { return sortColumn_; }
+  // While a job hands rows over, sorting each batch into a large sorted list would hold the
+  // window every time: between holdOrder() and its releaseOrder() (they nest), rows appended
+  // to a sorted list go after their group's rows, and the last release sorts them in at once.
+  void holdOrder();
+  void releaseOrder();
+  bool orderHeld() const { return orderHolds_ > 0; }
   Qt::SortOrder sortOrder() const { return sortOrder_; }
   // Lists only the rows whose keyword, title or address holds the text (letter case folded
   // as the keyword matcher folds it); an empty text lists every row.
@@ -142,6 +148,7 @@ class TResultModel : public QAbstractTableModel {
   void relayout(Change&& change);
   // The place of each row in its group's list, -1 when not listed; made when asked for.
   const std::vector<int>& placesInList() const;
+  void sortGroups();  // every group in the order of sortColumn_ and sortOrder_
   void appendSorted(size_t first, const std::vector<std::uint8_t>& slotOfRow, const size_t* counts);
 
   // The list row of a group's header: the rows of the groups shown before it.
@@ -168,6 +175,8 @@ class TResultModel : public QAbstractTableModel {
   static constexpr size_t earlierKept = 8;
   std::vector<EarlierFilter> earlier_;
   int sortColumn_ = -1;
+  int orderHolds_ = 0;
+  bool unsortedTail_ = false;  // rows appended while the order was held, not yet sorted in
   Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
   mutable std::vector<int> places_;
   mutable bool placesValid_ = false;

@@ -129,6 +129,33 @@ TEST_F(WindowsTest, RowsAppendedWhileSortedGoToTheirSortedPlaces) {
   EXPECT_EQ(urls(model, 0), QStringList({"u4", "u0", "u2", "u1", "u6"}));
 }
 
+// Rows a job hands over to a sorted list go after their group's rows while it runs (sorting
+// each batch into a large list would hold the window every time), and are sorted in at once
+// when the last job is over.
+TEST_F(WindowsTest, RowsOfAJobAreSortedInWhenTheJobIsOver) {
+  TResultModel& model = *main->resultModel;
+  main->appendRows(sortRows);
+  clickHeader(*main->lstresult, 1);
+  model.setFilterText(QStringLiteral("a"));  // lists "beta", "Alpha", "alpha", "gamma", ...
+  model.holdOrder();
+  model.holdOrder();  // two jobs at once
+  main->appendRows({{"k", "b", "u7", 0}, {"k", "aardvark", "u8", 0}, {"k", "zeta", "u9", 0}});
+  EXPECT_EQ(urls(model, 0), QStringList({"u1", "u6", "u2", "u0", "u4", "u8", "u9"}));
+  model.releaseOrder();
+  EXPECT_EQ(urls(model, 0), QStringList({"u1", "u6", "u2", "u0", "u4", "u8", "u9"}));
+  model.releaseOrder();
+  EXPECT_EQ(urls(model, 0), QStringList({"u8", "u1", "u6", "u2", "u0", "u4", "u9"}));
+  model.setFilterText({});
+  EXPECT_EQ(urls(model, 0), QStringList({"u8", "u1", "u6", "u2", "u7", "u0", "u4", "u9"}));
+  EXPECT_FALSE(model.orderHeld());
+
+  // A load job while sorted: held while it runs, sorted once it is over.
+  model.clear();
+  displayText(QStringLiteral("k;gamma;g1;0\r\nk;alpha;a1;0\r\nk;beta;b1;0\r\n"));
+  ASSERT_TRUE(waitFor([&] { return !model.orderHeld(); }));
+  EXPECT_EQ(urls(model, 0), QStringList({"a1", "b1", "g1"}));
+}
+
 TEST_F(WindowsTest, FoldingWorksWhileSortedAndFiltered) {
   TResultModel& model = *main->resultModel;
   TResultView& view = *main->lstresult;
