@@ -65,6 +65,7 @@ bool FakeTarget::duplicatesChecked() {
 void FakeTarget::appendRows(const ResultRows& r) {
   EXPECT_FALSE(r.isEmpty());
   rows += r.toList();
+  compact.append(r);
   position += int(r.size());
   merge("rows", int(r.size()));
   if (onRows) onRows();

@@ -46,6 +46,7 @@ class FakeTarget : public TScanTarget {
   int max = -1;
   int position = 0;
   QList<ResultRow> rows;
+  ResultRows compact;  // the same rows as they came, details and all
   // "dup", "max N", "step N", "rows N", "reset", "done", "stats a b c d e f" (the six
   // classic counts), "stats a b c d e f + g h i j" when an added group has matches,
   // "not copied PATH: REASON", "none copied FOLDER: REASON", "changed PATH",
