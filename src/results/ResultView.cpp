@@ -64,16 +64,20 @@ TResultView::TResultView(TResultModel* model, QWidget* parent) : QTableView(pare
   columns->setSectionsMovable(false);
   columns->setStretchLastSection(false);
   columns->setSectionResizeMode(QHeaderView::Interactive);
-  columns->resizeSection(0, 100);
-  columns->resizeSection(1, 200);
-  columns->resizeSection(2, 300);
+  columns->resizeSection(TResultModel::typeColumn, 100);
+  columns->resizeSection(TResultModel::titleColumn, 200);
+  columns->resizeSection(TResultModel::urlColumn, 300);
+  columns->resizeSection(TResultModel::lastVisitColumn, 110);
+  columns->resizeSection(TResultModel::visitsColumn, 50);
+  columns->resizeSection(TResultModel::profileColumn, 110);
 
   spanHeaders();
   connect(model, &QAbstractItemModel::rowsInserted, this,
           [this](const QModelIndex&, int first, int) {
             // Only a new group's block starts with a header: the spans of the headers after it
             // move down with their rows.
-            if (model_->isGroup(model_->index(first, 0))) setSpan(first, 0, 1, 3);
+            if (model_->isGroup(model_->index(first, 0)))
+              setSpan(first, 0, 1, TResultModel::columnCount_);
           });
   connect(model, &QAbstractItemModel::modelReset, this, &TResultView::spanHeaders);
   connect(this, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
@@ -87,7 +91,8 @@ TResultView::TResultView(TResultModel* model, QWidget* parent) : QTableView(pare
 void TResultView::spanHeaders() {
   clearSpans();
   for (int slot = 0; slot < TResultModel::slotCount; ++slot)
-    if (model_->isGroupShown(slot)) setSpan(model_->groupIndex(slot).row(), 0, 1, 3);
+    if (model_->isGroupShown(slot))
+      setSpan(model_->groupIndex(slot).row(), 0, 1, TResultModel::columnCount_);
 }
 
 bool TResultView::isGroupShown(int slot) const {

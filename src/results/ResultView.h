@@ -34,7 +34,7 @@ class TResultView : public QTableView {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
-  void spanHeaders();  // every header row over the three columns
+  void spanHeaders();  // every header row over all the columns
 
   TResultModel* model_;
 };
