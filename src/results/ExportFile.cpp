@@ -138,10 +138,10 @@ QByteArray htmlText(const ResultRows& rows, const std::vector<int>& order) {
       "<title>Norvik report</title>\n<style>");
   page += QLatin1String(pageStyle);
   page += QStringLiteral("</style>\n</head>\n<body>\n<h1>Norvik report</h1>\n");
-  page += QStringLiteral("<p class=\"sub\">%1 rows</p>\n").arg(qulonglong(order.size()));
+  page += QStringLiteral("<p class=\"sub\">Rows: %1</p>\n").arg(qulonglong(order.size()));
   for (const auto& [slot, members] : groups) {
     page += QStringLiteral("<h2>") + htmlEscaped(groupCaption(slot)) + QStringLiteral("</h2>\n");
-    page += QStringLiteral("<p class=\"sub\">%1 rows</p>\n").arg(qulonglong(members.size()));
+    page += QStringLiteral("<p class=\"sub\">Rows: %1</p>\n").arg(qulonglong(members.size()));
     page += QStringLiteral(
         "<table>\n<thead><tr><th>Type</th><th>Title</th><th>URL</th><th>Last visit</th>"
         "<th>Visits</th><th>Profile</th></tr></thead>\n<tbody>\n");

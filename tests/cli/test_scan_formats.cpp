@@ -517,7 +517,9 @@ TEST_F(RealStores, CsvAndJsonLinesGiveTheStoresOwnVisitsAndTitles) {
   EXPECT_EQ(titles.count("Norvik fixture; a title with a semicolon"), 2);
   // The page visited twice says so in both stores.
   for (const QStringList& r : rows) {
-    if (r[1] == "Norvik fixture visited twice") EXPECT_EQ(r[5], "2") << r.join(u',').toStdString();
+    if (r[1] == "Norvik fixture visited twice") {
+      EXPECT_EQ(r[5], "2") << r.join(u',').toStdString();
+    }
   }
 }
 
