@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QCheckBox>
 #include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
@@ -89,11 +90,13 @@ const QList<Entry> someEntries = {
     {"news", "Daily <script>alert('x')</script> & \"quotes\"", "http://a.example/?q=1&r=<2>", 0,
      detailsOf(7, aVisitMs, "Default", "/home/u/.config/google-chrome/Default/History")},
     {"news", "Semi; colon, comma", "javascript:alert(1)", 1,
-     detailsOf(std::nullopt, std::nullopt, "x.default", "/home/u/.mozilla/firefox/x/places.sqlite")},
+     detailsOf(std::nullopt, std::nullopt, "x.default",
+               "/home/u/.mozilla/firefox/x/places.sqlite")},
     {"news;", "Opera page", "http://o.example/", 2, detailsOf(std::nullopt, 0, "Opera", "/o/h")},
     {"ie", "No details", "http://ie.example/", 3, std::nullopt},
     {"news", "Chrome again", "https://b.example/", 0,
-     detailsOf(0, aVisitMs + 60000, "Profile 1", "/home/u/.config/google-chrome/Profile 1/History")},
+     detailsOf(0, aVisitMs + 60000, "Profile 1",
+               "/home/u/.config/google-chrome/Profile 1/History")},
 };
 
 // The visits and last visit (ms since 1970, none for none) a store keeps for an address.
@@ -139,11 +142,9 @@ TEST(ResultColumns, ShowTheLastVisitInLocalTimeTheVisitsAndTheProfile) {
   const IndiaTime zone;
   TResultModel model;
   model.appendRows(scannedRows(someEntries));
-  const QStringList expected = {
-      "2026-12-21 02:42|7|Default", "||x.default", "1970-01-01 05:30||Opera", "||",
-      "2026-12-21 02:43|0|Profile 1"};
-  for (int i = 0; i < model.recordCount(); ++i)
-    EXPECT_EQ(shownDetails(model, i), expected[i]) << i;
+  const QStringList expected = {"2026-12-21 02:42|7|Default", "||x.default",
+                                "1970-01-01 05:30||Opera", "||", "2026-12-21 02:43|0|Profile 1"};
+  for (int i = 0; i < model.recordCount(); ++i) EXPECT_EQ(shownDetails(model, i), expected[i]) << i;
   EXPECT_EQ(model.indexOfRecord(0, TResultModel::profileColumn).data(Qt::ToolTipRole).toString(),
             QDir::toNativeSeparators("/home/u/.config/google-chrome/Default/History"));
   EXPECT_EQ(model.indexOfRecord(0, TResultModel::visitsColumn).data(Qt::TextAlignmentRole),
@@ -193,7 +194,8 @@ TEST(ExportFile, CsvHoldsTheConsolesRowsOfTheRowsInTheOrderGiven) {
       "news;,Opera page,http://o.example/,Opera,2,,1970-01-01T00:00:00Z,Opera,/o/h\r\n"
       "ie,No details,http://ie.example/,Internet Explorer,3,,,,\r\n";
   EXPECT_EQ(csvText(rows, {1, 0, 2, 3}), expected);
-  EXPECT_EQ(csvText(rows, {}), "keyword,title,url,browser,code,visits,last_visit,profile,store\r\n");
+  EXPECT_EQ(csvText(rows, {}),
+            "keyword,title,url,browser,code,visits,last_visit,profile,store\r\n");
 }
 
 // The report: one page with nothing from elsewhere, a table per browser under the list's group
@@ -294,8 +296,8 @@ TEST_F(WindowsTest, ExportWritesTheFormOfTheFilterChosen) {
     EXPECT_EQ(answers.pending(), 0);
     ASSERT_EQ(answers.seen.size(), 2);
     const QString written = dir.path() + "/" + c.written;
-    EXPECT_EQ(answers.seen[1].text, "Result list dump was successfully save to \r\n" +
-                                        QDir::toNativeSeparators(written));
+    EXPECT_EQ(answers.seen[1].text,
+              "Result list dump was successfully save to \r\n" + QDir::toNativeSeparators(written));
     EXPECT_EQ(readFile(written), c.bytes);
   }
   // The dump file is the rows' record lines, as ever.
@@ -334,6 +336,7 @@ TEST_F(WindowsTest, TheListShowsTheRealStoresOwnVisitsAndExportsTheConsolesCsv) 
     main->startJob(job);
     ASSERT_TRUE(waitFor([&] { return job.isNull(); }, 60000)) << "the scan did not end";
   };
+  ASSERT_TRUE(main->checkdoublons->isChecked());  // as the window starts: rows deduplicated
   scan(nullptr);
   TResultModel& model = *main->resultModel;
   ASSERT_EQ(model.recordCount(), 6);

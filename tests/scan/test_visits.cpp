@@ -185,23 +185,27 @@ TEST(Visits, TheWindowsRowsOfAScanCarryEachEntrysDetails) {
   const QStringList expected = scanDetails({"kw", "two"});
   ASSERT_EQ(expected.size(), 4);
 
-  FakeTarget target;
-  TestJob job(&target);
-  job.setStrKey("kw\r\ntwo");
-  job.Execute();
-  QStringList got;
-  const auto n = [](const std::optional<qint64>& v) {
-    return v ? QString::number(*v) : QStringLiteral("-");
-  };
-  for (qsizetype i = 0; i < target.compact.size(); ++i) {
-    const CompactRow& r = target.compact.at(i);
-    ASSERT_TRUE(r.hasDetails()) << i;
-    got << QStringList{r.keyword->field,   unescapeField(fieldText(r.title())),
-                       n(r.visits()),      n(r.lastVisit()),
-                       r.store()->profile, r.store()->store}
-               .join(u'|');
+  for (const bool duplicates : {false, true}) {
+    SCOPED_TRACE(duplicates ? "duplicates removed" : "duplicates kept");
+    FakeTarget target;
+    target.duplicates = duplicates;
+    TestJob job(&target);
+    job.setStrKey("kw\r\ntwo");
+    job.Execute();
+    QStringList got;
+    const auto n = [](const std::optional<qint64>& v) {
+      return v ? QString::number(*v) : QStringLiteral("-");
+    };
+    for (qsizetype i = 0; i < target.compact.size(); ++i) {
+      const CompactRow& r = target.compact.at(i);
+      ASSERT_TRUE(r.hasDetails()) << i;
+      got << QStringList{r.keyword->field,   unescapeField(fieldText(r.title())),
+                         n(r.visits()),      n(r.lastVisit()),
+                         r.store()->profile, r.store()->store}
+                 .join(u'|');
+    }
+    EXPECT_EQ(got, expected);
   }
-  EXPECT_EQ(got, expected);
 }
 
 TEST(Visits, AStoreWithoutTheVisitColumnsStillGivesItsEntries) {
