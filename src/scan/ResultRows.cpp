@@ -254,7 +254,7 @@ const char* ResultRows::putEntry(std::string_view entry, const RowDetails* detai
   if (details) {
     std::memcpy(at, &details->visits, 8);
     std::memcpy(at + 8, &details->lastVisit, 8);
-    std::memcpy(at + 16, &details->store, sizeof(details->store));
+    std::memcpy(at + 16, static_cast<const void*>(&details->store), entryStorePointerSize);
   }
   const std::uint32_t mark = details ? 1 : 0;
   std::memcpy(at + prefix - entryMarkSize, &mark, entryMarkSize);

@@ -90,7 +90,8 @@ struct RowChunk {
 // and the last visit (eight bytes each, noDetail for none) and the store's pointer.
 constexpr size_t entryHeader = 12;
 constexpr size_t entryMarkSize = 4;
-constexpr size_t entryDetailsSize = 8 + 8 + sizeof(const RowStore*);
+constexpr size_t entryStorePointerSize = sizeof(void*);
+constexpr size_t entryDetailsSize = 8 + 8 + entryStorePointerSize;
 constexpr qint64 noDetail = std::numeric_limits<qint64>::min();
 
 // What an entry keeps of its details.
@@ -126,7 +127,8 @@ struct CompactRow {
   const RowStore* store() const {
     if (!hasDetails()) return nullptr;
     const RowStore* s;
-    std::memcpy(&s, entry - entryMarkSize - sizeof(s), sizeof(s));
+    std::memcpy(static_cast<void*>(&s), entry - entryMarkSize - entryStorePointerSize,
+                entryStorePointerSize);
     return s;
   }
   // The details as the export forms take them; all empty for an entry without.

@@ -289,8 +289,8 @@ StorePlaces storePlaces(const QString& home, const QString& config) {
 BrowserStores placeBrowserStores(const QString& home, const QString& config,
                                  const QString& fixtures) {
   const StorePlaces places = storePlaces(home, config);
-  const BrowserStores stores{places.chromium + "Default/History",
-                             places.firefox + "fixture.default-esr/places.sqlite"};
+  BrowserStores stores{places.chromium + "Default/History",
+                       places.firefox + "fixture.default-esr/places.sqlite"};
   const std::pair<QString, QString> copies[] = {
       {fixtures + "/chromium/History", stores.chromium},
       {fixtures + "/firefox/places.sqlite", stores.firefox}};
