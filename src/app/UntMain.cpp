@@ -28,6 +28,7 @@
 #include "app/UntAbout.h"
 #include "profiles/UntKeywords.h"
 #include "results/DumpFile.h"
+#include "results/ExportFile.h"
 #include "results/FilterBox.h"
 #include "results/ResultModel.h"
 #include "results/ResultStatus.h"
@@ -387,7 +388,12 @@ QFileDialog* TFrmMain::saveDialog() {
   if (SD) return SD;
   SD = named(new QFileDialog(this), "SD");
   SD->setAcceptMode(QFileDialog::AcceptSave);
-  SD->setDefaultSuffix(QStringLiteral("csv"));
+  // The dump file first and by default; a spreadsheet's CSV and a report besides. The
+  // extension that a bare name gets follows the filter chosen.
+  SD->setNameFilters(exportFilters());
+  SD->setDefaultSuffix(exportSuffix(exportFilters().constFirst()));
+  connect(SD, &QFileDialog::filterSelected, SD,
+          [dialog = SD](const QString& filter) { dialog->setDefaultSuffix(exportSuffix(filter)); });
   // The dialog asks before it replaces an existing file (No returns to it): an earlier
   // export is never lost to one Return.
   SD->setOption(QFileDialog::DontConfirmOverwrite, false);
@@ -764,8 +770,13 @@ void TFrmMain::Copyselectedrows1Click() {
 }
 
 void TFrmMain::Exportdatatofile1Click() {
-  const ResultRows rows = resultModel->exportRows();  // the rows shown, as they are now
+  // The rows shown (the filter applied), in the order the export writes them.
+  const ResultRows rows = resultModel->exportRows();
+  const std::vector<int> order = appendOrder(rows.size());
   clearFileName(saveDialog());
+  // Each export starts from the dump file, as the first one did.
+  SD->selectNameFilter(exportFilters().constFirst());
+  SD->setDefaultSuffix(exportSuffix(exportFilters().constFirst()));
   if (SD->exec() != QDialog::Accepted) return;
   const QString name = SD->selectedFiles().value(0);
   if (trimmedText(name).isEmpty()) return;
@@ -774,7 +785,7 @@ void TFrmMain::Exportdatatofile1Click() {
     showFileError(this, TextFileError{name, scannedFileReason(store), true}.message());
     return;
   }
-  if (!writeDumpFile(name, rows, &error)) {
+  if (!writeExportFile(name, exportFormatOf(name, SD->selectedNameFilter()), rows, order, &error)) {
     showFileError(this, error.message());
     return;
   }

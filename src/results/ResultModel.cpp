@@ -1,11 +1,13 @@
 #include "results/ResultModel.h"
 
+#include <QDir>
 #include <QFont>
 
 #include <algorithm>
 #include <cstring>
 #include <string_view>
 
+#include "results/ExportFile.h"
 #include "results/ResultOrder.h"
 #include "scan/RecordFormat.h"
 #include "scan/UntCore.h"
@@ -188,6 +190,10 @@ std::vector<int> TResultModel::shownRecords() const {
   for (int slot = 0; slot < slotCount; ++slot)
     out.insert(out.end(), listed(slot).begin(), listed(slot).end());
   return out;
+}
+
+QString TResultModel::lastVisitText(qint64 msSince1970) {
+  return localVisitText(msSince1970);
 }
 
 int TResultModel::slotOf(int groupId) {
@@ -532,12 +538,28 @@ QVariant TResultModel::data(const QModelIndex& index, int role) const {
     case Qt::DisplayRole:
     case Qt::ToolTipRole:
       switch (index.column()) {
-        case 0:
+        case typeColumn:
           return row.keyword->field;
-        case 1:
+        case titleColumn:
           return fieldText(row.title());
-        default:
+        case urlColumn:
           return fieldText(row.url());
+        case lastVisitColumn: {
+          const auto last = row.lastVisit();
+          return last ? lastVisitText(*last) : QString();
+        }
+        case visitsColumn: {
+          const auto visits = row.visits();
+          return visits ? QString::number(*visits) : QString();
+        }
+        case profileColumn: {
+          const RowStore* store = row.store();
+          if (!store) return QString();
+          // The tip names the store too: two profiles may share a name under two browsers.
+          return role == Qt::ToolTipRole ? QDir::toNativeSeparators(store->store) : store->profile;
+        }
+        default:
+          return {};
       }
     case EntryTextRole:
       switch (index.column()) {
@@ -546,9 +568,14 @@ QVariant TResultModel::data(const QModelIndex& index, int role) const {
                                                : row.keyword->field;
         case titleColumn:
           return entryText(row.title());
-        default:
+        case urlColumn:
           return entryText(row.url());
+        default:  // the visit columns show the entry's own values
+          return data(index, Qt::DisplayRole);
       }
+    case Qt::TextAlignmentRole:
+      return index.column() == visitsColumn ? QVariant(Qt::AlignRight | Qt::AlignVCenter)
+                                            : QVariant();
     case Qt::DecorationRole:
       return index.column() == 0 && !recordIcon_.isNull() ? QVariant(recordIcon_) : QVariant();
     case GroupIdRole:
@@ -563,12 +590,18 @@ QVariant TResultModel::data(const QModelIndex& index, int role) const {
 QVariant TResultModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
   switch (section) {
-    case 0:
+    case typeColumn:
       return QStringLiteral("Type");
-    case 1:
+    case titleColumn:
       return QStringLiteral("Title");
-    case 2:
+    case urlColumn:
       return QStringLiteral("URL");
+    case lastVisitColumn:
+      return QStringLiteral("Last visit");
+    case visitsColumn:
+      return QStringLiteral("Visits");
+    case profileColumn:
+      return QStringLiteral("Profile");
     default:
       return {};
   }

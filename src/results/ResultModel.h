@@ -48,10 +48,17 @@ class TResultModel : public QAbstractTableModel {
     EntryTextRole,
   };
 
-  static constexpr int columnCount_ = 3;  // "Type", "Title", "URL"
-  static constexpr int typeColumn = 0;
-  static constexpr int titleColumn = 1;
-  static constexpr int urlColumn = 2;
+  // The columns. A row loaded from a dump file leaves the last three empty.
+  static constexpr int typeColumn = 0;       // "Type": the keyword
+  static constexpr int titleColumn = 1;      // "Title"
+  static constexpr int urlColumn = 2;        // "URL"
+  static constexpr int lastVisitColumn = 3;  // "Last visit", local time
+  static constexpr int visitsColumn = 4;     // "Visits"
+  static constexpr int profileColumn = 5;    // "Profile": the browser profile's folder
+  static constexpr int columnCount_ = 6;
+
+  // A last visit as the list shows it: local time, "yyyy-MM-dd HH:mm".
+  static QString lastVisitText(qint64 msSince1970);
 
   explicit TResultModel(const TImageList* images = nullptr, QObject* parent = nullptr);
   ~TResultModel() override;
@@ -94,6 +101,9 @@ class TResultModel : public QAbstractTableModel {
   // The four texts of the row appended at that place.
   ResultRow record(int ordinal) const { return records_.row(ordinal); }
   int recordCount() const { return int(records_.size()); }
+  // The visits, last visit, profile and store of the row appended at that place; all empty
+  // for a row without them (a loaded one).
+  EntryDetails details(int ordinal) const { return records_.at(ordinal).details(); }
 
   static int slotOf(int groupId);        // the slot of a browser code, otherSlot otherwise
   static QString groupHeader(int slot);  // "Google chrome", ..., "Other"

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <thread>
 
 #include "scan/KeywordMatcher.h"
@@ -21,6 +23,19 @@ SortKey sortKey(const CompactRow& row, int column) {
       return {row.title(), 0, false};
     case 2:  // "URL"
       return {row.url(), 0, false};
+    case 3:    // "Last visit"
+    case 4: {  // "Visits"
+      // A row without the value (loaded from a dump file, or a store that keeps none) sorts
+      // before every value, as an empty text does.
+      const std::optional<qint64> value = column == 3 ? row.lastVisit() : row.visits();
+      return {{}, value ? *value : std::numeric_limits<std::int64_t>::min(), true};
+    }
+    case 5: {  // "Profile"
+      const RowStore* store = row.store();
+      if (!store) return {};
+      return {std::string_view(store->profileUtf8.constData(), size_t(store->profileUtf8.size())),
+              0, false};
+    }
     default:
       return {};
   }

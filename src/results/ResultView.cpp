@@ -70,8 +70,14 @@ TResultView::TResultView(TResultModel* model, QWidget* parent) : QTableView(pare
   columns->resizeSection(TResultModel::typeColumn, 100);
   columns->resizeSection(TResultModel::titleColumn, 200);
   columns->resizeSection(TResultModel::urlColumn, 300);
-  // The addresses take the width the other columns leave, wherever the URL column stands.
-  columns->setSectionResizeMode(TResultModel::urlColumn, QHeaderView::Stretch);
+  columns->resizeSection(TResultModel::lastVisitColumn, 110);
+  columns->resizeSection(TResultModel::visitsColumn, 50);
+  columns->resizeSection(TResultModel::profileColumn, 110);
+  // The addresses take the width the other columns leave, wherever the URL column stands;
+  // a column the user widens or narrows gives or takes it from them.
+  connect(columns, &QHeaderView::sectionResized, this, [this](int section) {
+    if (section != TResultModel::urlColumn) fitUrlColumn();
+  });
   // Tab leaves the list for the next control, as in the window's other lists.
   setTabKeyNavigation(false);
 
@@ -89,7 +95,8 @@ TResultView::TResultView(TResultModel* model, QWidget* parent) : QTableView(pare
           [this](const QModelIndex&, int first, int) {
             // Only a new group's block starts with a header: the spans of the headers after it
             // move down with their rows.
-            if (model_->isGroup(model_->index(first, 0))) setSpan(first, 0, 1, 3);
+            if (model_->isGroup(model_->index(first, 0)))
+              setSpan(first, 0, 1, TResultModel::columnCount_);
           });
   connect(model, &QAbstractItemModel::modelReset, this, &TResultView::spanHeaders);
   connect(this, &QAbstractItemView::clicked, this, &TResultView::toggleGroup);
@@ -122,7 +129,8 @@ QString TResultView::selectedRowsText(qsizetype* rows) const {
 void TResultView::spanHeaders() {
   clearSpans();
   for (int slot = 0; slot < TResultModel::slotCount; ++slot)
-    if (model_->isGroupShown(slot)) setSpan(model_->groupIndex(slot).row(), 0, 1, 3);
+    if (model_->isGroupShown(slot))
+      setSpan(model_->groupIndex(slot).row(), 0, 1, TResultModel::columnCount_);
 }
 
 namespace {
@@ -205,6 +213,25 @@ int TResultView::selectedRecord() const {
     if (ordinal >= 0 && (first < 0 || ordinal < first)) first = ordinal;
   }
   return first;
+}
+
+void TResultView::resizeEvent(QResizeEvent* event) {
+  QTableView::resizeEvent(event);
+  fitUrlColumn();
+}
+
+void TResultView::fitUrlColumn() {
+  if (fitting_) return;
+  fitting_ = true;
+  QHeaderView* columns = horizontalHeader();
+  int others = 0;
+  for (int c = 0; c < TResultModel::columnCount_; ++c)
+    if (c != TResultModel::urlColumn && !columns->isSectionHidden(c))
+      others += columns->sectionSize(c);
+  constexpr int leastUrlWidth = 300;
+  columns->resizeSection(TResultModel::urlColumn,
+                         std::max(leastUrlWidth, viewport()->width() - others));
+  fitting_ = false;
 }
 
 void TResultView::keyPressEvent(QKeyEvent* event) {

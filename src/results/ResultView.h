@@ -50,9 +50,14 @@ class TResultView : public QTableView {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void spanHeaders();  // every header row over the three columns
+  void spanHeaders();  // every header row over all the columns
+  // The URL column takes the width the other columns leave, never less than its starting
+  // 300 px: in a narrow window the visit columns after it are scrolled to.
+  void fitUrlColumn();
+  bool fitting_ = false;
   void showSortMark();
   // The selection goes over a change of the rows' places by the rows' places in append
   // order; one too large to be kept cheaply is given up for the current row.

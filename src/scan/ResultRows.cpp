@@ -113,6 +113,26 @@ const RowKeyword* RowKeywords::intern(QStringView field) {
   return it != byField_.constEnd() ? *it : add(text);
 }
 
+const RowStore* RowKeywords::store(const QString& profile, const QString& path) {
+  // A job reads a few dozen stores at most, one after another: a look down the table is
+  // done once per store the job passes to, not per row.
+  for (const RowStore& s : stores_)
+    if (s.store == path && s.profile == profile) return &s;
+  return &stores_.emplace_back(RowStore{profile, path, profile.toUtf8()});
+}
+
+EntryDetails CompactRow::details() const {
+  EntryDetails d;
+  if (!hasDetails()) return d;
+  d.visits = visits();
+  d.lastVisit = lastVisit();
+  if (const RowStore* s = store()) {
+    d.profile = s->profile;
+    d.store = s->store;
+  }
+  return d;
+}
+
 bool RowChunk::holds(const char* p) const {
   const char* begin = bytes.get();
   return std::less_equal<const char*>()(begin, p) && std::less<const char*>()(p, begin + capacity);
@@ -229,18 +249,27 @@ RowKeywords& ResultRows::keywords() {
   return *ownKeywords_;
 }
 
-const char* ResultRows::putEntry(std::string_view entry) {
-  if (!open_ || open_->capacity - open_->used < entry.size()) {
+const char* ResultRows::putEntry(std::string_view entry, const RowDetails* details) {
+  const size_t prefix = entryMarkSize + (details ? entryDetailsSize : 0);
+  const size_t size = prefix + entry.size();
+  if (!open_ || open_->capacity - open_->used < size) {
     auto chunk = std::make_shared<RowChunk>();
-    chunk->capacity = std::max(chunkBytes, entry.size());
+    chunk->capacity = std::max(chunkBytes, size);
     chunk->bytes.reset(new char[chunk->capacity]);
     open_ = chunk;
     chunks_.push_back(std::move(chunk));
   }
   char* at = open_->bytes.get() + open_->used;
-  std::memcpy(at, entry.data(), entry.size());
-  open_->used += entry.size();
-  return at;
+  if (details) {
+    std::memcpy(at, &details->visits, 8);
+    std::memcpy(at + 8, &details->lastVisit, 8);
+    std::memcpy(at + 16, static_cast<const void*>(&details->store), entryStorePointerSize);
+  }
+  const std::uint32_t mark = details ? 1 : 0;
+  std::memcpy(at + prefix - entryMarkSize, &mark, entryMarkSize);
+  std::memcpy(at + prefix, entry.data(), entry.size());
+  open_->used += size;
+  return at + prefix;
 }
 
 void ResultRows::removeDuplicates() {
@@ -294,8 +323,26 @@ void RowSink::begin(const QStringList& keywords) {
   for (const QString& k : keywords) keywords_.push_back(table.add(recordField(k)));
 }
 
+void RowSink::entryDetails(const EntryDetails& details) {
+  nextDetails_.visits = details.visits.value_or(noDetail);
+  nextDetails_.lastVisit = details.lastVisit.value_or(noDetail);
+  // A store's entries all come with the same texts, most often the very same strings.
+  const RowStore* last = lastStore_;
+  if (!last || last->store != details.store || last->profile != details.profile)
+    lastStore_ = rows_.keywords().store(details.profile, details.store);
+  nextDetails_.store = lastStore_;
+  hasNext_ = true;
+}
+
+void RowSink::takeDetails() {
+  details_ = nextDetails_;
+  hasDetails_ = hasNext_;
+  hasNext_ = false;
+}
+
 void RowSink::entryUtf8(const char* title, qsizetype titleSize, const char* url, qsizetype urlSize,
                         int group) {
+  takeDetails();
   formed_.clear();
   formEntryUtf8(formed_, title, titleSize, url, urlSize, group);
   pending_ = formed_;
@@ -303,6 +350,7 @@ void RowSink::entryUtf8(const char* title, qsizetype titleSize, const char* url,
 }
 
 void RowSink::entry(const QString& title, const QString& url, int group) {
+  takeDetails();
   formed_.clear();
   formEntryText(formed_, recordField(title), recordField(url), group);
   pending_ = formed_;
@@ -315,13 +363,14 @@ void RowSink::entryFormed(const char* title, qsizetype titleSize, const char* ur
     entryUtf8(title, titleSize, url, urlSize, group);
     return;
   }
+  takeDetails();
   pending_ = std::string_view(formed, formedSize);
   entry_ = nullptr;
 }
 
 void RowSink::add(int keyword) {
   // The entry goes into the arena with its first row, once for all of its keywords.
-  if (!entry_) entry_ = rows_.putEntry(pending_);
+  if (!entry_) entry_ = rows_.putEntry(pending_, hasDetails_ ? &details_ : nullptr);
   rows_.addRow(entry_, keywords_[size_t(keyword)]);
 }
 

@@ -4,7 +4,9 @@
 // list shows them, and its group code). The fields are record fields (escaped, no line
 // breaks) in UTF-8; a lone surrogate of a text is written as the three bytes of its code
 // point, so that every text has one byte form and byte equality is text equality. One entry
-// that matched several keywords is stored once, for all of its rows.
+// that matched several keywords is stored once, for all of its rows. A scanned entry also
+// keeps its visits, last visit and store (the store as a pointer into the job's small table
+// of stores, one per store and not per row); a loaded one has none of them.
 #pragma once
 
 #include <QHash>
@@ -13,10 +15,13 @@
 #include <QStringList>
 #include <QStringView>
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,7 +50,15 @@ struct RowKeyword {
   std::uint64_t hash = 0;
 };
 
-// The keywords of one job. Elements never move, so rows may point at them.
+// A store that a job's entries came from: the browser profile and the store's path.
+struct RowStore {
+  QString profile;
+  QString store;
+  QByteArray profileUtf8;  // what the list sorts the profile by
+};
+
+// The keywords of one job, and the stores its entries came from. Elements never move, so
+// rows may point at them.
 class RowKeywords {
  public:
   // A keyword at the end of the table, whatever it holds.
@@ -54,9 +67,13 @@ class RowKeywords {
   const RowKeyword* intern(QStringView field);
   const RowKeyword* at(qsizetype i) const { return &keywords_[size_t(i)]; }
   qsizetype size() const { return qsizetype(keywords_.size()); }
+  // The store of that profile and path, added when it is not there yet.
+  const RowStore* store(const QString& profile, const QString& path);
+  qsizetype storeCount() const { return qsizetype(stores_.size()); }
 
  private:
   std::deque<RowKeyword> keywords_;
+  std::deque<RowStore> stores_;
   QHash<QString, const RowKeyword*> byField_;
 };
 
@@ -69,8 +86,21 @@ struct RowChunk {
 };
 
 // An entry in the arena: title size, address size and group code (four bytes each, in the
-// machine's order), then the title's bytes and the address's.
+// machine's order), then the title's bytes and the address's. Before it lies a word that
+// tells whether the entry has details; when it has, they lie before that word: the visits
+// and the last visit (eight bytes each, noDetail for none) and the store's pointer.
 constexpr size_t entryHeader = 12;
+constexpr size_t entryMarkSize = 4;
+constexpr size_t entryStorePointerSize = sizeof(void*);
+constexpr size_t entryDetailsSize = 8 + 8 + entryStorePointerSize;
+constexpr qint64 noDetail = std::numeric_limits<qint64>::min();
+
+// What an entry keeps of its details.
+struct RowDetails {
+  qint64 visits = noDetail;
+  qint64 lastVisit = noDetail;  // milliseconds since 1970-01-01 UTC
+  const RowStore* store = nullptr;
+};
 // Appends an entry of these record fields to `out`.
 void formEntryText(std::string& out, QStringView title, QStringView url, int group);
 // Appends an entry of the texts SQLite gave as bytes (UTF-8 that may be invalid, read as
@@ -91,6 +121,19 @@ struct CompactRow {
   std::string_view entryBytes() const {
     return {entry, entryHeader + size_t(titleSize()) + urlSize()};
   }
+  // Whether the entry came with details (a scanned entry does, a loaded one not), and they.
+  bool hasDetails() const { return word(-4) != 0; }
+  std::optional<qint64> visits() const { return detail(0); }
+  std::optional<qint64> lastVisit() const { return detail(8); }
+  const RowStore* store() const {
+    if (!hasDetails()) return nullptr;
+    const RowStore* s;
+    std::memcpy(static_cast<void*>(&s), entry - entryMarkSize - entryStorePointerSize,
+                entryStorePointerSize);
+    return s;
+  }
+  // The details as the export forms take them; all empty for an entry without.
+  EntryDetails details() const;
   // Whether the two are the same line (keyword text, title, address and group code).
   bool sameLine(const CompactRow& other) const {
     return (keyword == other.keyword || keyword->field == other.keyword->field) &&
@@ -98,10 +141,17 @@ struct CompactRow {
   }
 
  private:
-  std::uint32_t word(size_t at) const {
+  std::uint32_t word(std::ptrdiff_t at) const {
     std::uint32_t w;
     std::memcpy(&w, entry + at, 4);
     return w;
+  }
+  std::optional<qint64> detail(size_t at) const {
+    if (!hasDetails()) return std::nullopt;
+    qint64 v;
+    std::memcpy(&v, entry - entryMarkSize - entryDetailsSize + at, 8);
+    if (v == noDetail) return std::nullopt;
+    return v;
   }
 };
 
@@ -140,8 +190,8 @@ class ResultRows {
   // Builds rows: the keyword table, entries put into the arena, rows of them.
   RowKeywords& keywords();
   // The entry that the next rows point at: its bytes as formEntryText or formEntryUtf8 gave
-  // them, copied into the arena.
-  const char* putEntry(std::string_view entry);
+  // them, copied into the arena, with its details where it has them.
+  const char* putEntry(std::string_view entry, const RowDetails* details = nullptr);
   void addRow(const char* entry, const RowKeyword* keyword) { rows_.push_back({entry, keyword}); }
 
  private:
@@ -169,17 +219,22 @@ class RowSink : public RecordSink {
   void entry(const QString& title, const QString& url, int group) override;
   void add(int keyword) override;
   EntryForm entryForm() const override { return &formEntryUtf8; }
-  // The list shows no visit details yet: the scan need not read them.
-  bool wantsDetails() const override { return false; }
+  void entryDetails(const EntryDetails& details) override;
   void entryFormed(const char* title, qsizetype titleSize, const char* url, qsizetype urlSize,
                    int group, const char* formed, size_t formedSize) override;
 
  private:
+  void takeDetails();  // the details given before the entry now begun, if any
+
   ResultRows rows_;
   std::vector<const RowKeyword*> keywords_;
   std::string formed_;        // the current entry, formed here
   std::string_view pending_;  // the current entry, not yet in the arena
   const char* entry_ = nullptr;
+  // The details given for the entry that comes next, and those of the current entry.
+  RowDetails nextDetails_, details_;
+  bool hasNext_ = false, hasDetails_ = false;
+  const RowStore* lastStore_ = nullptr;  // the store of the entry before, most often this one's
 };
 
 }  // namespace norvik

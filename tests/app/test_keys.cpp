@@ -288,10 +288,10 @@ TEST_F(KeysTest, CtrlAAndCtrlCInTheListSelectAndCopyEveryRow) {
   type(Qt::Key_C, Qt::ControlModifier);
   // Shown by group: Chrome's two rows first, then Firefox's.
   EXPECT_EQ(QGuiApplication::clipboard()->text(),
-            "Type\tTitle\tURL\n"
-            "kw\tTitle two\thttp://two.example/\n"
-            "kw2\tTitle three\thttp://three.example/\n"
-            "kw\tTitle; one\thttp://one.example/a;b\n");
+            "Type\tTitle\tURL\tLast visit\tVisits\tProfile\n"
+            "kw\tTitle two\thttp://two.example/\t\t\t\n"
+            "kw2\tTitle three\thttp://three.example/\t\t\t\n"
+            "kw\tTitle; one\thttp://one.example/a;b\t\t\t\n");
   // Nothing selected: the clipboard stays.
   main->lstresult->clearSelection();
   QGuiApplication::clipboard()->setText("before");

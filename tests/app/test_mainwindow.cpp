@@ -648,10 +648,18 @@ TEST_F(WindowsTest, TheURLColumnTakesTheWidthLeftOver) {
     const int viewport = main->lstresult->viewport()->width();
     EXPECT_EQ(header->sectionSize(TResultModel::typeColumn), 100);
     EXPECT_EQ(header->sectionSize(TResultModel::titleColumn), 200);
-    EXPECT_EQ(header->sectionSize(TResultModel::urlColumn), viewport - 300) << size.width();
-    EXPECT_EQ(header->sectionResizeMode(TResultModel::urlColumn), QHeaderView::Stretch);
+    // The visit columns keep their widths after it; in a window too narrow for them all the
+    // URL column keeps its starting 300 px and the list scrolls to them.
+    EXPECT_EQ(header->sectionSize(TResultModel::urlColumn), std::max(300, viewport - 570))
+        << size.width();
   }
   EXPECT_FALSE(header->stretchLastSection());
+  // A column made wider by hand takes its width from the URL column.
+  main->resize(1200, 900);
+  QApplication::processEvents();
+  const int viewport = main->lstresult->viewport()->width();
+  header->resizeSection(TResultModel::titleColumn, 260);
+  EXPECT_EQ(header->sectionSize(TResultModel::urlColumn), viewport - 630);
 }
 
 // Each splitter draws a line along its middle and a grip at its centre, darker than the

@@ -97,8 +97,10 @@ TEST_F(WindowsTest, HeaderClicksSortEachGroupAscendingDescendingAndBackToTheOrde
     }
     // The rows themselves stay in append order, and every header spans the row.
     EXPECT_EQ(model.rows().toList(), sortRows) << "step " << n;
-    EXPECT_EQ(view.columnSpan(model.groupIndex(1).row(), 0), 3) << "step " << n;
-    EXPECT_EQ(view.columnSpan(model.groupIndex(0).row(), 0), 3) << "step " << n;
+    EXPECT_EQ(view.columnSpan(model.groupIndex(1).row(), 0), TResultModel::columnCount_)
+        << "step " << n;
+    EXPECT_EQ(view.columnSpan(model.groupIndex(0).row(), 0), TResultModel::columnCount_)
+        << "step " << n;
     ++n;
   }
 }
@@ -117,7 +119,7 @@ TEST_F(WindowsTest, RowsAppendedWhileSortedGoToTheirSortedPlaces) {
   EXPECT_FALSE(view.isGroupFolded(1));
   EXPECT_EQ(urls(model, 1), QStringList({"u10", "u3", "u5"}));
   EXPECT_EQ(urls(model, 3), QStringList({"u9"}));
-  EXPECT_EQ(view.columnSpan(model.groupIndex(3).row(), 0), 3);
+  EXPECT_EQ(view.columnSpan(model.groupIndex(3).row(), 0), TResultModel::columnCount_);
   // Descending: the new rows are placed by the same rule; ties keep their append order.
   clickHeader(view, 1);
   main->appendRows({{"k", "ALPHA", "u11", 0}, {"k", "alpha", "u12", 0}});

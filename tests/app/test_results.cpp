@@ -2,6 +2,8 @@
 // interface and through real load-only jobs.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QCheckBox>
@@ -56,7 +58,7 @@ TEST_F(WindowsTest, RowsGoToTheirGroupsInAppendOrder) {
     EXPECT_EQ(main->lstresult->isGroupShown(slot), shown[slot]) << slot;
     if (shown[slot]) {
       EXPECT_FALSE(main->lstresult->isGroupFolded(slot)) << slot;
-      EXPECT_EQ(main->lstresult->columnSpan(model.groupIndex(slot).row(), 0), 3) << slot;
+      EXPECT_EQ(main->lstresult->columnSpan(model.groupIndex(slot).row(), 0), 6) << slot;
     }
   }
 
@@ -113,11 +115,15 @@ TEST_F(WindowsTest, RowsGoToTheirGroupsInAppendOrder) {
   EXPECT_EQ(view.verticalHeader()->sectionResizeMode(0), QHeaderView::Fixed);
   EXPECT_EQ(view.rowHeight(0), view.rowHeight(1));  // a header and a row alike
   EXPECT_GE(view.rowHeight(1), view.fontMetrics().height() + 5);
-  // A header is drawn over the three columns; the URL column takes the width left over.
-  EXPECT_EQ(view.visualRect(model.groupIndex(1)).width(), view.viewport()->width());
-  const int widths[] = {100, 200, view.viewport()->width() - 300};
-  const char* const titles[] = {"Type", "Title", "URL"};
-  for (int c = 0; c < 3; ++c) {
+  // A header is drawn over the six columns; the URL column takes the width left over, at
+  // least its starting 300 px.
+  const int url = std::max(300, view.viewport()->width() - 570);
+  EXPECT_EQ(view.visualRect(model.groupIndex(1)).width(), 570 + url);
+  const int widths[] = {100, 200, url, 110, 50, 110};
+  const char* const titles[] = {"Type", "Title", "URL", "Last visit", "Visits", "Profile"};
+  ASSERT_EQ(model.columnCount(), 6);
+  EXPECT_EQ(model.headerData(6, Qt::Horizontal), QVariant());
+  for (int c = 0; c < 6; ++c) {
     EXPECT_EQ(view.horizontalHeader()->sectionSize(c), widths[c]);
     EXPECT_EQ(model.headerData(c, Qt::Horizontal).toString(), QString::fromLatin1(titles[c]));
   }
@@ -227,7 +233,7 @@ TEST(ResultModelTest, GroupsAppearWithTheirFirstRowsInCodeOrder) {
         shown << slot;
         EXPECT_GT(model.groupRowCount(slot), 0);
         EXPECT_FALSE(view.isGroupFolded(slot)) << row;
-        EXPECT_EQ(view.columnSpan(row, 0), 3) << row;
+        EXPECT_EQ(view.columnSpan(row, 0), 6) << row;
         for (int r = row; r <= row + model.groupRowCount(slot); ++r) {
           EXPECT_FALSE(view.isRowHidden(r)) << r;
           EXPECT_EQ(model.slotOfIndex(model.index(r, 0)), slot) << r;
@@ -441,7 +447,7 @@ TEST_F(WindowsTest, GroupsFoldAndKeepTheirStateWhenEmptied) {
   main->appendRows({{"k", "t", "u", 2}});
   EXPECT_TRUE(view.isGroupShown(2));
   EXPECT_FALSE(view.isGroupFolded(2));
-  EXPECT_EQ(view.columnSpan(main->resultModel->groupIndex(2).row(), 0), 3);
+  EXPECT_EQ(view.columnSpan(main->resultModel->groupIndex(2).row(), 0), 6);
   EXPECT_TRUE(main->resultModel->indexOfRecord(0).isValid());
 }
 
@@ -522,7 +528,7 @@ TEST_F(WindowsTest, SelectionTakesWholeRowsOfSeveralGroups) {
     ordinals << model.ordinalOf(index);
   std::sort(ordinals.begin(), ordinals.end());
   EXPECT_EQ(ordinals, QList<int>({1, 2}));
-  EXPECT_EQ(view.selectionModel()->selectedIndexes().size(), 6);  // whole rows
+  EXPECT_EQ(view.selectionModel()->selectedIndexes().size(), 12);  // whole rows
 }
 
 // A drag or a shift-click over two groups is one range from a row of the first group to one

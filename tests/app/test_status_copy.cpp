@@ -235,14 +235,18 @@ TEST_F(WindowsTest, CopySelectedRowsCopiesEverySelectedRowAndCopyURLTheFirstAppe
                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
   QClipboard* clipboard = QGuiApplication::clipboard();
   main->Copyselectedrows1->trigger();
-  EXPECT_EQ(clipboard->text(), header +
-                                   "b\tB ; more\thttp://b.example/x;y\n"
-                                   "a\tTitle A\thttp://a.example/\n"
-                                   "d\tTitle D\thttp://d.example/\n");
+  // The rows loaded from text carry no visits: their last three cells are empty.
+  EXPECT_EQ(clipboard->text(),
+            "Type\tTitle\tURL\tLast visit\tVisits\tProfile\n"
+            "b\tB ; more\thttp://b.example/x;y\t\t\t\n"
+            "a\tTitle A\thttp://a.example/\t\t\t\n"
+            "d\tTitle D\thttp://d.example/\t\t\t\n");
   main->CopyURL1->trigger();
   EXPECT_EQ(clipboard->text(), "http://a.example/");
   // A column the header hides is not copied.
-  view.horizontalHeader()->hideSection(TResultModel::titleColumn);
+  for (int column : {TResultModel::titleColumn, TResultModel::lastVisitColumn,
+                     TResultModel::visitsColumn, TResultModel::profileColumn})
+    view.horizontalHeader()->hideSection(column);
   main->Copyselectedrows1->trigger();
   EXPECT_EQ(clipboard->text(),
             "Type\tURL\nb\thttp://b.example/x;y\na\thttp://a.example/\n"
@@ -263,16 +267,17 @@ TEST_F(WindowsTest, CopySelectedRowsTakesEveryOneOfManyRows) {
   const QString text = QGuiApplication::clipboard()->text();
   const QStringList lines = text.split(u'\n');
   ASSERT_EQ(lines.size(), count + 2);  // the header, the rows, and nothing after the last
-  EXPECT_EQ(lines.first(), "Type\tTitle\tURL");
+  EXPECT_EQ(lines.first(), "Type\tTitle\tURL\tLast visit\tVisits\tProfile");
   EXPECT_TRUE(lines.last().isEmpty());
   // Chrome's rows (i % 3 != 0) first, in append order, then Firefox's.
-  EXPECT_EQ(lines[1], "kw\tTitle 1\thttp://x.example/1");
-  EXPECT_EQ(lines[2], "kw\tTitle 2\thttp://x.example/2");
-  EXPECT_EQ(lines[3], "kw\tTitle 4\thttp://x.example/4");
+  EXPECT_EQ(lines[1], "kw\tTitle 1\thttp://x.example/1\t\t\t");
+  EXPECT_EQ(lines[2], "kw\tTitle 2\thttp://x.example/2\t\t\t");
+  EXPECT_EQ(lines[3], "kw\tTitle 4\thttp://x.example/4\t\t\t");
   const int chrome = count - (count + 2) / 3;
-  EXPECT_EQ(lines[chrome], QStringLiteral("kw\tTitle %1\thttp://x.example/%1").arg(count - 1));
-  EXPECT_EQ(lines[chrome + 1], "kw\tTitle 0\thttp://x.example/0");
-  EXPECT_EQ(lines[count], QStringLiteral("kw\tTitle %1\thttp://x.example/%1").arg(count - 2));
+  EXPECT_EQ(lines[chrome],
+            QStringLiteral("kw\tTitle %1\thttp://x.example/%1\t\t\t").arg(count - 1));
+  EXPECT_EQ(lines[chrome + 1], "kw\tTitle 0\thttp://x.example/0\t\t\t");
+  EXPECT_EQ(lines[count], QStringLiteral("kw\tTitle %1\thttp://x.example/%1\t\t\t").arg(count - 2));
 }
 
 }  // namespace norvik::test

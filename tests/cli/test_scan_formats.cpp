@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #ifndef _WIN32
@@ -16,6 +17,9 @@
 #endif
 
 #include <sqlite3.h>
+
+#include <algorithm>
+#include <limits>
 
 #include "cli/ScannerProcess.h"
 #include "platform/platform.h"
@@ -463,4 +467,134 @@ TEST_F(ScanFormats, AHomeThatMayNotBeReadIsNamed) {
       QString("the home folder \"%1\" cannot be read: permission denied").arg(locked).toUtf8()))
       << r.err.toStdString();
 #endif
+}
+
+// --- the stores that the real browsers wrote ------------------------------------------------
+
+namespace {
+
+// Rows of the stores' own SQL: "url|visits|last visit (ISO UTC, empty for none)", for every
+// entry whose address or title holds `like` (an SQL LIKE pattern).
+QStringList storeRows(const QString& store, const char* like) {
+  sqlite3* db = nullptr;
+  EXPECT_EQ(sqlite3_open_v2(store.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr),
+            SQLITE_OK);
+  const QByteArray sql =
+      store.endsWith("places.sqlite")
+          ? QByteArray(
+                "SELECT url, visit_count, strftime('%Y-%m-%dT%H:%M:%SZ', "
+                "last_visit_date / 1000000, 'unixepoch') FROM moz_places WHERE url LIKE ?1 "
+                "OR title LIKE ?1 ORDER BY id")
+          : QByteArray(
+                "SELECT url, visit_count, CASE WHEN last_visit_time = 0 THEN NULL ELSE "
+                "strftime('%Y-%m-%dT%H:%M:%SZ', last_visit_time / 1000000 - 11644473600, "
+                "'unixepoch') END FROM urls WHERE url LIKE ?1 OR title LIKE ?1 ORDER BY id");
+  sqlite3_stmt* st = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr), SQLITE_OK);
+  sqlite3_bind_text(st, 1, like, -1, SQLITE_STATIC);
+  QStringList rows;
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    QStringList row;
+    for (int i = 0; i < 3; ++i) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+      row << (text ? QString::fromUtf8(text) : QString());
+    }
+    rows << row.join(u'|');
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return rows;
+}
+
+class RealStores : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    stores = placeBrowserStores(home.path(), home.configPath(), NORVIK_BROWSER_FIXTURES);
+  }
+  // The CSV rows of a scan (the header checked and taken off), and the same scan's JSON
+  // lines, which must give the same rows.
+  QList<QStringList> scan(const QStringList& args) {
+    const Result csv = runScanner(QStringList{"--format", "csv"} + args);
+    const Result jsonl = runScanner(QStringList{"--format", "jsonl"} + args);
+    EXPECT_EQ(csv.exitCode, 0) << csv.err.toStdString();
+    EXPECT_EQ(jsonl.exitCode, 0) << jsonl.err.toStdString();
+    QList<QStringList> rows = parseCsv(csv.out);
+    EXPECT_FALSE(rows.isEmpty());
+    if (rows.isEmpty()) return rows;
+    EXPECT_EQ(rows.takeFirst(), csvKeys);
+    EXPECT_EQ(parseJsonLines(jsonl.out), rows);
+    return rows;
+  }
+  FakeHome home;
+  BrowserStores stores;
+};
+
+// "url|visits|last_visit" of CSV rows.
+QStringList visitsOf(const QList<QStringList>& rows) {
+  QStringList out;
+  for (const QStringList& r : rows) out << QStringList{r[2], r[5], r[6]}.join(u'|');
+  return out;
+}
+
+}  // namespace
+
+// Every fixture page in both browsers, with the visits and last visits that the stores
+// themselves hold, in the stores' order (Firefox's group is read before Chromium's); the
+// title with ";" as the browser wrote it.
+TEST_F(RealStores, CsvAndJsonLinesGiveTheStoresOwnVisitsAndTitles) {
+  const QList<QStringList> rows = scan({"Norvik fixture"});
+  ASSERT_EQ(rows.size(), 6);
+  const QStringList chromium = storeRows(stores.chromium, "%Norvik fixture%");
+  const QStringList firefox = storeRows(stores.firefox, "%Norvik fixture%");
+  ASSERT_EQ(chromium.size(), 3);
+  ASSERT_EQ(firefox.size(), 3);
+  EXPECT_EQ(visitsOf(rows), firefox + chromium);
+  for (qsizetype i = 0; i < rows.size(); ++i) {
+    const bool ff = i < 3;
+    EXPECT_EQ(rows[i][3], ff ? "Firefox" : "Chromium") << i;
+    EXPECT_EQ(rows[i][4], ff ? "1" : "6") << i;
+    EXPECT_EQ(rows[i][7], ff ? "fixture.default-esr" : "Default") << i;
+    EXPECT_EQ(rows[i][8], QDir::toNativeSeparators(ff ? stores.firefox : stores.chromium)) << i;
+    EXPECT_FALSE(rows[i][6].isEmpty()) << i;  // every page was visited
+  }
+  QStringList titles;
+  for (const QStringList& r : rows) titles << r[1];
+  EXPECT_EQ(titles.count("Norvik fixture; a title with a semicolon"), 2);
+  // The page visited twice says so in both stores.
+  for (const QStringList& r : rows) {
+    if (r[1] == "Norvik fixture visited twice") {
+      EXPECT_EQ(r[5], "2") << r.join(u',').toStdString();
+    }
+  }
+}
+
+// A range far ahead keeps nothing; a range around every visit keeps every entry that has a
+// visit time, and only those (a fresh Firefox has bookmarks never visited).
+TEST_F(RealStores, ARangeAroundEveryVisitKeepsEveryVisitedEntry) {
+  const QList<QStringList> all = scan({"http"});
+  QList<QStringList> visited;
+  qint64 first = std::numeric_limits<qint64>::max(), last = std::numeric_limits<qint64>::min();
+  for (const QStringList& r : all) {
+    if (r[6].isEmpty()) continue;
+    visited << r;
+    const qint64 s = QDateTime::fromString(r[6], Qt::ISODate).toSecsSinceEpoch();
+    first = std::min(first, s);
+    last = std::max(last, s);
+  }
+  ASSERT_GE(visited.size(), 6);
+  ASSERT_LT(visited.size(), all.size()) << "the stores should hold entries never visited";
+  EXPECT_EQ(qsizetype(visited.size()),
+            storeRows(stores.chromium, "%http%").filter(QRegularExpression("\\|[^|]+$")).size() +
+                storeRows(stores.firefox, "%http%").filter(QRegularExpression("\\|[^|]+$")).size());
+  const auto at = [](qint64 s) {
+    return QDateTime::fromSecsSinceEpoch(s, Qt::UTC).toString("yyyy-MM-ddTHH:mm:ss") + "Z";
+  };
+  EXPECT_EQ(scan({"--since", at(first), "--until", at(last), "http"}), visited);
+  // One second short at either end leaves out the entries visited first or last.
+  EXPECT_LT(scan({"--since", at(first + 1), "--until", at(last), "http"}).size(), visited.size());
+  EXPECT_LT(scan({"--since", at(first), "--until", at(last - 1), "http"}).size(), visited.size());
+  EXPECT_TRUE(scan({"--since", "2099-01-01", "http"}).isEmpty());
+  const Result jsonl = runScanner({"--format", "jsonl", "--since", "2099-01-01", "http"});
+  EXPECT_EQ(jsonl.exitCode, 0);
+  EXPECT_TRUE(jsonl.out.isEmpty());
 }

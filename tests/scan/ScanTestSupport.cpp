@@ -65,6 +65,7 @@ bool FakeTarget::duplicatesChecked() {
 void FakeTarget::appendRows(const ResultRows& r) {
   EXPECT_FALSE(r.isEmpty());
   rows += r.toList();
+  compact.append(r);
   position += int(r.size());
   merge("rows", int(r.size()));
   if (onRows) onRows();
@@ -276,11 +277,28 @@ StorePlaces storePlaces(const QString& home, const QString& config) {
           config + "/COMODO/Dragon/",
           home + "/Mozilla/FireFox/",
           QString(),
-          home + "/Opera/"};
+          home + "/Opera/",
+          config + "/Chromium/User Data/"};
 #else
   return {config + "/google-chrome/",  config + "/rockmelt/",        config + "/comodo-dragon/",
-          home + "/.mozilla/firefox/", config + "/mozilla/firefox/", home + "/.opera/"};
+          home + "/.mozilla/firefox/", config + "/mozilla/firefox/", home + "/.opera/",
+          config + "/chromium/"};
 #endif
+}
+
+BrowserStores placeBrowserStores(const QString& home, const QString& config,
+                                 const QString& fixtures) {
+  const StorePlaces places = storePlaces(home, config);
+  BrowserStores stores{places.chromium + "Default/History",
+                       places.firefox + "fixture.default-esr/places.sqlite"};
+  const std::pair<QString, QString> copies[] = {
+      {fixtures + "/chromium/History", stores.chromium},
+      {fixtures + "/firefox/places.sqlite", stores.firefox}};
+  for (const auto& [from, to] : copies) {
+    EXPECT_TRUE(QDir().mkpath(QFileInfo(to).path())) << u8(to);
+    EXPECT_TRUE(QFile::copy(from, to)) << u8(from) << " to " << u8(to);
+  }
+  return stores;
 }
 
 }  // namespace norvik::test

@@ -46,6 +46,7 @@ class FakeTarget : public TScanTarget {
   int max = -1;
   int position = 0;
   QList<ResultRow> rows;
+  ResultRows compact;  // the same rows as they came, details and all
   // "dup", "max N", "step N", "rows N", "reset", "done", "stats a b c d e f" (the six
   // classic counts), "stats a b c d e f + g h i j" when an added group has matches,
   // "not copied PATH: REASON", "none copied FOLDER: REASON", "changed PATH",
@@ -170,8 +171,18 @@ void addChromiumEntries(Db& db, const QList<Entry>& entries);
 // folders (no second Firefox folder there: firefoxXdg is empty).
 struct StorePlaces {
   QString chrome, rockMelt, dragon, firefox, firefoxXdg, opera;
+  QString chromium = {};
 };
 StorePlaces storePlaces(const QString& home, const QString& config);
+
+// The stores that Debian's Chromium and Firefox ESR wrote (tests/fixtures/browsers, made by
+// scripts/make-browser-fixtures), copied where the scan finds them in a fake home: Chromium's
+// profile "Default" and Firefox's profile folder "fixture.default-esr".
+struct BrowserStores {
+  QString chromium, firefox;  // the copies' paths
+};
+BrowserStores placeBrowserStores(const QString& home, const QString& config,
+                                 const QString& fixtures);
 
 // A text as UTF-8, so that a failed comparison prints readably.
 inline std::string u8(const QString& s) {

@@ -7,6 +7,7 @@
 #include <QSet>
 
 #include <memory>
+#include <optional>
 
 #include "scan/KeywordMatcher.h"
 #include "scan/ResultRows.h"
@@ -315,4 +316,113 @@ TEST(ResultRows, AStopDuringTheDisplayOfAScanKeepsTheRowsSoFar) {
   EXPECT_EQ(target.rows, whole.rows.mid(0, n));
   EXPECT_EQ(displayPart(target).log, QStringList({"dup", "max 10000", QString("rows %1").arg(n),
                                                   "reset", QString("stats %1 0 0 0 0 0").arg(n)}));
+}
+
+namespace {
+
+EntryDetails someDetails(std::optional<qint64> visits, std::optional<qint64> last,
+                         const char* profile, const char* store) {
+  EntryDetails d;
+  d.visits = visits;
+  d.lastVisit = last;
+  d.profile = QString::fromUtf8(profile);
+  d.store = QString::fromUtf8(store);
+  return d;
+}
+
+// "visits|last|profile|store" of a row, "-" for a detail it has not got, "none" for a row
+// without details.
+QString detailText(const CompactRow& row) {
+  if (!row.hasDetails()) return QStringLiteral("none");
+  const auto n = [](const std::optional<qint64>& v) {
+    return v ? QString::number(*v) : QStringLiteral("-");
+  };
+  const EntryDetails d = row.details();
+  EXPECT_EQ(d.visits, row.visits());
+  EXPECT_EQ(d.lastVisit, row.lastVisit());
+  EXPECT_EQ(d.profile, row.store()->profile);
+  EXPECT_EQ(d.store, row.store()->store);
+  return QStringList{n(d.visits), n(d.lastVisit), d.profile, d.store}.join(u'|');
+}
+
+}  // namespace
+
+// Each entry keeps the details given just before it, whichever way its texts come; an entry
+// with no details before it has none, and neither has a loaded row. A store is kept once in
+// the job's table, however many entries it gave, and a batch keeps the details readable
+// after the job has gone.
+TEST(ResultRows, EntriesKeepTheDetailsGivenBeforeThemAndStoresAreKeptOncePerJob) {
+  ResultRows batch;
+  qsizetype stores = 0;
+  {
+    RowSink sink;
+    sink.begin({"kw", "two"});
+    sink.entryDetails(someDetails(7, 1797801147000, "Default", "/h/Default/History"));
+    sink.entryUtf8("Title a", 7, "http://a/", 9, 0);
+    sink.add(0);
+    sink.add(1);
+    // The same store in strings of their own; neither visits nor a time.
+    sink.entryDetails(someDetails(std::nullopt, std::nullopt, "Default", "/h/Default/History"));
+    sink.entry("Title; b", "http://b/", 0);
+    sink.add(0);
+    // No details before this one.
+    sink.entryUtf8("Title c", 7, "http://c/", 9, 0);
+    sink.add(1);
+    // Formed ahead, from another store; a visit before 1970 and no visits counted.
+    sink.entryDetails(someDetails(0, -5, "p.default", "/h/p.default/places.sqlite"));
+    std::string formed;
+    formEntryUtf8(formed, "Title d", 7, "http://d/", 9, 1);
+    sink.entryFormed("Title d", 7, "http://d/", 9, 1, formed.data(), formed.size());
+    sink.add(0);
+    // Details given before an entry are used once: the next entry has none of them.
+    sink.entryUtf8("Title e", 7, "http://e/", 9, 1);
+    sink.add(0);
+    stores = sink.rows().keywords().storeCount();
+    size_t chunk = 0;
+    for (qsizetype i = 0; i < sink.rows().size(); ++i) batch.appendFrom(sink.rows(), i, chunk);
+  }
+  EXPECT_EQ(stores, 2);
+  QStringList got;
+  for (const CompactRow& r : batch.rows()) got << detailText(r);
+  EXPECT_EQ(got, QStringList({"7|1797801147000|Default|/h/Default/History",
+                              "7|1797801147000|Default|/h/Default/History",
+                              "-|-|Default|/h/Default/History", "none",
+                              "0|-5|p.default|/h/p.default/places.sqlite", "none"}));
+  // The texts are those of the entries, as before.
+  EXPECT_EQ(batch.row(2), ResultRow({"kw", "Title\\comma\\ b", "http://b/", 0}));
+  EXPECT_EQ(batch.row(4), ResultRow({"kw", "Title d", "http://d/", 1}));
+  // The two rows of one entry share its bytes and details.
+  EXPECT_EQ(batch.at(0).entry, batch.at(1).entry);
+  EXPECT_EQ(batch.at(0).store(), batch.at(2).store());
+
+  const ResultRows loaded = ResultRows::fromRows({{"kw", "t", "u", 0}, {"kw", "t2", "u2", 7}});
+  for (const CompactRow& r : loaded.rows()) {
+    EXPECT_FALSE(r.hasDetails());
+    EXPECT_EQ(r.visits(), std::nullopt);
+    EXPECT_EQ(r.lastVisit(), std::nullopt);
+    EXPECT_EQ(r.store(), nullptr);
+    EXPECT_TRUE(r.details().profile.isEmpty());
+  }
+}
+
+// Duplicates are the same line, whatever the details: the first row stays with its own.
+TEST(ResultRows, DetailsDoNotMakeTwoEqualLinesDifferent) {
+  RowSink sink;
+  sink.begin({"kw"});
+  sink.entryDetails(someDetails(3, 1000, "Default", "/h/Default/History"));
+  sink.entryUtf8("T", 1, "http://a/", 9, 0);
+  sink.add(0);
+  sink.entryUtf8("T", 1, "http://a/", 9, 0);  // an index file's copy of it, without details
+  sink.add(0);
+  sink.entryDetails(someDetails(9, 2000, "Profile 1", "/h/Profile 1/History"));
+  sink.entryUtf8("T", 1, "http://a/", 9, 0);
+  sink.add(0);
+  sink.entryDetails(someDetails(3, 1000, "Default", "/h/Default/History"));
+  sink.entryUtf8("T", 1, "http://other/", 13, 0);
+  sink.add(0);
+  ResultRows& rows = sink.rows();
+  rows.removeDuplicates();
+  ASSERT_EQ(rows.size(), 2);
+  EXPECT_EQ(detailText(rows.at(0)), "3|1000|Default|/h/Default/History");
+  EXPECT_EQ(rows.row(1).url, "http://other/");
 }

@@ -16,7 +16,9 @@
 #include <optional>
 
 #include "scan/ExportFormats.h"
+#include "scan/RecordFormat.h"
 #include "scan/RecordWriter.h"
+#include "scan/ResultRows.h"
 #include "scan/ScanEngine.h"
 #include "scan/ScanSources.h"
 #include "scan/ScanTestSupport.h"
@@ -159,6 +161,51 @@ TEST(Visits, TheEngineHandsEachEntrysStoreValuesProfileAndPathBeforeIt) {
       "kw|Old kw|-|-|" + operaProfile + "|" + opera,
   };
   EXPECT_EQ(got, expected);
+}
+
+// The window's rows of a scan carry what the engine hands over for each entry: the same
+// visits, last visits, profiles and stores, row for row.
+TEST(Visits, TheWindowsRowsOfAScanCarryEachEntrysDetails) {
+  FakeHome home;
+  const QString chrome = storePlaces(home.path(), home.configPath()).chrome + "Default/History";
+  makeChromiumHistory(chrome, {{"http://kw.example/a", "kw a"}, {"http://kw.example/b", "kw b"}});
+  {
+    Db db(chrome);
+    db.exec("UPDATE urls SET visit_count = 7, last_visit_time = 13411000000123456 WHERE id = 1");
+    db.exec("UPDATE urls SET visit_count = 2, last_visit_time = 0 WHERE id = 2");
+  }
+  const QString ff =
+      storePlaces(home.path(), home.configPath()).firefox + "x.default/places.sqlite";
+  makeFirefoxPlaces(ff, {{"http://kw.example/f", "kw f; two"}});
+  {
+    Db db(ff);
+    db.exec(
+        "UPDATE moz_places SET visit_count = 3, last_visit_date = 1797801147654321 WHERE id = 1");
+  }
+  const QStringList expected = scanDetails({"kw", "two"});
+  ASSERT_EQ(expected.size(), 4);
+
+  for (const bool duplicates : {false, true}) {
+    SCOPED_TRACE(duplicates ? "duplicates removed" : "duplicates kept");
+    FakeTarget target;
+    target.duplicates = duplicates;
+    TestJob job(&target);
+    job.setStrKey("kw\r\ntwo");
+    job.Execute();
+    QStringList got;
+    const auto n = [](const std::optional<qint64>& v) {
+      return v ? QString::number(*v) : QStringLiteral("-");
+    };
+    for (qsizetype i = 0; i < target.compact.size(); ++i) {
+      const CompactRow& r = target.compact.at(i);
+      ASSERT_TRUE(r.hasDetails()) << i;
+      got << QStringList{r.keyword->field,   unescapeField(fieldText(r.title())),
+                         n(r.visits()),      n(r.lastVisit()),
+                         r.store()->profile, r.store()->store}
+                 .join(u'|');
+    }
+    EXPECT_EQ(got, expected);
+  }
 }
 
 TEST(Visits, AStoreWithoutTheVisitColumnsStillGivesItsEntries) {
