@@ -188,7 +188,13 @@ TEST_F(WindowsTest, TheStatusLineNamesTheStoreAScanReads) {
   QPointer<TScanThread> job = main->scanThread;
   ASSERT_FALSE(job.isNull());
   ASSERT_TRUE(waitFor([&] { return main->p->position() > 0; }, 30000)) << "no row was read";
-  const QString reading = QString::fromUtf8("File 1 of 1 \u00B7 Google chrome \u00B7 ") +
+#ifdef _WIN32
+  const char* const first = "File 1 of 2";  // the shell's History folder is the second store
+#else
+  const char* const first = "File 1 of 1";
+#endif
+  const QString reading = QString::fromUtf8(first) +
+                          QString::fromUtf8(" \u00B7 Google chrome \u00B7 ") +
                           QDir::toNativeSeparators(store);
   EXPECT_EQ(main->lblstatus->activity(), reading);
   EXPECT_EQ(main->lblstatus->shownActivity(), reading);  // the line is wide enough

@@ -235,14 +235,21 @@ TEST(ScanEngine, EveryStoreIsToldStartedAsFileNOfMWithItsGroupBeforeItIsRead) {
   ASSERT_TRUE(engine.run({"kw"}));
 
   const QList<SourceStore> listed = listSourceStores();
+#ifdef _WIN32
+  // The shell's History folder (Internet Explorer's) is one more store on Windows, the last.
+  ASSERT_EQ(listed.size(), 5);
+  EXPECT_EQ(listed[4].group, groupInternetExplorer);
+#else
   ASSERT_EQ(listed.size(), 4);
+#endif
   QStringList starts;
   for (const QString& entry : events.log)
     if (entry.startsWith("start ")) starts << entry;
   QStringList expected;
   for (qsizetype i = 0; i < listed.size(); ++i)
-    expected << QStringLiteral("start %1 of 4, group %2: %3")
+    expected << QStringLiteral("start %1 of %2, group %3: %4")
                     .arg(i + 1)
+                    .arg(listed.size())
                     .arg(listed[i].group)
                     .arg(listed[i].path);
   EXPECT_EQ(starts, expected);

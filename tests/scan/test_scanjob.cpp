@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QDir>
+
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QPointer>
@@ -175,6 +177,18 @@ TEST(ScanJob, EachStoreStartedReachesTheTargetBeforeItsProgress) {
   TestJob job(&target);
   job.setStrKey("kw");
   job.Execute();
-  EXPECT_EQ(test::storeLog(target.log), QStringList({"start 1/2 0 " + chrome, "max 1", "step 1",
-                                                     "reset", "start 2/2 2 " + opera}));
+  // Paths as the program forms them, with the system's separator.
+  const QString chromePath = QDir::toNativeSeparators(chrome);
+  const QString operaPath = QDir::toNativeSeparators(opera);
+#ifdef _WIN32
+  // The shell's History folder (Internet Explorer's) is one more store on Windows, the last.
+  const QStringList log = test::storeLog(target.log);
+  ASSERT_EQ(log.size(), 6);
+  EXPECT_EQ(log.mid(0, 5), QStringList({"start 1/3 0 " + chromePath, "max 1", "step 1", "reset",
+                                        "start 2/3 2 " + operaPath}));
+  EXPECT_TRUE(log[5].startsWith("start 3/3 3 ")) << log[5].toStdString();
+#else
+  EXPECT_EQ(test::storeLog(target.log), QStringList({"start 1/2 0 " + chromePath, "max 1", "step 1",
+                                                     "reset", "start 2/2 2 " + operaPath}));
+#endif
 }
