@@ -197,7 +197,9 @@ TEST_F(WindowsTest, TheStatusLineNamesTheStoreAScanReads) {
                           QString::fromUtf8(" \u00B7 Google chrome \u00B7 ") +
                           QDir::toNativeSeparators(store);
   EXPECT_EQ(main->lblstatus->activity(), reading);
-  EXPECT_EQ(main->lblstatus->shownActivity(), reading);  // the line is wide enough
+  main->resize(1600, 900);  // wide enough for the whole path, however long the system's is
+  QApplication::processEvents();
+  EXPECT_EQ(main->lblstatus->shownActivity(), reading);
 
   boxes->then(ModalAnswers::click(QMessageBox::Yes));
   QTest::mouseClick(main->btnstop, Qt::LeftButton);
