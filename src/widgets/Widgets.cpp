@@ -188,10 +188,15 @@ QRect TStatusLine::textRect() const {
   return clientRect().adjusted(4, 0, -4, 0);
 }
 
+QString TStatusLine::shownText() const {
+  return fontMetrics().elidedText(text_, Qt::ElideRight, std::max(0, textRect().width()));
+}
+
 QString TStatusLine::shownActivity() const {
   if (activity_.isEmpty()) return {};
+  const QString shown = shownText();
   const int room =
-      textRect().width() - fontMetrics().horizontalAdvance(text_) - (text_.isEmpty() ? 0 : 16);
+      textRect().width() - fontMetrics().horizontalAdvance(shown) - (shown.isEmpty() ? 0 : 16);
   return fontMetrics().elidedText(activity_, Qt::ElideMiddle, std::max(0, room));
 }
 
@@ -200,7 +205,7 @@ void TStatusLine::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   painter.setPen(palette().color(QPalette::WindowText));
   const QRect rect = textRect();
-  painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text_);
+  painter.drawText(rect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shownText());
   painter.drawText(rect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, shownActivity());
 }
 

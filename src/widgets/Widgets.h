@@ -105,7 +105,8 @@ class TPanel : public QWidget {
 };
 
 // The status line: a text at its left (what a list holds) and one at its right (what is
-// under way), the right one cut short in its middle where the line is too narrow for both.
+// under way), the right one cut short in its middle where the line is too narrow for both;
+// counts wider than the whole line are cut at their end with an ellipsis.
 class TStatusLine : public TPanel {
   Q_OBJECT
 
@@ -115,6 +116,8 @@ class TStatusLine : public TPanel {
   void setText(const QString& text);
   QString activity() const { return activity_; }
   void setActivity(const QString& activity);
+  // The text as it fits in the line's width: whole, or cut at its end with an ellipsis.
+  QString shownText() const;
   // The activity as it fits beside the text in the line's width; empty when none is set.
   QString shownActivity() const;
 

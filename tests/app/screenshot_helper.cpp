@@ -108,8 +108,8 @@ int main(int argc, char* argv[]) {
     FrmMain->resize(1200, 900);
     FrmMain->activateWindow();
     FrmMain->lstresult->selectionModel()->select(
-        QItemSelection(FrmMain->resultModel->index(1, 0), FrmMain->resultModel->index(2, 2)),
-        QItemSelectionModel::ClearAndSelect);
+        QItemSelection(FrmMain->resultModel->index(1, 0), FrmMain->resultModel->index(2, 0)),
+        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     FrmMain->btnscan->setFocus();
     QApplication::processEvents();
     ok = save(FrmMain->grab(), out + "/main-keys.png") && ok;

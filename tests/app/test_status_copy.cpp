@@ -232,6 +232,25 @@ TEST_F(WindowsTest, TheStatusLineCutsALongActivityShortInItsMiddle) {
   EXPECT_TRUE(line.shownActivity().isEmpty());
 }
 
+// Counts wider than the line, as several groups give at the window's minimum width, end in
+// an ellipsis inside the line instead of running past its edge; a wide line shows them whole.
+TEST_F(WindowsTest, TheStatusLineCutsCountsWiderThanTheLineAtTheirEnd) {
+  TStatusLine& line = *main->lblstatus;
+  const QString counts =
+      "Google chrome 3 \u00B7 FireFox 2 \u00B7 Opera 1 \u00B7 Internet Explorer (bugplorer) 1 "
+      "\u00B7 Comodo Dragon 1 \u00B7 Chromium 4 \u00B7 Microsoft Edge 2 \u00B7 14 rows";
+  line.setText(counts);
+  main->resize(1200, 587);
+  EXPECT_EQ(line.shownText(), counts);
+  main->resize(main->minimumWidth(), 587);
+  ASSERT_GT(line.fontMetrics().horizontalAdvance(counts), line.width());
+  const QString shown = line.shownText();
+  EXPECT_TRUE(shown.endsWith(QChar(0x2026))) << u8(shown);
+  EXPECT_TRUE(shown.startsWith("Google chrome 3")) << u8(shown);
+  EXPECT_LE(line.fontMetrics().horizontalAdvance(shown), line.width());
+  EXPECT_EQ(line.text(), counts);  // what the line holds is unchanged
+}
+
 // "Copy selected rows" copies the rows selected in the list's order, by group, with a header
 // line; "Copy Title" and "Copy URL" still take the row appended first alone.
 TEST_F(WindowsTest, CopySelectedRowsCopiesEverySelectedRowAndCopyURLTheFirstAppended) {
