@@ -9,6 +9,7 @@
 #include <optional>
 #include <thread>
 
+#include "scan/ExportFormats.h"
 #include "scan/KeywordMatcher.h"
 #include "scan/RecordFormat.h"
 #include "text/Text.h"
@@ -74,24 +75,6 @@ char32_t foldCodePoint(char32_t c) {
   if (c > 0x10FFFF) return c;
   const char32_t up = QChar::toUpper(c);
   return QChar::requiresSurrogates(up) == QChar::requiresSurrogates(c) ? up : c;
-}
-
-void appendUtf8(std::string& out, char32_t u) {
-  if (u < 0x80) {
-    out += char(u);
-  } else if (u < 0x800) {
-    out += char(0xC0 | (u >> 6));
-    out += char(0x80 | (u & 0x3F));
-  } else if (u < 0x10000) {
-    out += char(0xE0 | (u >> 12));
-    out += char(0x80 | ((u >> 6) & 0x3F));
-    out += char(0x80 | (u & 0x3F));
-  } else {
-    out += char(0xF0 | (u >> 18));
-    out += char(0x80 | ((u >> 12) & 0x3F));
-    out += char(0x80 | ((u >> 6) & 0x3F));
-    out += char(0x80 | (u & 0x3F));
-  }
 }
 
 bool isAscii(std::string_view s) {
@@ -232,7 +215,7 @@ void sortOrdinals(std::vector<int>& ordinals, const ResultRows& rows, int column
       const size_t start = buffer.size();
       const auto* p = reinterpret_cast<const unsigned char*>(text.data());
       for (size_t k = 0; k < text.size();)
-        appendUtf8(buffer, foldCodePoint(nextCodePoint(p, text.size(), k)));
+        appendCodePoint(buffer, foldCodePoint(nextCodePoint(p, text.size(), k)));
       sources[i] = {nullptr, std::uint32_t(buffer.size() - start), 0, text};
       foldedAt.emplace_back(i, start);
     }

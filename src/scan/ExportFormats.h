@@ -53,5 +53,7 @@ void appendJsonRow(std::string& out, const MatchRow& row);
 
 // The text in UTF-8, a lone surrogate as U+FFFD.
 void appendUtf8(std::string& out, QStringView text);
+// One code point in UTF-8.
+void appendCodePoint(std::string& out, char32_t c);
 
 }  // namespace norvik
