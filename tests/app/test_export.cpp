@@ -52,16 +52,6 @@ struct Entry {
   std::optional<EntryDetails> details;
 };
 
-EntryDetails detailsOf(std::optional<qint64> visits, std::optional<qint64> last,
-                       const char* profile, const char* store) {
-  EntryDetails d;
-  d.visits = visits;
-  d.lastVisit = last;
-  d.profile = QString::fromUtf8(profile);
-  d.store = QString::fromUtf8(store);
-  return d;
-}
-
 // Rows as a scan makes them: each entry with its details, if any, and its one keyword.
 ResultRows scannedRows(const QList<Entry>& entries) {
   RowSink sink;

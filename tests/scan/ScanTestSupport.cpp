@@ -301,4 +301,14 @@ BrowserStores placeBrowserStores(const QString& home, const QString& config,
   return stores;
 }
 
+EntryDetails detailsOf(std::optional<qint64> visits, std::optional<qint64> last,
+                       const char* profile, const char* store) {
+  EntryDetails d;
+  d.visits = visits;
+  d.lastVisit = last;
+  d.profile = QString::fromUtf8(profile);
+  d.store = QString::fromUtf8(store);
+  return d;
+}
+
 }  // namespace norvik::test

@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include "scan/RecordSink.h"
@@ -191,5 +192,9 @@ inline std::string u8(const QString& s) {
 
 // Every file of a folder (recursively) with its bytes, to compare before and after a scan.
 QList<std::pair<QString, QByteArray>> snapshot(const QString& folder);
+
+// A match's details as a scan hands them on: visits and last visit (ms since 1970), or none.
+EntryDetails detailsOf(std::optional<qint64> visits, std::optional<qint64> last,
+                       const char* profile, const char* store);
 
 }  // namespace norvik::test

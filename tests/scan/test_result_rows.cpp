@@ -320,16 +320,6 @@ TEST(ResultRows, AStopDuringTheDisplayOfAScanKeepsTheRowsSoFar) {
 
 namespace {
 
-EntryDetails someDetails(std::optional<qint64> visits, std::optional<qint64> last,
-                         const char* profile, const char* store) {
-  EntryDetails d;
-  d.visits = visits;
-  d.lastVisit = last;
-  d.profile = QString::fromUtf8(profile);
-  d.store = QString::fromUtf8(store);
-  return d;
-}
-
 // "visits|last|profile|store" of a row, "-" for a detail it has not got, "none" for a row
 // without details.
 QString detailText(const CompactRow& row) {
@@ -357,19 +347,19 @@ TEST(ResultRows, EntriesKeepTheDetailsGivenBeforeThemAndStoresAreKeptOncePerJob)
   {
     RowSink sink;
     sink.begin({"kw", "two"});
-    sink.entryDetails(someDetails(7, 1797801147000, "Default", "/h/Default/History"));
+    sink.entryDetails(test::detailsOf(7, 1797801147000, "Default", "/h/Default/History"));
     sink.entryUtf8("Title a", 7, "http://a/", 9, 0);
     sink.add(0);
     sink.add(1);
     // The same store in strings of their own; neither visits nor a time.
-    sink.entryDetails(someDetails(std::nullopt, std::nullopt, "Default", "/h/Default/History"));
+    sink.entryDetails(test::detailsOf(std::nullopt, std::nullopt, "Default", "/h/Default/History"));
     sink.entry("Title; b", "http://b/", 0);
     sink.add(0);
     // No details before this one.
     sink.entryUtf8("Title c", 7, "http://c/", 9, 0);
     sink.add(1);
     // Formed ahead, from another store; a visit before 1970 and no visits counted.
-    sink.entryDetails(someDetails(0, -5, "p.default", "/h/p.default/places.sqlite"));
+    sink.entryDetails(test::detailsOf(0, -5, "p.default", "/h/p.default/places.sqlite"));
     std::string formed;
     formEntryUtf8(formed, "Title d", 7, "http://d/", 9, 1);
     sink.entryFormed("Title d", 7, "http://d/", 9, 1, formed.data(), formed.size());
@@ -409,15 +399,15 @@ TEST(ResultRows, EntriesKeepTheDetailsGivenBeforeThemAndStoresAreKeptOncePerJob)
 TEST(ResultRows, DetailsDoNotMakeTwoEqualLinesDifferent) {
   RowSink sink;
   sink.begin({"kw"});
-  sink.entryDetails(someDetails(3, 1000, "Default", "/h/Default/History"));
+  sink.entryDetails(test::detailsOf(3, 1000, "Default", "/h/Default/History"));
   sink.entryUtf8("T", 1, "http://a/", 9, 0);
   sink.add(0);
   sink.entryUtf8("T", 1, "http://a/", 9, 0);  // an index file's copy of it, without details
   sink.add(0);
-  sink.entryDetails(someDetails(9, 2000, "Profile 1", "/h/Profile 1/History"));
+  sink.entryDetails(test::detailsOf(9, 2000, "Profile 1", "/h/Profile 1/History"));
   sink.entryUtf8("T", 1, "http://a/", 9, 0);
   sink.add(0);
-  sink.entryDetails(someDetails(3, 1000, "Default", "/h/Default/History"));
+  sink.entryDetails(test::detailsOf(3, 1000, "Default", "/h/Default/History"));
   sink.entryUtf8("T", 1, "http://other/", 13, 0);
   sink.add(0);
   ResultRows& rows = sink.rows();
