@@ -15,10 +15,10 @@
 
 #include "BenchWindow.h"
 #include "app/UntMain.h"
+#include "records/RecordFormat.h"
+#include "records/ResultRows.h"
 #include "results/ResultModel.h"
 #include "results/ResultView.h"
-#include "scan/RecordFormat.h"
-#include "scan/ResultRows.h"
 
 namespace {
 

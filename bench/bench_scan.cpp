@@ -60,8 +60,8 @@
 #include <vector>
 
 #include "BenchHistory.h"
+#include "records/RecordWriter.h"
 #include "scan/KeywordMatcher.h"
-#include "scan/RecordWriter.h"
 #include "scan/ScanEngine.h"
 #include "scan/SqliteStore.h"
 #include "scan/UntCore.h"

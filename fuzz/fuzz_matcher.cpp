@@ -54,8 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     a = QByteArray(reinterpret_cast<const char*>(data + in.at), qsizetype(cut));
     b = QByteArray(reinterpret_cast<const char*>(data + in.at + cut), qsizetype(rest - cut));
   }
-  const QString ta = KeywordMatcher::decodeUtf8(a.constData(), a.size());
-  const QString tb = KeywordMatcher::decodeUtf8(b.constData(), b.size());
+  const QString ta = decodeUtf8(a.constData(), a.size());
+  const QString tb = decodeUtf8(b.constData(), b.size());
 
   std::vector<int> both, first;
   for (int k = 0; k < keywords.size(); ++k) {

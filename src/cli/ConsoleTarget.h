@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "scan/RecordWriter.h"
+#include "records/RecordWriter.h"
 #include "scan/ScanEngine.h"
 #include "scan/ScanTarget.h"
 

@@ -24,10 +24,10 @@
 
 #include "NorvikVersion.h"
 #include "cli/ConsoleTarget.h"
-#include "cli/OutputFile.h"
 #include "platform/platform.h"
-#include "scan/ExportFormats.h"
-#include "scan/RecordWriter.h"
+#include "records/ExportFormats.h"
+#include "records/OutputFile.h"
+#include "records/RecordWriter.h"
 #include "scan/ScanEngine.h"
 #include "scan/ScanSources.h"
 #include "scan/SqliteStore.h"

@@ -3,7 +3,7 @@
 #include <new>
 #include <utility>
 
-#include "scan/RecordFormat.h"
+#include "records/RecordFormat.h"
 
 namespace norvik {
 

@@ -5,8 +5,8 @@
 #include <map>
 #include <numeric>
 
-#include "scan/ExportFormats.h"
-#include "scan/RecordFormat.h"
+#include "records/ExportFormats.h"
+#include "records/RecordFormat.h"
 #include "scan/UntCore.h"
 
 namespace norvik {

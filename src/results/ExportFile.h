@@ -11,7 +11,7 @@
 
 #include <vector>
 
-#include "scan/ResultRows.h"
+#include "records/ResultRows.h"
 #include "text/TextFile.h"
 
 namespace norvik {

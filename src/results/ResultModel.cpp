@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "records/RecordFormat.h"
 #include "results/ExportFile.h"
 #include "results/ResultOrder.h"
-#include "scan/RecordFormat.h"
 #include "scan/UntCore.h"
 #include "widgets/ImageList.h"
 

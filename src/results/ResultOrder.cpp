@@ -9,9 +9,9 @@
 #include <optional>
 #include <thread>
 
-#include "scan/ExportFormats.h"
+#include "records/ExportFormats.h"
+#include "records/RecordFormat.h"
 #include "scan/KeywordMatcher.h"
-#include "scan/RecordFormat.h"
 #include "text/Text.h"
 
 namespace norvik {

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "scan/ResultRows.h"
+#include "records/ResultRows.h"
 
 namespace norvik {
 

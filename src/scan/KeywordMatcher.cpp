@@ -484,13 +484,4 @@ void KeywordMatcher::UnitClasses::reset(size_t size) {
   std::memset(units_.get(), 0, size * sizeof(uint32_t));
 }
 
-QString KeywordMatcher::decodeUtf8(const char* bytes, qsizetype size) {
-  // A value is not a file: a byte-order mark is a character of it wherever it stands, the
-  // start of a value or of the rest of one included. QString::fromUtf8 would drop a leading
-  // one, so that the rest of a text walked from its middle could differ from the whole.
-  QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
-                                                     QStringConverter::Flag::ConvertInitialBom);
-  return decoder.decode(QByteArrayView(bytes, size));
-}
-
 }  // namespace norvik

@@ -40,10 +40,6 @@ class KeywordMatcher {
   bool stopped() const { return stopped_; }
   bool isDense() const { return dense_; }
 
-  // The one decoding of SQLite texts, for matching and for records alike: invalid bytes
-  // become U+FFFD; every U+FEFF is kept, a leading one too.
-  static QString decodeUtf8(const char* bytes, qsizetype size);
-
  private:
   friend class KeywordSearch;
   using Search = KeywordSearch;

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "records/RecordFormat.h"
+#include "records/RecordSink.h"
 #include "scan/KeywordMatcher.h"
-#include "scan/RecordFormat.h"
-#include "scan/RecordSink.h"
 #include "scan/ScanSources.h"
 #include "scan/SqliteStore.h"
 #include "scan/StoreRows.h"
@@ -179,7 +179,7 @@ class ScanEngine::SqliteStoreScan {
       if (failure.temporaryFolder) {
         e_.temporaryReason_ = failure.reason;
         reason = QStringLiteral("no private copy of it can be made in \"%1\": %2")
-                     .arg(StoreCopy::temporaryFolder(), failure.reason);
+                     .arg(temporaryFolder(), failure.reason);
       } else {
         reason = QStringLiteral("it cannot be read: %1").arg(failure.reason);
       }
@@ -463,7 +463,7 @@ bool ScanEngine::run(const QStringList& keywords) {
   // first.
   if (copiesMade_ == 0 && copiesFailed_ > 0 && !stopped()) {
     const bool temporary = !temporaryReason_.isEmpty();
-    events_.noStoreCopied(temporary ? StoreCopy::temporaryFolder() : QString(),
+    events_.noStoreCopied(temporary ? temporaryFolder() : QString(),
                           temporary ? temporaryReason_ : copyReason_);
   }
   return flow != Flow::stop && !stopped();

@@ -5,7 +5,7 @@
 #include <QObject>
 #include <QString>
 
-#include "scan/ResultRows.h"
+#include "records/ResultRows.h"
 #include "scan/UntCore.h"  // GroupCounts
 
 namespace norvik {

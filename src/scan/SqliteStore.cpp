@@ -236,7 +236,7 @@ void removeStaleCopies(const QString& temp) {
 // Once for each temporary folder that the process reads stores with: the copies left there.
 void sweepStaleCopies() {
 #ifndef _WIN32
-  const QString temp = QDir::fromNativeSeparators(StoreCopy::temporaryFolder());
+  const QString temp = QDir::fromNativeSeparators(temporaryFolder());
   static std::mutex mutex;
   static QString swept;
   const std::lock_guard lock(mutex);
@@ -250,7 +250,7 @@ void sweepStaleCopies() {
 // made. The folder is entered before it is made, so that a removal finds it whenever it
 // exists.
 bool makeCopyFolder(LiveSlot& slot, QString* folder, QString* reason) {
-  const QString temp = QDir::fromNativeSeparators(StoreCopy::temporaryFolder());
+  const QString temp = QDir::fromNativeSeparators(temporaryFolder());
   sweepStaleCopies();
   *reason = QStringLiteral("The program is ending.");
   for (int attempt = 0; attempt < 100; ++attempt) {
@@ -467,17 +467,6 @@ bool StoreCopy::make(const QString& original) {
 #endif
   path_ = target;
   return true;
-}
-
-QString StoreCopy::temporaryFolder() {
-#ifndef _WIN32
-  // QDir::tempPath() gives the empty text for a TMPDIR that does not exist, which would put
-  // the copies in the root folder.
-  // A name of bytes: one that is not valid UTF-8 still names its folder.
-  const QString env = decodeFileName(qgetenv("TMPDIR"));
-  if (!env.isEmpty()) return QDir::cleanPath(env);
-#endif
-  return QDir::toNativeSeparators(QDir::tempPath());
 }
 
 bool readableInPlace(const QString& path) {

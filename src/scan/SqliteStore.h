@@ -45,9 +45,6 @@ class StoreCopy {
   };
   const Failure& failure() const { return failure_; }
 
-  // Where the copies are made (the system's temporary folder), with native separators.
-  static QString temporaryFolder();
-
  private:
   void forget();
 

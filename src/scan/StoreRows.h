@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "scan/RecordSink.h"
+#include "records/RecordSink.h"
 #include "scan/SqliteStore.h"
 
 namespace norvik {

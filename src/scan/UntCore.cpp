@@ -115,95 +115,20 @@ constexpr const char* braveNames[] = {"brave"};
 constexpr const char* vivaldiNames[] = {"vivaldi-bin"};
 #endif
 
-const BrowserGroupInfo groups[browserGroupCount] = {
-    {.code = groupChrome,
-     .name = "Google Chrome",
-     .header = "Google chrome",
-     .subtitle = "Result found in google chrome history files",
-     .chartLabel = "Chrome",
-     .imageIndex = 5,
-     .sliceRgb = 0xF0F000,
-     .classic = nativePlaces[groupChrome].classic,
-     .added = nativePlaces[groupChrome].added},
-    {.code = groupFirefox,
-     .name = "Firefox",
-     .header = "FireFox",
-     .subtitle = "Result found in firefox history files",
-     .chartLabel = "FireFox",
-     .imageIndex = 6,
-     .sliceRgb = 0xFF8040,
-     .classic = nativePlaces[groupFirefox].classic,
-     .added = nativePlaces[groupFirefox].added},
-    {.code = groupOpera,
-     .name = "Opera",
-     .header = "Opera",
-     .subtitle = "Result found in opera history files",
-     .chartLabel = "Opera",
-     .imageIndex = 7,
-     .sliceRgb = 0xFF3333,
-     .classic = nativePlaces[groupOpera].classic,
+// The places of every group, in code order.
+const GroupPlaces placeRows[browserGroupCount] = {
+    {.classic = nativePlaces[groupChrome].classic, .added = nativePlaces[groupChrome].added},
+    {.classic = nativePlaces[groupFirefox].classic, .added = nativePlaces[groupFirefox].added},
+    {.classic = nativePlaces[groupOpera].classic,
      .added = nativePlaces[groupOpera].added,
      .moreImageNames = operaNames},
-    {.code = groupInternetExplorer,
-     .name = "Internet Explorer",
-     .header = "Internet Explorer (bugplorer)",
-     .subtitle = "Result found in Internet Explorer history files",
-     .chartLabel = "IExplorer",
-     .imageIndex = 8,
-     .sliceRgb = 0x0080FF,
-     .classic = nativePlaces[groupInternetExplorer].classic},
-    {.code = groupRockMelt,
-     .name = "RockMelt",
-     .header = "RockMelt",
-     .subtitle = "Result found in RockMelt history files",
-     .chartLabel = "RockMelt",
-     .imageIndex = 25,
-     .sliceRgb = 0x3535FF,
-     .classic = nativePlaces[groupRockMelt].classic},
-    {.code = groupDragon,
-     .name = "Comodo Dragon",
-     .header = "Comodo Dragon",
-     .subtitle = "Result found in Comodo Dragon history files",
-     .chartLabel = "Dragon",
-     .imageIndex = 26,
-     .sliceRgb = 0xFF8080,
-     .classic = nativePlaces[groupDragon].classic},
-    {.code = groupChromium,
-     .name = "Chromium",
-     .header = "Chromium",
-     .subtitle = "Result found in Chromium history files",
-     .chartLabel = "Chromium",
-     .imageIndex = 27,
-     .sliceRgb = 0x607D8B,
-     .added = nativePlaces[groupChromium].added,
-     .moreImageNames = chromiumNames},
-    {.code = groupEdge,
-     .name = "Microsoft Edge",
-     .header = "Microsoft Edge",
-     .subtitle = "Result found in Microsoft Edge history files",
-     .chartLabel = "Edge",
-     .imageIndex = 28,
-     .sliceRgb = 0x00B294,
-     .added = nativePlaces[groupEdge].added,
-     .moreImageNames = edgeNames},
-    {.code = groupBrave,
-     .name = "Brave",
-     .header = "Brave",
-     .subtitle = "Result found in Brave history files",
-     .chartLabel = "Brave",
-     .imageIndex = 29,
-     .sliceRgb = 0xC86E14,
-     .added = nativePlaces[groupBrave].added,
-     .moreImageNames = braveNames},
-    {.code = groupVivaldi,
-     .name = "Vivaldi",
-     .header = "Vivaldi",
-     .subtitle = "Result found in Vivaldi history files",
-     .chartLabel = "Vivaldi",
-     .imageIndex = 30,
-     .sliceRgb = 0xAA1E3C,
-     .added = nativePlaces[groupVivaldi].added,
-     .moreImageNames = vivaldiNames},
+    {.classic = nativePlaces[groupInternetExplorer].classic},
+    {.classic = nativePlaces[groupRockMelt].classic},
+    {.classic = nativePlaces[groupDragon].classic},
+    {.added = nativePlaces[groupChromium].added, .moreImageNames = chromiumNames},
+    {.added = nativePlaces[groupEdge].added, .moreImageNames = edgeNames},
+    {.added = nativePlaces[groupBrave].added, .moreImageNames = braveNames},
+    {.added = nativePlaces[groupVivaldi].added, .moreImageNames = vivaldiNames},
 };
 
 // The order of the first pass.
@@ -262,21 +187,13 @@ QString folderNoCase(const QString& base, const QString& relative) {
 
 }  // namespace
 
-const BrowserGroupInfo& browserGroup(int code) {
-  return groups[isBrowserGroup(code) ? code : 0];
-}
-
-bool isBrowserGroup(int code) {
-  return code >= 0 && code < browserGroupCount;
-}
-
-bool hasChartSlice(int code, int count) {
-  return isBrowserGroup(code) && (code < classicGroupCount || count > 0);
+const GroupPlaces& groupPlaces(int code) {
+  return placeRows[isBrowserGroup(code) ? code : 0];
 }
 
 QStringList moreBrowserImageNames() {
   QStringList names;
-  for (const BrowserGroupInfo& g : groups)
+  for (const GroupPlaces& g : placeRows)
     for (const char* name : g.moreImageNames) names.append(QString::fromLatin1(name));
   return names;
 }
@@ -297,23 +214,23 @@ QString dataFolderPath(const DataFolder& folder) {
 }
 
 QString chromeDataPath() {
-  return dataFolderPath(groups[groupChrome].classic.folders[0]);
+  return dataFolderPath(placeRows[groupChrome].classic.folders[0]);
 }
 QString rockMeltDataPath() {
-  return dataFolderPath(groups[groupRockMelt].classic.folders[0]);
+  return dataFolderPath(placeRows[groupRockMelt].classic.folders[0]);
 }
 QString dragonDataPath() {
-  return dataFolderPath(groups[groupDragon].classic.folders[0]);
+  return dataFolderPath(placeRows[groupDragon].classic.folders[0]);
 }
 QString firefoxDataPath() {
-  return dataFolderPath(groups[groupFirefox].classic.folders[0]);
+  return dataFolderPath(placeRows[groupFirefox].classic.folders[0]);
 }
 QString operaDataPath() {
-  return dataFolderPath(groups[groupOpera].classic.folders[0]);
+  return dataFolderPath(placeRows[groupOpera].classic.folders[0]);
 }
 
 QStringList firefoxDataPaths() {
-  return folderPaths(groups[groupFirefox].classic.folders);
+  return folderPaths(placeRows[groupFirefox].classic.folders);
 }
 
 QList<ScanSource> scanSources() {

@@ -1,4 +1,4 @@
-// Browser group codes and the browsers' data folders; the record line is RecordFormat's.
+// The browsers' data folders and the sources of a scan; what a group is is BrowserGroups'.
 #pragma once
 
 #include <QList>
@@ -6,37 +6,15 @@
 #include <QStringList>
 #include <QStringView>
 
-#include <array>
 #include <optional>
 #include <span>
 #include <string>
 
-#include "scan/RecordFormat.h"  // the record line, kept here for its many users
+#include "records/BrowserGroups.h"
+#include "records/RecordFormat.h"  // the record line, kept here for its many users
 #include "text/Text.h"
 
 namespace norvik {
-
-// Browser group codes: the fourth field of a match record, the result list's group ids and
-// the order of the statistics slices. They do not follow the scan order (0, 4, 5, 1, 2, 3,
-// then every group's added places). One decimal digit each.
-enum BrowserGroup : int {
-  groupChrome = 0,
-  groupFirefox = 1,
-  groupOpera = 2,
-  groupInternetExplorer = 3,
-  groupRockMelt = 4,
-  groupDragon = 5,
-  groupChromium = 6,
-  groupEdge = 7,
-  groupBrave = 8,
-  groupVivaldi = 9,
-};
-constexpr int browserGroupCount = 10;
-// The six groups the program began with; the chart always shows their slices.
-constexpr int classicGroupCount = 6;
-
-// Matches per group, indexed by group code.
-using GroupCounts = std::array<int, browserGroupCount>;
 
 // How the stores found in a data folder are read.
 enum class StoreKind {
@@ -60,30 +38,17 @@ struct GroupSource {
   std::span<const DataFolder> folders;
 };
 
-// The one table that defines the groups.
-struct BrowserGroupInfo {
-  int code;
-  const char* name;        // the browser's name, as the table formats give it
-  const char* header;      // result list group header
-  const char* subtitle;    // result list group subtitle
-  const char* chartLabel;  // statistics slice label
-  int imageIndex;          // group title image in the shared image list
-  unsigned sliceRgb;       // statistics slice colour, 0xRRGGBB
-  // The source of the first pass (the six classic browsers, in the order 0, 4, 5, 1, 2, 3)
-  // and the places added after them (every group in code order, once the first pass is over).
+// Where each group's stores are: the sources of its first pass (the six classic browsers,
+// in the order 0, 4, 5, 1, 2, 3) and the places added after them (every group in code order,
+// once the first pass is over), and the image names that "Close browsers" ends for it besides
+// the six classic ones (chrome.exe, iexplore.exe, firefox.exe, opera.exe, rockmelt.exe,
+// dragon.exe). One row a group, in code order, beside its row of browserGroup().
+struct GroupPlaces {
   GroupSource classic = {};
   GroupSource added = {};
-  // Image names that "Close browsers" ends for this group besides the six classic ones
-  // (chrome.exe, iexplore.exe, firefox.exe, opera.exe, rockmelt.exe, dragon.exe).
   std::span<const char* const> moreImageNames = {};
 };
-
-// The groups in code order 0..9; any other code gives group 0.
-const BrowserGroupInfo& browserGroup(int code);
-bool isBrowserGroup(int code);
-// Whether a group has a slice in the chart for that count: the six classic ones always, an
-// added group only when it has matches.
-bool hasChartSlice(int code, int count);
+const GroupPlaces& groupPlaces(int code);
 
 // The image names "Close browsers" ends besides the six classic ones, in group code order.
 QStringList moreBrowserImageNames();

@@ -4,10 +4,10 @@
 
 #include <climits>
 
+#include "records/RecordFormat.h"
+#include "records/RecordSink.h"
+#include "records/ResultRows.h"
 #include "scan/KeywordMatcher.h"
-#include "scan/RecordFormat.h"
-#include "scan/RecordSink.h"
-#include "scan/ResultRows.h"
 #include "scan/ScanEngine.h"
 #include "scan/UntCore.h"
 #include "text/TextFile.h"

@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "scan/RecordSink.h"
+#include "records/RecordSink.h"
 
 namespace norvik {
 

@@ -1,5 +1,8 @@
 #include "text/Text.h"
 
+#include <QByteArrayView>
+#include <QStringDecoder>
+
 #include <algorithm>
 
 namespace norvik {
@@ -74,6 +77,15 @@ QStringList splitLines(QStringView text) {
   lines.reserve(views.size());
   for (const QStringView line : views) lines.append(line.toString());
   return lines;
+}
+
+QString decodeUtf8(const char* bytes, qsizetype size) {
+  // A value is not a file: a byte-order mark is a character of it wherever it stands, the
+  // start of a value or of the rest of one included. QString::fromUtf8 would drop a leading
+  // one, so that the rest of a text walked from its middle could differ from the whole.
+  QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless |
+                                                     QStringConverter::Flag::ConvertInitialBom);
+  return decoder.decode(QByteArrayView(bytes, size));
 }
 
 }  // namespace norvik

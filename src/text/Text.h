@@ -55,6 +55,10 @@ inline void forEachUpperUnit(const char16_t* p, qsizetype n, Emit&& out) {
 // The text upper-cased as forEachUpperUnit does it; letters outside ASCII are upper-cased too.
 QString upperText(const QString& text);
 
+// The one decoding of SQLite texts, for matching and for records alike: invalid bytes
+// become U+FFFD; every U+FEFF is kept, a leading one too.
+QString decodeUtf8(const char* bytes, qsizetype size);
+
 // True when the pattern is not empty and occurs in the text, letter case ignored.
 bool containsText(const QString& pattern, const QString& text);
 

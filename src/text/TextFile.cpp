@@ -254,6 +254,17 @@ QString decodeFileName(const QByteArray& name) {
 #endif
 }
 
+QString temporaryFolder() {
+#ifndef _WIN32
+  // QDir::tempPath() gives the empty text for a TMPDIR that does not exist, which would put
+  // the copies in the root folder.
+  // A name of bytes: one that is not valid UTF-8 still names its folder.
+  const QString env = decodeFileName(qgetenv("TMPDIR"));
+  if (!env.isEmpty()) return QDir::cleanPath(env);
+#endif
+  return QDir::toNativeSeparators(QDir::tempPath());
+}
+
 FileKind fileKind(const QString& path) {
 #ifdef _WIN32
   const QFileInfo info(path);

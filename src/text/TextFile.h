@@ -69,6 +69,10 @@ qint64 rewriteAnsiAsMarkedUtf8(QIODevice& file, qint64 size,
 QByteArray encodeFileName(const QString& path);
 QString decodeFileName(const QByteArray& name);
 
+// The system's temporary folder, where private copies and spill files are made, with native
+// separators.
+QString temporaryFolder();
+
 // What is at `path`, links followed.
 enum class FileKind { none, file, folder, other };
 FileKind fileKind(const QString& path);

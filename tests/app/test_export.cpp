@@ -18,10 +18,10 @@
 
 #include "AppTest.h"
 #include "platform/platform.h"
+#include "records/RecordWriter.h"
+#include "records/ResultRows.h"
 #include "results/ExportFile.h"
 #include "results/ResultModel.h"
-#include "scan/RecordWriter.h"
-#include "scan/ResultRows.h"
 #include "scan/ScanTestSupport.h"
 #include "scan/UntScanThread.h"
 #include "support/Printers.h"

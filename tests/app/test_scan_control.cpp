@@ -18,11 +18,11 @@
 
 #include "AppTest.h"
 #include "app/UntAbout.h"
+#include "records/RecordWriter.h"
 #include "results/DumpFile.h"
 #include "results/ResultModel.h"
 #include "results/ResultView.h"
 #include "results/UntStats.h"
-#include "scan/RecordWriter.h"
 #include "scan/ScanTestSupport.h"
 #include "scan/UntCore.h"
 #include "scan/UntScanThread.h"

@@ -23,7 +23,7 @@
 
 #include "cli/ScannerProcess.h"
 #include "platform/platform.h"
-#include "scan/RecordFormat.h"
+#include "records/RecordFormat.h"
 #include "scan/ScanTestSupport.h"
 #include "support/Printers.h"
 #include "support/TestSupport.h"

@@ -9,8 +9,8 @@
 #include <numeric>
 #include <vector>
 
+#include "records/ResultRows.h"
 #include "results/ResultOrder.h"
-#include "scan/ResultRows.h"
 
 namespace norvik::test {
 

@@ -13,7 +13,7 @@
 #include <optional>
 #include <utility>
 
-#include "scan/RecordSink.h"
+#include "records/RecordSink.h"
 #include "scan/ScanTarget.h"
 #include "scan/UntScanThread.h"
 // Every test file of a binary prints Qt texts alike (one instantiation of each printer).

@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 #endif
 
-#include "scan/RecordWriter.h"
+#include "records/RecordWriter.h"
 #include "scan/ScanEngine.h"
 #include "scan/ScanSources.h"
 #include "scan/ScanTestSupport.h"

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "scan/LineSet.h"
+#include "records/LineSet.h"
 
 namespace norvik {
 namespace {

@@ -104,8 +104,8 @@ TEST(KeywordMatcher, Utf8TextEqualsContainsTextOnItsDecodedForm) {
       };
       for (int t = 0; t < 20; ++t) {
         const QByteArray a = randomBytes(), b = randomBytes();
-        const QString da = KeywordMatcher::decodeUtf8(a.constData(), a.size());
-        const QString db = KeywordMatcher::decodeUtf8(b.constData(), b.size());
+        const QString da = decodeUtf8(a.constData(), a.size());
+        const QString db = decodeUtf8(b.constData(), b.size());
         mSearch.beginRow();
         mSearch.feedUtf8(a.constData(), a.size());
         ASSERT_EQ(mSearch.hits(), expectedHits(keys, {da})) << a.toHex().toStdString();
@@ -116,9 +116,9 @@ TEST(KeywordMatcher, Utf8TextEqualsContainsTextOnItsDecodedForm) {
       }
     }
   }
-  EXPECT_EQ(KeywordMatcher::decodeUtf8("a\xFF"
-                                       "b",
-                                       3),
+  EXPECT_EQ(decodeUtf8("a\xFF"
+                       "b",
+                       3),
             QString::fromUtf16(u"a\uFFFDb"));
 }
 
@@ -171,7 +171,7 @@ TEST(KeywordMatcher, AByteOrderMarkIsMatchedAsItIsDecoded) {
   };
   for (const auto& c : cases) {
     const QString keyword = c.keyword.toString();
-    const QString text = KeywordMatcher::decodeUtf8(c.text.constData(), c.text.size());
+    const QString text = decodeUtf8(c.text.constData(), c.text.size());
     EXPECT_EQ(containsText(keyword, text), c.hit) << c.text.toHex().toStdString();
     for (auto layout : {KeywordMatcher::Layout::dense, KeywordMatcher::Layout::sparse}) {
       KeywordMatcher m({keyword}, layout);
@@ -181,8 +181,7 @@ TEST(KeywordMatcher, AByteOrderMarkIsMatchedAsItIsDecoded) {
       EXPECT_EQ(mSearch.hasHits(), c.hit) << c.text.toHex().toStdString();
     }
   }
-  EXPECT_EQ(KeywordMatcher::decodeUtf8("\xEF\xBB\xBF\xEF\xBB\xBFx", 7),
-            QStringView(u"\uFEFF\uFEFFx").toString());
+  EXPECT_EQ(decodeUtf8("\xEF\xBB\xBF\xEF\xBB\xBFx", 7), QStringView(u"\uFEFF\uFEFFx").toString());
 }
 
 TEST(KeywordMatcher, ABuildAskedToStopEndsThereAndMatchesNothing) {

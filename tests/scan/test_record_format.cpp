@@ -12,9 +12,9 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "records/RecordFormat.h"
+#include "records/RecordWriter.h"
 #include "scan/KeywordMatcher.h"
-#include "scan/RecordFormat.h"
-#include "scan/RecordWriter.h"
 #include "scan/ScanTestSupport.h"
 #include "text/Text.h"
 #include "text/TextFile.h"
@@ -115,9 +115,8 @@ TEST(RecordFormat, TheUtf8LineIsTheTextLineInUtf8) {
         appendRecordTailUtf8(utf8, title, qsizetype(std::strlen(title)), url,
                              qsizetype(std::strlen(url)), 7);
         const QString line =
-            recordLine(QString::fromUtf8(keyword),
-                       KeywordMatcher::decodeUtf8(title, qsizetype(std::strlen(title))),
-                       KeywordMatcher::decodeUtf8(url, qsizetype(std::strlen(url))), 7);
+            recordLine(QString::fromUtf8(keyword), decodeUtf8(title, qsizetype(std::strlen(title))),
+                       decodeUtf8(url, qsizetype(std::strlen(url))), 7);
         ASSERT_EQ(utf8, platform::toUtf8(line.toStdU16String()));
       }
     }

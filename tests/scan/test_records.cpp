@@ -10,8 +10,8 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "records/RecordWriter.h"
 #include "scan/KeywordMatcher.h"
-#include "scan/RecordWriter.h"
 #include "scan/UntCore.h"
 #include "scan/UntScanThread.h"
 #include "support/Printers.h"
@@ -374,8 +374,8 @@ TEST(RecordWriter, WritesTheBytesOfTheRecordTextsLines) {
     for (int i = 0; i < 4000; ++i) {
       const QByteArray title = bytes(), url = bytes();
       const int group = int(rng.bounded(3));  // few groups, so that lines repeat
-      QString t = KeywordMatcher::decodeUtf8(title.constData(), title.size());
-      QString u = KeywordMatcher::decodeUtf8(url.constData(), url.size());
+      QString t = decodeUtf8(title.constData(), title.size());
+      QString u = decodeUtf8(url.constData(), url.size());
       std::string formed;  // what the entry form made of it, for as long as the entry lasts
       if (i % 4 == 2 && writer.entryForm()) {
         // Formed ahead, as the threads that match the rows form it.

@@ -9,8 +9,8 @@
 #include <memory>
 #include <optional>
 
+#include "records/ResultRows.h"
 #include "scan/KeywordMatcher.h"
-#include "scan/ResultRows.h"
 #include "scan/ScanTestSupport.h"
 #include "scan/UntCore.h"
 #include "scan/UntScanThread.h"
@@ -34,8 +34,7 @@ class RecordTextSink : public RecordSink {
   }
   void entryUtf8(const char* title, qsizetype titleSize, const char* url, qsizetype urlSize,
                  int group) override {
-    entry(KeywordMatcher::decodeUtf8(title, titleSize), KeywordMatcher::decodeUtf8(url, urlSize),
-          group);
+    entry(decodeUtf8(title, titleSize), decodeUtf8(url, urlSize), group);
   }
   void entry(const QString& title, const QString& url, int group) override {
     title_ = recordField(title);
@@ -157,8 +156,7 @@ TEST(ResultRows, EntriesFormedFromSqliteBytesAreThoseOfTheirTexts) {
     SCOPED_TRACE(v.toStdString());
     std::string fromBytes, fromText;
     formEntryUtf8(fromBytes, v.constData(), v.size(), "u;1", 3, 5);
-    formEntryText(fromText, recordField(KeywordMatcher::decodeUtf8(v.constData(), v.size())),
-                  u"u\\comma\\1", 5);
+    formEntryText(fromText, recordField(decodeUtf8(v.constData(), v.size())), u"u\\comma\\1", 5);
     EXPECT_EQ(fromBytes, fromText);
   }
 }

@@ -15,10 +15,10 @@
 #include <ctime>
 #include <optional>
 
-#include "scan/ExportFormats.h"
-#include "scan/RecordFormat.h"
-#include "scan/RecordWriter.h"
-#include "scan/ResultRows.h"
+#include "records/ExportFormats.h"
+#include "records/RecordFormat.h"
+#include "records/RecordWriter.h"
+#include "records/ResultRows.h"
 #include "scan/ScanEngine.h"
 #include "scan/ScanSources.h"
 #include "scan/ScanTestSupport.h"

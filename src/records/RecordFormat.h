@@ -38,7 +38,7 @@ void appendRecord(QString& recordText, const QString& keyword, const QString& ti
 // One field as recordLine writes it: CR and LF as spaces, then escaped.
 QString recordField(const QString& text);
 // recordField of the text that SQLite gave as these bytes (UTF-8, read as
-// KeywordMatcher::decodeUtf8 reads it), appended in UTF-8. Well-formed UTF-8 is copied as it
+// decodeUtf8 reads it), appended in UTF-8. Well-formed UTF-8 is copied as it
 // is, but for the escape and the line breaks, without being decoded.
 void appendFieldUtf8(std::string& out, const char* bytes, qsizetype size);
 // Appends the four fields as they are, joined by ";" and ended by CR LF: the line of fields

@@ -1,4 +1,4 @@
-#include "scan/LineSet.h"
+#include "records/LineSet.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "scan/RecordFormat.h"
+#include "records/RecordFormat.h"
 
 #include <QSet>
 
@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "platform/platform.h"
-#include "scan/KeywordMatcher.h"
 #include "text/TextFile.h"
 
 namespace norvik {
@@ -15,7 +14,7 @@ namespace norvik {
 namespace {
 
 // Whether the bytes are well-formed UTF-8: no overlong form, no surrogate, nothing above
-// U+10FFFF. KeywordMatcher::decodeUtf8 then decodes every byte, with no replacement
+// U+10FFFF. decodeUtf8 then decodes every byte, with no replacement
 // character.
 bool wellFormedUtf8(const unsigned char* p, qsizetype n) {
   auto continuation = [&](qsizetype at) { return at < n && (p[at] & 0xC0) == 0x80; };
@@ -98,8 +97,7 @@ void appendFieldUtf8(std::string& out, const char* bytes, qsizetype size) {
     appendEscapedBytes(out, bytes, size);
     return;
   }
-  out.append(
-      platform::toUtf8(recordField(KeywordMatcher::decodeUtf8(bytes, size)).toStdU16String()));
+  out.append(platform::toUtf8(recordField(decodeUtf8(bytes, size)).toStdU16String()));
 }
 
 QString escapeField(const QString& text) {

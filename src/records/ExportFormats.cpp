@@ -1,8 +1,8 @@
-#include "scan/ExportFormats.h"
+#include "records/ExportFormats.h"
 
 #include <QDateTime>
 
-#include "scan/UntCore.h"
+#include "records/BrowserGroups.h"
 
 namespace norvik {
 

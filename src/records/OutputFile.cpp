@@ -1,4 +1,4 @@
-#include "cli/OutputFile.h"
+#include "records/OutputFile.h"
 
 #include <QFileInfo>
 

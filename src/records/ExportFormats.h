@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "scan/RecordSink.h"
+#include "records/RecordSink.h"
 
 namespace norvik {
 

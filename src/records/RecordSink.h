@@ -38,7 +38,7 @@ class RecordSink {
   // the scan reading the visit columns of every row. True by default.
   virtual bool wantsDetails() const { return true; }
   // The entry of the records that follow, as SQLite gave its texts: UTF-8 that may be
-  // invalid, read as KeywordMatcher::decodeUtf8 reads it. Valid until the next entry.
+  // invalid, read as decodeUtf8 reads it. Valid until the next entry.
   virtual void entryUtf8(const char* title, qsizetype titleSize, const char* url, qsizetype urlSize,
                          int group) = 0;
   // The entry of the records that follow, as texts.

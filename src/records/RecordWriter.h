@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "scan/ExportFormats.h"
-#include "scan/LineSet.h"
-#include "scan/RecordSink.h"
+#include "records/ExportFormats.h"
+#include "records/LineSet.h"
+#include "records/RecordSink.h"
 
 namespace norvik {
 

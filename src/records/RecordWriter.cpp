@@ -1,14 +1,12 @@
-#include "scan/RecordWriter.h"
+#include "records/RecordWriter.h"
 
 #include <algorithm>
 #include <cstring>
 #include <string_view>
 
 #include "platform/platform.h"
-#include "scan/KeywordMatcher.h"
-#include "scan/RecordFormat.h"
-#include "scan/SqliteStore.h"
-#include "scan/UntCore.h"
+#include "records/BrowserGroups.h"
+#include "records/RecordFormat.h"
 #include "text/TextFile.h"
 
 namespace norvik {
@@ -42,7 +40,7 @@ RecordWriter::RecordWriter(QIODevice* out, bool removeDuplicates, Form form)
     LineSet::Options options;
 #ifndef _WIN32
     // Beside the private copies of the stores.
-    options.folder = encodeFileName(StoreCopy::temporaryFolder()).toStdString();
+    options.folder = encodeFileName(temporaryFolder()).toStdString();
 #endif
     seen_ = std::make_unique<LineSet>(std::move(options));
   }
@@ -134,8 +132,8 @@ void RecordWriter::entry(const QString& title, const QString& url, int group) {
 
 void RecordWriter::makeEntryText() {
   if (entryTextReady_) return;
-  entryTitle_ = recordField(KeywordMatcher::decodeUtf8(rawTitle_, rawTitleSize_));
-  entryUrl_ = recordField(KeywordMatcher::decodeUtf8(rawUrl_, rawUrlSize_));
+  entryTitle_ = recordField(decodeUtf8(rawTitle_, rawTitleSize_));
+  entryUrl_ = recordField(decodeUtf8(rawUrl_, rawUrlSize_));
   entryTextReady_ = true;
 }
 
@@ -172,8 +170,8 @@ void RecordWriter::putRow(QStringView keyword, const QString* dumpLine, int keyw
         url(rawUrl_, size_t(rawUrlSize_));
     entryOwnUtf8_ = isValidUtf8(title) && isValidUtf8(url);
     if (!entryOwnUtf8_) {
-      entryOwnTitle_ = KeywordMatcher::decodeUtf8(rawTitle_, rawTitleSize_);
-      entryOwnUrl_ = KeywordMatcher::decodeUtf8(rawUrl_, rawUrlSize_);
+      entryOwnTitle_ = decodeUtf8(rawTitle_, rawTitleSize_);
+      entryOwnUrl_ = decodeUtf8(rawUrl_, rawUrlSize_);
     }
     entryOwnReady_ = true;
   }

@@ -1,12 +1,13 @@
-#include "scan/ResultRows.h"
+#include "records/ResultRows.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <new>
 
-#include "scan/LineSet.h"
-#include "scan/UntCore.h"
+#include "records/BrowserGroups.h"
+#include "records/LineSet.h"
+#include "records/RecordFormat.h"
 
 namespace norvik {
 

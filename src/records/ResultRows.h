@@ -26,7 +26,7 @@
 #include <string_view>
 #include <vector>
 
-#include "scan/RecordSink.h"
+#include "records/RecordSink.h"
 
 namespace norvik {
 
@@ -104,7 +104,7 @@ struct RowDetails {
 // Appends an entry of these record fields to `out`.
 void formEntryText(std::string& out, QStringView title, QStringView url, int group);
 // Appends an entry of the texts SQLite gave as bytes (UTF-8 that may be invalid, read as
-// KeywordMatcher::decodeUtf8 reads it), as fields: the sink's entry form.
+// decodeUtf8 reads it), as fields: the sink's entry form.
 void formEntryUtf8(std::string& out, const char* title, qsizetype titleSize, const char* url,
                    qsizetype urlSize, int group);
 

@@ -1,0 +1,50 @@
+// Browser groups: the code a match record carries and what the list, the chart and the
+// formats call each group.
+#pragma once
+
+#include <array>
+
+namespace norvik {
+
+// Browser group codes: the fourth field of a match record, the result list's group ids and
+// the order of the statistics slices. They do not follow the scan order (0, 4, 5, 1, 2, 3,
+// then every group's added places). One decimal digit each.
+enum BrowserGroup : int {
+  groupChrome = 0,
+  groupFirefox = 1,
+  groupOpera = 2,
+  groupInternetExplorer = 3,
+  groupRockMelt = 4,
+  groupDragon = 5,
+  groupChromium = 6,
+  groupEdge = 7,
+  groupBrave = 8,
+  groupVivaldi = 9,
+};
+constexpr int browserGroupCount = 10;
+// The six groups the program began with; the chart always shows their slices.
+constexpr int classicGroupCount = 6;
+
+// Matches per group, indexed by group code.
+using GroupCounts = std::array<int, browserGroupCount>;
+
+// The one table that says what each group is (where its stores are is the place table of
+// the sources).
+struct BrowserGroupInfo {
+  int code;
+  const char* name;        // the browser's name, as the table formats give it
+  const char* header;      // result list group header
+  const char* subtitle;    // result list group subtitle
+  const char* chartLabel;  // statistics slice label
+  int imageIndex;          // group title image in the shared image list
+  unsigned sliceRgb;       // statistics slice colour, 0xRRGGBB
+};
+
+// The groups in code order 0..9; any other code gives group 0.
+const BrowserGroupInfo& browserGroup(int code);
+bool isBrowserGroup(int code);
+// Whether a group has a slice in the chart for that count: the six classic ones always, an
+// added group only when it has matches.
+bool hasChartSlice(int code, int count);
+
+}  // namespace norvik
