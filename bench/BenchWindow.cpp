@@ -13,8 +13,8 @@
 
 #include "app/Application.h"
 #include "app/UntMain.h"
-#include "scan/UntCore.h"
 #include "scan/UntScanThread.h"
+#include "sources/UntCore.h"
 
 namespace norvik::bench {
 

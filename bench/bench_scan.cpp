@@ -63,9 +63,9 @@
 #include "records/RecordWriter.h"
 #include "scan/KeywordMatcher.h"
 #include "scan/ScanEngine.h"
-#include "scan/SqliteStore.h"
-#include "scan/UntCore.h"
 #include "scan/UntScanThread.h"
+#include "sources/SqliteStore.h"
+#include "sources/UntCore.h"
 #include "text/TextFile.h"
 
 extern char** environ;

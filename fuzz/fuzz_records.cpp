@@ -6,7 +6,7 @@
 #include <QStringView>
 
 #include "FuzzCheck.h"
-#include "scan/UntCore.h"
+#include "sources/UntCore.h"
 
 using namespace norvik;
 

@@ -10,7 +10,7 @@
 #include "app/UntMain.h"
 #include "profiles/UntKeywords.h"
 #include "results/UntStats.h"
-#include "scan/SqliteStore.h"
+#include "sources/SqliteStore.h"
 
 namespace norvik {
 

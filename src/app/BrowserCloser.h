@@ -1,5 +1,5 @@
 // Ending the browsers before a scan: the one way the main window reaches running processes.
-// The image names it ends are browserImageNames() of the group table (scan/UntCore.h); the
+// The image names it ends are browserImageNames() of the group table (sources/UntCore.h); the
 // platform layer tells which programs an image name stands for.
 #pragma once
 

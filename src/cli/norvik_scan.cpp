@@ -29,10 +29,10 @@
 #include "records/OutputFile.h"
 #include "records/RecordWriter.h"
 #include "scan/ScanEngine.h"
-#include "scan/ScanSources.h"
-#include "scan/SqliteStore.h"
-#include "scan/UntCore.h"
 #include "scan/VisitRange.h"
+#include "sources/ScanSources.h"
+#include "sources/SqliteStore.h"
+#include "sources/UntCore.h"
 #include "text/TextFile.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <QFileInfo>
 
 #include "platform/platform.h"
-#include "scan/FileSearch.h"
+#include "sources/FileSearch.h"
 #include "text/Text.h"
 
 namespace norvik {

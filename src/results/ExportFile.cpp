@@ -7,7 +7,7 @@
 
 #include "records/ExportFormats.h"
 #include "records/RecordFormat.h"
-#include "scan/UntCore.h"
+#include "sources/UntCore.h"
 
 namespace norvik {
 

@@ -10,7 +10,7 @@
 #include "records/RecordFormat.h"
 #include "results/ExportFile.h"
 #include "results/ResultOrder.h"
-#include "scan/UntCore.h"
+#include "sources/UntCore.h"
 #include "widgets/ImageList.h"
 
 namespace norvik {

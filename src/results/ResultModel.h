@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "scan/ScanTarget.h"
-#include "scan/UntCore.h"
+#include "sources/UntCore.h"
 
 namespace norvik {
 

@@ -3,7 +3,7 @@
 #include <QKeyEvent>
 #include <QToolButton>
 
-#include "scan/UntCore.h"
+#include "sources/UntCore.h"
 #include "widgets/ImageList.h"
 #include "widgets/PieChart.h"
 #include "widgets/Widgets.h"

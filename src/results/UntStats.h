@@ -4,7 +4,7 @@
 #include <QColor>
 #include <QDialog>
 
-#include "scan/UntCore.h"  // GroupCounts
+#include "sources/UntCore.h"  // GroupCounts
 
 class QKeyEvent;
 class QToolButton;

@@ -14,9 +14,11 @@
 #include "records/RecordFormat.h"
 #include "records/RecordSink.h"
 #include "scan/KeywordMatcher.h"
-#include "scan/ScanSources.h"
-#include "scan/SqliteStore.h"
 #include "scan/StoreRows.h"
+#include "sources/OperaHistory.h"
+#include "sources/ScanSources.h"
+#include "sources/SqliteStore.h"
+#include "sources/UntIEHistory.h"
 #include "text/TextFile.h"
 
 #ifdef _WIN32
@@ -61,14 +63,6 @@ QString profileOf(const QString& path) {
   qsizetype start = end - 1;
   while (start > 0 && !platform::isPathSeparator(path[start - 1].unicode())) --start;
   return path.mid(start, end - 1 - start);
-}
-
-// An old Opera entry's third line: the seconds since 1970 of its last visit.
-std::optional<qint64> operaVisitMs(const QString& line) {
-  bool ok = false;
-  const qint64 seconds = line.trimmed().toLongLong(&ok);
-  if (!ok || seconds <= 0 || seconds > (qint64(1) << 40)) return std::nullopt;
-  return seconds * 1000;
 }
 
 // Rows read before the row count is known, matched already: their steps and records wait
@@ -567,26 +561,19 @@ ScanEngine::Flow ScanEngine::readOperaFile(const QString& path, int group) {
   EntryDetails details;
   details.profile = profileOf(path);
   details.store = path;
-  const qsizetype n = lines->size();
-  for (qsizetype i = 0; i < n; ++i) {
-    if (stopped()) return Flow::stop;
-    const QString& line = (*lines)[i];
-    if (!isUrlLine(line)) continue;
-    if (i + 1 == n) continue;                  // the last line has no next line
-    if (isUrlLine((*lines)[i + 1])) continue;  // an address is followed by a non-address
-    // An address on the first line has no line before it: its title is empty.
-    const QString title = i > 0 ? (*lines)[i - 1] : QString();
-    matcher.beginRow();
-    matcher.feed(line);
-    matcher.feed(title);
-    if (!matcher.hasHits()) continue;
-    // The line after the address holds the time of the last visit.
-    details.lastVisit = operaVisitMs((*lines)[i + 1]);
-    sink_.entryDetails(details);
-    sink_.entry(title, line, group);
-    for (int k : matcher.hits()) sink_.add(k);
-  }
-  return Flow::go;
+  const bool whole = forEachOperaEntry(
+      *lines, [this] { return stopped(); },
+      [&](const QString& title, const QString& url, const QString& lineAfter) {
+        matcher.beginRow();
+        matcher.feed(url);
+        matcher.feed(title);
+        if (!matcher.hasHits()) return;
+        details.lastVisit = operaVisitMs(lineAfter);
+        sink_.entryDetails(details);
+        sink_.entry(title, url, group);
+        for (int k : matcher.hits()) sink_.add(k);
+      });
+  return whole ? Flow::go : Flow::stop;
 }
 
 ScanEngine::Flow ScanEngine::scanIESource(const QStringList& stores) {
@@ -617,15 +604,6 @@ ScanEngine::Flow ScanEngine::scanIESource(const QStringList& stores) {
     }
     return Flow::go;
   });
-}
-
-QStringList ScanEngine::shellHistoryNames() {
-  std::vector<platform::Text> names;
-  platform::listIEHistory(&names);
-  QStringList list;
-  list.reserve(qsizetype(names.size()));
-  for (const auto& n : names) list.append(toQString(n));
-  return list;
 }
 
 }  // namespace norvik

@@ -10,7 +10,7 @@
 
 #include <functional>
 
-#include "scan/UntCore.h"  // ScanSource
+#include "sources/UntCore.h"  // ScanSource
 
 namespace norvik {
 
@@ -88,9 +88,6 @@ class ScanEngine {
   // store throws ends that store alone; anything else thrown (memory running out between
   // stores) leaves the scan. Returns false when it ended for a stop request.
   bool run(const QStringList& keywords);
-
-  // The display names of the shell's History folder (none where there is no such folder).
-  static QStringList shellHistoryNames();
 
   // Stores with fewer rowids than this are stepped on one thread; larger ones in chunks, at
   // most maxChunks of them (and one more).

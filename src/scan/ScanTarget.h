@@ -6,7 +6,7 @@
 #include <QString>
 
 #include "records/ResultRows.h"
-#include "scan/UntCore.h"  // GroupCounts
+#include "sources/UntCore.h"  // GroupCounts
 
 namespace norvik {
 

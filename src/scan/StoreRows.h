@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "records/RecordSink.h"
-#include "scan/SqliteStore.h"
+#include "sources/SqliteStore.h"
 
 namespace norvik {
 

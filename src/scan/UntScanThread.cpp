@@ -9,7 +9,8 @@
 #include "records/ResultRows.h"
 #include "scan/KeywordMatcher.h"
 #include "scan/ScanEngine.h"
-#include "scan/UntCore.h"
+#include "sources/UntCore.h"
+#include "sources/UntIEHistory.h"
 #include "text/TextFile.h"
 
 namespace norvik {
@@ -187,7 +188,7 @@ RecordSink& TScanThread::records() {
 }
 
 QStringList TScanThread::ieHistoryNames() {
-  return ScanEngine::shellHistoryNames();
+  return shellHistoryNames();
 }
 
 void TScanThread::DisplayResult(const QString& text) {

@@ -14,9 +14,9 @@
 #include <memory>
 #include <vector>
 
-#include "scan/FileSearch.h"  // SearchFile
 #include "scan/ScanTarget.h"
-#include "scan/StoreTables.h"
+#include "sources/FileSearch.h"  // SearchFile
+#include "sources/StoreTables.h"
 #include "text/Text.h"  // containsText
 
 namespace norvik {

@@ -18,8 +18,8 @@
 #include <sqlite3.h>
 
 #include "app/Application.h"
-#include "scan/UntCore.h"
 #include "scan/UntScanThread.h"
+#include "sources/UntCore.h"
 #include "text/TextFile.h"
 #include "widgets/PieChart.h"
 

@@ -19,8 +19,8 @@
 #include "results/ResultModel.h"
 #include "results/ResultView.h"
 #include "results/UntStats.h"
-#include "scan/UntCore.h"
 #include "scan/UntScanThread.h"
+#include "sources/UntCore.h"
 #include "text/TextFile.h"
 
 namespace {

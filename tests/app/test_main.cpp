@@ -16,8 +16,8 @@
 #include "app/Application.h"
 #include "app/UntMain.h"
 #include "results/ResultModel.h"
-#include "scan/UntCore.h"
 #include "scan/UntScanThread.h"
+#include "sources/UntCore.h"
 #include "widgets/Widgets.h"
 
 namespace {

@@ -24,8 +24,8 @@
 #include "results/ResultView.h"
 #include "results/UntStats.h"
 #include "scan/ScanTestSupport.h"
-#include "scan/UntCore.h"
 #include "scan/UntScanThread.h"
+#include "sources/UntCore.h"
 
 namespace norvik::test {
 

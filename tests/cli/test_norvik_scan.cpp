@@ -35,8 +35,8 @@
 #include "cli/ScannerProcess.h"
 #include "platform/platform.h"
 #include "results/DumpFile.h"
-#include "scan/ScanSources.h"
 #include "scan/ScanTestSupport.h"
+#include "sources/ScanSources.h"
 #include "support/Printers.h"
 #include "support/TestSupport.h"
 

@@ -12,10 +12,10 @@
 #include <windows.h>
 #endif
 
-#include "scan/ScanSources.h"
 #include "scan/ScanTestSupport.h"
-#include "scan/UntCore.h"
 #include "scan/UntScanThread.h"
+#include "sources/ScanSources.h"
+#include "sources/UntCore.h"
 #include "support/Printers.h"
 #include "support/TestSupport.h"
 #include "text/Text.h"

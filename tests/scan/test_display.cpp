@@ -4,8 +4,8 @@
 #include <QSet>
 
 #include "scan/ScanTestSupport.h"
-#include "scan/UntCore.h"
 #include "scan/UntScanThread.h"
+#include "sources/UntCore.h"
 
 using namespace norvik;
 using test::FakeTarget;

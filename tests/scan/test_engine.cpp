@@ -16,8 +16,8 @@
 
 #include "records/RecordWriter.h"
 #include "scan/ScanEngine.h"
-#include "scan/ScanSources.h"
 #include "scan/ScanTestSupport.h"
+#include "sources/ScanSources.h"
 #include "support/TestSupport.h"
 
 using namespace norvik;

@@ -12,8 +12,8 @@
 #include "records/ResultRows.h"
 #include "scan/KeywordMatcher.h"
 #include "scan/ScanTestSupport.h"
-#include "scan/UntCore.h"
 #include "scan/UntScanThread.h"
+#include "sources/UntCore.h"
 #include "support/TestSupport.h"
 
 using namespace norvik;

@@ -9,8 +9,8 @@
 #include <unistd.h>
 #endif
 
-#include "scan/FileSearch.h"
 #include "scan/UntScanThread.h"
+#include "sources/FileSearch.h"
 #include "support/Printers.h"
 #include "support/TestSupport.h"
 #include "text/TextFile.h"

@@ -20,10 +20,10 @@
 #include <thread>
 
 #include "scan/ScanTestSupport.h"
-#include "scan/SqliteStore.h"
 #include "scan/StoreRows.h"
-#include "scan/UntCore.h"
 #include "scan/UntScanThread.h"
+#include "sources/SqliteStore.h"
+#include "sources/UntCore.h"
 #include "support/Printers.h"
 #include "support/TestSupport.h"
 

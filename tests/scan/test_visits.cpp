@@ -20,10 +20,10 @@
 #include "records/RecordWriter.h"
 #include "records/ResultRows.h"
 #include "scan/ScanEngine.h"
-#include "scan/ScanSources.h"
 #include "scan/ScanTestSupport.h"
-#include "scan/StoreTables.h"
 #include "scan/VisitRange.h"
+#include "sources/ScanSources.h"
+#include "sources/StoreTables.h"
 #include "support/TestSupport.h"
 
 using namespace norvik;

@@ -1,4 +1,4 @@
-#include "scan/UntCore.h"
+#include "sources/UntCore.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "scan/StoreTables.h"
+#include "sources/StoreTables.h"
 
 #include <cstring>
 

@@ -10,9 +10,9 @@
 #include <optional>
 #include <utility>
 
-#include "scan/FileSearch.h"
-#include "scan/StoreTables.h"
-#include "scan/UntCore.h"
+#include "sources/FileSearch.h"
+#include "sources/StoreTables.h"
+#include "sources/UntCore.h"
 
 namespace norvik {
 

@@ -1,4 +1,4 @@
-#include "scan/ScanSources.h"
+#include "sources/ScanSources.h"
 
 #include <QDir>
 

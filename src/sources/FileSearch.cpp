@@ -1,4 +1,4 @@
-#include "scan/FileSearch.h"
+#include "sources/FileSearch.h"
 
 #include "platform/platform.h"
 #include "text/Text.h"

@@ -1,4 +1,4 @@
-#include "scan/SqliteStore.h"
+#include "sources/SqliteStore.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,0 +1,19 @@
+#include "sources/UntIEHistory.h"
+
+#include <vector>
+
+#include "platform/platform.h"
+#include "text/Text.h"
+
+namespace norvik {
+
+QStringList shellHistoryNames() {
+  std::vector<platform::Text> names;
+  platform::listIEHistory(&names);
+  QStringList list;
+  list.reserve(qsizetype(names.size()));
+  for (const auto& n : names) list.append(toQString(n));
+  return list;
+}
+
+}  // namespace norvik
