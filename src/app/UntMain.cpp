@@ -6,6 +6,7 @@
 #include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -778,8 +779,21 @@ void TFrmMain::Exportdatatofile1Click() {
   SD->selectNameFilter(exportFilters().constFirst());
   SD->setDefaultSuffix(exportSuffix(exportFilters().constFirst()));
   if (SD->exec() != QDialog::Accepted) return;
-  const QString name = SD->selectedFiles().value(0);
+  QString name = SD->selectedFiles().value(0);
   if (trimmedText(name).isEmpty()) return;
+#ifdef _WIN32
+  // Windows' own dialog appends the filter's extension to a report's name typed under another
+  // filter: the name typed is the report's.
+  if (const QString typed = exportNameTyped(name, SD->selectedNameFilter()); typed != name) {
+    name = typed;
+    // The dialog asked before replacing the name it gave, not this one.
+    if (QFileInfo::exists(name) &&
+        !askYesNo(this, QMessageBox::Warning, QStringLiteral("Confirm Save As"),
+                  QDir::toNativeSeparators(name) +
+                      QStringLiteral(" already exists.\nDo you want to replace it?")))
+      return;
+  }
+#endif
   TextFileError error;
   if (QString store; isScannedFile(name, &store)) {
     showFileError(this, TextFileError{name, scannedFileReason(store), true}.message());
