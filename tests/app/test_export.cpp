@@ -301,11 +301,11 @@ TEST(ExportFile, AReportsNameTypedLosesTheExtensionTheSystemsDialogAppended) {
       {"C:/t/report.html.csv", 0, "C:/t/report.html"},
       {"C:\\t\\report.htm.csv", 1, "C:\\t\\report.htm"},
       {"C:/t/Report.HTML.CSV", 0, "C:/t/Report.HTML"},
-      {"C:/t/report.csv", 0, "C:/t/report.csv"},            // the filter's own
-      {"C:/t/report.txt.csv", 0, "C:/t/report.txt.csv"},    // another extension: as it is
-      {"C:/t/report.html", 0, "C:/t/report.html"},          // nothing appended
+      {"C:/t/report.csv", 0, "C:/t/report.csv"},              // the filter's own
+      {"C:/t/report.txt.csv", 0, "C:/t/report.txt.csv"},      // another extension: as it is
+      {"C:/t/report.html", 0, "C:/t/report.html"},            // nothing appended
       {"C:/t/report.html.html", 2, "C:/t/report.html.html"},  // the report's own filter
-      {"C:/t/.html.csv", 0, "C:/t/.html.csv"},              // no name before the extension
+      {"C:/t/.html.csv", 0, "C:/t/.html.csv"},                // no name before the extension
       {"C:/t/report.csv.html", 2, "C:/t/report.csv.html"},
   };
   for (const auto& c : cases) {

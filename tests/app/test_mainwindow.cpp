@@ -242,8 +242,8 @@ TEST_F(WindowsTest, TheCreateButtonTakesTheWidthItsCaptionNeedsInAWiderFont) {
   ASSERT_TRUE(QTest::qWaitForWindowExposed(big.get()));
 
   QToolButton* create = big->SpeedButton2;
-  const int captionWidth = create->iconSize().width() + 4 +
-                           create->fontMetrics().horizontalAdvance(create->text());
+  const int captionWidth =
+      create->iconSize().width() + 4 + create->fontMetrics().horizontalAdvance(create->text());
   EXPECT_GT(captionWidth, 197);  // the classic width would clip it
   EXPECT_GE(create->width(), captionWidth + 2);
   EXPECT_EQ(create->width(), flatButtonWidth(*create));
@@ -253,7 +253,6 @@ TEST_F(WindowsTest, TheCreateButtonTakesTheWidthItsCaptionNeedsInAWiderFont) {
   EXPECT_EQ(big->width(), big->minimumWidth());
   EXPECT_GT(big->btnnet->x(), big->checkdoublons->geometry().right());
   EXPECT_EQ(big->btnnet->geometry().right(), big->width() - 4 - 1);
-
 }
 
 // In the usual font the classic layout stays as it was.
