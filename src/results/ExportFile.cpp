@@ -68,7 +68,7 @@ QString exportNameTyped(const QString& chosen, const QString& filter) {
   const QString appended = u'.' + suffix;
   // Under the report's own filter a report's name gets nothing appended.
   if (suffix == u"html" || !chosen.endsWith(appended, Qt::CaseInsensitive)) return chosen;
-  const QString typed = chosen.chopped(appended.size());
+  QString typed = chosen.chopped(appended.size());
   const QString lower = typed.toLower();
   // Not a name made of an extension alone (".html.csv").
   const qsizetype slash = std::max(typed.lastIndexOf(u'/'), typed.lastIndexOf(u'\\'));

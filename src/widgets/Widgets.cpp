@@ -287,7 +287,7 @@ int contentWidth(const QToolButton& button) {
 }  // namespace
 
 int flatButtonWidth(const QToolButton& button) {
-  return contentWidth(button) + 2;
+  return contentWidth(button);
 }
 
 void TSpeedButton::paintEvent(QPaintEvent*) {
