@@ -112,9 +112,14 @@ configure_file(${PROJECT_SOURCE_DIR}/cmake/NorvikCPackWindows.cmake.in
                ${PROJECT_BINARY_DIR}/NorvikCPackWindows.cmake @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/NorvikCPackWindows.cmake)
 
-set(CPACK_NSIS_PACKAGE_NAME "Norvik ${PROJECT_VERSION}")
+set(CPACK_NSIS_PACKAGE_NAME "Norvik")  # the setup's title and the Start-menu folder
 set(CPACK_NSIS_DISPLAY_NAME "Norvik ${PROJECT_VERSION}")
 set(CPACK_NSIS_INSTALL_ROOT "$PROGRAMFILES64")
+# A 64-bit setup program for the 64-bit programs: Program Files itself, not the 32-bit one,
+# and it runs where no 32-bit Windows layer is installed.
+set(CPACK_NSIS_DEFINES "Target amd64-unicode")
+# One installer of everything: no page of components to pick from.
+set(CPACK_MONOLITHIC_INSTALL ON)
 set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
 set(CPACK_PACKAGE_EXECUTABLES norvik Norvik)
 set(CPACK_NSIS_INSTALLED_ICON_NAME norvik.exe)
@@ -124,6 +129,6 @@ set(CPACK_NSIS_URL_INFO_ABOUT "${NORVIK_URL_WEBSITE}")
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 set(CPACK_NSIS_MODIFY_PATH OFF)
 set(CPACK_NSIS_COMPRESSOR "/SOLID lzma")
-# The page the setup program shows before it installs (CPack's NSIS shows it as a licence).
-set(CPACK_RESOURCE_FILE_LICENSE ${norvik_windows}/setup-notes.txt)
+# No licence page: the setup program goes from its welcome page to the folder.
+set(CPACK_NSIS_IGNORE_LICENSE_PAGE ON)
 include(CPack)
