@@ -121,8 +121,11 @@ set(CPACK_NSIS_DEFINES "Target amd64-unicode")
 # One installer of everything: no page of components to pick from.
 set(CPACK_MONOLITHIC_INSTALL ON)
 set(CPACK_NSIS_EXECUTABLES_DIRECTORY .)
-set(CPACK_PACKAGE_EXECUTABLES norvik Norvik)
-set(CPACK_NSIS_INSTALLED_ICON_NAME norvik.exe)
+if(NORVIK_GUI)
+  # The Start-menu entry "Norvik", and the program's icon in Apps & features.
+  set(CPACK_PACKAGE_EXECUTABLES norvik Norvik)
+  set(CPACK_NSIS_INSTALLED_ICON_NAME norvik.exe)
+endif()
 set(CPACK_NSIS_MUI_ICON ${NORVIK_WINDOWS_ICON})
 set(CPACK_NSIS_MUI_UNIICON ${NORVIK_WINDOWS_ICON})
 set(CPACK_NSIS_URL_INFO_ABOUT "${NORVIK_URL_WEBSITE}")
