@@ -7,6 +7,12 @@
 #   share/norvik/Profiles/*.nvk, the sample profiles that the window's first start copies
 #     into the user's folder
 # and the Debian package of all that: cpack -G DEB in the build folder.
+# On Windows the layout and the packages are those of cmake/NorvikWindowsInstall.cmake.
+
+if(WIN32)
+  include(NorvikWindowsInstall)
+  return()
+endif()
 
 set(norvik_data ${PROJECT_SOURCE_DIR}/data)
 set(norvik_made ${PROJECT_BINARY_DIR}/data)
@@ -57,7 +63,7 @@ endif()
 # The Debian package. Its dependencies are found by dpkg-shlibdeps (dpkg-dev) from the
 # libraries the programs link.
 set(CPACK_PACKAGE_NAME norvik)
-set(CPACK_PACKAGE_VENDOR "Kestrune Tools")
+set(CPACK_PACKAGE_VENDOR "${NORVIK_VENDOR}")
 set(CPACK_PACKAGE_CONTACT "Kestrune Tools <contact@kestrune.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "search the browsing history for keywords")
 set(CPACK_PACKAGE_DESCRIPTION

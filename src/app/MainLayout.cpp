@@ -9,8 +9,8 @@ ResizeRule resizeRule(int clientWidth, int panel3W, int lblkeyW, int btnnetW) {
   return {clientWidth - panel3W - 10, clientWidth / 2 - lblkeyW / 2, clientWidth - btnnetW - 4};
 }
 
-QSize minimumClientSize() {
-  const int width = checkdoublonsRight + btnnetWidth + 4;
+QSize minimumClientSize(int checkRight) {
+  const int width = std::max(checkRight, checkdoublonsRight) + btnnetWidth + 4;
   const int height = ptopHeight + filterHeight + splitterMinSize + statusHeight + panel5Height +
                      splitterSize + splitterMinSize + pbottomHeight;
   return {width, height};

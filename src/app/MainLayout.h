@@ -38,8 +38,10 @@ ResizeRule resizeRule(int clientWidth, int panel3W = panel3Width, int lblkeyW = 
 
 // The smallest client size at which no control of the window covers another: "Network" right
 // of the check box, and the result list and the keyword panel each splitterMinSize high
-// beside the bars, the filter box, the header and the status line.
-QSize minimumClientSize();
+// beside the bars, the filter box, the header and the status line. `checkRight` is where the
+// check box ends when its caption or the create button's needs more room than in the classic
+// layout (a wider font).
+QSize minimumClientSize(int checkRight = checkdoublonsRight);
 
 // Where docking puts the controls for a client size, the keyword panel's height and the
 // profiles list's width. ptop takes the top edge, edtfilter the row below it; pbottom,

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeySequence>
@@ -100,10 +101,11 @@ TFrmMain::TFrmMain(QWidget* parent)
   createMenus();
   createKeys();
 
-  setMinimumSize(minimumClientSize());
+  placeTopBar();
   resize(mainStartClientSize);
   alignControls();
   FormResize();
+  built_ = true;
 }
 
 TFrmMain::~TFrmMain() = default;
@@ -133,18 +135,35 @@ void TFrmMain::createTopBar() {
   SpeedButton2 = named(
       makeFlatButton(QStringLiteral("Create a new keyword category"), buttonIcon("create"), ptop),
       "SpeedButton2");
-  SpeedButton2->setGeometry(4, 3, 197, 22);
   Label1 = named(new QLabel(QStringLiteral("|"), ptop), "Label1");
-  Label1->move(200, 8);
-  Label1->adjustSize();
   checkdoublons =
       named(new QCheckBox(QStringLiteral("Remove duplicates entries"), ptop), "checkdoublons");
-  checkdoublons->setGeometry(212, 7, 169, 17);
   checkdoublons->setChecked(true);
   btnnet = named(makeFlatButton(QStringLiteral("Network"), img.icon(imgGlobe), ptop), "btnnet");
   btnnet->setGeometry(0, 3, btnnetWidth, 22);
   connect(btnnet, &QToolButton::clicked, this, &TFrmMain::btnnetClick);
   connect(SpeedButton2, &QToolButton::clicked, this, &TFrmMain::SpeedButton2Click);
+}
+
+void TFrmMain::placeTopBar() {
+  // The create button takes at least the width its caption needs in the window's font
+  // (Wine's stand-in for the dialog font needs more than 197 pixels); the divider and the
+  // check box move right by what it takes more.
+  const int buttonWidth = std::max(197, flatButtonWidth(*SpeedButton2));
+  const int extra = buttonWidth - 197;
+  SpeedButton2->setGeometry(4, 3, buttonWidth, 22);
+  Label1->move(200 + extra, 8);
+  Label1->adjustSize();
+  checkdoublons->setGeometry(212 + extra, 7, 169, 17);
+  setMinimumSize(minimumClientSize(checkdoublons->geometry().right() + 1));
+}
+
+void TFrmMain::changeEvent(QEvent* event) {
+  QWidget::changeEvent(event);
+  if (event->type() == QEvent::FontChange && built_) {
+    placeTopBar();
+    FormResize();
+  }
 }
 
 void TFrmMain::createResultList() {
@@ -778,8 +797,21 @@ void TFrmMain::Exportdatatofile1Click() {
   SD->selectNameFilter(exportFilters().constFirst());
   SD->setDefaultSuffix(exportSuffix(exportFilters().constFirst()));
   if (SD->exec() != QDialog::Accepted) return;
-  const QString name = SD->selectedFiles().value(0);
+  QString name = SD->selectedFiles().value(0);
   if (trimmedText(name).isEmpty()) return;
+#ifdef _WIN32
+  // Windows' own dialog appends the filter's extension to a report's name typed under another
+  // filter: the name typed is the report's.
+  if (const QString typed = exportNameTyped(name, SD->selectedNameFilter()); typed != name) {
+    name = typed;
+    // The dialog asked before replacing the name it gave, not this one.
+    if (QFileInfo::exists(name) &&
+        !askYesNo(this, QMessageBox::Warning, QStringLiteral("Confirm Save As"),
+                  QDir::toNativeSeparators(name) +
+                      QStringLiteral(" already exists.\nDo you want to replace it?")))
+      return;
+  }
+#endif
   TextFileError error;
   if (QString store; isScannedFile(name, &store)) {
     showFileError(this, TextFileError{name, scannedFileReason(store), true}.message());

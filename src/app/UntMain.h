@@ -204,6 +204,8 @@ class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void showEvent(QShowEvent* event) override;
+  // A new font places the top bar's controls anew (placeTopBar).
+  void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private slots:
@@ -226,6 +228,10 @@ class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
 
  private:
   void createTopBar();
+  // The create button, the divider and the check box in the top bar, and the window's
+  // smallest size, for the captions' widths in the window's font.
+  void placeTopBar();
+  bool built_ = false;  // every control made: a font change may place them
   void createResultList();
   void createKeywordPanel();
   void createBottomBar();

@@ -7,6 +7,7 @@
 #include "app/Application.h"
 #include "app/StartArguments.h"
 #include "app/UntMain.h"
+#include "platform/platform.h"
 #include "profiles/ProfilesFolder.h"
 
 namespace {
@@ -17,9 +18,20 @@ QStringList commandLine(int argc, char* argv[]) {
   return arguments;
 }
 
-// --help, --version or a wrong command line: answered on the terminal, no window opened.
+// --help, --version or a wrong command line: answered on the terminal, no window opened. On
+// Windows a program started from a console answers there too, and one started with none (from
+// Explorer, a shortcut) in a message box; the exit codes are the same.
 int answer(const norvik::StartRequest& request) {
   using Action = norvik::StartRequest::Action;
+  if (!norvik::platform::reachConsole()) {
+    const bool error = request.action == Action::error;
+    const QString text =
+        error ? QStringLiteral("%1\n\nTry 'norvik --help' for more information.").arg(request.error)
+        : request.action == Action::help ? norvik::helpText()
+                                         : norvik::versionText();
+    norvik::platform::showAnswerBox(u"Norvik", text.toStdU16String(), error);
+    return error ? 2 : 0;
+  }
   if (request.action == Action::error) {
     std::fprintf(stderr, "norvik: %s\nTry 'norvik --help' for more information.\n",
                  request.error.toLocal8Bit().constData());

@@ -3,16 +3,15 @@
 #include <QDir>
 #include <QFileInfo>
 
-#ifndef _WIN32
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <system_error>
 #include <vector>
-#endif
 
 #include "platform/platform.h"
 #include "text/Text.h"
@@ -26,29 +25,83 @@ QString native(const QString& path) {
   return QDir::toNativeSeparators(QDir::cleanPath(path));
 }
 
-#ifndef _WIN32
 namespace fs = std::filesystem;
 
 fs::path bytePath(const QString& path) {
+#ifdef _WIN32
+  return fs::path(path.toStdWString());
+#else
   return fs::path(encodeFileName(path).toStdString());
+#endif
+}
+
+QString shown(const fs::path& path) {
+#ifdef _WIN32
+  return native(QString::fromStdWString(path.wstring()));
+#else
+  return decodeFileName(QByteArray::fromStdString(path.string()));
+#endif
 }
 
 QString reasonOf(const std::error_code& error) {
   return QString::fromLocal8Bit(error.message());
 }
 
+bool isSampleFile(const fs::directory_entry& entry) {
+  std::error_code ec;
+  if (!entry.is_regular_file(ec)) return false;  // links followed
+  const fs::path::string_type name = entry.path().filename().native();
+  if (name.size() <= 4) return false;
+  std::string ext;
+  for (std::size_t i = name.size() - 4; i < name.size(); ++i)
+    ext += char(platform::asciiUpper(char16_t(name[i])));
+  return ext == ".NVK";
+}
+
 QString reasonOf(int error) {
   return QString::fromLocal8Bit(std::strerror(error));
 }
 
-bool isSampleFile(const fs::directory_entry& entry) {
+// A new empty folder of its own in `parent`, named ".Profiles-" and six characters; empty
+// with the reason when none could be made.
+fs::path makeStaging(const fs::path& parent, QString* problem) {
+#ifdef _WIN32
+  // Windows has no mkdtemp: names are tried until one is free, as mkdtemp does.
+  std::random_device seed;
+  std::mt19937 pick(seed());
+  const char letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
   std::error_code ec;
-  if (!entry.is_regular_file(ec)) return false;  // links followed
-  const std::string name = entry.path().filename().string();
-  if (name.size() <= 4) return false;
-  std::string ext = name.substr(name.size() - 4);
-  for (char& c : ext) c = char(platform::asciiUpper(char16_t(c)));
-  return ext == ".NVK";
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::wstring name = L".Profiles-";
+    for (int i = 0; i < 6; ++i) name += wchar_t(letters[pick() % (sizeof(letters) - 1)]);
+    const fs::path candidate = parent / name;
+    if (fs::create_directory(candidate, ec)) return candidate;
+    if (ec) break;
+  }
+  *problem = QStringLiteral("no folder could be made in %1: %2")
+                 .arg(shown(parent), ec ? reasonOf(ec) : reasonOf(EEXIST));
+  return {};
+#else
+  std::string pattern = (parent / ".Profiles-XXXXXX").string();
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  if (!::mkdtemp(name.data())) {
+    *problem =
+        QStringLiteral("no folder could be made in %1: %2").arg(shown(parent), reasonOf(errno));
+    return {};
+  }
+  return fs::path(name.data());
+#endif
+}
+
+// Gives the folder `from` the name `to`; never in the place of a folder with files (POSIX
+// rename() replaces an empty folder at most; Windows replaces nothing). errno says why not.
+bool renameFolder(const fs::path& from, const fs::path& to) {
+#ifdef _WIN32
+  return ::_wrename(from.c_str(), to.c_str()) == 0;
+#else
+  return ::rename(from.c_str(), to.c_str()) == 0;
+#endif
 }
 
 // Makes `target` with copies of the sample profiles: filled in a folder of its own beside
@@ -60,20 +113,11 @@ int makeSeeded(const fs::path& target, const fs::path& samples, QString* problem
   const fs::path parent = target.parent_path();
   fs::create_directories(parent, ec);
   if (ec) {
-    *problem = QStringLiteral("%1 could not be made: %2")
-                   .arg(decodeFileName(QByteArray::fromStdString(parent.string())), reasonOf(ec));
+    *problem = QStringLiteral("%1 could not be made: %2").arg(shown(parent), reasonOf(ec));
     return -1;
   }
-  std::string pattern = (parent / ".Profiles-XXXXXX").string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
-  if (!::mkdtemp(name.data())) {
-    *problem =
-        QStringLiteral("no folder could be made in %1: %2")
-            .arg(decodeFileName(QByteArray::fromStdString(parent.string())), reasonOf(errno));
-    return -1;
-  }
-  const fs::path staging(name.data());
+  const fs::path staging = makeStaging(parent, problem);
+  if (staging.empty()) return -1;
   const auto fail = [&](const QString& reason) {
     *problem = reason;
     std::error_code ignored;
@@ -91,8 +135,7 @@ int makeSeeded(const fs::path& target, const fs::path& samples, QString* problem
       const fs::path copy = staging / entry.path().filename();
       if (!fs::copy_file(entry.path(), copy, fs::copy_options::none, ec))
         return fail(QStringLiteral("the sample profile %1 could not be copied: %2")
-                        .arg(decodeFileName(QByteArray::fromStdString(entry.path().string())),
-                             reasonOf(ec)));
+                        .arg(shown(entry.path()), reasonOf(ec)));
       // The user's own copy, which the editor rewrites, whatever the installed file allows.
       std::error_code ignored;
       fs::permissions(copy, fs::perms::owner_read | fs::perms::owner_write,
@@ -100,24 +143,25 @@ int makeSeeded(const fs::path& target, const fs::path& samples, QString* problem
       ++copied;
     }
     if (listing)
-      return fail(
-          QStringLiteral("the sample profiles in %1 could not be listed: %2")
-              .arg(decodeFileName(QByteArray::fromStdString(samples.string())), reasonOf(listing)));
+      return fail(QStringLiteral("the sample profiles in %1 could not be listed: %2")
+                      .arg(shown(samples), reasonOf(listing)));
   }
   std::error_code exists;
   if (fs::exists(fs::symlink_status(target, exists)))
     return fail(QStringLiteral("something else has its name"));
-  if (::rename(staging.c_str(), target.c_str()) != 0)
+  if (!renameFolder(staging, target))
     return fail(QStringLiteral("it could not be made: %1").arg(reasonOf(errno)));
   return copied;
 }
-#endif
 
 }  // namespace
 
 QString userProfilesFolder() {
 #ifdef _WIN32
-  return {};
+  // %APPDATA%\Norvik\Profiles: the user's roaming application data.
+  const QString appData = toQString(platform::specialFolderPath(platform::csidlAppData));
+  if (appData.isEmpty()) return {};
+  return native(appData + QStringLiteral("/Norvik/Profiles"));
 #else
   QString data = decodeFileName(qgetenv("XDG_DATA_HOME"));
   // The XDG rule: a relative XDG_DATA_HOME is invalid and ignored.
@@ -138,11 +182,15 @@ ProfilesFolder findProfilesFolder(const QString& programFolder, const QString& s
   ProfilesFolder found;
   found.folder = native(programFolder + QStringLiteral("/Profiles"));
   if (fileKind(found.folder) == FileKind::folder) return found;
-#ifndef _WIN32
   const QString user = userProfilesFolder();
   if (user.isEmpty()) {
+#ifdef _WIN32
+    found.userFolder = QStringLiteral("%APPDATA%\\Norvik\\Profiles");
+    found.problem = QStringLiteral("no application data folder is known");
+#else
     found.userFolder = QStringLiteral("$XDG_DATA_HOME/norvik/Profiles");
     found.problem = QStringLiteral("no home folder is known");
+#endif
     return found;
   }
   if (fileKind(user) == FileKind::folder) {
@@ -164,9 +212,6 @@ ProfilesFolder findProfilesFolder(const QString& programFolder, const QString& s
   }
   found.userFolder = user;
   found.problem = problem;
-#else
-  (void)sampleFolder;
-#endif
   return found;
 }
 

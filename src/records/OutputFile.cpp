@@ -9,6 +9,9 @@
 #include <QDir>
 #include <QRandomGenerator>
 
+#include <cwchar>
+#include <string>
+
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -44,6 +47,34 @@ bool OutputFile::open(const QString& path, TextFileError* error) {
   };
   const QFileInfo info(path);
   if (info.isDir()) return fail(QString::fromLatin1(folderReason));
+  // A device (NUL, CON, COM1, \\.\...) is written directly, as /dev/null is on Linux:
+  // there is no file to replace, and none is made beside it. The system's own rule tells a
+  // device name: its full path is one of the device namespace.
+  const std::wstring wide = QDir::toNativeSeparators(path).toStdWString();
+  const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  std::wstring full(size, L'\0');
+  if (size > 0) full.resize(GetFullPathNameW(wide.c_str(), size, full.data(), nullptr));
+  if (full.rfind(L"\\\\.\\", 0) == 0) {
+    // The console's output is CONOUT$: CON opened for writing.
+    const bool console = _wcsicmp(full.c_str() + 4, L"CON") == 0;
+    const HANDLE device = CreateFileW(console ? L"CONOUT$" : full.c_str(), GENERIC_WRITE,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (device == INVALID_HANDLE_VALUE) return fail(qt_error_string(int(GetLastError())));
+    const int fd = _open_osfhandle(intptr_t(device), _O_BINARY);
+    if (fd < 0) {
+      CloseHandle(device);
+      return fail(qt_error_string(EMFILE));
+    }
+    if (!file_.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered,
+                    QFileDevice::AutoCloseHandle)) {
+      const QString reason = file_.errorString();
+      _close(fd);
+      return fail(reason);
+    }
+    direct_ = true;
+    return true;
+  }
   // A link is followed: the file it leads to is replaced.
   target_ =
       QDir::toNativeSeparators(info.exists() ? info.canonicalFilePath() : info.absoluteFilePath());
@@ -83,6 +114,10 @@ bool OutputFile::open(const QString& path, TextFileError* error) {
 
 bool OutputFile::commit(TextFileError* error) {
   if (!file_.isOpen()) return true;
+  if (direct_) {
+    file_.close();
+    return true;
+  }
   // On the disk before it takes the old file's place, so that a crash leaves one or the other.
   const bool synced = FlushFileBuffers(HANDLE(handle_)) != 0;
   DWORD code = synced ? 0 : GetLastError();

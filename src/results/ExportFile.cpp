@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 
+#include <algorithm>
 #include <map>
 #include <numeric>
 
@@ -60,6 +61,20 @@ ExportFormat exportFormatOf(const QString& fileName, const QString& filter) {
 
 QString exportSuffix(const QString& filter) {
   return filter == exportFilters()[2] ? QStringLiteral("html") : QStringLiteral("csv");
+}
+
+QString exportNameTyped(const QString& chosen, const QString& filter) {
+  const QString suffix = exportSuffix(filter);
+  const QString appended = u'.' + suffix;
+  // Under the report's own filter a report's name gets nothing appended.
+  if (suffix == u"html" || !chosen.endsWith(appended, Qt::CaseInsensitive)) return chosen;
+  QString typed = chosen.chopped(appended.size());
+  const QString lower = typed.toLower();
+  // Not a name made of an extension alone (".html.csv").
+  const qsizetype slash = std::max(typed.lastIndexOf(u'/'), typed.lastIndexOf(u'\\'));
+  for (const QLatin1StringView report : {QLatin1StringView(".html"), QLatin1StringView(".htm")})
+    if (lower.endsWith(report) && typed.size() - report.size() > slash + 1) return typed;
+  return chosen;
 }
 
 std::vector<int> appendOrder(qsizetype count) {

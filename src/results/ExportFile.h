@@ -27,6 +27,11 @@ QStringList exportFilters();
 ExportFormat exportFormatOf(const QString& fileName, const QString& filter);
 // The extension that a name typed without one gets under that filter.
 QString exportSuffix(const QString& filter);
+// The name typed, from the name the system's save dialog gave under `filter`: Windows' own
+// dialog appends the filter's extension to a name typed with another one, so "report.html"
+// comes back as "report.html.csv"; a report's name typed (".html", ".htm") is given back
+// without it. Any other name is given back as it is.
+QString exportNameTyped(const QString& chosen, const QString& filter);
 
 // The places 0 .. count - 1: every row, in append order.
 std::vector<int> appendOrder(qsizetype count);

@@ -274,6 +274,22 @@ TSpeedButton::TSpeedButton(QWidget* parent) : QToolButton(parent) {
   setFocusPolicy(Qt::NoFocus);
 }
 
+namespace {
+
+// Picture, gap and caption of a flat button, side by side.
+int contentWidth(const QToolButton& button) {
+  const QString caption = button.text();
+  const QSize iconSz = button.icon().isNull() ? QSize(0, 0) : button.iconSize();
+  const int gap = iconSz.isEmpty() || caption.isEmpty() ? 0 : 4;
+  return iconSz.width() + gap + button.fontMetrics().horizontalAdvance(caption);
+}
+
+}  // namespace
+
+int flatButtonWidth(const QToolButton& button) {
+  return contentWidth(button);
+}
+
 void TSpeedButton::paintEvent(QPaintEvent*) {
   // The style draws the button's face (only while the pointer is over it or it is down);
   // picture and caption are centred together with 4 pixels between them, without the
@@ -304,7 +320,7 @@ void TSpeedButton::paintEvent(QPaintEvent*) {
   const int gap = iconSz.isEmpty() || caption.isEmpty() ? 0 : 4;
   const int textWidth = fontMetrics().horizontalAdvance(caption);
   const int shift = isDown() ? 1 : 0;
-  int x = (width() - (iconSz.width() + gap + textWidth)) / 2 + shift;
+  int x = (width() - contentWidth(*this)) / 2 + shift;
   if (!iconSz.isEmpty()) {
     const QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
     icon().paint(

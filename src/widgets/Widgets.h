@@ -177,6 +177,9 @@ class TSpeedButton : public QToolButton {
 };
 
 QToolButton* makeFlatButton(const QString& caption, const QIcon& icon, QWidget* parent);
+// The width a flat button needs to show its picture and caption whole in its own font: both
+// and the gap between them (it draws them without the style's margins).
+int flatButtonWidth(const QToolButton& button);
 
 // The colours a list sets for one row before it is painted; an invalid colour leaves the
 // list's own.

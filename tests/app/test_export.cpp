@@ -289,6 +289,33 @@ TEST(ExportFile, TheFilterOrTheExtensionTypedPicksTheFormat) {
   EXPECT_EQ(exportSuffix(filters[2]), "html");
 }
 
+// A report's name typed under another filter comes back from Windows' own dialog with that
+// filter's extension appended: the name typed is taken, and with it the report.
+TEST(ExportFile, AReportsNameTypedLosesTheExtensionTheSystemsDialogAppended) {
+  const QStringList filters = exportFilters();
+  const struct {
+    const char* chosen;
+    int filter;
+    const char* typed;
+  } cases[] = {
+      {"C:/t/report.html.csv", 0, "C:/t/report.html"},
+      {"C:\\t\\report.htm.csv", 1, "C:\\t\\report.htm"},
+      {"C:/t/Report.HTML.CSV", 0, "C:/t/Report.HTML"},
+      {"C:/t/report.csv", 0, "C:/t/report.csv"},              // the filter's own
+      {"C:/t/report.txt.csv", 0, "C:/t/report.txt.csv"},      // another extension: as it is
+      {"C:/t/report.html", 0, "C:/t/report.html"},            // nothing appended
+      {"C:/t/report.html.html", 2, "C:/t/report.html.html"},  // the report's own filter
+      {"C:/t/.html.csv", 0, "C:/t/.html.csv"},                // no name before the extension
+      {"C:/t/report.csv.html", 2, "C:/t/report.csv.html"},
+  };
+  for (const auto& c : cases) {
+    const QString typed = exportNameTyped(c.chosen, filters[c.filter]);
+    EXPECT_EQ(typed, c.typed) << c.chosen;
+  }
+  EXPECT_EQ(exportFormatOf(exportNameTyped("C:/t/report.html.csv", filters[0]), filters[0]),
+            ExportFormat::html);
+}
+
 // The dialog offers the dump file first and selected, then CSV and HTML; a bare name gets the
 // chosen filter's extension, the file is in that form, and the next export starts from the
 // dump file again.

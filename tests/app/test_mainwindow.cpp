@@ -26,6 +26,7 @@
 #include <csignal>
 
 #include "AppTest.h"
+#include "app/Application.h"
 #include "app/MainLayout.h"
 #include "app/UntAbout.h"
 #include "profiles/UntKeywords.h"
@@ -226,6 +227,39 @@ TEST_F(WindowsTest, ResizeMovesTheThreeControlsAndGivesExtraHeightToTheList) {
   EXPECT_EQ(main->btnnet->geometry().right(), main->width() - 4 - 1);
   EXPECT_GT(main->btnnet->x(), main->checkdoublons->geometry().right());
   EXPECT_TRUE(main->btnnet->isVisible());
+}
+
+// In a wider font (Wine's stand-in for the dialog font is one) the create button takes the
+// width its caption needs, and the divider, the check box and "Network" stay right of it:
+// nothing is clipped, nothing covers another, also at the window's smallest.
+TEST_F(WindowsTest, TheCreateButtonTakesTheWidthItsCaptionNeedsInAWiderFont) {
+  QFont wider = main->font();
+  wider.setPointSizeF(wider.pointSizeF() * 1.5);
+  std::unique_ptr<TFrmMain> big = createWindows();
+  big->setProfilesFolder(profilesFolder());
+  big->setFont(wider);
+  big->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(big.get()));
+
+  QToolButton* create = big->SpeedButton2;
+  const int captionWidth =
+      create->iconSize().width() + 4 + create->fontMetrics().horizontalAdvance(create->text());
+  EXPECT_GT(captionWidth, 197);  // the classic width would clip it
+  EXPECT_GE(create->width(), captionWidth);
+  EXPECT_EQ(create->width(), flatButtonWidth(*create));
+  EXPECT_GE(big->Label1->x(), create->geometry().right());
+  EXPECT_GT(big->checkdoublons->x(), big->Label1->geometry().right());
+  big->resize(205, 587);
+  EXPECT_EQ(big->width(), big->minimumWidth());
+  EXPECT_GT(big->btnnet->x(), big->checkdoublons->geometry().right());
+  EXPECT_EQ(big->btnnet->geometry().right(), big->width() - 4 - 1);
+}
+
+// In the usual font the classic layout stays as it was.
+TEST_F(WindowsTest, InTheUsualFontTheTopBarKeepsItsClassicPlaces) {
+  EXPECT_EQ(main->SpeedButton2->geometry(), QRect(4, 3, 197, 22));
+  EXPECT_EQ(main->checkdoublons->geometry(), QRect(212, 7, 169, 17));
+  EXPECT_EQ(main->minimumSize(), minimumClientSize());
 }
 
 TEST(ProgressBar, PercentOfTheRange) {

@@ -477,6 +477,32 @@ TEST_F(ConsoleScanner, OutputWritesTheDumpFileTheWindowLoads) {
   EXPECT_EQ(QFileInfo(path).size(), 0);
 }
 
+#ifdef _WIN32
+// The null device by its names is written into as /dev/null is on Linux: the scan runs,
+// nothing is printed, and no file is made, neither in its place nor beside it.
+TEST_F(ConsoleScanner, OutputToTheNullDeviceWritesIntoItAndMakesNoFile) {
+  const QString folder = home.path() + "/out";
+  makeDir(folder);
+  const auto madeBeside = [&] {
+    QStringList made = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+                                              QDir::NoDotAndDotDot);
+    made += QDir::current().entryList({"NUL*", ".NUL*", "nul*", ".nul*"},
+                                      QDir::AllEntries | QDir::Hidden | QDir::System);
+    return made;
+  };
+  const QString names[] = {"NUL", "nul", "\\\\.\\NUL", QDir::toNativeSeparators(folder + "/NUL")};
+  for (const QString& name : names) {
+    SCOPED_TRACE(name.toStdString());
+    const Result r = runScanner({"--output", name, "radio", "tv"});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    EXPECT_EQ(madeBeside(), QStringList());
+  }
+  // The lines went somewhere: without --output they are printed.
+  EXPECT_FALSE(runScanner({"radio", "tv"}).out.isEmpty());
+}
+#endif
+
 TEST_F(ConsoleScanner, AnOutputFileThatCannotBeWrittenKeepsTheOldOneAndGivesExitCodeOne) {
   const QString missing = home.path() + "/missing/found.csv";
   const Result r = runScanner({"--output", missing, "radio"});

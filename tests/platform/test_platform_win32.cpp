@@ -364,25 +364,27 @@ TEST(WinAnsi, TellsWhenTheCodePageCannotHoldTheText) {
 // ---------------------------------------------------------------------------------------------
 // Shell display names
 
-TEST(WinStrRet, WideTextPassesThroughTheCodePage) {
-  const wchar_t name[] = L"caf\u00e9 \u4e2d \u0101";
-  STRRET value = {};
-  value.uType = STRRET_WSTR;
-  value.pOleStr = static_cast<LPWSTR>(CoTaskMemAlloc(sizeof(name)));
-  ASSERT_NE(value.pOleStr, nullptr);
-  std::memcpy(value.pOleStr, name, sizeof(name));
-  EXPECT_EQ(strRetToText(value), u"caf\u00e9 ? ?");
-  EXPECT_EQ(value.uType, UINT(STRRET_WSTR));  // the caller frees the text, as before
-  CoTaskMemFree(value.pOleStr);
-
-  // Code-page bytes that happen to be valid UTF-8 are still the code page's: "\u00c3\u00a9"
-  // stays itself, it does not become "\u00e9".
-  const wchar_t lookalike[] = L"\u00c3\u00a9";
-  value.pOleStr = static_cast<LPWSTR>(CoTaskMemAlloc(sizeof(lookalike)));
-  ASSERT_NE(value.pOleStr, nullptr);
-  std::memcpy(value.pOleStr, lookalike, sizeof(lookalike));
-  EXPECT_EQ(strRetToText(value), u"\u00c3\u00a9");
-  CoTaskMemFree(value.pOleStr);
+// The shell's wide text is taken whole: no character goes through the ANSI code page.
+TEST(WinStrRet, WideTextStaysWhole) {
+  const std::u16string cases[] = {
+      u"caf\u00e9 \u4e2d \u0101",
+      u"\u6771\u4eac widget page",                  // CJK: was "?? widget page"
+      u"http://example.com/\u6771\u4eac?q=\u00fc",  // an address
+      u"party \U0001F389 \U0001F600",               // emoji, surrogate pairs
+      u"\u00c3\u00a9",                // code-page look-alike of UTF-8: stays itself, not "\u00e9"
+      u"\u0410\u0411 \u05d0 \u0627",  // Cyrillic, Hebrew, Arabic
+  };
+  for (const std::u16string& text : cases) {
+    STRRET value = {};
+    value.uType = STRRET_WSTR;
+    const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+    value.pOleStr = static_cast<LPWSTR>(CoTaskMemAlloc(bytes));
+    ASSERT_NE(value.pOleStr, nullptr);
+    std::memcpy(value.pOleStr, text.c_str(), bytes);
+    EXPECT_EQ(strRetToText(value), Text(text)) << toUtf8(text);
+    EXPECT_EQ(value.uType, UINT(STRRET_WSTR));  // the caller frees the text, as before
+    CoTaskMemFree(value.pOleStr);
+  }
 
   STRRET none = {};
   none.uType = STRRET_WSTR;
@@ -479,8 +481,8 @@ TEST_F(WinIEHistory, SecondLevelNamesOnlyHiddenIncludedSubfoldersNotEntered) {
   const fs::path today = folder("Norvik Today");
   item(today / "http___news.example.com_today");
   item(today / toPath(t("caf\u00e9 page")));
-  item(today /
-       toPath(t("\u4e2d\u6587 page")));  // listed with what the code page cannot hold replaced
+  item(today / toPath(t("\u6771\u4eac widget page")));  // outside the code page: kept whole
+  item(today / toPath(t("party \U0001F389 page")));
   item(today / "hidden page", FILE_ATTRIBUTE_HIDDEN);
   item(today / "system page", FILE_ATTRIBUTE_SYSTEM);
   const fs::path sub = today / "Norvik Sub";
@@ -494,7 +496,8 @@ TEST_F(WinIEHistory, SecondLevelNamesOnlyHiddenIncludedSubfoldersNotEntered) {
 
   int count = 0;
   const std::vector<std::string> names = added(&count);
-  EXPECT_EQ(names, sorted({"http___news.example.com_today", "caf\xc3\xa9 page", "?? page",
+  EXPECT_EQ(names, sorted({"http___news.example.com_today", "caf\xc3\xa9 page",
+                           "\xe6\x9d\xb1\xe4\xba\xac widget page", "party \xf0\x9f\x8e\x89 page",
                            "hidden page", "system page", "Norvik Sub", "weekly page"}));
   EXPECT_EQ(count, int(before_.size() + names.size()));
 }

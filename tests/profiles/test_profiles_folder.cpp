@@ -28,7 +28,6 @@ namespace {
 const QString sampleSource = QStringLiteral(NORVIK_SAMPLE_PROFILES_SOURCE);
 const QStringList sampleNames = {"News", "Shopping", "Social networks"};
 
-#ifndef _WIN32
 QStringList filesIn(const QString& folder) {
   return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
@@ -37,21 +36,65 @@ QStringList entriesIn(const QString& folder) {
   return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
 }
 
+// Paths as the program gives them: with the system's separators.
+QString native(const QString& path) {
+  return QDir::toNativeSeparators(path);
+}
+
 // An installed program in a fake prefix, and a fake home with its data folder: the program in
-// <prefix>/bin, its samples in <prefix>/share/norvik/Profiles.
+// <prefix>/bin, its samples in <prefix>/share/norvik/Profiles, the user's profiles in
+// <home>/.local/share/norvik/Profiles; on Windows the program in the top of its install
+// folder, its samples in "Sample Profiles" beside it, the user's profiles in
+// %APPDATA%\Norvik\Profiles (the fake home is the application data folder there).
 class InstalledProgram : public ::testing::Test {
  protected:
   void SetUp() override {
+    if (!home.moved())
+      GTEST_SKIP() << "needs the user's application data folder moved: only under Wine";
     makeDir(programFolder());
     makeDir(samples());
     for (const QString& name : sampleNames)
       ASSERT_TRUE(QFile::copy(sampleSource + "/" + name + ".nvk", samples() + "/" + name + ".nvk"));
   }
-  QString programFolder() const { return prefix.path() + "/bin"; }
-  QString samples() const { return prefix.path() + "/share/norvik/Profiles"; }
-  QString dataHome() const { return home.path() + "/.local/share"; }
-  QString userFolder() const { return dataHome() + "/norvik/Profiles"; }
-  ProfilesFolder find() const { return findProfilesFolder(programFolder(), samples()); }
+#ifdef _WIN32
+  QString programFolder() const {
+    return native(prefix.path() + "/Norvik");
+  }
+  QString samples() const {
+    return native(programFolder() + "/Sample Profiles");
+  }
+  QString dataHome() const {
+    return native(home.path());
+  }
+  QString userFolder() const {
+    return native(dataHome() + "/Norvik/Profiles");
+  }
+  QString appFolder() const {
+    return native(dataHome() + "/Norvik");
+  }
+#else
+  QString programFolder() const {
+    return prefix.path() + "/bin";
+  }
+  QString samples() const {
+    return prefix.path() + "/share/norvik/Profiles";
+  }
+  QString dataHome() const {
+    return home.path() + "/.local/share";
+  }
+  QString userFolder() const {
+    return dataHome() + "/norvik/Profiles";
+  }
+  QString appFolder() const {
+    return dataHome() + "/norvik";
+  }
+#endif
+  QString besideProgram() const {
+    return native(programFolder() + "/Profiles");
+  }
+  ProfilesFolder find() const {
+    return findProfilesFolder(programFolder(), samples());
+  }
 
   QTemporaryDir prefix;
   FakeHome home;
@@ -60,8 +103,8 @@ class InstalledProgram : public ::testing::Test {
 
 TEST_F(InstalledProgram, TheSamplesAreFoundBesideTheProgramsPrefix) {
   EXPECT_EQ(installedSampleProfiles(prefix.path() + "/" + NORVIK_INSTALL_BINDIR),
-            QDir::cleanPath(prefix.path() + "/" + NORVIK_SAMPLES_INSTALL_DIR));
-  EXPECT_EQ(installedSampleProfiles(prefix.path() + "/bin"), samples());
+            native(QDir::cleanPath(prefix.path() + "/" + NORVIK_SAMPLES_INSTALL_DIR)));
+  EXPECT_EQ(installedSampleProfiles(programFolder()), samples());
 }
 
 TEST_F(InstalledProgram, TheFirstStartMakesTheUsersFolderWithCopiesOfTheSamples) {
@@ -75,8 +118,8 @@ TEST_F(InstalledProgram, TheFirstStartMakesTheUsersFolderWithCopiesOfTheSamples)
     EXPECT_EQ(readFile(userFolder() + "/" + name + ".nvk"),
               readFile(samples() + "/" + name + ".nvk"));
   // Nothing is left beside it, and nothing is made beside the program.
-  EXPECT_EQ(entriesIn(dataHome() + "/norvik"), QStringList({"Profiles"}));
-  EXPECT_FALSE(QFileInfo::exists(programFolder() + "/Profiles"));
+  EXPECT_EQ(entriesIn(appFolder()), QStringList({"Profiles"}));
+  EXPECT_FALSE(QFileInfo::exists(besideProgram()));
   // The copies are the user's to rewrite.
   EXPECT_TRUE(QFileInfo(userFolder() + "/News.nvk").isWritable());
   EXPECT_TRUE(ProfileStore(found.folder).writeProfile("News", {"mine"}));
@@ -111,11 +154,13 @@ TEST_F(InstalledProgram, AFolderTheUserMadeIsUsedAsItIsAndNeverFilled) {
 }
 
 TEST_F(InstalledProgram, ProfilesBesideTheProgramComeFirst) {
+  // A portable copy (the Windows zip): its "Profiles" folder is used, the user's data
+  // folder is not made.
   makeDir(programFolder() + "/Profiles");
   const ProfilesFolder found = find();
-  EXPECT_EQ(found.folder, programFolder() + "/Profiles");
+  EXPECT_EQ(found.folder, besideProgram());
   EXPECT_FALSE(found.made);
-  EXPECT_FALSE(QFileInfo::exists(dataHome()));  // the home is not touched
+  EXPECT_FALSE(QFileInfo::exists(appFolder()));  // the home is not touched
 
   // A file of that name is no profiles folder.
   QDir(programFolder() + "/Profiles").removeRecursively();
@@ -123,6 +168,7 @@ TEST_F(InstalledProgram, ProfilesBesideTheProgramComeFirst) {
   EXPECT_EQ(find().folder, userFolder());
 }
 
+#ifndef _WIN32
 TEST_F(InstalledProgram, TheDataFolderFollowsXdgDataHomeWhenItIsAbsolute) {
   struct Case {
     const char* what;
@@ -146,9 +192,19 @@ TEST_F(InstalledProgram, TheDataFolderFollowsXdgDataHomeWhenItIsAbsolute) {
   }
   EXPECT_FALSE(QFileInfo::exists(home.path() + "/relative"));
 }
+#else
+TEST_F(InstalledProgram, OnWindowsTheFolderIsInTheApplicationData) {
+  EXPECT_EQ(userProfilesFolder(), userFolder());
+  EXPECT_TRUE(userFolder().endsWith("\\Norvik\\Profiles")) << userFolder().toStdString();
+  // XDG_DATA_HOME means nothing here.
+  ScopedEnv xdg("XDG_DATA_HOME", "C:\\elsewhere");
+  EXPECT_EQ(userProfilesFolder(), userFolder());
+}
+#endif
 
 TEST_F(InstalledProgram, WithoutInstalledSamplesTheFolderIsMadeEmpty) {
-  const ProfilesFolder found = findProfilesFolder(programFolder(), prefix.path() + "/nowhere");
+  const ProfilesFolder found =
+      findProfilesFolder(programFolder(), native(prefix.path() + "/nowhere"));
   EXPECT_EQ(found.folder, userFolder());
   EXPECT_TRUE(found.made);
   EXPECT_EQ(found.seeded, 0);
@@ -166,33 +222,35 @@ TEST_F(InstalledProgram, OnlyProfileFilesAreCopied) {
 }
 
 TEST_F(InstalledProgram, AFolderThatCannotBeMadeIsNamedWithTheReason) {
-  // A file where the folder "norvik" would be: neither this start nor root can make it.
-  writeFile(dataHome() + "/norvik", "in the way");
+  // A file where the program's own data folder would be: neither this start nor root
+  // (an administrator) can make it.
+  writeFile(appFolder(), "in the way");
   const ProfilesFolder found = find();
-  EXPECT_EQ(found.folder, programFolder() + "/Profiles");  // missing: the window says so
+  EXPECT_EQ(found.folder, besideProgram());  // missing: the window says so
   EXPECT_EQ(found.userFolder, userFolder());
   EXPECT_FALSE(found.problem.isEmpty());
-  EXPECT_TRUE(found.problem.contains(dataHome() + "/norvik")) << found.problem.toStdString();
+  EXPECT_TRUE(found.problem.contains(appFolder())) << found.problem.toStdString();
   EXPECT_FALSE(found.made);
   EXPECT_TRUE(ProfileStore(found.folder).listProfiles().folderMissing);
-  EXPECT_EQ(readFile(dataHome() + "/norvik"), "in the way");
+  EXPECT_EQ(readFile(appFolder()), "in the way");
 
   // Something not a folder in the place of Profiles itself.
-  QFile::remove(dataHome() + "/norvik");
+  QFile::remove(appFolder());
   writeFile(userFolder(), "a file");
   const ProfilesFolder blocked = find();
   EXPECT_FALSE(blocked.problem.isEmpty());
   EXPECT_EQ(readFile(userFolder()), "a file");
-  EXPECT_EQ(entriesIn(dataHome() + "/norvik"), QStringList({"Profiles"}));  // nothing left aside
+  EXPECT_EQ(entriesIn(appFolder()), QStringList({"Profiles"}));  // nothing left aside
 }
 
+#ifndef _WIN32
 TEST_F(InstalledProgram, AReadOnlyDataFolderIsNamedWithTheSystemsReason) {
   if (::geteuid() == 0) GTEST_SKIP() << "permissions do not stop root";
   makeDir(dataHome());
   ASSERT_TRUE(QFile::setPermissions(dataHome(), QFile::ReadOwner | QFile::ExeOwner));
   const ProfilesFolder found = find();
   QFile::setPermissions(dataHome(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  EXPECT_EQ(found.folder, programFolder() + "/Profiles");
+  EXPECT_EQ(found.folder, besideProgram());
   EXPECT_EQ(found.userFolder, userFolder());
   EXPECT_TRUE(found.problem.contains(test::systemReason(EACCES))) << found.problem.toStdString();
   EXPECT_TRUE(entriesIn(dataHome()).isEmpty());
