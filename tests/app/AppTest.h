@@ -20,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/BrowserCloser.h"
@@ -63,7 +64,9 @@ class ModalAnswers : public QObject {
     QString text;  // a box's text; an input box's prompt; a file dialog's name box as it opened
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
-    bool hadOwner = false;  // opened over a window of the program
+    QStringList ownButtons;  // the captions of a box's buttons of the program's own, in order
+    bool onTop = false;      // it stays above every other window
+    bool hadOwner = false;   // opened over a window of the program
   };
 
   explicit ModalAnswers(QList<Step> steps = {});
@@ -83,6 +86,8 @@ class ModalAnswers : public QObject {
   static Step cancel();
   // A message box: that button clicked.
   static Step click(QMessageBox::StandardButton button);
+  // A message box: the button of the program's own with this caption clicked.
+  static Step clickText(const QString& caption);
   // An input box: the text typed and OK pressed.
   static Step type(const QString& text);
 
@@ -136,6 +141,8 @@ class RecordingCloser : public TBrowserCloser {
     bool closesOnWindow = true;   // it ends when its windows are asked to close
     bool endsOnSignal = true;     // it ends when asked to end (SIGTERM)
     int closesAfter = 0;          // milliseconds it takes to close once asked (real time)
+    QStringList args = {};        // its command line; none: it cannot be read
+    QString workingFolder = {};
   };
 
   RecordingCloser() { clock.start(); }
@@ -145,9 +152,16 @@ class RecordingCloser : public TBrowserCloser {
   bool isRunning(const platform::EndingProcess& process) override;
   void terminateProcess(const platform::EndingProcess& process) override;
   void killProcess(const platform::EndingProcess& process) override;
-  bool closed(qint64 elapsed) override;
+  // The made-up process ends now, as its user would end it.
+  void endNow(std::uint64_t pid) { states_[pid].ended = true; }
+  Wait poll(qint64 elapsed) override;
+  bool commandLine(const platform::EndingProcess& process, QStringList& args,
+                   QString& workingFolder) override;
+  QStringList defaultFolders(int group) override;
 
   std::vector<Fake> fakes;
+  // The default folders of every browser, when set; else those of the place tables.
+  std::optional<QStringList> defaults;
   // The image names looked up, then "ask PID", "term PID" (SIGTERM) and "kill PID" (SIGKILL).
   QStringList calls;
   // The same without the look-ups, each with the time of the schedule it happened at
@@ -155,7 +169,7 @@ class RecordingCloser : public TBrowserCloser {
   QStringList events;
   std::function<void()> duringWait;  // run once, at the first look during the wait
   qint64 lastNameAt = -1;
-  qint64 survivorsAt = -1;  // when the wait was over
+  qint64 survivorsAt = -1;  // when the wait was over, or the user was first asked
   QElapsedTimer clock;
 
  private:
