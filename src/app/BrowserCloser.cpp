@@ -26,6 +26,14 @@ int groupOfImageName(const QString& imageName) {
   return groupChrome;
 }
 
+// Whether the group's browser is built on Chromium, whose browser process takes a request
+// to quit. Opera is not among them: its old text-history builds were no Chromium.
+bool quitsOnRequest(int group) {
+  const BrowserGroupInfo& g = browserGroup(group);
+  return g.classic.kind == StoreKind::chromium ||
+         (g.classic.kind == StoreKind::none && g.added.kind == StoreKind::chromium);
+}
+
 QString comparablePath(const QString& path) {
   const QFileInfo info(path);
   const QString canonical = info.canonicalFilePath();
@@ -116,15 +124,14 @@ bool liesUnder(const QString& store, const QString& folder) {
   return s.startsWith(f, cs);
 }
 
-bool TBrowserCloser::readsAnyOf(const Closing& c, const QStringList& stores) {
-  QStringList args;
+bool TBrowserCloser::readsAnyOf(Closing& c, const QStringList& stores) {
   QString working;
   QStringList folders;
-  if (commandLine(c.process, args, working)) {
+  if (commandLine(c.process, c.args, working)) {
 #ifdef _WIN32
-    if (args.size() == 1) args = splitWindowsCommandLine(args[0]);
+    if (c.args.size() == 1) c.args = splitWindowsCommandLine(c.args[0]);
 #endif
-    const QString named = profileFolderOf(args, working);
+    const QString named = profileFolderOf(c.args, working);
     if (!named.isEmpty()) folders << named;
   }
   if (folders.isEmpty()) {
@@ -178,14 +185,30 @@ int TBrowserCloser::askToClose(const QStringList& imageNames, const QStringList&
   closing_ = std::move(kept);
   if (closing_.empty()) return 0;
 
-  std::vector<platform::EndingProcess> processes;
-  for (const Closing& c : closing_) processes.push_back(c.process);
-  const std::vector<bool> asked = askWindowsToClose(processes);
   std::unordered_map<std::uint64_t, const Closing*> closingByPid;
+  for (const Closing& c : closing_) closingByPid[c.process.pid] = &c;
+  // A Chromium-based browser is asked to quit whole, as its own Quit does: asked window by
+  // window it would drop every window but the last from its session. Only its browser
+  // process, which has no --type= of a helper and no parent among those found, takes that.
+  std::vector<platform::EndingProcess> processes;
+  std::vector<std::size_t> byWindows;
   for (std::size_t i = 0; i < closing_.size(); ++i) {
-    closing_[i].byWindow = i < asked.size() && asked[i];
-    closingByPid[closing_[i].process.pid] = &closing_[i];
+    Closing& c = closing_[i];
+    const bool browserProcess = !closingByPid.contains(c.process.parentPid) &&
+                                std::none_of(c.args.begin(), c.args.end(), [](const QString& arg) {
+                                  return arg.startsWith(u"--type=");
+                                });
+    if (browserProcess && quitsOnRequest(c.group) && askToQuit(c.process)) {
+      c.byWindow = true;
+      continue;
+    }
+    processes.push_back(c.process);
+    byWindows.push_back(i);
   }
+  const std::vector<bool> asked =
+      processes.empty() ? std::vector<bool>{} : askWindowsToClose(processes);
+  for (std::size_t k = 0; k < byWindows.size(); ++k)
+    closing_[byWindows[k]].byWindow = k < asked.size() && asked[k];
   // A browser's helpers have no window and end with the browser: they are waited for while
   // it closes.
   bool unreachable = false;
@@ -252,6 +275,10 @@ void TBrowserCloser::endStillOpen(qint64 elapsed) {
 
 std::vector<platform::EndingProcess> TBrowserCloser::findProcesses(const QString& imageName) {
   return platform::findProcesses(imageName.toStdU16String());
+}
+
+bool TBrowserCloser::askToQuit(const platform::EndingProcess& process) {
+  return platform::askToQuit(process);
 }
 
 std::vector<bool> TBrowserCloser::askWindowsToClose(

@@ -29,8 +29,10 @@ QStringList splitWindowsCommandLine(const QString& line);
 bool liesUnder(const QString& store, const QString& folder);
 
 // How the main window ends the browsers: only those whose profile folder holds a store the
-// scan is about to read, and first as their user would, by closing their windows, so that a
-// browser saves what it holds (Chromium commits its last visits, Firefox its session). Nothing
+// scan is about to read, and first as their user would, so that a browser saves what it holds
+// (Chromium commits its last visits, Firefox its session): a Chromium-based browser by the
+// request its own Quit answers, every window at once (askToQuit), the others by closing their
+// windows. Nothing
 // is signalled without the user's word: a browser that has not closed after the wait, or that
 // no window of reaches, is reported, and the window asks whether to wait longer, to end it,
 // to scan without closing or to cancel. Tests put a recorder in the place of the process
@@ -54,8 +56,8 @@ class TBrowserCloser {
   // Finds every running process that one of the image names names, each once however many
   // names match it, keeps those whose profile folder holds one of `stores` (the helpers of a
   // browser, its renderers, zygote and content processes, go with their browser) and asks
-  // each of them to close by its windows. Nothing is signalled here. Gives the number of
-  // processes kept.
+  // each browser to quit, or each of them to close by its windows. Nothing is forced here.
+  // Gives the number of processes kept.
   int askToClose(const QStringList& imageNames, const QStringList& stores);
 
   // Run again and again during the wait, with the time since askToClose. Gives over once
@@ -77,6 +79,7 @@ class TBrowserCloser {
  protected:
   // The operations on processes (platform.h).
   virtual std::vector<platform::EndingProcess> findProcesses(const QString& imageName);
+  virtual bool askToQuit(const platform::EndingProcess& process);
   virtual std::vector<bool> askWindowsToClose(const std::vector<platform::EndingProcess>& list);
   virtual bool isRunning(const platform::EndingProcess& process);
   virtual void terminateProcess(const platform::EndingProcess& process);
@@ -92,14 +95,15 @@ class TBrowserCloser {
   struct Closing {
     platform::EndingProcess process;
     int group = 0;
-    bool byWindow = false;        // its windows were asked to close
+    QStringList args = {};        // its command line, where it was read
+    bool byWindow = false;        // it was asked to quit, or its windows to close
     bool waitsForWindow = false;  // it, or a parent it ends with, was asked by its windows
     bool gone = false;
     qint64 signalledAt = -1;
     bool killed = false;
     bool open() const { return !gone && !killed; }
   };
-  bool readsAnyOf(const Closing& c, const QStringList& stores);
+  bool readsAnyOf(Closing& c, const QStringList& stores);
   std::vector<Closing> closing_;
   qint64 deadline_ = 0;
 };

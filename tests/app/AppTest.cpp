@@ -206,6 +206,14 @@ std::vector<platform::EndingProcess> RecordingCloser::findProcesses(const QStrin
   return found;
 }
 
+bool RecordingCloser::askToQuit(const platform::EndingProcess& process) {
+  const Fake* f = fake(process.pid);
+  if (!f || !f->hasWindow) return false;
+  note(QStringLiteral("quit"), process.pid);
+  if (f->closesOnWindow) states_[process.pid].askedAt = clock.elapsed();
+  return true;
+}
+
 std::vector<bool> RecordingCloser::askWindowsToClose(
     const std::vector<platform::EndingProcess>& list) {
   std::vector<bool> asked;

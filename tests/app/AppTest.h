@@ -137,8 +137,8 @@ class RecordingCloser : public TBrowserCloser {
     std::uint64_t pid = 0;
     QStringList names;            // the image names that find it
     std::uint64_t parentPid = 0;  // a helper ends when its parent has ended
-    bool hasWindow = true;        // its windows can be asked to close
-    bool closesOnWindow = true;   // it ends when its windows are asked to close
+    bool hasWindow = true;        // it can be reached: its windows, or its request to quit
+    bool closesOnWindow = true;   // it ends when so asked
     bool endsOnSignal = true;     // it ends when asked to end (SIGTERM)
     int closesAfter = 0;          // milliseconds it takes to close once asked (real time)
     QStringList args = {};        // its command line; none: it cannot be read
@@ -148,6 +148,7 @@ class RecordingCloser : public TBrowserCloser {
   RecordingCloser() { clock.start(); }
 
   std::vector<platform::EndingProcess> findProcesses(const QString& imageName) override;
+  bool askToQuit(const platform::EndingProcess& process) override;
   std::vector<bool> askWindowsToClose(const std::vector<platform::EndingProcess>& list) override;
   bool isRunning(const platform::EndingProcess& process) override;
   void terminateProcess(const platform::EndingProcess& process) override;
@@ -162,7 +163,8 @@ class RecordingCloser : public TBrowserCloser {
   std::vector<Fake> fakes;
   // The default folders of every browser, when set; else those of the place tables.
   std::optional<QStringList> defaults;
-  // The image names looked up, then "ask PID", "term PID" (SIGTERM) and "kill PID" (SIGKILL).
+  // The image names looked up, then "quit PID" (a browser asked to quit), "ask PID" (its
+  // windows asked to close), "term PID" (SIGTERM) and "kill PID" (SIGKILL).
   QStringList calls;
   // The same without the look-ups, each with the time of the schedule it happened at
   // ("term 30 @10000"; "@0" while asking).

@@ -63,7 +63,7 @@ TEST(BrowserCloser, AsksByTheWindowsAndSignalsNothingWithoutTheUsersWord) {
         {.pid = 11, .names = {"chrome.exe"}, .parentPid = 10, .hasWindow = false},
         {.pid = 12, .names = {"chrome.exe"}, .parentPid = 11, .hasWindow = false}},
        {},
-       {"ask 10 @0"},
+       {"quit 10 @0"},
        1000},
       {"one process that two names match is asked once",
        {{.pid = 20, .names = {"opera.exe", "opera"}}},
@@ -78,12 +78,12 @@ TEST(BrowserCloser, AsksByTheWindowsAndSignalsNothingWithoutTheUsersWord) {
       {"a window that ignores the request: asked after ten seconds, and again after Wait",
        {{.pid = 30, .names = {"chrome.exe"}, .closesOnWindow = false}},
        {Answer::wait, Answer::endIt},
-       {"ask 30 @0", "box Google Chrome @10000", "box Google Chrome @20000", "term 30 @20000"},
+       {"quit 30 @0", "box Google Chrome @10000", "box Google Chrome @20000", "term 30 @20000"},
        20050},  // seen gone at the next look
       {"...and one that ignores the signal too: killed a second after it",
        {{.pid = 31, .names = {"chrome.exe"}, .closesOnWindow = false, .endsOnSignal = false}},
        {Answer::endIt},
-       {"ask 31 @0", "box Google Chrome @10000", "term 31 @10000", "kill 31 @11000"},
+       {"quit 31 @0", "box Google Chrome @10000", "term 31 @10000", "kill 31 @11000"},
        11000},
       {"no window reached and the signal ignored: killed after a second",
        {{.pid = 40, .names = {"opera"}, .hasWindow = false, .endsOnSignal = false}},
@@ -96,7 +96,8 @@ TEST(BrowserCloser, AsksByTheWindowsAndSignalsNothingWithoutTheUsersWord) {
         {.pid = 52, .names = {"opera.exe"}},
         {.pid = 53, .names = {"chrome.exe"}, .parentPid = 51, .hasWindow = false}},
        {Answer::wait},
-       {"ask 51 @0", "ask 52 @0", "box Google Chrome, Opera @0", "box Google Chrome, Opera @10000"},
+       {"quit 51 @0", "ask 52 @0", "box Google Chrome, Opera @0",
+        "box Google Chrome, Opera @10000"},
        -2},
       {"the helper of a browser that will not close is signalled with it",
        {{.pid = 60, .names = {"chrome.exe"}, .closesOnWindow = false, .endsOnSignal = false},
@@ -106,13 +107,23 @@ TEST(BrowserCloser, AsksByTheWindowsAndSignalsNothingWithoutTheUsersWord) {
          .hasWindow = false,
          .endsOnSignal = false}},
        {Answer::endIt},
-       {"ask 60 @0", "box Google Chrome @10000", "term 60 @10000", "term 61 @10000",
+       {"quit 60 @0", "box Google Chrome @10000", "term 60 @10000", "term 61 @10000",
         "kill 60 @11000", "kill 61 @11000"},
        11000},
+      {"a Chromium helper whose browser was not found is no browser process: its windows",
+       {{.pid = 73,
+         .names = {"chrome.exe"},
+         .parentPid = 74,
+         .hasWindow = false,
+         .args = {"chrome", "--type=renderer"}},
+        {.pid = 74, .names = {"some-launcher"}}},
+       {Answer::cancel},
+       {"box Google Chrome @0"},
+       -2},
       {"Scan without closing leaves it running, unsignalled",
        {{.pid = 70, .names = {"chrome.exe"}, .closesOnWindow = false}},
        {Answer::scanWithoutClosing},
-       {"ask 70 @0", "box Google Chrome @10000"},
+       {"quit 70 @0", "box Google Chrome @10000"},
        -1},
       {"Cancel leaves it running, unsignalled",
        {{.pid = 71, .names = {"chrome.exe"}, .hasWindow = false}},
@@ -258,7 +269,7 @@ TEST(BrowserCloser, OnlyBrowsersWhoseProfileFolderHoldsAStoreReadAreAsked) {
        .args = {"chromium", "--user-data-dir=/home/u/.config/chromium"}},
   };
   EXPECT_EQ(runClosing(closer, {"firefox.exe", "chromium"}, {}, stores), 1000);
-  EXPECT_EQ(closer.events, QStringList({"ask 30 @0", "ask 10 @0"}));
+  EXPECT_EQ(closer.events, QStringList({"quit 10 @0", "ask 30 @0"}));
 }
 
 }  // namespace

@@ -214,7 +214,7 @@ TEST_F(ScanTest, YesEndsTheBrowsersWaitsASecondPaintingAndScansTheKeywords) {
   PaintWatch watch(main->p, closer->clock);
   scanAndWait();
 
-  EXPECT_EQ(closer->calls, QStringList(expectedImageNames) << "ask 90");
+  EXPECT_EQ(closer->calls, QStringList(expectedImageNames) << "quit 90");
   // A second between asking the browsers to close and the end of the wait, the window
   // painting.
   const qint64 waited = closer->survivorsAt - closer->lastNameAt;
@@ -279,7 +279,7 @@ TEST_F(ScanTest, TheWaitLastsUntilTheBrowsersHaveClosedAndSaysSo) {
   EXPECT_EQ(during, QStringLiteral("Waiting for %1 to close\u2026 10 s").arg(shown));
   EXPECT_EQ(main->p->text(), QStringLiteral("Progress : 0%"));
   // Asked by its window, waited for, never signalled; the scan started after it had gone.
-  EXPECT_EQ(closer->calls, QStringList(expectedImageNames) << "ask 100");
+  EXPECT_EQ(closer->calls, QStringList(expectedImageNames) << "quit 100");
   EXPECT_GE(closer->survivorsAt - closer->lastNameAt, 1500);
 }
 

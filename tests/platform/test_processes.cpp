@@ -217,6 +217,18 @@ TEST(Processes, TheCommandLineAndWorkingFolderOfAProcessAreRead) {
   EXPECT_FALSE(processCommandLine(found[0], args, folder));
 }
 
+TEST(Processes, AQuitRequestIsSIGHUPToTheSameProcessOnly) {
+  Sleepers s;
+  const pid_t pid = s.start(s.unique);
+  const std::vector<EndingProcess> found = findProcesses(fromUtf8(s.unique + ".exe"));
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_FALSE(askToQuit({found[0].pid, found[0].startTime + 1, 0}));
+  EXPECT_EQ(s.endedBy(pid, 300), 0);
+  EXPECT_TRUE(askToQuit(found[0]));
+  EXPECT_EQ(s.endedBy(pid), SIGHUP);
+  EXPECT_FALSE(askToQuit(found[0]));
+}
+
 TEST(Processes, AProgramWhoseFileWasReplacedIsStillFound) {
   Sleepers s;
   const pid_t pid = s.start(s.unique);
