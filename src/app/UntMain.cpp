@@ -639,9 +639,9 @@ void TFrmMain::btnscanClick() {
   bool leftOpen = chosen == 0;
   if (answer != QMessageBox::Yes && !leftOpen) return;
   if (!leftOpen) {
-    const std::optional<bool> closed = closeBrowsers();
-    if (!closed) return;  // cancelled
-    leftOpen = !*closed;
+    const CloseResult closed = closeBrowsers();
+    if (closed == CloseResult::cancelled) return;
+    leftOpen = closed == CloseResult::leftOpen;
   }
   scanLeftBrowsersOpen_ = leftOpen;
   lblstatus->setActivity(QString());
@@ -657,7 +657,7 @@ void TFrmMain::btnscanClick() {
   btnscan->hide();
 }
 
-std::optional<bool> TFrmMain::closeBrowsers() {
+TFrmMain::CloseResult TFrmMain::closeBrowsers() {
   // Only the browsers whose profile folders hold a store this scan reads are asked, by their
   // windows, and waited for, the window painting but taking no input. Nothing is ended
   // without the user's word (BrowserCloser.h).
@@ -665,7 +665,7 @@ std::optional<bool> TFrmMain::closeBrowsers() {
   for (const SourceStore& store : listSourceStores()) stores << store.path;
   QElapsedTimer clock;
   clock.start();
-  if (browserCloser->askToClose(browserImageNames(), stores) == 0) return true;
+  if (browserCloser->askToClose(browserImageNames(), stores) == 0) return CloseResult::closed;
   // The caption names the browsers still open and counts down the seconds of the wait.
   const auto showWaiting = [&] {
     const QStringList open = browserCloser->stillOpen();
@@ -677,7 +677,7 @@ std::optional<bool> TFrmMain::closeBrowsers() {
                             .arg(seconds));
   };
   showWaiting();
-  std::optional<bool> result = true;
+  CloseResult result = CloseResult::closed;
   for (;;) {
     TBrowserCloser::Wait state = TBrowserCloser::Wait::going;
     waitWithoutInput([&] {
@@ -692,8 +692,8 @@ std::optional<bool> TFrmMain::closeBrowsers() {
     } else if (answer == StillOpenAnswer::endIt) {
       browserCloser->endStillOpen(clock.elapsed());
     } else {
-      result =
-          answer == StillOpenAnswer::scanWithoutClosing ? std::optional<bool>(false) : std::nullopt;
+      result = answer == StillOpenAnswer::scanWithoutClosing ? CloseResult::leftOpen
+                                                             : CloseResult::cancelled;
       break;
     }
   }

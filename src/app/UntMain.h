@@ -8,7 +8,6 @@
 #include <QWidget>
 
 #include <memory>
-#include <optional>
 
 #include "app/BrowserCloser.h"
 #include "profiles/ProfileStore.h"
@@ -269,9 +268,10 @@ class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
   QStringList cutShortByMemory_;       // stores of the scan under way cut short by memory
   bool scanLeftBrowsersOpen_ = false;  // the scan under way was started with browsers running
 
-  // Closes the browsers before a scan: true once they are closed, false to scan with them
-  // open, nothing when the user cancelled the scan.
-  std::optional<bool> closeBrowsers();
+  // Closes the browsers before a scan: closed, or left open to scan all the same, or the
+  // scan cancelled.
+  enum class CloseResult { closed, leftOpen, cancelled };
+  CloseResult closeBrowsers();
   enum class StillOpenAnswer { wait, endIt, scanWithoutClosing, cancel };
   // Asks what to do about the browsers still open after the wait, in a box above them.
   StillOpenAnswer askStillOpen(const QStringList& browsers);
