@@ -13,16 +13,22 @@ namespace norvik {
 namespace {
 
 // The group whose browser an image name stands for: the six classic names in the order of
-// browserImageNames(), then each group's own names.
+// browserImageNames(), then each group's own names; compared without ".exe" and without
+// ASCII letter case, so that "opera" of Linux is Opera as "opera.exe" is.
 int groupOfImageName(const QString& imageName) {
   static constexpr int classicGroups[] = {groupChrome, groupInternetExplorer, groupFirefox,
                                           groupOpera,  groupRockMelt,         groupDragon};
+  const auto bare = [](QString name) {
+    if (name.endsWith(QLatin1String(".exe"), Qt::CaseInsensitive)) name.chop(4);
+    return name.toLower();
+  };
+  const QString wanted = bare(imageName);
   const QStringList names = browserImageNames();
-  const qsizetype at = names.indexOf(imageName);
-  if (at >= 0 && at < qsizetype(std::size(classicGroups))) return classicGroups[at];
+  for (qsizetype at = 0; at < qsizetype(std::size(classicGroups)) && at < names.size(); ++at)
+    if (bare(names[at]) == wanted) return classicGroups[at];
   for (int code = 0; code < browserGroupCount; ++code)
     for (const char* name : browserGroup(code).moreImageNames)
-      if (imageName == QLatin1String(name)) return code;
+      if (bare(QLatin1String(name)) == wanted) return code;
   return groupChrome;
 }
 

@@ -218,12 +218,14 @@ TEST(BrowserCloser, AStoreLiesUnderItsFolderOnly) {
   EXPECT_TRUE(liesUnder("/data/x/../a/History", "/data/a"));
   EXPECT_FALSE(liesUnder("/data/ab/History", "/data/a"));
   EXPECT_FALSE(liesUnder("/data/History", "/data/a"));
+#ifndef _WIN32  // QFile::link makes a shortcut there, which no path goes through
   // Through a link to the folder too.
   QTemporaryDir dir;
   ASSERT_TRUE(QDir().mkpath(dir.path() + "/real/Default"));
   writeFile(dir.path() + "/real/Default/History", "");
   ASSERT_TRUE(QFile::link(dir.path() + "/real", dir.path() + "/link"));
   EXPECT_TRUE(liesUnder(dir.path() + "/real/Default/History", dir.path() + "/link"));
+#endif
 }
 
 TEST(BrowserCloser, OnlyBrowsersWhoseProfileFolderHoldsAStoreReadAreAsked) {
