@@ -34,13 +34,14 @@ double nowMs();
 // for them ended.
 class TimingCloser : public TBrowserCloser {
  public:
-  bool closed(qint64 elapsed) override {
-    const bool done = TBrowserCloser::closed(elapsed);
-    if (done) survivorsAt = nowMs();
-    return done;
+  Wait poll(qint64 elapsed) override {
+    const Wait state = TBrowserCloser::poll(elapsed);
+    if (state == Wait::over) survivorsAt = nowMs();
+    return state;
   }
+  // With nothing found there is no wait: it is over as soon as the processes are listed.
   std::vector<platform::EndingProcess> findProcesses(const QString&) override {
-    askedAt = nowMs();
+    askedAt = survivorsAt = nowMs();
     return {};
   }
   double askedAt = -1, survivorsAt = -1;

@@ -1,6 +1,7 @@
 #include "app/UntMain.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCursor>
@@ -648,18 +649,21 @@ void TFrmMain::btnscanClick() {
                QStringLiteral("Please select first a profile in the list !"));
     return;
   }
-  if (!askYesNo(this, QMessageBox::Question, QStringLiteral("Close browsers"),
+  int chosen = -1;
+  const QMessageBox::StandardButton answer =
+      askChoice(this, QMessageBox::Question, QStringLiteral("Close browsers"),
                 QStringLiteral("This action will close all running browsers, do you wan't to "
-                               "continue ?")))
-    return;
-  // The browsers are asked to close as by their close box and waited for, the window
-  // painting but taking no input; the survivors are then signalled (BrowserCloser.h).
-  if (browserCloser->askToClose(browserImageNames()) > 0)
-    p->setCaption(QStringLiteral("Waiting for the browsers to close\u2026"));
-  QElapsedTimer clock;
-  clock.start();
-  waitWithoutInput([&] { return browserCloser->closed(clock.elapsed()); });
-  p->setCaption(QString());
+                               "continue ?"),
+                QMessageBox::Yes | QMessageBox::No, {scanWithoutClosingCaption}, chosen);
+  bool leftOpen = chosen == 0;
+  if (answer != QMessageBox::Yes && !leftOpen) return;
+  if (!leftOpen) {
+    const CloseResult closed = closeBrowsers();
+    if (closed == CloseResult::cancelled) return;
+    leftOpen = closed == CloseResult::leftOpen;
+  }
+  scanLeftBrowsersOpen_ = leftOpen;
+  lblstatus->setActivity(QString());
 
   resultModel->clear();
   auto* job = new TScanThread(static_cast<TScanTarget*>(this));
@@ -670,6 +674,86 @@ void TFrmMain::btnscanClick() {
   startJob(job);
   btnstop->show();
   btnscan->hide();
+}
+
+TFrmMain::CloseResult TFrmMain::closeBrowsers() {
+  // Only the browsers whose profile folders hold a store this scan reads are asked, by their
+  // windows, and waited for, the window painting but taking no input. Nothing is ended
+  // without the user's word (BrowserCloser.h).
+  QStringList stores;
+  for (const SourceStore& store : listSourceStores()) stores << store.path;
+  QElapsedTimer clock;
+  clock.start();
+  if (browserCloser->askToClose(browserImageNames(), stores) == 0) return CloseResult::closed;
+  // The caption names the browsers still open and counts down the seconds of the wait.
+  const auto showWaiting = [&] {
+    const QStringList open = browserCloser->stillOpen();
+    const int seconds = browserCloser->secondsLeft(clock.elapsed());
+    p->setCaption(open.isEmpty() || seconds == 0
+                      ? QStringLiteral("Waiting for the browsers to close\u2026")
+                      : QStringLiteral("Waiting for %1 to close\u2026 %2 s")
+                            .arg(open.join(QStringLiteral(", ")))
+                            .arg(seconds));
+  };
+  showWaiting();
+  CloseResult result = CloseResult::closed;
+  for (;;) {
+    TBrowserCloser::Wait state = TBrowserCloser::Wait::going;
+    waitWithoutInput([&] {
+      state = browserCloser->poll(clock.elapsed());
+      if (state == TBrowserCloser::Wait::going) showWaiting();
+      return state != TBrowserCloser::Wait::going;
+    });
+    if (state == TBrowserCloser::Wait::over) break;
+    const StillOpenAnswer answer = askStillOpen(browserCloser->stillOpen());
+    if (answer == StillOpenAnswer::wait) {
+      browserCloser->waitLonger(clock.elapsed());
+    } else if (answer == StillOpenAnswer::endIt) {
+      browserCloser->endStillOpen(clock.elapsed());
+    } else {
+      result = answer == StillOpenAnswer::scanWithoutClosing ? CloseResult::leftOpen
+                                                             : CloseResult::cancelled;
+      break;
+    }
+  }
+  p->setCaption(QString());
+  return result;
+}
+
+TFrmMain::StillOpenAnswer TFrmMain::askStillOpen(const QStringList& browsers) {
+  // The browser may close meanwhile (its user answered its question): the box is then gone
+  // as if Wait had been clicked, and the wait finds it over.
+  if (browsers.isEmpty()) return StillOpenAnswer::wait;
+  QStringList lines;
+  for (const QString& name : browsers)
+    lines << QStringLiteral("%1 is still open. It may be asking you something in its window.")
+                 .arg(name);
+  lines << QString() << QStringLiteral("End it: its most recent visits and open tabs may be lost.");
+  const QStringList buttons = {QStringLiteral("Wait"), QStringLiteral("End it"),
+                               scanWithoutClosingCaption, QStringLiteral("Cancel")};
+  QTimer watch;
+  watch.setInterval(250);
+  bool closedMeanwhile = false;
+  connect(&watch, &QTimer::timeout, this, [&] {
+    if (!browserCloser->stillOpen().isEmpty()) return;
+    closedMeanwhile = true;
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->close();
+  });
+  watch.start();
+  int chosen = -1;
+  askChoice(this, QMessageBox::Warning, QStringLiteral("Close browsers"), lines.join(u'\n'),
+            QMessageBox::NoButton, buttons, chosen, 3, true);
+  if (closedMeanwhile) return StillOpenAnswer::wait;
+  switch (chosen) {
+    case 0:
+      return StillOpenAnswer::wait;
+    case 1:
+      return StillOpenAnswer::endIt;
+    case 2:
+      return StillOpenAnswer::scanWithoutClosing;
+    default:
+      return StillOpenAnswer::cancel;
+  }
 }
 
 void TFrmMain::btnstopClick() {
@@ -861,7 +945,8 @@ void TFrmMain::storeStarted(int number, int total, int group, const QString& pat
 
 void TFrmMain::scanDone() {
   p->setPosition(0);
-  lblstatus->setActivity(QString());
+  // A browser left running may not have written its last visits yet.
+  lblstatus->setActivity(scanLeftBrowsersOpen_ ? browsersLeftOpenNote : QString());
   btnstop->hide();
   btnscan->show();
   if (!cutShortByMemory_.isEmpty()) {

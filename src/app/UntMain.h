@@ -61,6 +61,11 @@ class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
   std::unique_ptr<TBrowserCloser> browserCloser;
   // How long the window waits at least after asking the browsers to close, in milliseconds.
   static constexpr int browserWait = TBrowserCloser::minimumWait;
+  // The answer of "Close browsers", and of the box about a browser still open, that scans
+  // with the browsers running; and what the status line says after such a scan.
+  static inline const QString scanWithoutClosingCaption = QStringLiteral("Scan without closing");
+  static inline const QString browsersLeftOpenNote =
+      QStringLiteral("Browsers left open: visits of their last seconds may be missing");
 
   // The secondary windows, created after this one and owned by it.
   void setWindows(TFrmKey* key, TFrmAbout* about, TFrmStats* stats);
@@ -266,7 +271,16 @@ class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
   ProfileStore profiles_;
   QString profilesUserFolder_, profilesProblem_;  // why no folder of the user's could be made
   bool shown_ = false;
-  QStringList cutShortByMemory_;  // stores of the scan under way cut short by memory
+  QStringList cutShortByMemory_;       // stores of the scan under way cut short by memory
+  bool scanLeftBrowsersOpen_ = false;  // the scan under way was started with browsers running
+
+  // Closes the browsers before a scan: closed, or left open to scan all the same, or the
+  // scan cancelled.
+  enum class CloseResult { closed, leftOpen, cancelled };
+  CloseResult closeBrowsers();
+  enum class StillOpenAnswer { wait, endIt, scanWithoutClosing, cancel };
+  // Asks what to do about the browsers still open after the wait, in a box above them.
+  StillOpenAnswer askStillOpen(const QStringList& browsers);
 };
 
 }  // namespace norvik

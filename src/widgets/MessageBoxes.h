@@ -4,6 +4,7 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -16,6 +17,16 @@ QMessageBox::StandardButton messageBox(QWidget* parent, QMessageBox::Icon icon,
 
 // Whether the user answered Yes to a question with the buttons Yes and No.
 bool askYesNo(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text);
+
+// A modal box with the standard `buttons` and, after them, buttons of the program's own
+// captions (`more`). Gives the standard button clicked, or QMessageBox::NoButton with
+// `chosen` set to the index of the own button clicked (-1 otherwise). Escape gives No where
+// there is one, else `escapeMore` of the own ones. With `onTop` the box stays above every
+// other window, a browser's too, and takes the focus.
+QMessageBox::StandardButton askChoice(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                                      const QString& text, QMessageBox::StandardButtons buttons,
+                                      const QStringList& more, int& chosen, int escapeMore = -1,
+                                      bool onTop = false);
 
 // The single-line input box: the caption, the prompt and the text to start from. True, with
 // the text exactly as typed, when the user confirms with OK.

@@ -124,7 +124,10 @@ void ModalAnswers::poll() {
     s.text = box->text();
     s.icon = box->icon();
     s.buttons = box->standardButtons();
+    for (QAbstractButton* b : box->buttons())
+      if (box->standardButton(b) == QMessageBox::NoButton) s.ownButtons << b->text();
   }
+  s.onTop = modal->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
   if (auto* input = qobject_cast<QInputDialog*>(modal)) s.text = input->labelText();
   s.hadOwner = modal->parentWidget() != nullptr;
   seen.append(s);
@@ -194,12 +197,21 @@ void RecordingCloser::note(const QString& what, std::uint64_t pid) {
 std::vector<platform::EndingProcess> RecordingCloser::findProcesses(const QString& imageName) {
   calls << imageName;
   lastNameAt = clock.elapsed();
+  survivorsAt = -1;
   now_ = 0;
   std::vector<platform::EndingProcess> found;
   for (const Fake& f : fakes)
     if (f.names.contains(imageName) && isRunning({f.pid, 1, f.parentPid}))
       found.push_back({f.pid, 1, f.parentPid});
   return found;
+}
+
+bool RecordingCloser::askToQuit(const platform::EndingProcess& process) {
+  const Fake* f = fake(process.pid);
+  if (!f || !f->hasWindow) return false;
+  note(QStringLiteral("quit"), process.pid);
+  if (f->closesOnWindow) states_[process.pid].askedAt = clock.elapsed();
+  return true;
 }
 
 std::vector<bool> RecordingCloser::askWindowsToClose(
@@ -235,12 +247,25 @@ void RecordingCloser::killProcess(const platform::EndingProcess& process) {
   states_[process.pid].ended = true;
 }
 
-bool RecordingCloser::closed(qint64 elapsed) {
+TBrowserCloser::Wait RecordingCloser::poll(qint64 elapsed) {
   now_ = elapsed;
   if (duringWait) std::exchange(duringWait, nullptr)();
-  const bool done = TBrowserCloser::closed(elapsed);
-  if (done) survivorsAt = clock.elapsed();
-  return done;
+  const Wait state = TBrowserCloser::poll(elapsed);
+  if (state != Wait::going && survivorsAt < 0) survivorsAt = clock.elapsed();
+  return state;
+}
+
+bool RecordingCloser::commandLine(const platform::EndingProcess& process, QStringList& args,
+                                  QString& workingFolder) {
+  const Fake* f = fake(process.pid);
+  if (!f || f->args.isEmpty()) return false;
+  args = f->args;
+  workingFolder = f->workingFolder;
+  return true;
+}
+
+QStringList RecordingCloser::defaultFolders(int group) {
+  return defaults ? *defaults : TBrowserCloser::defaultFolders(group);
 }
 
 // --- ModalAnswers' steps ----------------------------------------------------------------
@@ -280,6 +305,16 @@ ModalAnswers::Step ModalAnswers::click(QMessageBox::StandardButton button) {
     ASSERT_TRUE(box) << "not a message box: " << w->metaObject()->className();
     ASSERT_TRUE(box->button(button)) << "no such button";
     box->button(button)->click();
+  };
+}
+
+ModalAnswers::Step ModalAnswers::clickText(const QString& caption) {
+  return [caption](QWidget* w) {
+    auto* box = qobject_cast<QMessageBox*>(w);
+    ASSERT_TRUE(box) << "not a message box: " << w->metaObject()->className();
+    for (QAbstractButton* b : box->buttons())
+      if (b->text() == caption) return b->click();
+    FAIL() << "no button " << caption.toStdString();
   };
 }
 

@@ -20,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "app/BrowserCloser.h"
@@ -63,7 +64,9 @@ class ModalAnswers : public QObject {
     QString text;  // a box's text; an input box's prompt; a file dialog's name box as it opened
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
-    bool hadOwner = false;  // opened over a window of the program
+    QStringList ownButtons;  // the captions of a box's buttons of the program's own, in order
+    bool onTop = false;      // it stays above every other window
+    bool hadOwner = false;   // opened over a window of the program
   };
 
   explicit ModalAnswers(QList<Step> steps = {});
@@ -83,6 +86,8 @@ class ModalAnswers : public QObject {
   static Step cancel();
   // A message box: that button clicked.
   static Step click(QMessageBox::StandardButton button);
+  // A message box: the button of the program's own with this caption clicked.
+  static Step clickText(const QString& caption);
   // An input box: the text typed and OK pressed.
   static Step type(const QString& text);
 
@@ -132,30 +137,41 @@ class RecordingCloser : public TBrowserCloser {
     std::uint64_t pid = 0;
     QStringList names;            // the image names that find it
     std::uint64_t parentPid = 0;  // a helper ends when its parent has ended
-    bool hasWindow = true;        // its windows can be asked to close
-    bool closesOnWindow = true;   // it ends when its windows are asked to close
+    bool hasWindow = true;        // it can be reached: its windows, or its request to quit
+    bool closesOnWindow = true;   // it ends when so asked
     bool endsOnSignal = true;     // it ends when asked to end (SIGTERM)
     int closesAfter = 0;          // milliseconds it takes to close once asked (real time)
+    QStringList args = {};        // its command line; none: it cannot be read
+    QString workingFolder = {};
   };
 
   RecordingCloser() { clock.start(); }
 
   std::vector<platform::EndingProcess> findProcesses(const QString& imageName) override;
+  bool askToQuit(const platform::EndingProcess& process) override;
   std::vector<bool> askWindowsToClose(const std::vector<platform::EndingProcess>& list) override;
   bool isRunning(const platform::EndingProcess& process) override;
   void terminateProcess(const platform::EndingProcess& process) override;
   void killProcess(const platform::EndingProcess& process) override;
-  bool closed(qint64 elapsed) override;
+  // The made-up process ends now, as its user would end it.
+  void endNow(std::uint64_t pid) { states_[pid].ended = true; }
+  Wait poll(qint64 elapsed) override;
+  bool commandLine(const platform::EndingProcess& process, QStringList& args,
+                   QString& workingFolder) override;
+  QStringList defaultFolders(int group) override;
 
   std::vector<Fake> fakes;
-  // The image names looked up, then "ask PID", "term PID" (SIGTERM) and "kill PID" (SIGKILL).
+  // The default folders of every browser, when set; else those of the place tables.
+  std::optional<QStringList> defaults;
+  // The image names looked up, then "quit PID" (a browser asked to quit), "ask PID" (its
+  // windows asked to close), "term PID" (SIGTERM) and "kill PID" (SIGKILL).
   QStringList calls;
   // The same without the look-ups, each with the time of the schedule it happened at
   // ("term 30 @10000"; "@0" while asking).
   QStringList events;
   std::function<void()> duringWait;  // run once, at the first look during the wait
   qint64 lastNameAt = -1;
-  qint64 survivorsAt = -1;  // when the wait was over
+  qint64 survivorsAt = -1;  // when the wait was over, or the user was first asked
   QElapsedTimer clock;
 
  private:

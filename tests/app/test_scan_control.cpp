@@ -208,11 +208,13 @@ TEST_F(ScanTest, YesEndsTheBrowsersWaitsASecondPaintingAndScansTheKeywords) {
   ASSERT_EQ(captions(main->lstkeys), QStringList({"news", "", "weather", "shop"}));
   displayText(recordText({{"old", "row", "http://old.example/", 0}}));
   main->FrmStats->hide();
+  // Chrome on its default folder, where the scan reads a History: asked, and it closes.
+  closer->fakes = {{.pid = 90, .names = {"chrome.exe"}}};
 
   PaintWatch watch(main->p, closer->clock);
   scanAndWait();
 
-  EXPECT_EQ(closer->calls, expectedImageNames);
+  EXPECT_EQ(closer->calls, QStringList(expectedImageNames) << "quit 90");
   // A second between asking the browsers to close and the end of the wait, the window
   // painting.
   const qint64 waited = closer->survivorsAt - closer->lastNameAt;
@@ -254,16 +256,146 @@ TEST_F(ScanTest, TheWaitLastsUntilTheBrowsersHaveClosedAndSaysSo) {
 #else
   const QString chromium = "chromium";
 #endif
-  closer->fakes = {{.pid = 100, .names = {chromium}, .closesAfter = 1500},
-                   {.pid = 101, .names = {chromium}, .parentPid = 100, .hasWindow = false}};
+  // Its own folder, where the scan finds a History below the chosen place of Chrome.
+  const QString folder = storePlaces(home->path(), home->configPath()).chrome + "Work";
+  makeChromiumHistory(folder + "/Default/History", {{"https://news.example/", "News"}});
+  closer->fakes = {{.pid = 100,
+                    .names = {chromium},
+                    .closesAfter = 1500,
+                    .args = {chromium, "--user-data-dir=" + folder}},
+                   {.pid = 101,
+                    .names = {chromium},
+                    .parentPid = 100,
+                    .hasWindow = false,
+                    .args = {chromium, "--type=zygote"}}};
+#ifdef _WIN32
+  const QString shown = "Google Chrome";
+#else
+  const QString shown = "Chromium";
+#endif
   QString during;
   closer->duringWait = [&] { during = main->p->text(); };
   scanAndWait();
-  EXPECT_EQ(during, QStringLiteral("Waiting for the browsers to close\u2026"));
+  EXPECT_EQ(during, QStringLiteral("Waiting for %1 to close\u2026 10 s").arg(shown));
   EXPECT_EQ(main->p->text(), QStringLiteral("Progress : 0%"));
   // Asked by its window, waited for, never signalled; the scan started after it had gone.
-  EXPECT_EQ(closer->calls, QStringList(expectedImageNames) << "ask 100");
+  EXPECT_EQ(closer->calls, QStringList(expectedImageNames) << "quit 100");
   EXPECT_GE(closer->survivorsAt - closer->lastNameAt, 1500);
+}
+
+TEST_F(ScanTest, WithNoBrowserToCloseTheScanStartsAtOnce) {
+  makeStores();
+  writeProfile("P", {"news"});
+  main->refreshProfiles();
+  clickProfile("P");
+  // Running, but on a folder of its own that the scan does not read.
+  closer->fakes = {{.pid = 95,
+                    .names = {"chrome.exe"},
+                    .closesOnWindow = false,
+                    .args = {"chrome", "--user-data-dir=" + home->path() + "/elsewhere"}}};
+  boxes->then(ModalAnswers::click(QMessageBox::Yes));
+  QTest::mouseClick(main->btnscan, Qt::LeftButton);
+  const qint64 started = closer->clock.elapsed();
+  ASSERT_FALSE(main->scanThread.isNull());
+  EXPECT_LT(started - closer->lastNameAt, 300);
+  EXPECT_EQ(closer->calls, expectedImageNames);
+  QPointer<TScanThread> job = main->scanThread;
+  ASSERT_TRUE(waitFor([&] { return job.isNull(); }, 60000));
+  EXPECT_EQ(main->resultModel->recordCount(), 4);
+}
+
+TEST_F(ScanTest, ScanWithoutClosingScansAtOnceAndSaysVisitsMayBeMissing) {
+  makeStores();
+  writeProfile("P", {"news"});
+  main->refreshProfiles();
+  clickProfile("P");
+  closer->fakes = {{.pid = 96, .names = {"chrome.exe"}}};
+  boxes->then(ModalAnswers::clickText("Scan without closing"));
+  QTest::mouseClick(main->btnscan, Qt::LeftButton);
+  ASSERT_EQ(boxes->seen.size(), 1);
+  expectBox(boxes->seen[0], "Close browsers",
+            "This action will close all running browsers, do you wan't to continue ?",
+            QMessageBox::Question);
+  EXPECT_EQ(boxes->seen[0].ownButtons, QStringList({"Scan without closing"}));
+  QPointer<TScanThread> job = main->scanThread;
+  ASSERT_FALSE(job.isNull());
+  ASSERT_TRUE(waitFor([&] { return job.isNull(); }, 60000));
+  EXPECT_TRUE(closer->calls.isEmpty()) << closer->calls.join(", ").toStdString();
+  EXPECT_EQ(main->resultModel->recordCount(), 4);
+  EXPECT_EQ(main->lblstatus->activity(), TFrmMain::browsersLeftOpenNote);
+  // A scan after closing them says nothing of the kind.
+  scanAndWait();
+  EXPECT_EQ(main->lblstatus->activity(), QString());
+}
+
+TEST_F(ScanTest, ABrowserStillOpenIsEndedOnlyOnTheUsersWord) {
+  makeStores();
+  writeProfile("P", {"news"});
+  main->refreshProfiles();
+  clickProfile("P");
+  struct Case {
+    const char* what;
+    std::function<void(QWidget*, std::uint64_t)> answer;
+    bool signalled;
+    bool scans;
+  } const cases[] = {
+      {"End it", [](QWidget* w, std::uint64_t) { ModalAnswers::clickText("End it")(w); }, true,
+       true},
+      {"Scan without closing",
+       [](QWidget* w, std::uint64_t) { ModalAnswers::clickText("Scan without closing")(w); }, false,
+       true},
+      {"Cancel", [](QWidget* w, std::uint64_t) { ModalAnswers::clickText("Cancel")(w); }, false,
+       false},
+      {"Wait, once its user has answered its question and it has closed",
+       [&](QWidget* w, std::uint64_t pid) {
+         closer->endNow(pid);
+         ModalAnswers::clickText("Wait")(w);
+       },
+       false, true},
+      {"no answer: it closed meanwhile and the box went away by itself",
+       [&](QWidget* w, std::uint64_t pid) {
+         closer->endNow(pid);
+         const QPointer<QWidget> box(w);
+         EXPECT_TRUE(waitFor([&] { return box.isNull() || !box->isVisible(); }, 5000));
+       },
+       false, true},
+  };
+  std::uint64_t pid = 200;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ++pid;
+    displayText(recordText({{"old", "row", "http://old.example/", 0}}));
+    // Chrome on the default folder, with no window that can be reached: asked about at once.
+    closer->fakes = {{.pid = pid, .names = {"chrome.exe"}, .hasWindow = false}};
+    closer->calls.clear();
+    boxes->seen.clear();
+    QString captionAfter;
+    const int before = main->resultModel->recordCount();
+    boxes->then(ModalAnswers::click(QMessageBox::Yes)).then([&](QWidget* w) { c.answer(w, pid); });
+    QTest::mouseClick(main->btnscan, Qt::LeftButton);
+    captionAfter = main->p->text();
+    ASSERT_EQ(boxes->seen.size(), 2);
+    EXPECT_EQ(boxes->seen[1].title, "Close browsers");
+    EXPECT_EQ(boxes->seen[1].text,
+              "Google Chrome is still open. It may be asking you something in its window.\n\n"
+              "End it: its most recent visits and open tabs may be lost.");
+    EXPECT_EQ(boxes->seen[1].icon, QMessageBox::Warning);
+    EXPECT_EQ(boxes->seen[1].ownButtons,
+              QStringList({"Wait", "End it", "Scan without closing", "Cancel"}));
+    EXPECT_TRUE(boxes->seen[1].onTop);
+    EXPECT_EQ(closer->calls.contains(QStringLiteral("term %1").arg(pid)), c.signalled);
+    EXPECT_FALSE(closer->calls.contains(QStringLiteral("kill %1").arg(pid)));
+    EXPECT_FALSE(captionAfter.startsWith("Waiting")) << captionAfter.toStdString();
+    QPointer<TScanThread> job = main->scanThread;
+    EXPECT_EQ(!job.isNull(), c.scans);
+    if (!c.scans) {
+      EXPECT_EQ(main->resultModel->recordCount(), before);  // the list as it was
+      EXPECT_TRUE(main->btnscan->isVisible());
+      continue;
+    }
+    ASSERT_TRUE(waitFor([&] { return job.isNull(); }, 60000));
+    EXPECT_EQ(main->resultModel->recordCount(), 4);
+  }
 }
 
 TEST_F(ScanTest, WhatTheUserDoesDuringTheWaitIsDropped) {

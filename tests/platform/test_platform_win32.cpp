@@ -620,6 +620,27 @@ TEST(WinProcesses, SnapshotNamesEveryProcessByItsImageFileName) {
   EXPECT_EQ(s.exitCode(a, 0), -1);  // still sleeping
 }
 
+TEST(WinProcesses, TheCommandLineOfAProcessIsReadAsOneText) {
+  Sleepers s;
+  const auto i =
+      s.start("one", "nvcmdline.exe", L"sleeper.exe", LR"(--user-data-dir="C:\x y" -profile)");
+  ASSERT_TRUE(s.running(i));
+  const std::vector<EndingProcess> found = findProcesses(u"nvcmdline.exe");
+  ASSERT_EQ(found.size(), 1u);
+  std::vector<Text> args;
+  Text folder;
+  ASSERT_TRUE(processCommandLine(found[0], args, folder));
+  ASSERT_EQ(args.size(), 1u);
+  const std::string line = toUtf8(args[0]);
+  EXPECT_NE(line.find("nvcmdline.exe\" "), std::string::npos) << line;
+  EXPECT_NE(line.find(R"( --user-data-dir="C:\x y" -profile)"), std::string::npos) << line;
+  EXPECT_TRUE(folder.empty());
+  // Another process that got the id since tells nothing.
+  EXPECT_FALSE(processCommandLine({found[0].pid, found[0].startTime + 1, 0}, args, folder));
+  terminateProcess(found[0]);
+  EXPECT_EQ(s.exitCode(i, 5000), 0);
+}
+
 TEST(WinProcesses, ImageNameRule) {
   struct Case {
     const char16_t* imageName;

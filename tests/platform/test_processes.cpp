@@ -197,6 +197,38 @@ TEST(Processes, ASurvivorIsKilledOnlyIfItIsStillTheSameProcess) {
   killSurvivors(asked);  // ended and reaped: nothing happens
 }
 
+TEST(Processes, TheCommandLineAndWorkingFolderOfAProcessAreRead) {
+  Sleepers s;
+  const pid_t pid = s.start(s.unique);
+  const std::vector<EndingProcess> found = findProcesses(fromUtf8(s.unique + ".exe"));
+  ASSERT_EQ(found.size(), 1u);
+  std::vector<Text> args;
+  Text folder;
+  ASSERT_TRUE(processCommandLine(found[0], args, folder));
+  ASSERT_EQ(args.size(), 2u);
+  EXPECT_EQ(toUtf8(args[0]).substr(toUtf8(args[0]).rfind('/') + 1), s.unique);
+  EXPECT_EQ(args[1], u"60");
+  EXPECT_EQ(toUtf8(folder), fs::current_path().string());
+  // Another process that got the id since tells nothing.
+  EXPECT_FALSE(processCommandLine({found[0].pid, found[0].startTime + 1, 0}, args, folder));
+  EXPECT_TRUE(args.empty());
+  kill(pid, SIGKILL);
+  EXPECT_EQ(s.endedBy(pid), SIGKILL);
+  EXPECT_FALSE(processCommandLine(found[0], args, folder));
+}
+
+TEST(Processes, AQuitRequestIsSIGHUPToTheSameProcessOnly) {
+  Sleepers s;
+  const pid_t pid = s.start(s.unique);
+  const std::vector<EndingProcess> found = findProcesses(fromUtf8(s.unique + ".exe"));
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_FALSE(askToQuit({found[0].pid, found[0].startTime + 1, 0}));
+  EXPECT_EQ(s.endedBy(pid, 300), 0);
+  EXPECT_TRUE(askToQuit(found[0]));
+  EXPECT_EQ(s.endedBy(pid), SIGHUP);
+  EXPECT_FALSE(askToQuit(found[0]));
+}
+
 TEST(Processes, AProgramWhoseFileWasReplacedIsStillFound) {
   Sleepers s;
   const pid_t pid = s.start(s.unique);
