@@ -156,6 +156,12 @@ TFrmAbout::TFrmAbout(QWidget* parent)
             "SpeedButton1");
   SpeedButton1->setGeometry(83, 5, 105, 30);
   connect(SpeedButton1, &QToolButton::clicked, this, &TFrmAbout::SpeedButton1Click);
+  // Tab goes from the text to the two buttons; Escape is the close button's.
+  Memo1->setTabChangesFocus(true);
+  for (QToolButton* button : {SpeedButton2, SpeedButton1}) button->setFocusPolicy(Qt::TabFocus);
+  SpeedButton2->setToolTip(QStringLiteral("Close me ;-( (Escape)"));
+  setTabOrder(Memo1, SpeedButton2);
+  setTabOrder(SpeedButton2, SpeedButton1);
 
   Timer1 = named(new QTimer(this), "Timer1");
   Timer1->setInterval(70);
@@ -227,9 +233,10 @@ void TFrmAbout::hideEvent(QHideEvent* event) {
 }
 
 void TFrmAbout::keyPressEvent(QKeyEvent* event) {
-  // Escape does not close the box, as in any other window of the program.
+  // Escape is "Close me ;-(", with its fade.
   if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-    event->ignore();
+    event->accept();
+    if (!timebye->isActive()) SpeedButton2Click();  // a fade under way goes on
     return;
   }
   QDialog::keyPressEvent(event);

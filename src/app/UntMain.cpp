@@ -291,6 +291,23 @@ void TFrmMain::createKeys() {
   btnscan->setToolTip(QStringLiteral("Scan (%1)").arg(keyName(scanKey->key())));
   btnstop->setToolTip(QStringLiteral("Stop (%1)").arg(keyName(stopKey->key())));
 
+  // Shift+F10 and the Menu key open a list's pop-up menu at its current row.
+  for (QAbstractItemView* list :
+       {static_cast<QAbstractItemView*>(lstresult), static_cast<QAbstractItemView*>(lstprof)}) {
+    for (const QKeySequence& key :
+         {QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)}) {
+      auto* shortcut = new QShortcut(key, list);
+      shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+      connect(shortcut, &QShortcut::activated, list, [list] {
+        const QRect row = list->visualRect(list->currentIndex());
+        const QPoint at = row.isValid() && list->viewport()->rect().intersects(row)
+                              ? QPoint(list->viewport()->width() / 4, row.center().y())
+                              : QPoint(0, 0);
+        emit list->customContextMenuRequested(at);
+      });
+    }
+  }
+
   // Top to bottom, left to right; the hidden one of Scan and Stop is passed over.
   const QList<QWidget*> order = {SpeedButton2, checkdoublons, btnnet,   edtfilter, lstresult,
                                  lstprof,      lstkeys,       btnabout, btnscan,   btnstop};
@@ -597,9 +614,12 @@ void TFrmMain::Deleteprofile1Click() {
   const QTreeWidgetItem* row = selectedProfile();
   if (!row) return;
   const ProfileRow profile = profileRow(row);
+  // The question names the profile, and Enter answers No: nothing is deleted by a slip.
   if (!askYesNo(this, QMessageBox::Critical, QStringLiteral("Are you sure"),
                 QStringLiteral("This action will definitievely delete the profile, are you "
-                               "sure ?")))
+                               "sure ?\n\n\"%1\"")
+                    .arg(profile.caption),
+                QMessageBox::No))
     return;
   profiles_.deleteRow(profile);  // a profile that stays is simply listed again
   refreshProfiles();
@@ -609,6 +629,7 @@ void TFrmMain::SpeedButton2Click() {
   if (!FrmKey) return;
   FrmKey->editMode(false);
   showEditor();
+  FrmKey->edtprof->setFocus();  // also when the editor was open in modify mode
 }
 
 RowColours TFrmMain::lstprofAdvancedCustomDrawItem(const QModelIndex& index) const {
@@ -744,8 +765,19 @@ void TFrmMain::Openinbrowser1Click() {
 }
 
 void TFrmMain::openRecord(int ordinal) {
-  if (ordinal >= 0 && ordinal < resultModel->recordCount())
-    openPage(unescapeField(resultModel->record(ordinal).url));
+  if (ordinal < 0 || ordinal >= resultModel->recordCount()) return;
+  const QString url = unescapeField(resultModel->record(ordinal).url);
+  // An address that is no web page (a local file, a script) is not handed to the system;
+  // the status line says why nothing opened.
+  if (!pageUrl(url).isValid()) {
+    const QString said = QStringLiteral("Only web addresses are opened: %1").arg(url);
+    lblstatus->setActivity(said);
+    QTimer::singleShot(10000, lblstatus, [status = lblstatus, said] {
+      if (status->activity() == said) status->setActivity(QString());
+    });
+    return;
+  }
+  openPage(url);
 }
 
 void TFrmMain::CopyTitle1Click() {

@@ -59,7 +59,11 @@ class TFrmKey : public QDialog {
   // The texts of the rows, in order.
   QStringList keywordRows() const;
 
+  // Opening centres it over the main window; every showing puts the focus in the name box,
+  // or in the list where the name cannot be changed.
   void setVisible(bool visible) override;
+  // Whether the name or the rows differ from what they were when the dialog opened.
+  bool changed() const;
 
   TPanel* Panel2;
   TGradientImage* Image2;
@@ -97,6 +101,8 @@ class TFrmKey : public QDialog {
   const TImageList* img_;
   TProfileLists* lists_ = nullptr;
   QString profileFile_;
+  QString shownName_;
+  QStringList shownRows_;
 };
 
 }  // namespace norvik

@@ -9,13 +9,17 @@ class QWidget;
 
 namespace norvik {
 
-// Shows a modal box and gives the button that closed it (Escape gives No, or Ok).
-QMessageBox::StandardButton messageBox(QWidget* parent, QMessageBox::Icon icon,
-                                       const QString& title, const QString& text,
-                                       QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+// Shows a modal box and gives the button that closed it (Escape gives No, or Ok). Enter
+// presses the default button: Yes where the box has it, unless another is given.
+QMessageBox::StandardButton messageBox(
+    QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
-// Whether the user answered Yes to a question with the buttons Yes and No.
-bool askYesNo(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text);
+// Whether the user answered Yes to a question with the buttons Yes and No; Yes is the default
+// button unless No is given.
+bool askYesNo(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+              QMessageBox::StandardButton defaultButton = QMessageBox::Yes);
 
 // The single-line input box: the caption, the prompt and the text to start from. True, with
 // the text exactly as typed, when the user confirms with OK.

@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -124,6 +125,7 @@ void ModalAnswers::poll() {
     s.text = box->text();
     s.icon = box->icon();
     s.buttons = box->standardButtons();
+    if (box->defaultButton()) s.defaultButton = box->standardButton(box->defaultButton());
   }
   if (auto* input = qobject_cast<QInputDialog*>(modal)) s.text = input->labelText();
   s.hadOwner = modal->parentWidget() != nullptr;

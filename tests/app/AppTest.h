@@ -63,6 +63,7 @@ class ModalAnswers : public QObject {
     QString text;  // a box's text; an input box's prompt; a file dialog's name box as it opened
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QMessageBox::StandardButtons buttons;
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;  // what Enter presses
     bool hadOwner = false;  // opened over a window of the program
   };
 
