@@ -3,10 +3,12 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeySequence>
@@ -15,6 +17,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QResizeEvent>
+#include <QScreen>
+#include <QSettings>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QTimer>
@@ -22,6 +26,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <optional>
 
 #include "NorvikVersion.h"
 #include "app/MainLayout.h"
@@ -100,10 +105,137 @@ TFrmMain::TFrmMain(QWidget* parent)
   createMenus();
   createKeys();
 
-  setMinimumSize(minimumClientSize());
-  resize(mainStartClientSize);
-  alignControls();
+  // "Network" stays right of the check box, wherever a wider font has put it.
+  const int checkRight = checkdoublons->geometry().right() + 1;
+  setMinimumSize(std::max(minimumClientSize().width(), checkRight + btnnetWidth + 4),
+                 minimumClientSize().height());
+  applyStartLayout();
   FormResize();
+}
+
+void TFrmMain::applyStartLayout(QSize frame) {
+  const QScreen* where = screen();
+  const QSize available = where ? where->availableGeometry().size() : mainStartClientSize + frame;
+  const StartLayout start = fitStartLayout(available, frame, minimumSize());
+  keywordsHeight_ = start.keywordsHeight;
+  profilesWidth_ = start.profilesWidth;
+  resize(start.client);
+  alignControls();
+}
+
+void TFrmMain::setSettings(std::unique_ptr<QSettings> settings) {
+  settings_ = std::move(settings);
+  if (settings_) restoreSettings(*settings_);
+}
+
+namespace {
+
+// The keys of the settings kept.
+constexpr auto keyFrame = "window/frame";
+constexpr auto keyClient = "window/client";
+constexpr auto keyMaximized = "window/maximized";
+constexpr auto keyKeywordsHeight = "window/keywordsHeight";
+constexpr auto keyProfilesWidth = "window/profilesWidth";
+constexpr auto keyColumnWidths = "list/columnWidths";
+constexpr auto keyHiddenColumns = "list/hiddenColumns";
+constexpr auto keySortColumn = "list/sortColumn";
+constexpr auto keySortOrder = "list/sortOrder";
+constexpr auto keyLastProfile = "profiles/last";
+constexpr auto keyExportFolder = "files/exportFolder";
+constexpr auto keyLoadFolder = "files/loadFolder";
+constexpr auto keyDuplicates = "scan/removeDuplicates";
+
+// A whole number kept in the settings, when it is one and lies in [least, most].
+std::optional<int> keptNumber(const QVariant& value, int least, int most) {
+  bool ok = false;
+  const int n = value.toString().toInt(&ok);
+  if (!ok || n < least || n > most) return std::nullopt;
+  return n;
+}
+
+}  // namespace
+
+void TFrmMain::restoreSettings(QSettings& settings) {
+  // A file that cannot be read is passed over: the starting layout stays.
+  if (settings.status() != QSettings::NoError) return;
+
+  const QRect frame = settings.value(QLatin1String(keyFrame)).toRect();
+  const QSize client = settings.value(QLatin1String(keyClient)).toSize();
+  const QScreen* on = frame.isValid() ? QGuiApplication::screenAt(frame.center()) : nullptr;
+  if (on && keptPlaceFits(frame, client, on->availableGeometry())) {
+    resize(client);
+    move(frame.topLeft());
+    if (auto h = keptNumber(settings.value(QLatin1String(keyKeywordsHeight)), 0, 100000))
+      keywordsHeight_ = clampKeywordsHeight(*h, client.height());
+    if (auto w = keptNumber(settings.value(QLatin1String(keyProfilesWidth)), 0, 100000))
+      profilesWidth_ = clampProfilesWidth(*w, client.width());
+    alignControls();
+    FormResize();
+    placeKept_ = true;
+    if (settings.value(QLatin1String(keyMaximized)).toBool()) setWindowState(Qt::WindowMaximized);
+  }
+
+  QHeaderView* columns = lstresult->horizontalHeader();
+  const QStringList widths = settings.value(QLatin1String(keyColumnWidths)).toStringList();
+  for (int c = 0; c < TResultModel::columnCount_ && c < widths.size(); ++c)
+    if (auto w = keptNumber(widths[c], 8, 10000); w && c != TResultModel::urlColumn)
+      columns->resizeSection(c, *w);
+  QList<int> hidden;
+  for (const QString& c : settings.value(QLatin1String(keyHiddenColumns)).toStringList())
+    if (auto n = keptNumber(c, 0, TResultModel::columnCount_ - 1)) hidden.append(*n);
+  if (hidden.size() < TResultModel::columnCount_)  // never every column hidden
+    for (int c : hidden) columns->setSectionHidden(c, true);
+  const auto sortColumn =
+      keptNumber(settings.value(QLatin1String(keySortColumn)), -1, TResultModel::columnCount_ - 1);
+  const auto sortOrder = keptNumber(settings.value(QLatin1String(keySortOrder)), 0, 1);
+  if (sortColumn && sortOrder) resultModel->sort(*sortColumn, Qt::SortOrder(*sortOrder));
+
+  lastProfile_ = settings.value(QLatin1String(keyLastProfile)).toString();
+  exportFolder_ = settings.value(QLatin1String(keyExportFolder)).toString();
+  loadFolder_ = settings.value(QLatin1String(keyLoadFolder)).toString();
+  if (const QVariant duplicates = settings.value(QLatin1String(keyDuplicates));
+      duplicates.isValid())
+    checkdoublons->setChecked(duplicates.toBool());
+}
+
+void TFrmMain::saveSettings(QSettings& settings) const {
+  // The place and size of the window as it is when not maximised, frame included.
+  const QRect inner = geometry();
+  const QRect outer = frameGeometry();
+  const QRect normal = normalGeometry().isValid() ? normalGeometry() : inner;
+  const QRect frame =
+      normal.adjusted(outer.left() - inner.left(), outer.top() - inner.top(),
+                      outer.right() - inner.right(), outer.bottom() - inner.bottom());
+  settings.setValue(QLatin1String(keyFrame), frame);
+  settings.setValue(QLatin1String(keyClient), normal.size());
+  settings.setValue(QLatin1String(keyMaximized), isMaximized());
+  settings.setValue(QLatin1String(keyKeywordsHeight), keywordsHeight_);
+  settings.setValue(QLatin1String(keyProfilesWidth), profilesWidth_);
+
+  const QHeaderView* columns = lstresult->horizontalHeader();
+  QStringList widths, hidden;
+  for (int c = 0; c < TResultModel::columnCount_; ++c) {
+    widths << QString::number(columns->sectionSize(c));
+    if (columns->isSectionHidden(c)) hidden << QString::number(c);
+  }
+  settings.setValue(QLatin1String(keyColumnWidths), widths);
+  settings.setValue(QLatin1String(keyHiddenColumns), hidden);
+  settings.setValue(QLatin1String(keySortColumn), resultModel->sortColumn());
+  settings.setValue(QLatin1String(keySortOrder), int(resultModel->sortOrder()));
+
+  const QTreeWidgetItem* profile = selectedProfile();
+  settings.setValue(QLatin1String(keyLastProfile), profile ? profile->text(0) : lastProfile_);
+  settings.setValue(QLatin1String(keyExportFolder), exportFolder_);
+  settings.setValue(QLatin1String(keyLoadFolder), loadFolder_);
+  settings.setValue(QLatin1String(keyDuplicates), checkdoublons->isChecked());
+}
+
+void TFrmMain::closeEvent(QCloseEvent* event) {
+  if (settings_) {
+    saveSettings(*settings_);
+    settings_->sync();  // a file that cannot be written is passed over
+  }
+  QWidget::closeEvent(event);
 }
 
 TFrmMain::~TFrmMain() = default;
@@ -141,6 +273,15 @@ void TFrmMain::createTopBar() {
       named(new QCheckBox(QStringLiteral("Remove duplicates entries"), ptop), "checkdoublons");
   checkdoublons->setGeometry(212, 7, 169, 17);
   checkdoublons->setChecked(true);
+  // The button takes the width its caption needs in the font in use (picture, gap, caption
+  // and room for the focus frame), at least its 197 px; the divider and the check box move
+  // right by what it took more, and the check box takes the width its caption needs.
+  const int needed =
+      16 + 4 + SpeedButton2->fontMetrics().horizontalAdvance(SpeedButton2->text()) + 2 * 8;
+  const int extra = std::max(0, needed - 197);
+  SpeedButton2->resize(197 + extra, 22);
+  Label1->move(200 + extra, 8);
+  checkdoublons->setGeometry(212 + extra, 7, std::max(169, checkdoublons->sizeHint().width()), 17);
   btnnet = named(makeFlatButton(QStringLiteral("Network"), img.icon(imgGlobe), ptop), "btnnet");
   btnnet->setGeometry(0, 3, btnnetWidth, 22);
   connect(btnnet, &QToolButton::clicked, this, &TFrmMain::btnnetClick);
@@ -414,6 +555,7 @@ QFileDialog* TFrmMain::saveDialog() {
   // The dialog asks before it replaces an existing file (No returns to it): an earlier
   // export is never lost to one Return.
   SD->setOption(QFileDialog::DontConfirmOverwrite, false);
+  if (!exportFolder_.isEmpty() && QFileInfo(exportFolder_).isDir()) SD->setDirectory(exportFolder_);
   return SD;
 }
 
@@ -422,6 +564,7 @@ QFileDialog* TFrmMain::openDialog() {
   OD = named(new QFileDialog(this), "OD");
   OD->setAcceptMode(QFileDialog::AcceptOpen);
   OD->setFileMode(QFileDialog::AnyFile);
+  if (!loadFolder_.isEmpty() && QFileInfo(loadFolder_).isDir()) OD->setDirectory(loadFolder_);
   return OD;
 }
 
@@ -464,7 +607,24 @@ void TFrmMain::showEvent(QShowEvent* event) {
   if (!shown_ && !event->spontaneous()) {
     shown_ = true;
     FormShow();
+    // The frame is known once the window is on the screen: a starting window whose frame
+    // then reaches past the screen's available area is fitted again, frame and all.
+    if (!placeKept_) QTimer::singleShot(300, this, [this] { fitFrameToScreen(); });
   }
+}
+
+void TFrmMain::fitFrameToScreen() {
+  const QScreen* where = screen();
+  if (!where || isMaximized() || isFullScreen()) return;
+  const QRect available = where->availableGeometry();
+  if (available.contains(frameGeometry())) return;
+  applyStartLayout(frameGeometry().size() - size());
+  QRect frame = frameGeometry();
+  frame.moveLeft(std::clamp(frame.left(), available.left(),
+                            std::max(available.left(), available.right() - frame.width() + 1)));
+  frame.moveTop(std::clamp(frame.top(), available.top(),
+                           std::max(available.top(), available.bottom() - frame.height() + 1)));
+  move(frame.topLeft());
 }
 
 // --- profiles and keywords lists ------------------------------------------------------
@@ -478,6 +638,16 @@ constexpr int profileFileRole = Qt::UserRole + 1;
 
 void TFrmMain::FormShow() {
   fillProfiles();
+  // The profile selected when the program last ended is selected again, its keywords shown.
+  if (lastProfile_.isEmpty()) return;
+  for (int i = 0; i < lstprof->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* row = lstprof->topLevelItem(i);
+    if (row->text(0) != lastProfile_) continue;
+    lstprof->setCurrentItem(row);
+    if (!row->isSelected()) row->setSelected(true);
+    if (lstkeys->topLevelItemCount() == 0) lstprofClick();
+    break;
+  }
 }
 
 void TFrmMain::fillProfiles() {
@@ -812,6 +982,7 @@ void TFrmMain::Exportdatatofile1Click() {
   if (SD->exec() != QDialog::Accepted) return;
   const QString name = SD->selectedFiles().value(0);
   if (trimmedText(name).isEmpty()) return;
+  exportFolder_ = QFileInfo(name).absolutePath();
   TextFileError error;
   if (QString store; isScannedFile(name, &store)) {
     showFileError(this, TextFileError{name, scannedFileReason(store), true}.message());
@@ -830,7 +1001,9 @@ void TFrmMain::Loaddatafromfile1Click() {
   clearFileName(openDialog());
   if (OD->exec() != QDialog::Accepted) return;
   const QString name = OD->selectedFiles().value(0);
-  if (!name.isEmpty()) startFileLoadJob(name);
+  if (name.isEmpty()) return;
+  loadFolder_ = QFileInfo(name).absolutePath();
+  startFileLoadJob(name);
 }
 
 void TFrmMain::Cleanlist1Click() {

@@ -73,10 +73,20 @@ TResultView::TResultView(TResultModel* model, QWidget* parent) : QTableView(pare
   columns->resizeSection(TResultModel::lastVisitColumn, 110);
   columns->resizeSection(TResultModel::visitsColumn, 50);
   columns->resizeSection(TResultModel::profileColumn, 110);
-  // The addresses take the width the other columns leave, wherever the URL column stands;
-  // a column the user widens or narrows gives or takes it from them.
-  connect(columns, &QHeaderView::sectionResized, this, [this](int section) {
-    if (section != TResultModel::urlColumn) fitUrlColumn();
+  // Title and URL share the width the other columns leave; a column the user widens or
+  // narrows gives or takes it from them, and a Title set by hand sets the share it keeps.
+  connect(columns, &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+    if (fitting_) return;
+    if (section == TResultModel::titleColumn) {
+      const int left = leftOverWidth();
+      if (left > 0) titleShare_ = std::clamp(double(size) / left, 0.05, 0.95);
+      fitting_ = true;
+      horizontalHeader()->resizeSection(TResultModel::urlColumn,
+                                        std::max(leastUrlWidth, left - size));
+      fitting_ = false;
+    } else if (section != TResultModel::urlColumn) {
+      fitTextColumns();
+    }
   });
   // Tab leaves the list for the next control, as in the window's other lists.
   setTabKeyNavigation(false);
@@ -217,20 +227,30 @@ int TResultView::selectedRecord() const {
 
 void TResultView::resizeEvent(QResizeEvent* event) {
   QTableView::resizeEvent(event);
-  fitUrlColumn();
+  fitTextColumns();
 }
 
-void TResultView::fitUrlColumn() {
+int TResultView::leftOverWidth() const {
+  const QHeaderView* columns = horizontalHeader();
+  int others = 0;
+  for (int c = 0; c < TResultModel::columnCount_; ++c)
+    if (c != TResultModel::urlColumn && c != TResultModel::titleColumn &&
+        !columns->isSectionHidden(c))
+      others += columns->sectionSize(c);
+  return viewport()->width() - others;
+}
+
+void TResultView::fitTextColumns() {
   if (fitting_) return;
   fitting_ = true;
   QHeaderView* columns = horizontalHeader();
-  int others = 0;
-  for (int c = 0; c < TResultModel::columnCount_; ++c)
-    if (c != TResultModel::urlColumn && !columns->isSectionHidden(c))
-      others += columns->sectionSize(c);
-  constexpr int leastUrlWidth = 300;
-  columns->resizeSection(TResultModel::urlColumn,
-                         std::max(leastUrlWidth, viewport()->width() - others));
+  const int left = leftOverWidth();
+  const int title = std::clamp(int(left * titleShare_), leastTitleWidth,
+                               std::max(leastTitleWidth, left - leastUrlWidth));
+  if (!columns->isSectionHidden(TResultModel::titleColumn))
+    columns->resizeSection(TResultModel::titleColumn, title);
+  const int titleShown = columns->isSectionHidden(TResultModel::titleColumn) ? 0 : title;
+  columns->resizeSection(TResultModel::urlColumn, std::max(leastUrlWidth, left - titleShown));
   fitting_ = false;
 }
 

@@ -54,9 +54,14 @@ class TResultView : public QTableView {
 
  private:
   void spanHeaders();  // every header row over all the columns
-  // The URL column takes the width the other columns leave, never less than its starting
-  // 300 px: in a narrow window the visit columns after it are scrolled to.
-  void fitUrlColumn();
+  // Title and URL share the width the other columns leave, in the proportion of their
+  // starting widths or of the Title width the user set, never less than their starting
+  // 200 and 300 px: in a narrow window the visit columns after them are scrolled to.
+  void fitTextColumns();
+  int leftOverWidth() const;  // the viewport's width less that of the other columns shown
+  static constexpr int leastTitleWidth = 200;
+  static constexpr int leastUrlWidth = 300;
+  double titleShare_ = 0.4;  // Title's part of the width left over
   bool fitting_ = false;
   void showSortMark();
   // The selection goes over a change of the rows' places by the rows' places in append
