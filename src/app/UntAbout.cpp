@@ -160,6 +160,12 @@ TFrmAbout::TFrmAbout(QWidget* parent)
   Memo1->setTabChangesFocus(true);
   for (QToolButton* button : {SpeedButton2, SpeedButton1}) button->setFocusPolicy(Qt::TabFocus);
   SpeedButton2->setToolTip(QStringLiteral("Close me ;-( (Escape)"));
+  describeControl(SpeedButton2, SpeedButton2->text(), QStringLiteral("Closes the about box"));
+  describeControl(SpeedButton1, SpeedButton1->text(),
+                  QStringLiteral("Opens the maker's pages in the browser"));
+  describeControl(Memo1, QStringLiteral("About Norvik"),
+                  QStringLiteral("What the program is and who made it"));
+  describeControl(img, QStringLiteral("Logo"), QStringLiteral("The logo under a water ripple"));
   setTabOrder(Memo1, SpeedButton2);
   setTabOrder(SpeedButton2, SpeedButton1);
 

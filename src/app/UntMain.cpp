@@ -449,6 +449,33 @@ void TFrmMain::createKeys() {
     }
   }
 
+  describeControl(SpeedButton2, SpeedButton2->text(),
+                  QStringLiteral("Opens the profile editor for a new keyword profile"));
+  describeControl(checkdoublons, checkdoublons->text(),
+                  QStringLiteral("Lists each result line once"));
+  describeControl(btnnet, btnnet->text(), QStringLiteral("Opens the menu of the maker's pages"));
+  describeControl(edtfilter, QStringLiteral("Filter"),
+                  QStringLiteral("Shows only the results whose keyword, title or address holds "
+                                 "this text (Ctrl+F)"));
+  describeControl(lstresult, QStringLiteral("Result list"),
+                  QStringLiteral("The history entries found, grouped by browser; Enter opens "
+                                 "one, Shift+F10 its menu"));
+  describeControl(lblstatus, QStringLiteral("Status"),
+                  QStringLiteral("The rows of each browser and what the scan reads"));
+  describeControl(lstprof, QStringLiteral("Profiles"),
+                  QStringLiteral("The keyword profiles; Shift+F10 edits or deletes one"));
+  describeControl(lstkeys, QStringLiteral("Keywords"),
+                  QStringLiteral("The keywords of the profile selected, which a scan searches"));
+  describeControl(Splitter1, QStringLiteral("Keyword panel splitter"),
+                  QStringLiteral("Drag to share the height between the results and keywords"));
+  describeControl(Splitter2, QStringLiteral("Profiles splitter"),
+                  QStringLiteral("Drag to share the width between profiles and keywords"));
+  describeControl(p, QStringLiteral("Progress"), QStringLiteral("How far the scan has come"));
+  describeControl(btnabout, btnabout->text(), QStringLiteral("Shows the about box"));
+  describeControl(btnscan, btnscan->text(),
+                  QStringLiteral("Searches the browsers' histories for the keywords (F5)"));
+  describeControl(btnstop, btnstop->text(), QStringLiteral("Stops the scan under way (Escape)"));
+
   // Top to bottom, left to right; the hidden one of Scan and Stop is passed over.
   const QList<QWidget*> order = {SpeedButton2, checkdoublons, btnnet,   edtfilter, lstresult,
                                  lstprof,      lstkeys,       btnabout, btnscan,   btnstop};
@@ -803,13 +830,18 @@ void TFrmMain::SpeedButton2Click() {
 }
 
 RowColours TFrmMain::lstprofAdvancedCustomDrawItem(const QModelIndex& index) const {
-  if (index.data().toString() == allProfilesCaption)
-    return {QColor(0, 0, 255), QColor(249, 247, 244)};
-  return {Qt::black, QColor()};
+  const QPalette& colours = lstprof->palette();
+  if (index.data().toString() == allProfilesCaption) {
+    const QColor background =
+        lightOr(colours, QColor(249, 247, 244), colours.color(QPalette::AlternateBase));
+    return {readableOn(QColor(0, 0, 255), background, colours.color(QPalette::Link)), background};
+  }
+  return {readableOn(Qt::black, colours.color(QPalette::Base), colours.color(QPalette::Text)),
+          QColor()};
 }
 
 RowColours TFrmMain::lstkeysAdvancedCustomDrawItem(const QModelIndex& index) const {
-  return keywordRowColours(index.row());
+  return keywordRowColours(index.row(), lstkeys->palette());
 }
 
 // --- scan control ---------------------------------------------------------------------

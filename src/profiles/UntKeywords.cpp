@@ -32,8 +32,14 @@ T* named(T* object, const char* name) {
 
 }  // namespace
 
-RowColours keywordRowColours(int row) {
-  return {Qt::black, row % 2 == 0 ? QColor(255, 255, 255) : QColor(249, 247, 244)};
+RowColours keywordRowColours(int row, const QPalette& palette) {
+  // The light look's colours in a light palette; in a dark one the palette's base and
+  // alternate base, the text checked against either.
+  const QColor even = lightOr(palette, QColor(255, 255, 255), palette.color(QPalette::Base));
+  const QColor odd =
+      lightOr(palette, QColor(249, 247, 244), palette.color(QPalette::AlternateBase));
+  const QColor background = row % 2 == 0 ? even : odd;
+  return {readableOn(Qt::black, background, palette.color(QPalette::Text)), background};
 }
 
 TFrmKey::TFrmKey(const TImageList* img, QWidget* parent)
@@ -98,6 +104,18 @@ TFrmKey::TFrmKey(const TImageList* img, QWidget* parent)
   const QList<QWidget*> order = {edtprof, SpeedButton2, SpeedButton3, SpeedButton4,
                                  lstkeys, SpeedButton1, spbtn};
   for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
+  describeControl(SpeedButton2, QStringLiteral("Add keyword"), SpeedButton2->toolTip());
+  describeControl(SpeedButton3, QStringLiteral("Remove keyword"), SpeedButton3->toolTip());
+  describeControl(SpeedButton4, QStringLiteral("Edit keyword"), SpeedButton4->toolTip());
+  describeControl(lstkeys, QStringLiteral("Keywords"),
+                  QStringLiteral("The keywords of the profile; Insert adds one, Delete removes "
+                                 "one, Enter edits one"));
+  describeControl(edtprof, QStringLiteral("Profile name"),
+                  QStringLiteral("The name of the profile; Enter saves it"));
+  describeControl(SpeedButton1, SpeedButton1->text(),
+                  QStringLiteral("Closes the editor without saving (Escape)"));
+  describeControl(spbtn, QStringLiteral("Create or modify"),
+                  QStringLiteral("Saves the profile with its keywords"));
   edtprof->setFocus();
   connect(edtprof, &QLineEdit::returnPressed, this, &TFrmKey::spbtnClick);
   const auto listKey = [this](QKeySequence key, void (TFrmKey::*slot)()) {
@@ -124,6 +142,7 @@ void TFrmKey::setMainWindow(TProfileLists* lists) {
 void TFrmKey::editMode(bool b) {
   edtprof->setEnabled(!b);
   spbtn->setText(b ? QStringLiteral("Modify") : QStringLiteral("Create"));
+  spbtn->setAccessibleName(spbtn->text());
 }
 
 bool TFrmKey::preLoadFile(const QString& str, TextFileError* error) {
@@ -274,7 +293,7 @@ void TFrmKey::FormHide() {
 }
 
 RowColours TFrmKey::lstkeysAdvancedCustomDrawItem(const QModelIndex& index) const {
-  return keywordRowColours(index.row());
+  return keywordRowColours(index.row(), lstkeys->palette());
 }
 
 }  // namespace norvik

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QModelIndex>
+#include <QPalette>
 
 #include "text/TextFile.h"
 #include "widgets/Widgets.h"
@@ -32,9 +33,10 @@ class TProfileLists {
   virtual void refreshProfiles() = 0;
 };
 
-// The colours of a row of a keywords list (the main window's and the editor's): black text,
-// white on rows 0, 2, 4, ..., red 249, green 247, blue 244 on the others.
-RowColours keywordRowColours(int row);
+// The colours of a row of a keywords list (the main window's and the editor's): in a light
+// palette black text, white on rows 0, 2, 4, ..., red 249, green 247, blue 244 on the others;
+// in a dark one the palette's base and alternate base with a text that reads on them.
+RowColours keywordRowColours(int row, const QPalette& palette);
 
 class TFrmKey : public QDialog {
   Q_OBJECT

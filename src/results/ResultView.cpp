@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "results/ResultCopy.h"
+#include "widgets/Widgets.h"
 
 namespace norvik {
 
@@ -301,6 +302,16 @@ void TResultView::keyPressEvent(QKeyEvent* event) {
   QTableView::keyPressEvent(event);
 }
 
+QColor TResultView::groupCaptionColour(const QPalette& palette) {
+  return readableOn(QColor(0x1E, 0x39, 0x91), palette.color(QPalette::Base),
+                    palette.color(QPalette::Link));
+}
+
+QColor TResultView::groupSubtitleColour(const QPalette& palette) {
+  return readableOn(QColor(0x6E, 0x6E, 0x6E), palette.color(QPalette::Base),
+                    palette.color(QPalette::PlaceholderText));
+}
+
 void TResultView::paintGroup(QPainter* painter, const QRect& row, const QModelIndex& index) const {
   painter->save();
   painter->fillRect(row, palette().base());
@@ -315,7 +326,10 @@ void TResultView::paintGroup(QPainter* painter, const QRect& row, const QModelIn
   else
     mark << QPointF(x + 2, cy - 4) << QPointF(x + 6.5, cy) << QPointF(x + 2, cy + 4);
   painter->setPen(Qt::NoPen);
-  painter->setBrush(QColor(0x55, 0x55, 0x55));
+  const QPalette& colours = palette();
+  const QColor base = colours.color(QPalette::Base);
+  painter->setBrush(
+      readableOn(QColor(0x55, 0x55, 0x55), base, colours.color(QPalette::Text), markContrast));
   painter->drawPolygon(mark);
   x += 13;
 
@@ -327,7 +341,8 @@ void TResultView::paintGroup(QPainter* painter, const QRect& row, const QModelIn
   bold.setBold(true);
   const QString header = index.data(Qt::DisplayRole).toString();
   painter->setFont(bold);
-  painter->setPen(QColor(0x1E, 0x39, 0x91));
+  const QColor caption = groupCaptionColour(colours);
+  painter->setPen(caption);
   const QRect text(x, row.top(), std::max(0, row.right() - x), row.height());
   painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter, header);
   x += QFontMetrics(bold).horizontalAdvance(header) + 8;
@@ -335,7 +350,7 @@ void TResultView::paintGroup(QPainter* painter, const QRect& row, const QModelIn
   // While a filter is set: how many of the group's rows it lists.
   const QString count = index.data(TResultModel::CountRole).toString();
   if (!count.isEmpty()) {
-    painter->setPen(QColor(0x1E, 0x39, 0x91));
+    painter->setPen(caption);
     painter->drawText(QRect(x, row.top(), std::max(0, row.right() - x), row.height()),
                       Qt::AlignLeft | Qt::AlignVCenter, count);
     x += QFontMetrics(bold).horizontalAdvance(count) + 8;
@@ -343,14 +358,14 @@ void TResultView::paintGroup(QPainter* painter, const QRect& row, const QModelIn
 
   const QString subtitle = index.data(TResultModel::SubtitleRole).toString();
   painter->setFont(font());
-  painter->setPen(QColor(0x80, 0x80, 0x80));
+  painter->setPen(groupSubtitleColour(colours));
   painter->drawText(QRect(x, row.top(), std::max(0, row.right() - x), row.height()),
                     Qt::AlignLeft | Qt::AlignVCenter, subtitle);
   x += fontMetrics().horizontalAdvance(subtitle) + 8;
 
   if (x < row.right() - 4) {
     painter->setRenderHint(QPainter::Antialiasing, false);
-    painter->setPen(QColor(0xC5, 0xD2, 0xE5));
+    painter->setPen(lightOr(colours, QColor(0xC5, 0xD2, 0xE5), colours.color(QPalette::Mid)));
     painter->drawLine(x, int(cy), row.right() - 4, int(cy));
   }
   painter->restore();

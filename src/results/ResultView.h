@@ -40,6 +40,10 @@ class TResultView : public QTableView {
   // found, for that column.
   void sortClicked(int column);
 
+  // The colours of a group header's caption and of its grey subtitle, read on the base.
+  static QColor groupCaptionColour(const QPalette& palette);
+  static QColor groupSubtitleColour(const QPalette& palette);
+
   // Paints a group header over the whole width of the list, as `row` gives it.
   void paintGroup(QPainter* painter, const QRect& row, const QModelIndex& index) const;
 

@@ -50,6 +50,9 @@ TFrmStats::TFrmStats(QWidget* parent)
   spbtn->setGeometry(383, 8, 89, 22);
   spbtn->setFocusPolicy(Qt::TabFocus);
   spbtn->setToolTip(QStringLiteral("Fine (Enter, Escape)"));
+  describeControl(spbtn, spbtn->text(), QStringLiteral("Closes the statistics (Enter, Escape)"));
+  describeControl(chart, chart->title(),
+                  QStringLiteral("A pie chart of the matches of each browser"));
   connect(spbtn, &QToolButton::clicked, this, &TFrmStats::spbtnClick);
 }
 

@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace norvik {
@@ -114,11 +115,64 @@ void TGlowLabel::paintEvent(QPaintEvent*) {
   painter.drawText(origin, caption);
 }
 
+// --- colours -------------------------------------------------------------------------
+
+namespace {
+
+double luminance(const QColor& colour) {
+  const auto channel = [](double c) {
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  const QColor rgb = colour.toRgb();
+  return 0.2126 * channel(rgb.redF()) + 0.7152 * channel(rgb.greenF()) +
+         0.0722 * channel(rgb.blueF());
+}
+
+}  // namespace
+
+double contrastRatio(const QColor& a, const QColor& b) {
+  const double la = luminance(a);
+  const double lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor readableOn(const QColor& wanted, const QColor& background, const QColor& fallback,
+                  double least) {
+  if (contrastRatio(wanted, background) >= least) return wanted;
+  if (fallback.isValid() && contrastRatio(fallback, background) >= least) return fallback;
+  const QColor black(Qt::black);
+  const QColor white(Qt::white);
+  return contrastRatio(black, background) >= contrastRatio(white, background) ? black : white;
+}
+
+bool isLightPalette(const QPalette& palette) {
+  return luminance(palette.color(QPalette::Base)) >= luminance(palette.color(QPalette::Text));
+}
+
+QColor lightOr(const QPalette& palette, const QColor& light, const QColor& dark) {
+  return isLightPalette(palette) ? light : dark;
+}
+
 // --- TGradientImage -------------------------------------------------------------------
 
 TGradientImage::TGradientImage(QColor top, QColor middle, QColor bottom, QWidget* parent)
     : QWidget(parent), top_(top), middle_(middle), bottom_(bottom) {
   setAttribute(Qt::WA_OpaquePaintEvent);
+  if (parent) parent->setPalette(barPalette(parent->palette(), *this));
+}
+
+QPalette barPalette(const QPalette& palette, const TGradientImage& bar) {
+  QPalette onBar = palette;
+  for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText}) {
+      QColor text = palette.color(group, role);
+      for (const QColor& row : {bar.top(), bar.middle(), bar.bottom()})
+        if (contrastRatio(text, row) < textContrast) text = Qt::black;
+      onBar.setColor(group, role, text);
+    }
+    onBar.setColor(group, QPalette::Button, bar.middle());
+  }
+  return onBar;
 }
 
 void TGradientImage::paintEvent(QPaintEvent*) {
@@ -361,6 +415,11 @@ void TListRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
 }
 
 // --- windows --------------------------------------------------------------------------
+
+void describeControl(QWidget* control, const QString& name, const QString& description) {
+  control->setAccessibleName(name);
+  control->setAccessibleDescription(description);
+}
 
 void centreOverOwner(QWidget* window) {
   const QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
