@@ -58,7 +58,8 @@ TEST_F(WindowsTest, EveryColourReadsInALightAndInADarkPalette) {
     const QModelIndex other = main->lstprof->model()->index(1, 0);
     const RowColours allRow = main->lstprofAdvancedCustomDrawItem(all);
     pairs.append({"All profiles", allRow.text, allRow.background, textContrast});
-    pairs.append({"a profile", main->lstprofAdvancedCustomDrawItem(other).text, base, textContrast});
+    pairs.append(
+        {"a profile", main->lstprofAdvancedCustomDrawItem(other).text, base, textContrast});
     pairs.append({"group caption", TResultView::groupCaptionColour(palette), base, textContrast});
     pairs.append({"group subtitle", TResultView::groupSubtitleColour(palette), base, textContrast});
     pairs.append({"chart title and legend", TPieChart::textColour(palette),
@@ -75,8 +76,7 @@ TEST_F(WindowsTest, EveryColourReadsInALightAndInADarkPalette) {
     }
     for (const Pair& p : pairs)
       EXPECT_GE(contrastRatio(p.fore, p.back), p.least)
-          << p.what << ": " << p.fore.name().toStdString() << " on "
-          << p.back.name().toStdString();
+          << p.what << ": " << p.fore.name().toStdString() << " on " << p.back.name().toStdString();
     if (!dark) {
       // The light look keeps its own colours.
       EXPECT_EQ(keywordRowColours(0, palette).background, QColor(255, 255, 255));
