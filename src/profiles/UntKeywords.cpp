@@ -118,7 +118,7 @@ TFrmKey::TFrmKey(const TImageList* img, QWidget* parent)
                   QStringLiteral("Saves the profile with its keywords"));
   edtprof->setFocus();
   connect(edtprof, &QLineEdit::returnPressed, this, &TFrmKey::spbtnClick);
-  const auto listKey = [this](QKeySequence key, void (TFrmKey::*slot)()) {
+  const auto listKey = [this](const QKeySequence& key, void (TFrmKey::*slot)()) {
     auto* shortcut = new QShortcut(key, lstkeys);
     shortcut->setContext(Qt::WidgetShortcut);  // not while a row is edited in place
     connect(shortcut, &QShortcut::activated, this, slot);
