@@ -7,6 +7,9 @@
 #include <QPolygonF>
 #include <QStyledItemDelegate>
 
+#include <QMenu>
+#include <QSignalBlocker>
+
 #include <algorithm>
 
 #include "results/ResultCopy.h"
@@ -115,6 +118,38 @@ TResultView::TResultView(TResultModel* model, QWidget* parent) : QTableView(pare
     const int ordinal = index.data(TResultModel::OrdinalRole).toInt();
     if (index.isValid() && ordinal >= 0) emit recordActivated(ordinal);
   });
+
+  // The header's own menu shows and hides columns; the last one shown stays.
+  columns->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(columns, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { columnsMenu()->popup(horizontalHeader()->mapToGlobal(at)); });
+}
+
+QMenu* TResultView::columnsMenu() {
+  if (!columnsMenu_) {
+    columnsMenu_ = new QMenu(this);
+    columnsMenu_->setObjectName(QStringLiteral("popcolumns"));
+    for (int c = 0; c < TResultModel::columnCount_; ++c) {
+      QAction* item = columnsMenu_->addAction(model_->headerData(c, Qt::Horizontal).toString());
+      item->setCheckable(true);
+      connect(item, &QAction::toggled, this, [this, c](bool shown) { setColumnShown(c, shown); });
+    }
+  }
+  const QList<QAction*> items = columnsMenu_->actions();
+  const int shown = int(visibleColumns().size());
+  for (int c = 0; c < items.size(); ++c) {
+    const QSignalBlocker quiet(items[c]);
+    const bool on = !horizontalHeader()->isSectionHidden(c);
+    items[c]->setChecked(on);
+    items[c]->setEnabled(!on || shown > 1);
+  }
+  return columnsMenu_;
+}
+
+void TResultView::setColumnShown(int column, bool shown) {
+  if (!shown && visibleColumns().size() <= 1) return;
+  horizontalHeader()->setSectionHidden(column, !shown);
+  fitTextColumns();
 }
 
 void TResultView::toggleGroup(const QModelIndex& index) {

@@ -10,6 +10,8 @@
 
 #include <QTableView>
 
+class QMenu;
+
 #include <vector>
 
 #include "results/ResultModel.h"
@@ -35,6 +37,11 @@ class TResultView : public QTableView {
   // "Copy selected rows": the header texts of the visible columns, then every selected row
   // in the order the list shows it (selectedRowsText); `rows` gets how many.
   QString selectedRowsText(qsizetype* rows = nullptr) const;
+
+  // The header's menu (its pop-up): one checked item per column shown. Hiding the last
+  // column shown is refused.
+  QMenu* columnsMenu();
+  void setColumnShown(int column, bool shown);
 
   // What a click on a column's header does: the next of ascending, descending and the order
   // found, for that column.
@@ -77,6 +84,7 @@ class TResultView : public QTableView {
   void toggleGroup(const QModelIndex& index);
 
   TResultModel* model_;
+  QMenu* columnsMenu_ = nullptr;
 };
 
 }  // namespace norvik

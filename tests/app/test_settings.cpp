@@ -3,12 +3,14 @@
 // start, and settings files that cannot be read or written.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QMenu>
 #include <QScreen>
 #include <QSettings>
 #include <QTest>
@@ -152,6 +154,13 @@ TEST_F(SettingsTest, WhatTheWindowKeepsComesBackAtTheNextStart) {
     first->lstresult->horizontalHeader()->resizeSection(TResultModel::visitsColumn, 70);
     first->lstresult->sortClicked(TResultModel::titleColumn);
     first->lstresult->sortClicked(TResultModel::titleColumn);  // descending
+    // A column hidden through the header's menu.
+    QAction* profileItem =
+        first->lstresult->columnsMenu()->actions().value(TResultModel::profileColumn);
+    ASSERT_NE(profileItem, nullptr);
+    EXPECT_EQ(profileItem->text(), "Profile");
+    profileItem->trigger();
+    ASSERT_TRUE(first->lstresult->horizontalHeader()->isSectionHidden(TResultModel::profileColumn));
     QTreeWidgetItem* beta = first->lstprof->findItems("Beta", Qt::MatchExactly).value(0);
     ASSERT_NE(beta, nullptr);
     first->lstprof->setCurrentItem(beta);
@@ -169,10 +178,30 @@ TEST_F(SettingsTest, WhatTheWindowKeepsComesBackAtTheNextStart) {
   EXPECT_EQ(second->resultModel->sortColumn(), TResultModel::titleColumn);
   EXPECT_EQ(second->resultModel->sortOrder(), Qt::DescendingOrder);
   EXPECT_EQ(header->sortIndicatorSection(), TResultModel::titleColumn);
+  EXPECT_TRUE(header->isSectionHidden(TResultModel::profileColumn));
+  EXPECT_FALSE(header->isSectionHidden(TResultModel::visitsColumn));
   // The profile selected last is selected again, its keywords shown, ready for a scan.
   ASSERT_EQ(second->lstprof->selectedItems().size(), 1);
   EXPECT_EQ(second->lstprof->selectedItems().first()->text(0), "Beta");
   EXPECT_EQ(captions(second->lstkeys), QStringList({"b1", "b2"}));
+}
+
+TEST_F(WindowsTest, TheHeadersMenuShowsAndHidesColumnsButNeverTheLast) {
+  TResultView& view = *main->lstresult;
+  for (int c = 0; c < TResultModel::columnCount_; ++c)
+    if (c != TResultModel::titleColumn) view.setColumnShown(c, false);
+  EXPECT_EQ(view.visibleColumns(), QList<int>({TResultModel::titleColumn}));
+  QMenu* menu = view.columnsMenu();
+  QAction* title = menu->actions().value(TResultModel::titleColumn);
+  EXPECT_TRUE(title->isChecked());
+  EXPECT_FALSE(title->isEnabled());  // the last column shown
+  view.setColumnShown(TResultModel::titleColumn, false);
+  EXPECT_EQ(view.visibleColumns(), QList<int>({TResultModel::titleColumn}));
+  menu->actions().value(TResultModel::urlColumn)->trigger();
+  EXPECT_EQ(view.visibleColumns(),
+            QList<int>({TResultModel::titleColumn, TResultModel::urlColumn}));
+  // Title and URL share the width again.
+  EXPECT_GE(view.horizontalHeader()->sectionSize(TResultModel::urlColumn), 300);
 }
 
 TEST_F(SettingsTest, TheSplittersAndTheFoldersOfExportAndLoadAreKept) {
