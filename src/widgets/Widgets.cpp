@@ -270,6 +270,15 @@ TSplitter::TSplitter(Qt::Orientation orientation, QWidget* parent)
   setCursor(orientation == Qt::Vertical ? Qt::SplitVCursor : Qt::SplitHCursor);
 }
 
+QColor TSplitter::lineColour(const QPalette& palette) {
+  return lightOr(palette, lineColour(), palette.color(QPalette::Mid));
+}
+
+QColor TSplitter::gripColour(const QPalette& palette) {
+  return readableOn(gripColour(), palette.color(QPalette::Window), palette.color(QPalette::Light),
+                    markContrast);
+}
+
 void TSplitter::paintEvent(QPaintEvent*) {
   // Drawn along the splitter: a line over its middle, and at its centre a grip gripLength
   // pixels long of dark dots on every other pixel of the middle line and, between them, on
@@ -283,11 +292,11 @@ void TSplitter::paintEvent(QPaintEvent*) {
   auto at = [across](int along, int off) {
     return across ? QPoint(along, off) : QPoint(off, along);
   };
-  painter.setPen(lineColour());
+  painter.setPen(lineColour(palette()));
   painter.drawLine(at(0, middle), at(length - 1, middle));
   const int first = std::max(0, (length - gripLength) / 2);
   const int last = std::min(length - 1, first + gripLength - 1);
-  painter.setPen(gripColour());
+  painter.setPen(gripColour(palette()));
   for (int along = first; along <= last; ++along) {
     if ((along - first) % 2 == 0) {
       painter.drawPoint(at(along, middle));
@@ -393,6 +402,10 @@ QToolButton* makeFlatButton(const QString& caption, const QIcon& icon, QWidget* 
 
 // --- list rows ------------------------------------------------------------------------
 
+QColor TListRowDelegate::gridColour(const QPalette& palette) {
+  return lightOr(palette, gridColour(), palette.color(QPalette::Mid));
+}
+
 TListRowDelegate::TListRowDelegate(Colours colours, QObject* parent)
     : QStyledItemDelegate(parent), colours_(std::move(colours)) {}
 
@@ -409,7 +422,7 @@ void TListRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
   }
   QStyledItemDelegate::paint(painter, row, index);
   painter->save();
-  painter->setPen(gridColour());
+  painter->setPen(gridColour(option.palette));
   painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
   painter->restore();
 }

@@ -159,8 +159,11 @@ class TSplitter : public QWidget {
  public:
   TSplitter(Qt::Orientation orientation, QWidget* parent = nullptr);
   Qt::Orientation orientation() const { return orientation_; }
+  // Its line and grip in the light look; in a palette, the grip stands out from the window.
   static QColor lineColour() { return QColor(0xB4, 0xB4, 0xB4); }
   static QColor gripColour() { return QColor(0x60, 0x60, 0x60); }
+  static QColor lineColour(const QPalette& palette);
+  static QColor gripColour(const QPalette& palette);
   static constexpr int gripLength = 41;  // pixels along the splitter
 
  signals:
@@ -218,7 +221,8 @@ class TListRowDelegate : public QStyledItemDelegate {
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override;
 
-  static QColor gridColour() { return QColor(0xE2, 0xE2, 0xE2); }
+  static QColor gridColour() { return QColor(0xE2, 0xE2, 0xE2); }  // in the light look
+  static QColor gridColour(const QPalette& palette);
 
  private:
   Colours colours_;

@@ -74,6 +74,8 @@ TEST_F(WindowsTest, EveryColourReadsInALightAndInADarkPalette) {
         pairs.append({"focus frame", TSpeedButton::focusColour(), row, markContrast});
       }
     }
+    pairs.append({"splitter grip", TSplitter::gripColour(palette), palette.color(QPalette::Window),
+                  markContrast});
     for (const Pair& p : pairs)
       EXPECT_GE(contrastRatio(p.fore, p.back), p.least)
           << p.what << ": " << p.fore.name().toStdString() << " on " << p.back.name().toStdString();
