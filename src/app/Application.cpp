@@ -1,11 +1,13 @@
 #include "app/Application.h"
 
 #include <QApplication>
+#include <QSettings>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
+#include "NorvikVersion.h"
 #include "app/UntAbout.h"
 #include "app/UntMain.h"
 #include "profiles/UntKeywords.h"
@@ -53,6 +55,11 @@ std::unique_ptr<TFrmMain> createWindows() {
   auto* FrmStats = new TFrmStats(FrmMain.get());
   FrmMain->setWindows(FrmKey, FrmAbout, FrmStats);
   return FrmMain;
+}
+
+std::unique_ptr<QSettings> openSettings() {
+  return std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
+                                     QStringLiteral("norvik"), QStringLiteral(NORVIK_APP_ID));
 }
 
 int runApplication(QApplication& /*app*/, TFrmMain& FrmMain) {

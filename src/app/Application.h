@@ -4,6 +4,7 @@
 #include <memory>
 
 class QApplication;
+class QSettings;
 
 namespace norvik {
 
@@ -13,6 +14,10 @@ class TFrmMain;
 // that order. The secondary windows are hidden, owned by the main window and have no
 // taskbar buttons of their own; the main window knows them all.
 std::unique_ptr<TFrmMain> createWindows();
+
+// The settings the window keeps between runs, by the application id: on Linux a file of the
+// INI form in $XDG_CONFIG_HOME/norvik, on Windows the user's registry.
+std::unique_ptr<QSettings> openSettings();
 
 // Shows the main window and runs the message loop until it is closed. When a job is still
 // running then, the process ends at once with the loop's exit code: a job is never waited

@@ -16,6 +16,26 @@ QSize minimumClientSize(int checkRight) {
   return {width, height};
 }
 
+StartLayout fitStartLayout(QSize available, QSize frame, QSize minimum) {
+  const QSize room = available - frame;
+  double factor = 1.0;
+  if (room.width() < mainStartClientSize.width())
+    factor = std::min(factor, double(room.width()) / mainStartClientSize.width());
+  if (room.height() < mainStartClientSize.height())
+    factor = std::min(factor, double(room.height()) / mainStartClientSize.height());
+  if (factor >= 1.0) return {mainStartClientSize, keywordsStartHeight, profilesStartWidth};
+  const auto scaled = [factor](int n) { return int(n * factor); };  // never above the room
+  const QSize client(std::max(minimum.width(), scaled(mainStartClientSize.width())),
+                     std::max(minimum.height(), scaled(mainStartClientSize.height())));
+  return {client, clampKeywordsHeight(scaled(keywordsStartHeight), client.height()),
+          clampProfilesWidth(scaled(profilesStartWidth), client.width())};
+}
+
+bool keptPlaceFits(const QRect& frame, QSize client, const QRect& available, QSize minimum) {
+  return frame.isValid() && available.contains(frame) && client.width() >= minimum.width() &&
+         client.height() >= minimum.height();
+}
+
 MainDock dockMain(QSize client, int keywordsHeight, int profilesWidth) {
   const int w = client.width();
   const int h = client.height();

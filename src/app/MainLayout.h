@@ -43,6 +43,23 @@ ResizeRule resizeRule(int clientWidth, int panel3W = panel3Width, int lblkeyW = 
 // layout (a wider font).
 QSize minimumClientSize(int checkRight = checkdoublonsRight);
 
+// The window's starting layout on a screen whose available area (what the task bars leave)
+// is `available`, the window's frame taking `frame` of it: the client size and the splitter
+// places above where they fit; otherwise all three scaled down by one factor, so that the
+// window keeps its proportions, but never below the minimum size.
+struct StartLayout {
+  QSize client;
+  int keywordsHeight;
+  int profilesWidth;
+};
+StartLayout fitStartLayout(QSize available, QSize frame, QSize minimum = minimumClientSize());
+
+// Whether a window kept from an earlier run, its frame at `frame`, still fits inside the
+// available area of a screen and is no smaller than the minimum client size `minimum`
+// (`client` is its client size).
+bool keptPlaceFits(const QRect& frame, QSize client, const QRect& available,
+                   QSize minimum = minimumClientSize());
+
 // Where docking puts the controls for a client size, the keyword panel's height and the
 // profiles list's width. ptop takes the top edge, edtfilter the row below it; pbottom,
 // pkeywords, Splitter1 and Panel5 stack upward from the bottom edge; the status line takes the

@@ -156,6 +156,18 @@ TFrmAbout::TFrmAbout(QWidget* parent)
             "SpeedButton1");
   SpeedButton1->setGeometry(83, 5, 105, 30);
   connect(SpeedButton1, &QToolButton::clicked, this, &TFrmAbout::SpeedButton1Click);
+  // Tab goes from the text to the two buttons; Escape is the close button's.
+  Memo1->setTabChangesFocus(true);
+  for (QToolButton* button : {SpeedButton2, SpeedButton1}) button->setFocusPolicy(Qt::TabFocus);
+  SpeedButton2->setToolTip(QStringLiteral("Close me ;-( (Escape)"));
+  describeControl(SpeedButton2, SpeedButton2->text(), QStringLiteral("Closes the about box"));
+  describeControl(SpeedButton1, SpeedButton1->text(),
+                  QStringLiteral("Opens the maker's pages in the browser"));
+  describeControl(Memo1, QStringLiteral("About Norvik"),
+                  QStringLiteral("What the program is and who made it"));
+  describeControl(img, QStringLiteral("Logo"), QStringLiteral("The logo under a water ripple"));
+  setTabOrder(Memo1, SpeedButton2);
+  setTabOrder(SpeedButton2, SpeedButton1);
 
   Timer1 = named(new QTimer(this), "Timer1");
   Timer1->setInterval(70);
@@ -227,9 +239,10 @@ void TFrmAbout::hideEvent(QHideEvent* event) {
 }
 
 void TFrmAbout::keyPressEvent(QKeyEvent* event) {
-  // Escape does not close the box, as in any other window of the program.
+  // Escape is "Close me ;-(", with its fade.
   if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-    event->ignore();
+    event->accept();
+    if (!timebye->isActive()) SpeedButton2Click();  // a fade under way goes on
     return;
   }
   QDialog::keyPressEvent(event);

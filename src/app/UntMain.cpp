@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QCloseEvent>
 #include <QCursor>
 #include <QDir>
 #include <QElapsedTimer>
@@ -17,6 +18,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QResizeEvent>
+#include <QScreen>
+#include <QSettings>
 #include <QShortcut>
 #include <QShowEvent>
 #include <QTimer>
@@ -24,6 +27,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <optional>
 
 #include "NorvikVersion.h"
 #include "app/MainLayout.h"
@@ -102,11 +106,137 @@ TFrmMain::TFrmMain(QWidget* parent)
   createMenus();
   createKeys();
 
+  // The top bar's controls take the widths their captions need in the window's font (and
+  // with them the window's least width), then the starting layout that fits the screen.
   placeTopBar();
-  resize(mainStartClientSize);
-  alignControls();
+  applyStartLayout();
   FormResize();
   built_ = true;
+}
+
+void TFrmMain::applyStartLayout(QSize frame) {
+  const QScreen* where = screen();
+  const QSize available = where ? where->availableGeometry().size() : mainStartClientSize + frame;
+  const StartLayout start = fitStartLayout(available, frame, minimumSize());
+  keywordsHeight_ = start.keywordsHeight;
+  profilesWidth_ = start.profilesWidth;
+  resize(start.client);
+  alignControls();
+}
+
+void TFrmMain::setSettings(std::unique_ptr<QSettings> settings) {
+  settings_ = std::move(settings);
+  if (settings_) restoreSettings(*settings_);
+}
+
+namespace {
+
+// The keys of the settings kept.
+constexpr auto keyFrame = "window/frame";
+constexpr auto keyClient = "window/client";
+constexpr auto keyMaximized = "window/maximized";
+constexpr auto keyKeywordsHeight = "window/keywordsHeight";
+constexpr auto keyProfilesWidth = "window/profilesWidth";
+constexpr auto keyColumnWidths = "list/columnWidths";
+constexpr auto keyHiddenColumns = "list/hiddenColumns";
+constexpr auto keySortColumn = "list/sortColumn";
+constexpr auto keySortOrder = "list/sortOrder";
+constexpr auto keyLastProfile = "profiles/last";
+constexpr auto keyExportFolder = "files/exportFolder";
+constexpr auto keyLoadFolder = "files/loadFolder";
+constexpr auto keyDuplicates = "scan/removeDuplicates";
+
+// A whole number kept in the settings, when it is one and lies in [least, most].
+std::optional<int> keptNumber(const QVariant& value, int least, int most) {
+  bool ok = false;
+  const int n = value.toString().toInt(&ok);
+  if (!ok || n < least || n > most) return std::nullopt;
+  return n;
+}
+
+}  // namespace
+
+void TFrmMain::restoreSettings(QSettings& settings) {
+  // A file that cannot be read is passed over: the starting layout stays.
+  if (settings.status() != QSettings::NoError) return;
+
+  const QRect frame = settings.value(QLatin1String(keyFrame)).toRect();
+  const QSize client = settings.value(QLatin1String(keyClient)).toSize();
+  const QScreen* on = frame.isValid() ? QGuiApplication::screenAt(frame.center()) : nullptr;
+  if (on && keptPlaceFits(frame, client, on->availableGeometry())) {
+    resize(client);
+    move(frame.topLeft());
+    if (auto h = keptNumber(settings.value(QLatin1String(keyKeywordsHeight)), 0, 100000))
+      keywordsHeight_ = clampKeywordsHeight(*h, client.height());
+    if (auto w = keptNumber(settings.value(QLatin1String(keyProfilesWidth)), 0, 100000))
+      profilesWidth_ = clampProfilesWidth(*w, client.width());
+    alignControls();
+    FormResize();
+    placeKept_ = true;
+    if (settings.value(QLatin1String(keyMaximized)).toBool()) setWindowState(Qt::WindowMaximized);
+  }
+
+  QHeaderView* columns = lstresult->horizontalHeader();
+  const QStringList widths = settings.value(QLatin1String(keyColumnWidths)).toStringList();
+  for (int c = 0; c < TResultModel::columnCount_ && c < widths.size(); ++c)
+    if (auto w = keptNumber(widths[c], 8, 10000); w && c != TResultModel::urlColumn)
+      columns->resizeSection(c, *w);
+  QList<int> hidden;
+  for (const QString& c : settings.value(QLatin1String(keyHiddenColumns)).toStringList())
+    if (auto n = keptNumber(c, 0, TResultModel::columnCount_ - 1)) hidden.append(*n);
+  if (hidden.size() < TResultModel::columnCount_)  // never every column hidden
+    for (int c : hidden) columns->setSectionHidden(c, true);
+  const auto sortColumn =
+      keptNumber(settings.value(QLatin1String(keySortColumn)), -1, TResultModel::columnCount_ - 1);
+  const auto sortOrder = keptNumber(settings.value(QLatin1String(keySortOrder)), 0, 1);
+  if (sortColumn && sortOrder) resultModel->sort(*sortColumn, Qt::SortOrder(*sortOrder));
+
+  lastProfile_ = settings.value(QLatin1String(keyLastProfile)).toString();
+  exportFolder_ = settings.value(QLatin1String(keyExportFolder)).toString();
+  loadFolder_ = settings.value(QLatin1String(keyLoadFolder)).toString();
+  if (const QVariant duplicates = settings.value(QLatin1String(keyDuplicates));
+      duplicates.isValid())
+    checkdoublons->setChecked(duplicates.toBool());
+}
+
+void TFrmMain::saveSettings(QSettings& settings) const {
+  // The place and size of the window as it is when not maximised, frame included.
+  const QRect inner = geometry();
+  const QRect outer = frameGeometry();
+  const QRect normal = normalGeometry().isValid() ? normalGeometry() : inner;
+  const QRect frame =
+      normal.adjusted(outer.left() - inner.left(), outer.top() - inner.top(),
+                      outer.right() - inner.right(), outer.bottom() - inner.bottom());
+  settings.setValue(QLatin1String(keyFrame), frame);
+  settings.setValue(QLatin1String(keyClient), normal.size());
+  settings.setValue(QLatin1String(keyMaximized), isMaximized());
+  settings.setValue(QLatin1String(keyKeywordsHeight), keywordsHeight_);
+  settings.setValue(QLatin1String(keyProfilesWidth), profilesWidth_);
+
+  const QHeaderView* columns = lstresult->horizontalHeader();
+  QStringList widths, hidden;
+  for (int c = 0; c < TResultModel::columnCount_; ++c) {
+    widths << QString::number(columns->sectionSize(c));
+    if (columns->isSectionHidden(c)) hidden << QString::number(c);
+  }
+  settings.setValue(QLatin1String(keyColumnWidths), widths);
+  settings.setValue(QLatin1String(keyHiddenColumns), hidden);
+  settings.setValue(QLatin1String(keySortColumn), resultModel->sortColumn());
+  settings.setValue(QLatin1String(keySortOrder), int(resultModel->sortOrder()));
+
+  const QTreeWidgetItem* profile = selectedProfile();
+  settings.setValue(QLatin1String(keyLastProfile), profile ? profile->text(0) : lastProfile_);
+  settings.setValue(QLatin1String(keyExportFolder), exportFolder_);
+  settings.setValue(QLatin1String(keyLoadFolder), loadFolder_);
+  settings.setValue(QLatin1String(keyDuplicates), checkdoublons->isChecked());
+}
+
+void TFrmMain::closeEvent(QCloseEvent* event) {
+  if (settings_) {
+    saveSettings(*settings_);
+    settings_->sync();  // a file that cannot be written is passed over
+  }
+  QWidget::closeEvent(event);
 }
 
 TFrmMain::~TFrmMain() = default;
@@ -149,13 +279,14 @@ void TFrmMain::createTopBar() {
 void TFrmMain::placeTopBar() {
   // The create button takes at least the width its caption needs in the window's font
   // (Wine's stand-in for the dialog font needs more than 197 pixels); the divider and the
-  // check box move right by what it takes more.
+  // check box move right by what it takes more; the check box takes the width its caption
+  // needs, at least its 169 pixels.
   const int buttonWidth = std::max(197, flatButtonWidth(*SpeedButton2));
   const int extra = buttonWidth - 197;
   SpeedButton2->setGeometry(4, 3, buttonWidth, 22);
   Label1->move(200 + extra, 8);
   Label1->adjustSize();
-  checkdoublons->setGeometry(212 + extra, 7, 169, 17);
+  checkdoublons->setGeometry(212 + extra, 7, std::max(169, checkdoublons->sizeHint().width()), 17);
   setMinimumSize(minimumClientSize(checkdoublons->geometry().right() + 1));
 }
 
@@ -311,6 +442,50 @@ void TFrmMain::createKeys() {
   btnscan->setToolTip(QStringLiteral("Scan (%1)").arg(keyName(scanKey->key())));
   btnstop->setToolTip(QStringLiteral("Stop (%1)").arg(keyName(stopKey->key())));
 
+  // Shift+F10 and the Menu key open a list's pop-up menu at its current row.
+  for (QAbstractItemView* list :
+       {static_cast<QAbstractItemView*>(lstresult), static_cast<QAbstractItemView*>(lstprof)}) {
+    for (const QKeySequence& key :
+         {QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)}) {
+      auto* shortcut = new QShortcut(key, list);
+      shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+      connect(shortcut, &QShortcut::activated, list, [list] {
+        const QRect row = list->visualRect(list->currentIndex());
+        const QPoint at = row.isValid() && list->viewport()->rect().intersects(row)
+                              ? QPoint(list->viewport()->width() / 4, row.center().y())
+                              : QPoint(0, 0);
+        emit list->customContextMenuRequested(at);
+      });
+    }
+  }
+
+  describeControl(SpeedButton2, SpeedButton2->text(),
+                  QStringLiteral("Opens the profile editor for a new keyword profile"));
+  describeControl(checkdoublons, checkdoublons->text(),
+                  QStringLiteral("Lists each result line once"));
+  describeControl(btnnet, btnnet->text(), QStringLiteral("Opens the menu of the maker's pages"));
+  describeControl(edtfilter, QStringLiteral("Filter"),
+                  QStringLiteral("Shows only the results whose keyword, title or address holds "
+                                 "this text (Ctrl+F)"));
+  describeControl(lstresult, QStringLiteral("Result list"),
+                  QStringLiteral("The history entries found, grouped by browser; Enter opens "
+                                 "one, Shift+F10 its menu"));
+  describeControl(lblstatus, QStringLiteral("Status"),
+                  QStringLiteral("The rows of each browser and what the scan reads"));
+  describeControl(lstprof, QStringLiteral("Profiles"),
+                  QStringLiteral("The keyword profiles; Shift+F10 edits or deletes one"));
+  describeControl(lstkeys, QStringLiteral("Keywords"),
+                  QStringLiteral("The keywords of the profile selected, which a scan searches"));
+  describeControl(Splitter1, QStringLiteral("Keyword panel splitter"),
+                  QStringLiteral("Drag to share the height between the results and keywords"));
+  describeControl(Splitter2, QStringLiteral("Profiles splitter"),
+                  QStringLiteral("Drag to share the width between profiles and keywords"));
+  describeControl(p, QStringLiteral("Progress"), QStringLiteral("How far the scan has come"));
+  describeControl(btnabout, btnabout->text(), QStringLiteral("Shows the about box"));
+  describeControl(btnscan, btnscan->text(),
+                  QStringLiteral("Searches the browsers' histories for the keywords (F5)"));
+  describeControl(btnstop, btnstop->text(), QStringLiteral("Stops the scan under way (Escape)"));
+
   // Top to bottom, left to right; the hidden one of Scan and Stop is passed over.
   const QList<QWidget*> order = {SpeedButton2, checkdoublons, btnnet,   edtfilter, lstresult,
                                  lstprof,      lstkeys,       btnabout, btnscan,   btnstop};
@@ -417,6 +592,7 @@ QFileDialog* TFrmMain::saveDialog() {
   // The dialog asks before it replaces an existing file (No returns to it): an earlier
   // export is never lost to one Return.
   SD->setOption(QFileDialog::DontConfirmOverwrite, false);
+  if (!exportFolder_.isEmpty() && QFileInfo(exportFolder_).isDir()) SD->setDirectory(exportFolder_);
   return SD;
 }
 
@@ -425,6 +601,7 @@ QFileDialog* TFrmMain::openDialog() {
   OD = named(new QFileDialog(this), "OD");
   OD->setAcceptMode(QFileDialog::AcceptOpen);
   OD->setFileMode(QFileDialog::AnyFile);
+  if (!loadFolder_.isEmpty() && QFileInfo(loadFolder_).isDir()) OD->setDirectory(loadFolder_);
   return OD;
 }
 
@@ -467,7 +644,24 @@ void TFrmMain::showEvent(QShowEvent* event) {
   if (!shown_ && !event->spontaneous()) {
     shown_ = true;
     FormShow();
+    // The frame is known once the window is on the screen: a starting window whose frame
+    // then reaches past the screen's available area is fitted again, frame and all.
+    if (!placeKept_) QTimer::singleShot(300, this, [this] { fitFrameToScreen(); });
   }
+}
+
+void TFrmMain::fitFrameToScreen() {
+  const QScreen* where = screen();
+  if (!where || isMaximized() || isFullScreen()) return;
+  const QRect available = where->availableGeometry();
+  if (available.contains(frameGeometry())) return;
+  applyStartLayout(frameGeometry().size() - size());
+  QRect frame = frameGeometry();
+  frame.moveLeft(std::clamp(frame.left(), available.left(),
+                            std::max(available.left(), available.right() - frame.width() + 1)));
+  frame.moveTop(std::clamp(frame.top(), available.top(),
+                           std::max(available.top(), available.bottom() - frame.height() + 1)));
+  move(frame.topLeft());
 }
 
 // --- profiles and keywords lists ------------------------------------------------------
@@ -481,6 +675,16 @@ constexpr int profileFileRole = Qt::UserRole + 1;
 
 void TFrmMain::FormShow() {
   fillProfiles();
+  // The profile selected when the program last ended is selected again, its keywords shown.
+  if (lastProfile_.isEmpty()) return;
+  for (int i = 0; i < lstprof->topLevelItemCount(); ++i) {
+    QTreeWidgetItem* row = lstprof->topLevelItem(i);
+    if (row->text(0) != lastProfile_) continue;
+    lstprof->setCurrentItem(row);
+    if (!row->isSelected()) row->setSelected(true);
+    if (lstkeys->topLevelItemCount() == 0) lstprofClick();
+    break;
+  }
 }
 
 void TFrmMain::fillProfiles() {
@@ -617,9 +821,12 @@ void TFrmMain::Deleteprofile1Click() {
   const QTreeWidgetItem* row = selectedProfile();
   if (!row) return;
   const ProfileRow profile = profileRow(row);
+  // The question names the profile, and Enter answers No: nothing is deleted by a slip.
   if (!askYesNo(this, QMessageBox::Critical, QStringLiteral("Are you sure"),
                 QStringLiteral("This action will definitievely delete the profile, are you "
-                               "sure ?")))
+                               "sure ?\n\n\"%1\"")
+                    .arg(profile.caption),
+                QMessageBox::No))
     return;
   profiles_.deleteRow(profile);  // a profile that stays is simply listed again
   refreshProfiles();
@@ -629,16 +836,22 @@ void TFrmMain::SpeedButton2Click() {
   if (!FrmKey) return;
   FrmKey->editMode(false);
   showEditor();
+  FrmKey->edtprof->setFocus();  // also when the editor was open in modify mode
 }
 
 RowColours TFrmMain::lstprofAdvancedCustomDrawItem(const QModelIndex& index) const {
-  if (index.data().toString() == allProfilesCaption)
-    return {QColor(0, 0, 255), QColor(249, 247, 244)};
-  return {Qt::black, QColor()};
+  const QPalette& colours = lstprof->palette();
+  if (index.data().toString() == allProfilesCaption) {
+    const QColor background =
+        lightOr(colours, QColor(249, 247, 244), colours.color(QPalette::AlternateBase));
+    return {readableOn(QColor(0, 0, 255), background, colours.color(QPalette::Link)), background};
+  }
+  return {readableOn(Qt::black, colours.color(QPalette::Base), colours.color(QPalette::Text)),
+          QColor()};
 }
 
 RowColours TFrmMain::lstkeysAdvancedCustomDrawItem(const QModelIndex& index) const {
-  return keywordRowColours(index.row());
+  return keywordRowColours(index.row(), lstkeys->palette());
 }
 
 // --- scan control ---------------------------------------------------------------------
@@ -847,8 +1060,19 @@ void TFrmMain::Openinbrowser1Click() {
 }
 
 void TFrmMain::openRecord(int ordinal) {
-  if (ordinal >= 0 && ordinal < resultModel->recordCount())
-    openPage(unescapeField(resultModel->record(ordinal).url));
+  if (ordinal < 0 || ordinal >= resultModel->recordCount()) return;
+  const QString url = unescapeField(resultModel->record(ordinal).url);
+  // An address that is no web page (a local file, a script) is not handed to the system;
+  // the status line says why nothing opened.
+  if (!pageUrl(url).isValid()) {
+    const QString said = QStringLiteral("Only web addresses are opened: %1").arg(url);
+    lblstatus->setActivity(said);
+    QTimer::singleShot(10000, lblstatus, [status = lblstatus, said] {
+      if (status->activity() == said) status->setActivity(QString());
+    });
+    return;
+  }
+  openPage(url);
 }
 
 void TFrmMain::CopyTitle1Click() {
@@ -896,6 +1120,7 @@ void TFrmMain::Exportdatatofile1Click() {
       return;
   }
 #endif
+  exportFolder_ = QFileInfo(name).absolutePath();
   TextFileError error;
   if (QString store; isScannedFile(name, &store)) {
     showFileError(this, TextFileError{name, scannedFileReason(store), true}.message());
@@ -914,7 +1139,9 @@ void TFrmMain::Loaddatafromfile1Click() {
   clearFileName(openDialog());
   if (OD->exec() != QDialog::Accepted) return;
   const QString name = OD->selectedFiles().value(0);
-  if (!name.isEmpty()) startFileLoadJob(name);
+  if (name.isEmpty()) return;
+  loadFolder_ = QFileInfo(name).absolutePath();
+  startFileLoadJob(name);
 }
 
 void TFrmMain::Cleanlist1Click() {

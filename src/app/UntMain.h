@@ -19,6 +19,7 @@
 
 class QAction;
 class QCheckBox;
+class QSettings;
 class QFileDialog;
 class QLabel;
 class QMenu;
@@ -66,6 +67,20 @@ class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
   static inline const QString scanWithoutClosingCaption = QStringLiteral("Scan without closing");
   static inline const QString browsersLeftOpenNote =
       QStringLiteral("Browsers left open: visits of their last seconds may be missing");
+
+  // What the window keeps between runs: its place and size, the splitters, the result list's
+  // columns and sort, the profile last selected, the folders of Export and Load and "Remove
+  // duplicates entries". Read once before the first showing; written when the window
+  // closes. Without settings (the tests' windows) nothing is kept. Values that cannot be
+  // read, or a place that no longer fits a screen, leave the starting layout.
+  void setSettings(std::unique_ptr<QSettings> settings);
+  void restoreSettings(QSettings& settings);
+  void saveSettings(QSettings& settings) const;
+  // The starting size and splitter places, fitted to the available area of the window's
+  // screen, the frame taking `frame` of it.
+  void applyStartLayout(QSize frame = QSize());
+  int keywordsHeight() const { return keywordsHeight_; }
+  int profilesWidth() const { return profilesWidth_; }
 
   // The secondary windows, created after this one and owned by it.
   void setWindows(TFrmKey* key, TFrmAbout* about, TFrmStats* stats);
@@ -211,6 +226,7 @@ class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
   void showEvent(QShowEvent* event) override;
   // A new font places the top bar's controls anew (placeTopBar).
   void changeEvent(QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private slots:
@@ -243,6 +259,7 @@ class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
   void createMenus();
   void createKeys();
   void alignControls();  // docking
+  void fitFrameToScreen();
   // Enables F5 and Escape as "Scan" and "Stop" are shown.
   void followScanButtons();
   void updateRowCounts();
@@ -271,6 +288,10 @@ class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
   ProfileStore profiles_;
   QString profilesUserFolder_, profilesProblem_;  // why no folder of the user's could be made
   bool shown_ = false;
+  std::unique_ptr<QSettings> settings_;
+  bool placeKept_ = false;  // the place and size came from the settings
+  QString lastProfile_;     // the profile to select at the first listing
+  QString exportFolder_, loadFolder_;
   QStringList cutShortByMemory_;       // stores of the scan under way cut short by memory
   bool scanLeftBrowsersOpen_ = false;  // the scan under way was started with browsers running
 

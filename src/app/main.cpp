@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QSettings>
 #include <QStringList>
 
 #include <cstdio>
@@ -68,5 +69,6 @@ int main(int argc, char* argv[]) {
   const QString programFolder = QCoreApplication::applicationDirPath();
   FrmMain->setProfilesFolder(
       norvik::findProfilesFolder(programFolder, norvik::installedSampleProfiles(programFolder)));
+  FrmMain->setSettings(norvik::openSettings());
   return norvik::runApplication(app, *FrmMain);
 }

@@ -5,10 +5,12 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QShortcut>
 #include <QToolButton>
 #include <QTreeWidget>
 
 #include "profiles/ProfileStore.h"
+#include "text/Text.h"
 #include "widgets/ErrorBox.h"
 #include "widgets/ImageList.h"
 #include "widgets/MessageBoxes.h"
@@ -30,8 +32,14 @@ T* named(T* object, const char* name) {
 
 }  // namespace
 
-RowColours keywordRowColours(int row) {
-  return {Qt::black, row % 2 == 0 ? QColor(255, 255, 255) : QColor(249, 247, 244)};
+RowColours keywordRowColours(int row, const QPalette& palette) {
+  // The light look's colours in a light palette; in a dark one the palette's base and
+  // alternate base, the text checked against either.
+  const QColor even = lightOr(palette, QColor(255, 255, 255), palette.color(QPalette::Base));
+  const QColor odd =
+      lightOr(palette, QColor(249, 247, 244), palette.color(QPalette::AlternateBase));
+  const QColor background = row % 2 == 0 ? even : odd;
+  return {readableOn(Qt::black, background, palette.color(QPalette::Text)), background};
 }
 
 TFrmKey::TFrmKey(const TImageList* img, QWidget* parent)
@@ -85,9 +93,40 @@ TFrmKey::TFrmKey(const TImageList* img, QWidget* parent)
   SpeedButton1->setGeometry(83, 33, 89, 22);
   spbtn = named(makeFlatButton(QStringLiteral("Create"), img_->icon(imgCheck), Panel1), "spbtn");
   spbtn->setGeometry(176, 33, 89, 22);
-  // The name box comes first in the tab order; the flat buttons never take the focus.
-  setTabOrder(edtprof, lstkeys);
+  // Every button is reached by Tab: the name box first, then the keyword buttons, the list
+  // and the dialog's buttons. Enter in the name box saves; on the list Enter edits the row,
+  // Insert adds one and Delete removes it.
+  for (QToolButton* button : {SpeedButton2, SpeedButton3, SpeedButton4, SpeedButton1, spbtn})
+    button->setFocusPolicy(Qt::TabFocus);
+  SpeedButton2->setToolTip(QStringLiteral("Add new keyword (Insert)"));
+  SpeedButton3->setToolTip(QStringLiteral("Remove the selected keyword (Delete)"));
+  SpeedButton4->setToolTip(QStringLiteral("Edit the selected keyword (Enter)"));
+  const QList<QWidget*> order = {edtprof, SpeedButton2, SpeedButton3, SpeedButton4,
+                                 lstkeys, SpeedButton1, spbtn};
+  for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
+  describeControl(SpeedButton2, QStringLiteral("Add keyword"), SpeedButton2->toolTip());
+  describeControl(SpeedButton3, QStringLiteral("Remove keyword"), SpeedButton3->toolTip());
+  describeControl(SpeedButton4, QStringLiteral("Edit keyword"), SpeedButton4->toolTip());
+  describeControl(lstkeys, QStringLiteral("Keywords"),
+                  QStringLiteral("The keywords of the profile; Insert adds one, Delete removes "
+                                 "one, Enter edits one"));
+  describeControl(edtprof, QStringLiteral("Profile name"),
+                  QStringLiteral("The name of the profile; Enter saves it"));
+  describeControl(SpeedButton1, SpeedButton1->text(),
+                  QStringLiteral("Closes the editor without saving (Escape)"));
+  describeControl(spbtn, QStringLiteral("Create or modify"),
+                  QStringLiteral("Saves the profile with its keywords"));
   edtprof->setFocus();
+  connect(edtprof, &QLineEdit::returnPressed, this, &TFrmKey::spbtnClick);
+  const auto listKey = [this](const QKeySequence& key, void (TFrmKey::*slot)()) {
+    auto* shortcut = new QShortcut(key, lstkeys);
+    shortcut->setContext(Qt::WidgetShortcut);  // not while a row is edited in place
+    connect(shortcut, &QShortcut::activated, this, slot);
+  };
+  listKey(QKeySequence(Qt::Key_Return), &TFrmKey::SpeedButton4Click);
+  listKey(QKeySequence(Qt::Key_Enter), &TFrmKey::SpeedButton4Click);
+  listKey(QKeySequence(Qt::Key_Insert), &TFrmKey::SpeedButton2Click);
+  listKey(QKeySequence(Qt::Key_Delete), &TFrmKey::SpeedButton3Click);
 
   connect(spbtn, &QToolButton::clicked, this, &TFrmKey::spbtnClick);
   connect(SpeedButton1, &QToolButton::clicked, this, &TFrmKey::SpeedButton1Click);
@@ -103,6 +142,7 @@ void TFrmKey::setMainWindow(TProfileLists* lists) {
 void TFrmKey::editMode(bool b) {
   edtprof->setEnabled(!b);
   spbtn->setText(b ? QStringLiteral("Modify") : QStringLiteral("Create"));
+  spbtn->setAccessibleName(spbtn->text());
 }
 
 bool TFrmKey::preLoadFile(const QString& str, TextFileError* error) {
@@ -126,7 +166,17 @@ void TFrmKey::setVisible(bool visible) {
   const bool opening = visible && !isVisible();
   if (opening) centreOverOwner(this);
   QDialog::setVisible(visible);
-  if (opening) centreOverOwner(this);
+  if (opening) {
+    centreOverOwner(this);
+    shownName_ = edtprof->text();
+    shownRows_ = keywordRows();
+  }
+  // The typing goes to the name box where it can be typed in, else to the list.
+  if (visible) (edtprof->isEnabled() ? static_cast<QWidget*>(edtprof) : lstkeys)->setFocus();
+}
+
+bool TFrmKey::changed() const {
+  return edtprof->text() != shownName_ || keywordRows() != shownRows_;
 }
 
 void TFrmKey::addKeywordRow(const QString& text) {
@@ -143,8 +193,10 @@ void TFrmKey::refuseName(const QString& text) {
 void TFrmKey::spbtnClick() {
   if (!lists_) return;
   const ProfileStore& store = lists_->profileStore();
-  const QString name = edtprof->text();  // as typed: blanks around it stay in the file name
   const bool creating = spbtn->text() == QLatin1StringView("Create");
+  // A new name loses the blanks around it before the checks, so that "Work " is not listed
+  // beside "Work"; a modified profile keeps the name of its file.
+  const QString name = creating ? trimmedText(edtprof->text()).toString() : edtprof->text();
   // A new profile is "<name>.nvk" itself, even beside a "<name>.NVK"; a modified one is the
   // file of the row that was edited.
   const ProfileRow newProfile{name, name + QStringLiteral(".nvk")};
@@ -153,7 +205,8 @@ void TFrmKey::spbtnClick() {
       return refuseName(QStringLiteral("Please chose a profile name first !"));
     if (isReservedProfileName(name))
       return refuseName(
-          name + QStringLiteral("is a reserved profile name, please chose another profile name !"));
+          edtprof->text() +
+          QStringLiteral("is a reserved profile name, please chose another profile name !"));
     // A name that would put the file outside the profiles folder, or that no file name can
     // hold, is refused before anything is written.
     if (const ProfileNameCheck check = store.checkProfileName(name); !check.ok())
@@ -221,10 +274,13 @@ void TFrmKey::hideEvent(QHideEvent* event) {
 }
 
 void TFrmKey::keyPressEvent(QKeyEvent* event) {
-  // Escape does not hide the dialog: hiding empties it, and the typed keywords would be
-  // lost. Only a save, "Cancel" or the close box hide it.
+  // Escape is "Cancel", which empties the dialog: where anything was typed since it opened,
+  // only after a question whose default is No.
   if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-    event->ignore();
+    event->accept();
+    if (!changed() || askYesNo(this, QMessageBox::Question, windowTitle(),
+                               QStringLiteral("Discard the changes?"), QMessageBox::No))
+      SpeedButton1Click();
     return;
   }
   QDialog::keyPressEvent(event);
@@ -237,7 +293,7 @@ void TFrmKey::FormHide() {
 }
 
 RowColours TFrmKey::lstkeysAdvancedCustomDrawItem(const QModelIndex& index) const {
-  return keywordRowColours(index.row());
+  return keywordRowColours(index.row(), lstkeys->palette());
 }
 
 }  // namespace norvik

@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QModelIndex>
+#include <QPalette>
 
 #include "text/TextFile.h"
 #include "widgets/Widgets.h"
@@ -32,9 +33,10 @@ class TProfileLists {
   virtual void refreshProfiles() = 0;
 };
 
-// The colours of a row of a keywords list (the main window's and the editor's): black text,
-// white on rows 0, 2, 4, ..., red 249, green 247, blue 244 on the others.
-RowColours keywordRowColours(int row);
+// The colours of a row of a keywords list (the main window's and the editor's): in a light
+// palette black text, white on rows 0, 2, 4, ..., red 249, green 247, blue 244 on the others;
+// in a dark one the palette's base and alternate base with a text that reads on them.
+RowColours keywordRowColours(int row, const QPalette& palette);
 
 class TFrmKey : public QDialog {
   Q_OBJECT
@@ -59,7 +61,11 @@ class TFrmKey : public QDialog {
   // The texts of the rows, in order.
   QStringList keywordRows() const;
 
+  // Opening centres it over the main window; every showing puts the focus in the name box,
+  // or in the list where the name cannot be changed.
   void setVisible(bool visible) override;
+  // Whether the name or the rows differ from what they were when the dialog opened.
+  bool changed() const;
 
   TPanel* Panel2;
   TGradientImage* Image2;
@@ -97,6 +103,8 @@ class TFrmKey : public QDialog {
   const TImageList* img_;
   TProfileLists* lists_ = nullptr;
   QString profileFile_;
+  QString shownName_;
+  QStringList shownRows_;
 };
 
 }  // namespace norvik

@@ -7,9 +7,13 @@
 #include <QPolygonF>
 #include <QStyledItemDelegate>
 
+#include <QMenu>
+#include <QSignalBlocker>
+
 #include <algorithm>
 
 #include "results/ResultCopy.h"
+#include "widgets/Widgets.h"
 
 namespace norvik {
 
@@ -73,10 +77,20 @@ TResultView::TResultView(TResultModel* model, QWidget* parent) : QTableView(pare
   columns->resizeSection(TResultModel::lastVisitColumn, 110);
   columns->resizeSection(TResultModel::visitsColumn, 50);
   columns->resizeSection(TResultModel::profileColumn, 110);
-  // The addresses take the width the other columns leave, wherever the URL column stands;
-  // a column the user widens or narrows gives or takes it from them.
-  connect(columns, &QHeaderView::sectionResized, this, [this](int section) {
-    if (section != TResultModel::urlColumn) fitUrlColumn();
+  // Title and URL share the width the other columns leave; a column the user widens or
+  // narrows gives or takes it from them, and a Title set by hand sets the share it keeps.
+  connect(columns, &QHeaderView::sectionResized, this, [this](int section, int, int size) {
+    if (fitting_) return;
+    if (section == TResultModel::titleColumn) {
+      const int left = leftOverWidth();
+      if (left > 0) titleShare_ = std::clamp(double(size) / left, 0.05, 0.95);
+      fitting_ = true;
+      horizontalHeader()->resizeSection(TResultModel::urlColumn,
+                                        std::max(leastUrlWidth, left - size));
+      fitting_ = false;
+    } else if (section != TResultModel::urlColumn) {
+      fitTextColumns();
+    }
   });
   // Tab leaves the list for the next control, as in the window's other lists.
   setTabKeyNavigation(false);
@@ -104,6 +118,38 @@ TResultView::TResultView(TResultModel* model, QWidget* parent) : QTableView(pare
     const int ordinal = index.data(TResultModel::OrdinalRole).toInt();
     if (index.isValid() && ordinal >= 0) emit recordActivated(ordinal);
   });
+
+  // The header's own menu shows and hides columns; the last one shown stays.
+  columns->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(columns, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { columnsMenu()->popup(horizontalHeader()->mapToGlobal(at)); });
+}
+
+QMenu* TResultView::columnsMenu() {
+  if (!columnsMenu_) {
+    columnsMenu_ = new QMenu(this);
+    columnsMenu_->setObjectName(QStringLiteral("popcolumns"));
+    for (int c = 0; c < TResultModel::columnCount_; ++c) {
+      QAction* item = columnsMenu_->addAction(model_->headerData(c, Qt::Horizontal).toString());
+      item->setCheckable(true);
+      connect(item, &QAction::toggled, this, [this, c](bool shown) { setColumnShown(c, shown); });
+    }
+  }
+  const QList<QAction*> items = columnsMenu_->actions();
+  const int shown = int(visibleColumns().size());
+  for (int c = 0; c < items.size(); ++c) {
+    const QSignalBlocker quiet(items[c]);
+    const bool on = !horizontalHeader()->isSectionHidden(c);
+    items[c]->setChecked(on);
+    items[c]->setEnabled(!on || shown > 1);
+  }
+  return columnsMenu_;
+}
+
+void TResultView::setColumnShown(int column, bool shown) {
+  if (!shown && visibleColumns().size() <= 1) return;
+  horizontalHeader()->setSectionHidden(column, !shown);
+  fitTextColumns();
 }
 
 void TResultView::toggleGroup(const QModelIndex& index) {
@@ -217,20 +263,30 @@ int TResultView::selectedRecord() const {
 
 void TResultView::resizeEvent(QResizeEvent* event) {
   QTableView::resizeEvent(event);
-  fitUrlColumn();
+  fitTextColumns();
 }
 
-void TResultView::fitUrlColumn() {
+int TResultView::leftOverWidth() const {
+  const QHeaderView* columns = horizontalHeader();
+  int others = 0;
+  for (int c = 0; c < TResultModel::columnCount_; ++c)
+    if (c != TResultModel::urlColumn && c != TResultModel::titleColumn &&
+        !columns->isSectionHidden(c))
+      others += columns->sectionSize(c);
+  return viewport()->width() - others;
+}
+
+void TResultView::fitTextColumns() {
   if (fitting_) return;
   fitting_ = true;
   QHeaderView* columns = horizontalHeader();
-  int others = 0;
-  for (int c = 0; c < TResultModel::columnCount_; ++c)
-    if (c != TResultModel::urlColumn && !columns->isSectionHidden(c))
-      others += columns->sectionSize(c);
-  constexpr int leastUrlWidth = 300;
-  columns->resizeSection(TResultModel::urlColumn,
-                         std::max(leastUrlWidth, viewport()->width() - others));
+  const int left = leftOverWidth();
+  const int title = std::clamp(int(left * titleShare_), leastTitleWidth,
+                               std::max(leastTitleWidth, left - leastUrlWidth));
+  if (!columns->isSectionHidden(TResultModel::titleColumn))
+    columns->resizeSection(TResultModel::titleColumn, title);
+  const int titleShown = columns->isSectionHidden(TResultModel::titleColumn) ? 0 : title;
+  columns->resizeSection(TResultModel::urlColumn, std::max(leastUrlWidth, left - titleShown));
   fitting_ = false;
 }
 
@@ -281,6 +337,16 @@ void TResultView::keyPressEvent(QKeyEvent* event) {
   QTableView::keyPressEvent(event);
 }
 
+QColor TResultView::groupCaptionColour(const QPalette& palette) {
+  return readableOn(QColor(0x1E, 0x39, 0x91), palette.color(QPalette::Base),
+                    palette.color(QPalette::Link));
+}
+
+QColor TResultView::groupSubtitleColour(const QPalette& palette) {
+  return readableOn(QColor(0x6E, 0x6E, 0x6E), palette.color(QPalette::Base),
+                    palette.color(QPalette::PlaceholderText));
+}
+
 void TResultView::paintGroup(QPainter* painter, const QRect& row, const QModelIndex& index) const {
   painter->save();
   painter->fillRect(row, palette().base());
@@ -295,7 +361,10 @@ void TResultView::paintGroup(QPainter* painter, const QRect& row, const QModelIn
   else
     mark << QPointF(x + 2, cy - 4) << QPointF(x + 6.5, cy) << QPointF(x + 2, cy + 4);
   painter->setPen(Qt::NoPen);
-  painter->setBrush(QColor(0x55, 0x55, 0x55));
+  const QPalette& colours = palette();
+  const QColor base = colours.color(QPalette::Base);
+  painter->setBrush(
+      readableOn(QColor(0x55, 0x55, 0x55), base, colours.color(QPalette::Text), markContrast));
   painter->drawPolygon(mark);
   x += 13;
 
@@ -307,7 +376,8 @@ void TResultView::paintGroup(QPainter* painter, const QRect& row, const QModelIn
   bold.setBold(true);
   const QString header = index.data(Qt::DisplayRole).toString();
   painter->setFont(bold);
-  painter->setPen(QColor(0x1E, 0x39, 0x91));
+  const QColor caption = groupCaptionColour(colours);
+  painter->setPen(caption);
   const QRect text(x, row.top(), std::max(0, row.right() - x), row.height());
   painter->drawText(text, Qt::AlignLeft | Qt::AlignVCenter, header);
   x += QFontMetrics(bold).horizontalAdvance(header) + 8;
@@ -315,7 +385,7 @@ void TResultView::paintGroup(QPainter* painter, const QRect& row, const QModelIn
   // While a filter is set: how many of the group's rows it lists.
   const QString count = index.data(TResultModel::CountRole).toString();
   if (!count.isEmpty()) {
-    painter->setPen(QColor(0x1E, 0x39, 0x91));
+    painter->setPen(caption);
     painter->drawText(QRect(x, row.top(), std::max(0, row.right() - x), row.height()),
                       Qt::AlignLeft | Qt::AlignVCenter, count);
     x += QFontMetrics(bold).horizontalAdvance(count) + 8;
@@ -323,14 +393,14 @@ void TResultView::paintGroup(QPainter* painter, const QRect& row, const QModelIn
 
   const QString subtitle = index.data(TResultModel::SubtitleRole).toString();
   painter->setFont(font());
-  painter->setPen(QColor(0x80, 0x80, 0x80));
+  painter->setPen(groupSubtitleColour(colours));
   painter->drawText(QRect(x, row.top(), std::max(0, row.right() - x), row.height()),
                     Qt::AlignLeft | Qt::AlignVCenter, subtitle);
   x += fontMetrics().horizontalAdvance(subtitle) + 8;
 
   if (x < row.right() - 4) {
     painter->setRenderHint(QPainter::Antialiasing, false);
-    painter->setPen(QColor(0xC5, 0xD2, 0xE5));
+    painter->setPen(lightOr(colours, QColor(0xC5, 0xD2, 0xE5), colours.color(QPalette::Mid)));
     painter->drawLine(x, int(cy), row.right() - 4, int(cy));
   }
   painter->restore();

@@ -10,6 +10,8 @@
 
 #include <QTableView>
 
+class QMenu;
+
 #include <vector>
 
 #include "results/ResultModel.h"
@@ -36,9 +38,18 @@ class TResultView : public QTableView {
   // in the order the list shows it (selectedRowsText); `rows` gets how many.
   QString selectedRowsText(qsizetype* rows = nullptr) const;
 
+  // The header's menu (its pop-up): one checked item per column shown. Hiding the last
+  // column shown is refused.
+  QMenu* columnsMenu();
+  void setColumnShown(int column, bool shown);
+
   // What a click on a column's header does: the next of ascending, descending and the order
   // found, for that column.
   void sortClicked(int column);
+
+  // The colours of a group header's caption and of its grey subtitle, read on the base.
+  static QColor groupCaptionColour(const QPalette& palette);
+  static QColor groupSubtitleColour(const QPalette& palette);
 
   // Paints a group header over the whole width of the list, as `row` gives it.
   void paintGroup(QPainter* painter, const QRect& row, const QModelIndex& index) const;
@@ -54,9 +65,14 @@ class TResultView : public QTableView {
 
  private:
   void spanHeaders();  // every header row over all the columns
-  // The URL column takes the width the other columns leave, never less than its starting
-  // 300 px: in a narrow window the visit columns after it are scrolled to.
-  void fitUrlColumn();
+  // Title and URL share the width the other columns leave, in the proportion of their
+  // starting widths or of the Title width the user set, never less than their starting
+  // 200 and 300 px: in a narrow window the visit columns after them are scrolled to.
+  void fitTextColumns();
+  int leftOverWidth() const;  // the viewport's width less that of the other columns shown
+  static constexpr int leastTitleWidth = 200;
+  static constexpr int leastUrlWidth = 300;
+  double titleShare_ = 0.4;  // Title's part of the width left over
   bool fitting_ = false;
   void showSortMark();
   // The selection goes over a change of the rows' places by the rows' places in append
@@ -68,6 +84,7 @@ class TResultView : public QTableView {
   void toggleGroup(const QModelIndex& index);
 
   TResultModel* model_;
+  QMenu* columnsMenu_ = nullptr;
 };
 
 }  // namespace norvik

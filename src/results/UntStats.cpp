@@ -48,6 +48,11 @@ TFrmStats::TFrmStats(QWidget* parent)
   spbtn = makeFlatButton(QStringLiteral("Fine"), buttonIcon("fine"), pbottom);
   spbtn->setObjectName(QStringLiteral("spbtn"));
   spbtn->setGeometry(383, 8, 89, 22);
+  spbtn->setFocusPolicy(Qt::TabFocus);
+  spbtn->setToolTip(QStringLiteral("Fine (Enter, Escape)"));
+  describeControl(spbtn, spbtn->text(), QStringLiteral("Closes the statistics (Enter, Escape)"));
+  describeControl(chart, chart->title(),
+                  QStringLiteral("A pie chart of the matches of each browser"));
   connect(spbtn, &QToolButton::clicked, this, &TFrmStats::spbtnClick);
 }
 
@@ -74,6 +79,7 @@ void TFrmStats::showStats(const GroupCounts& counts) {
   show();
   raise();
   activateWindow();
+  spbtn->setFocus();
 }
 
 void TFrmStats::setVisible(bool visible) {
@@ -86,9 +92,12 @@ void TFrmStats::setVisible(bool visible) {
 }
 
 void TFrmStats::keyPressEvent(QKeyEvent* event) {
-  // Escape does not hide the window: "Fine" and the close box do.
-  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-    event->ignore();
+  // Enter and Escape are "Fine".
+  const int key = event->key();
+  if ((key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter) &&
+      (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    event->accept();
+    spbtnClick();
     return;
   }
   QDialog::keyPressEvent(event);

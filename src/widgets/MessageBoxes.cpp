@@ -9,16 +9,21 @@ namespace norvik {
 
 QMessageBox::StandardButton messageBox(QWidget* parent, QMessageBox::Icon icon,
                                        const QString& title, const QString& text,
-                                       QMessageBox::StandardButtons buttons) {
+                                       QMessageBox::StandardButtons buttons,
+                                       QMessageBox::StandardButton defaultButton) {
   QMessageBox box(icon, title, text, buttons, parent);
   box.setFont(norvikFont());
-  if (buttons.testFlag(QMessageBox::Yes)) box.setDefaultButton(QMessageBox::Yes);
+  if (defaultButton != QMessageBox::NoButton && buttons.testFlag(defaultButton))
+    box.setDefaultButton(defaultButton);
+  else if (buttons.testFlag(QMessageBox::Yes))
+    box.setDefaultButton(QMessageBox::Yes);
   if (buttons.testFlag(QMessageBox::No)) box.setEscapeButton(QMessageBox::No);
   return QMessageBox::StandardButton(box.exec());
 }
 
-bool askYesNo(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text) {
-  return messageBox(parent, icon, title, text, QMessageBox::Yes | QMessageBox::No) ==
+bool askYesNo(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+              QMessageBox::StandardButton defaultButton) {
+  return messageBox(parent, icon, title, text, QMessageBox::Yes | QMessageBox::No, defaultButton) ==
          QMessageBox::Yes;
 }
 

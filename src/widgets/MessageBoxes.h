@@ -10,13 +10,17 @@ class QWidget;
 
 namespace norvik {
 
-// Shows a modal box and gives the button that closed it (Escape gives No, or Ok).
-QMessageBox::StandardButton messageBox(QWidget* parent, QMessageBox::Icon icon,
-                                       const QString& title, const QString& text,
-                                       QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+// Shows a modal box and gives the button that closed it (Escape gives No, or Ok). Enter
+// presses the default button: Yes where the box has it, unless another is given.
+QMessageBox::StandardButton messageBox(
+    QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+    QMessageBox::StandardButtons buttons = QMessageBox::Ok,
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton);
 
-// Whether the user answered Yes to a question with the buttons Yes and No.
-bool askYesNo(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text);
+// Whether the user answered Yes to a question with the buttons Yes and No; Yes is the default
+// button unless No is given.
+bool askYesNo(QWidget* parent, QMessageBox::Icon icon, const QString& title, const QString& text,
+              QMessageBox::StandardButton defaultButton = QMessageBox::Yes);
 
 // A modal box with the standard `buttons` and, after them, buttons of the program's own
 // captions (`more`). Gives the standard button clicked, or QMessageBox::NoButton with

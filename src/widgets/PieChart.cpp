@@ -1,5 +1,7 @@
 #include "widgets/PieChart.h"
 
+#include "widgets/Widgets.h"
+
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -23,8 +25,6 @@ constexpr double rowSpacing = 8;
 // Above the title, and between the title and the pie's area.
 constexpr double titleTop = TPieChart::margin + 1;
 constexpr double titleGap = 2;
-
-const QColor textColor(0x40, 0x40, 0x44);
 
 }  // namespace
 
@@ -173,6 +173,15 @@ void TPieChart::leaveEvent(QEvent* event) {
   QWidget::leaveEvent(event);
 }
 
+QColor TPieChart::backgroundColour(const QPalette& palette) {
+  return lightOr(palette, Qt::white, palette.color(QPalette::Base));
+}
+
+QColor TPieChart::textColour(const QPalette& palette) {
+  return readableOn(QColor(0x40, 0x40, 0x44), backgroundColour(palette),
+                    palette.color(QPalette::Text));
+}
+
 void TPieChart::changeEvent(QEvent* event) {
   if (event->type() == QEvent::FontChange) update();
   QWidget::changeEvent(event);
@@ -180,7 +189,8 @@ void TPieChart::changeEvent(QEvent* event) {
 
 void TPieChart::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), Qt::white);
+  painter.fillRect(rect(), backgroundColour(palette()));
+  const QColor textColor = textColour(palette());
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::TextAntialiasing);
 

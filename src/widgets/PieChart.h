@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QList>
 #include <QObject>
+#include <QPalette>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
@@ -62,6 +63,10 @@ class TPieChart : public QWidget {
  public:
   // The margin around the chart's parts and the pie's share of the side of its area.
   static constexpr int margin = 20;
+  // The chart's background (white in a light palette, else the palette's base) and the
+  // colour of its title and legend, read on it.
+  static QColor backgroundColour(const QPalette& palette);
+  static QColor textColour(const QPalette& palette);
   static constexpr double pieShare = 0.8;
 
   explicit TPieChart(TPieSeries* series, QWidget* parent = nullptr);

@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 namespace norvik {
@@ -114,11 +115,64 @@ void TGlowLabel::paintEvent(QPaintEvent*) {
   painter.drawText(origin, caption);
 }
 
+// --- colours -------------------------------------------------------------------------
+
+namespace {
+
+double luminance(const QColor& colour) {
+  const auto channel = [](double c) {
+    return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+  };
+  const QColor rgb = colour.toRgb();
+  return 0.2126 * channel(rgb.redF()) + 0.7152 * channel(rgb.greenF()) +
+         0.0722 * channel(rgb.blueF());
+}
+
+}  // namespace
+
+double contrastRatio(const QColor& a, const QColor& b) {
+  const double la = luminance(a);
+  const double lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor readableOn(const QColor& wanted, const QColor& background, const QColor& fallback,
+                  double least) {
+  if (contrastRatio(wanted, background) >= least) return wanted;
+  if (fallback.isValid() && contrastRatio(fallback, background) >= least) return fallback;
+  const QColor black(Qt::black);
+  const QColor white(Qt::white);
+  return contrastRatio(black, background) >= contrastRatio(white, background) ? black : white;
+}
+
+bool isLightPalette(const QPalette& palette) {
+  return luminance(palette.color(QPalette::Base)) >= luminance(palette.color(QPalette::Text));
+}
+
+QColor lightOr(const QPalette& palette, const QColor& light, const QColor& dark) {
+  return isLightPalette(palette) ? light : dark;
+}
+
 // --- TGradientImage -------------------------------------------------------------------
 
 TGradientImage::TGradientImage(QColor top, QColor middle, QColor bottom, QWidget* parent)
     : QWidget(parent), top_(top), middle_(middle), bottom_(bottom) {
   setAttribute(Qt::WA_OpaquePaintEvent);
+  if (parent) parent->setPalette(barPalette(parent->palette(), *this));
+}
+
+QPalette barPalette(const QPalette& palette, const TGradientImage& bar) {
+  QPalette onBar = palette;
+  for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText}) {
+      QColor text = palette.color(group, role);
+      for (const QColor& row : {bar.top(), bar.middle(), bar.bottom()})
+        if (contrastRatio(text, row) < textContrast) text = Qt::black;
+      onBar.setColor(group, role, text);
+    }
+    onBar.setColor(group, QPalette::Button, bar.middle());
+  }
+  return onBar;
 }
 
 void TGradientImage::paintEvent(QPaintEvent*) {
@@ -216,6 +270,15 @@ TSplitter::TSplitter(Qt::Orientation orientation, QWidget* parent)
   setCursor(orientation == Qt::Vertical ? Qt::SplitVCursor : Qt::SplitHCursor);
 }
 
+QColor TSplitter::lineColour(const QPalette& palette) {
+  return lightOr(palette, lineColour(), palette.color(QPalette::Mid));
+}
+
+QColor TSplitter::gripColour(const QPalette& palette) {
+  return readableOn(gripColour(), palette.color(QPalette::Window), palette.color(QPalette::Light),
+                    markContrast);
+}
+
 void TSplitter::paintEvent(QPaintEvent*) {
   // Drawn along the splitter: a line over its middle, and at its centre a grip gripLength
   // pixels long of dark dots on every other pixel of the middle line and, between them, on
@@ -229,11 +292,11 @@ void TSplitter::paintEvent(QPaintEvent*) {
   auto at = [across](int along, int off) {
     return across ? QPoint(along, off) : QPoint(off, along);
   };
-  painter.setPen(lineColour());
+  painter.setPen(lineColour(palette()));
   painter.drawLine(at(0, middle), at(length - 1, middle));
   const int first = std::max(0, (length - gripLength) / 2);
   const int last = std::min(length - 1, first + gripLength - 1);
-  painter.setPen(gripColour());
+  painter.setPen(gripColour(palette()));
   for (int along = first; along <= last; ++along) {
     if ((along - first) % 2 == 0) {
       painter.drawPoint(at(along, middle));
@@ -355,6 +418,10 @@ QToolButton* makeFlatButton(const QString& caption, const QIcon& icon, QWidget* 
 
 // --- list rows ------------------------------------------------------------------------
 
+QColor TListRowDelegate::gridColour(const QPalette& palette) {
+  return lightOr(palette, gridColour(), palette.color(QPalette::Mid));
+}
+
 TListRowDelegate::TListRowDelegate(Colours colours, QObject* parent)
     : QStyledItemDelegate(parent), colours_(std::move(colours)) {}
 
@@ -371,12 +438,17 @@ void TListRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
   }
   QStyledItemDelegate::paint(painter, row, index);
   painter->save();
-  painter->setPen(gridColour());
+  painter->setPen(gridColour(option.palette));
   painter->drawLine(option.rect.bottomLeft(), option.rect.bottomRight());
   painter->restore();
 }
 
 // --- windows --------------------------------------------------------------------------
+
+void describeControl(QWidget* control, const QString& name, const QString& description) {
+  control->setAccessibleName(name);
+  control->setAccessibleDescription(description);
+}
 
 void centreOverOwner(QWidget* window) {
   const QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;

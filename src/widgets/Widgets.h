@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QFont>
 #include <QLabel>
+#include <QPalette>
 #include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QWidget>
@@ -17,6 +18,21 @@ namespace norvik {
 
 // Tahoma 8 pt where it is installed, else the system's sans-serif at the same size.
 QFont norvikFont();
+
+// The contrast ratio of two colours, as the guidelines for readable screens measure it: 1
+// for the same colour, 21 for black on white.
+double contrastRatio(const QColor& a, const QColor& b);
+// The least contrast a text needs against its background, and a mark or line.
+inline constexpr double textContrast = 4.5;
+inline constexpr double markContrast = 3.0;
+// `wanted` where it stands out from `background` by at least `least`; else `fallback` where
+// that does; else black or white, whichever stands out more.
+QColor readableOn(const QColor& wanted, const QColor& background, const QColor& fallback,
+                  double least = textContrast);
+// Whether a palette is a light one: its base lighter than its text.
+bool isLightPalette(const QPalette& palette);
+// A colour of the program's light look where the palette is a light one, else `dark`.
+QColor lightOr(const QPalette& palette, const QColor& light, const QColor& dark);
 
 // The percentage the progress bar shows: the position within the range, rounded to a whole
 // number; 0 when maximum and minimum are equal.
@@ -63,7 +79,8 @@ class TGlowLabel : public QLabel {
 };
 
 // A background picture one pixel wide stretched over its bar: a vertical gradient through
-// three colours (top row, middle row, bottom row).
+// three colours (top row, middle row, bottom row). The picture is light in every palette, so
+// the bar it lies on takes text and button colours that read on it (barPalette).
 class TGradientImage : public QWidget {
   Q_OBJECT
 
@@ -79,6 +96,10 @@ class TGradientImage : public QWidget {
  private:
   QColor top_, middle_, bottom_;
 };
+
+// A palette for the controls on a light bar: the texts of `palette` where they read on each
+// of the bar's colours, else black, and button faces of the bar's middle colour.
+QPalette barPalette(const QPalette& palette, const TGradientImage& bar);
 
 // The two strips of the windows: the bottom bars and the top bar.
 TGradientImage* bottomBarImage(QWidget* parent);  // B4B4B4, E5E5E5, D8D8D8
@@ -138,8 +159,11 @@ class TSplitter : public QWidget {
  public:
   TSplitter(Qt::Orientation orientation, QWidget* parent = nullptr);
   Qt::Orientation orientation() const { return orientation_; }
+  // Its line and grip in the light look; in a palette, the grip stands out from the window.
   static QColor lineColour() { return QColor(0xB4, 0xB4, 0xB4); }
   static QColor gripColour() { return QColor(0x60, 0x60, 0x60); }
+  static QColor lineColour(const QPalette& palette);
+  static QColor gripColour(const QPalette& palette);
   static constexpr int gripLength = 41;  // pixels along the splitter
 
  signals:
@@ -169,7 +193,7 @@ class TSpeedButton : public QToolButton {
 
  public:
   explicit TSpeedButton(QWidget* parent = nullptr);
-  static QColor focusColour() { return QColor(0x33, 0x66, 0xCC); }
+  static QColor focusColour() { return QColor(0x22, 0x55, 0xBB); }  // reads on every bar
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -200,11 +224,16 @@ class TListRowDelegate : public QStyledItemDelegate {
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override;
 
-  static QColor gridColour() { return QColor(0xE2, 0xE2, 0xE2); }
+  static QColor gridColour() { return QColor(0xE2, 0xE2, 0xE2); }  // in the light look
+  static QColor gridColour(const QPalette& palette);
 
  private:
   Colours colours_;
 };
+
+// What a screen reader says of a control: its name (a button's caption, a list's role) and
+// what it does.
+void describeControl(QWidget* control, const QString& name, const QString& description);
 
 // Moves a secondary window so that its frame is centred over the main window it belongs to.
 void centreOverOwner(QWidget* window);

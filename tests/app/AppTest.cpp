@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -126,6 +127,7 @@ void ModalAnswers::poll() {
     s.buttons = box->standardButtons();
     for (QAbstractButton* b : box->buttons())
       if (box->standardButton(b) == QMessageBox::NoButton) s.ownButtons << b->text();
+    if (box->defaultButton()) s.defaultButton = box->standardButton(box->defaultButton());
   }
   s.onTop = modal->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
   if (auto* input = qobject_cast<QInputDialog*>(modal)) s.text = input->labelText();

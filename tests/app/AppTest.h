@@ -66,7 +66,8 @@ class ModalAnswers : public QObject {
     QMessageBox::StandardButtons buttons;
     QStringList ownButtons;  // the captions of a box's buttons of the program's own, in order
     bool onTop = false;      // it stays above every other window
-    bool hadOwner = false;   // opened over a window of the program
+    QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;  // what Enter presses
+    bool hadOwner = false;  // opened over a window of the program
   };
 
   explicit ModalAnswers(QList<Step> steps = {});

@@ -1,21 +1,28 @@
 // Builds Norvik's windows, loads a few records into them through a load-only job and saves
 // pictures of the main window, the statistics window and the image list. Used by
 // scripts/screenshot. With a result dump file (one that norvik-scan wrote, for instance) it
-// loads that file's records instead of its own few.
-// Usage: norvik_screenshot OUTPUT-FOLDER [DUMP-FILE]
+// loads that file's records instead of its own few. With --dark the windows are drawn by the
+// Fusion style in a dark palette, as a dark desktop theme gives them. It also saves the
+// profile editor with a few keywords typed.
+// Usage: norvik_screenshot [--dark] OUTPUT-FOLDER [DUMP-FILE]
 #include <QApplication>
 #include <QCursor>
 #include <QDir>
 #include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPointer>
+#include <QStyleFactory>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 
 #include <cstdio>
 
+#include "DarkPalette.h"
 #include "app/Application.h"
 #include "app/UntMain.h"
+#include "profiles/UntKeywords.h"
 #include "results/ResultModel.h"
 #include "results/ResultView.h"
 #include "results/UntStats.h"
@@ -52,8 +59,14 @@ bool save(const QPixmap& picture, const QString& path) {
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
+  if (argc > 1 && QByteArray(argv[1]) == "--dark") {
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setPalette(norvik::test::darkPalette());
+    --argc;
+    ++argv;
+  }
   if (argc != 2 && argc != 3) {
-    std::fprintf(stderr, "usage: %s OUTPUT-FOLDER [DUMP-FILE]\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [--dark] OUTPUT-FOLDER [DUMP-FILE]\n", argv[0]);
     return 2;
   }
   const QString out = QString::fromLocal8Bit(argv[1]);
@@ -113,6 +126,18 @@ int main(int argc, char* argv[]) {
     FrmMain->btnscan->setFocus();
     QApplication::processEvents();
     ok = save(FrmMain->grab(), out + "/main-keys.png") && ok;
+    // The profile editor with a name and a few keywords, the second row selected.
+    norvik::TFrmKey* key = FrmMain->FrmKey;
+    FrmMain->SpeedButton2Click();
+    key->edtprof->setText(QStringLiteral("Travel"));
+    for (const char* keyword : {"flights", "hotel", "lisbon", "visa"}) {
+      auto* row = new QTreeWidgetItem(key->lstkeys, {QString::fromLatin1(keyword)});
+      row->setIcon(0, FrmMain->img.icon(norvik::imgMagnet));
+    }
+    key->lstkeys->setCurrentItem(key->lstkeys->topLevelItem(1));
+    key->edtprof->setFocus();
+    QApplication::processEvents();
+    ok = save(key->grab(), out + "/editor.png") && ok;
     QApplication::quit();
   };
   // Once the job is gone, give the windows a moment to paint, then take the pictures.

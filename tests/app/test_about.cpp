@@ -93,7 +93,7 @@ TEST_F(AboutTest, HasItsControlsInPlace) {
   for (QToolButton* b : {about->SpeedButton2, about->SpeedButton1}) {
     EXPECT_FALSE(b->icon().isNull());
     EXPECT_TRUE(b->autoRaise());
-    EXPECT_EQ(b->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(b->focusPolicy(), Qt::TabFocus);
   }
 
   EXPECT_EQ(about->Timer1->interval(), 70);
@@ -241,13 +241,6 @@ TEST_F(AboutTest, FadeRunsOnItsTimer) {
   ASSERT_TRUE(waitFor([&] { return !about->isVisible(); }, 5000));
   // 24 ticks of 40 ms; a box that hid much sooner would have skipped most of the fade.
   EXPECT_GE(clock.elapsed(), 800);
-}
-
-TEST_F(AboutTest, EscapeDoesNotCloseTheBox) {
-  showAbout();
-  about->Memo1->setFocus();
-  QTest::keyClick(about->Memo1, Qt::Key_Escape);
-  EXPECT_TRUE(about->isVisible());
 }
 
 TEST_F(AboutTest, PointerMovesOverTheLogoDropWater) {

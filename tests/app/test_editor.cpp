@@ -73,7 +73,7 @@ TEST_F(EditorTest, ControlsCaptionsAndPlaces) {
   EXPECT_TRUE(key->lstkeys->editTriggers().testFlag(QAbstractItemView::SelectedClicked));
   for (QToolButton* b :
        {key->SpeedButton1, key->SpeedButton2, key->SpeedButton3, key->SpeedButton4, key->spbtn}) {
-    EXPECT_EQ(b->focusPolicy(), Qt::NoFocus);
+    EXPECT_EQ(b->focusPolicy(), Qt::TabFocus);
     EXPECT_FALSE(b->icon().isNull());
   }
   EXPECT_EQ(key->edtprof->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
@@ -101,7 +101,8 @@ TEST_F(EditorTest, CreateModeChecksTheNameBeforeWriting) {
       {"a/b", "Chose a name", "A profile name cannot hold \"/\"", nullptr},
       {"..x", "Chose a name", "A profile name cannot hold \"..\"", nullptr},
       {QString(300, u'n'), "Chose a name", "This profile name is too long", nullptr},
-      {" Work ", nullptr, "New profile successfully saved !", " Work .nvk"},
+      // The blanks around a new name are gone before the checks and from the file name.
+      {" Spaced \t", nullptr, "New profile successfully saved !", "Spaced.nvk"},
       {"Work", nullptr, "New profile successfully saved !", "Work.nvk"},
   };
   for (const Case& c : cases) {
@@ -132,7 +133,22 @@ TEST_F(EditorTest, CreateModeChecksTheNameBeforeWriting) {
       EXPECT_TRUE(captions(main->lstprof).contains(QString(c.file).chopped(4)));
     }
   }
-  EXPECT_EQ(listedFiles(), QStringList({" Work .nvk", "Work.nvk"}));
+  EXPECT_EQ(listedFiles(), QStringList({"Spaced.nvk", "Work.nvk"}));
+}
+
+TEST_F(EditorTest, ANameWithATrailingBlankIsTheSameProfileAsWithout) {
+  writeProfile("Work", {"old"});
+  main->refreshProfiles();
+  create("Work ", {"new"});
+  boxes->then(ModalAnswers::click(QMessageBox::No));
+  key->spbtn->click();
+  ASSERT_EQ(boxes->titles(), QStringList({"Add new keyword", "Overight ?"}));
+  EXPECT_TRUE(key->isVisible());
+  boxes->then(ModalAnswers::click(QMessageBox::Yes)).then(ModalAnswers::click(QMessageBox::Ok));
+  key->spbtn->click();
+  EXPECT_EQ(listedFiles(), QStringList({"Work.nvk"}));
+  EXPECT_EQ(readFile(profilesFolder() + "/Work.nvk"), "new\r\n");
+  EXPECT_EQ(captions(main->lstprof), QStringList({"All profiles", "Work"}));
 }
 
 TEST_F(EditorTest, AnExistingFileIsOverwrittenOnlyAfterYes) {
@@ -339,35 +355,24 @@ TEST_F(EditorTest, HidingEmptiesTheListAndTheNameAndWritesNothing) {
   EXPECT_EQ(key->edtprof->text(), "Kept");
 }
 
-TEST_F(EditorTest, EscapeKeepsTheEditorOpenWithItsRowsAndName) {
-  // Wherever the focus is, Escape hides nothing and empties nothing; in an in-place edit it
-  // cancels the edit only.
-  for (const char* where : {"name box", "keyword list", "in-place edit"}) {
-    SCOPED_TRACE(where);
-    create("Typed", {"alpha", "beta"});
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(key));
-    QPointer<QWidget> target = key->edtprof;
-    if (QByteArray(where) != "name box") {
-      selectRow(1);
-      target = key->lstkeys;
-    }
-    if (QByteArray(where) == "in-place edit") {
-      QTest::mouseClick(key->SpeedButton4, Qt::LeftButton);
-      target = nullptr;
-      for (QLineEdit* e : key->lstkeys->viewport()->findChildren<QLineEdit*>())
-        if (e->isVisible()) target = e;
-      ASSERT_FALSE(target.isNull()) << "no editing in place";
-      QTest::keyClicks(target, "zzz");
-    }
-    target->setFocus();
-    QTest::keyClick(target, Qt::Key_Escape);
-    QApplication::processEvents();
-    EXPECT_TRUE(key->isVisible());
-    EXPECT_EQ(key->keywordRows(), QStringList({"alpha", "beta"}));
-    EXPECT_EQ(key->edtprof->text(), "Typed");
-    key->SpeedButton1->click();  // "Cancel" still hides and empties it
-    EXPECT_FALSE(key->isVisible());
-  }
+TEST_F(EditorTest, EscapeInAnInPlaceEditCancelsTheEditOnly) {
+  create("Typed", {"alpha", "beta"});
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(key));
+  selectRow(1);
+  QTest::mouseClick(key->SpeedButton4, Qt::LeftButton);
+  QPointer<QLineEdit> target;
+  for (QLineEdit* e : key->lstkeys->viewport()->findChildren<QLineEdit*>())
+    if (e->isVisible()) target = e;
+  ASSERT_FALSE(target.isNull()) << "no editing in place";
+  QTest::keyClicks(target, "zzz");
+  QTest::keyClick(target, Qt::Key_Escape);
+  QApplication::processEvents();
+  EXPECT_TRUE(boxes->seen.size() == 2) << "a question came";  // the two input boxes only
+  EXPECT_TRUE(key->isVisible());
+  EXPECT_EQ(key->keywordRows(), QStringList({"alpha", "beta"}));
+  EXPECT_EQ(key->edtprof->text(), "Typed");
+  key->SpeedButton1->click();  // "Cancel" hides and empties it
+  EXPECT_FALSE(key->isVisible());
 }
 
 TEST_F(EditorTest, RowColoursAlternateAndFollowARemoval) {

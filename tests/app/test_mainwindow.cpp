@@ -222,8 +222,8 @@ TEST_F(WindowsTest, ResizeMovesTheThreeControlsAndGivesExtraHeightToTheList) {
   // Narrower than its minimum the window does not get: "Network" keeps 4 pixels from the
   // right edge and stays right of the check box, the bar keeps a width.
   main->resize(205, 587);
-  EXPECT_EQ(main->width(), minimumClientSize().width());
-  EXPECT_EQ(main->p->width(), minimumClientSize().width() - 205);
+  EXPECT_EQ(main->width(), main->minimumSize().width());
+  EXPECT_EQ(main->p->width(), main->minimumSize().width() - 205);
   EXPECT_EQ(main->btnnet->geometry().right(), main->width() - 4 - 1);
   EXPECT_GT(main->btnnet->x(), main->checkdoublons->geometry().right());
   EXPECT_TRUE(main->btnnet->isVisible());
@@ -255,11 +255,13 @@ TEST_F(WindowsTest, TheCreateButtonTakesTheWidthItsCaptionNeedsInAWiderFont) {
   EXPECT_EQ(big->btnnet->geometry().right(), big->width() - 4 - 1);
 }
 
-// In the usual font the classic layout stays as it was.
+// In the usual font the classic places stay as they were; the check box is as wide as its
+// caption needs, at least its classic 169 pixels.
 TEST_F(WindowsTest, InTheUsualFontTheTopBarKeepsItsClassicPlaces) {
   EXPECT_EQ(main->SpeedButton2->geometry(), QRect(4, 3, 197, 22));
-  EXPECT_EQ(main->checkdoublons->geometry(), QRect(212, 7, 169, 17));
-  EXPECT_EQ(main->minimumSize(), minimumClientSize());
+  const int checkWidth = std::max(169, main->checkdoublons->sizeHint().width());
+  EXPECT_EQ(main->checkdoublons->geometry(), QRect(212, 7, checkWidth, 17));
+  EXPECT_EQ(main->minimumSize(), minimumClientSize(212 + checkWidth));
 }
 
 TEST(ProgressBar, PercentOfTheRange) {
@@ -630,8 +632,12 @@ QStringList overlaps(TFrmMain& main) {
 // The window is never made smaller than its minimum size, at which no control covers another
 // and each control lies inside the window with a size of its own.
 TEST_F(WindowsTest, AtItsMinimumSizeNoControlCoversAnother) {
-  const QSize minimum = minimumClientSize();
-  EXPECT_EQ(main->minimumSize(), minimum);
+  // The check box takes the width its caption needs in the font in use; "Network" stays
+  // right of it.
+  const QSize minimum = main->minimumSize();
+  EXPECT_EQ(minimum.height(), minimumClientSize().height());
+  EXPECT_EQ(minimum.width(), std::max(minimumClientSize().width(),
+                                      main->checkdoublons->geometry().right() + 1 + 84 + 4));
   // 300 x 250 had the keyword panel over the top bar: now the window keeps its minimum width
   // and the keyword panel gives way to the list.
   for (const QSize asked : {QSize(300, 250), QSize(1, 1), minimum, QSize(minimum.width(), 587),
@@ -651,7 +657,8 @@ TEST_F(WindowsTest, AtItsMinimumSizeNoControlCoversAnother) {
   }
   // One pixel less in either direction and "Network" would cover the check box, or the list
   // and the keyword panel would be less than their least.
-  EXPECT_EQ(minimum.width() - btnnetWidth - 4, checkdoublonsRight);
+  EXPECT_EQ(minimum.width() - btnnetWidth - 4,
+            std::max(checkdoublonsRight, main->checkdoublons->geometry().right() + 1));
   const MainDock below = dockMain(minimum - QSize(0, 1));
   EXPECT_LT(below.lstresult.height(), splitterMinSize);
   // The keyword panel's size is kept: it comes back when the window grows again.
@@ -672,28 +679,46 @@ TEST_F(WindowsTest, ATallKeywordPanelGivesWayWhenTheWindowShrinks) {
   EXPECT_EQ(main->pkeywords->height(), 696);
 }
 
-// The URL column takes whatever width the other columns leave, however wide the window.
-TEST_F(WindowsTest, TheURLColumnTakesTheWidthLeftOver) {
+// Title and URL share the width the other columns leave, in the proportion of their
+// starting 200 and 300 px, however wide the window; neither gets less than that.
+TEST_F(WindowsTest, TitleAndURLShareTheWidthLeftOver) {
   main->appendRows({{"k", "t", "http://a.example/", 0}});
   QHeaderView* header = main->lstresult->horizontalHeader();
-  for (const QSize size : {QSize(1200, 900), QSize(623, 587), QSize(1, 1), QSize(900, 600)}) {
-    main->resize(size);
+  for (const int width : {1200, 623, 1, 900, 1400, 3800}) {
+    SCOPED_TRACE(width);
+    main->resize(width, 600);
     QApplication::processEvents();
-    const int viewport = main->lstresult->viewport()->width();
+    const int left = main->lstresult->viewport()->width() - 370;  // Type and the visit columns
+    const int title = header->sectionSize(TResultModel::titleColumn);
+    const int url = header->sectionSize(TResultModel::urlColumn);
     EXPECT_EQ(header->sectionSize(TResultModel::typeColumn), 100);
-    EXPECT_EQ(header->sectionSize(TResultModel::titleColumn), 200);
-    // The visit columns keep their widths after it; in a window too narrow for them all the
-    // URL column keeps its starting 300 px and the list scrolls to them.
-    EXPECT_EQ(header->sectionSize(TResultModel::urlColumn), std::max(300, viewport - 570))
-        << size.width();
+    EXPECT_GE(title, 200);
+    EXPECT_GE(url, 300);
+    if (left >= 500) {
+      EXPECT_EQ(title + url, left);
+      EXPECT_NEAR(title, left * 0.4, 1.0);
+    } else {
+      // Too narrow for both: each keeps its starting width and the list scrolls.
+      EXPECT_EQ(title, 200);
+      EXPECT_EQ(url, 300);
+    }
   }
   EXPECT_FALSE(header->stretchLastSection());
-  // A column made wider by hand takes its width from the URL column.
-  main->resize(1200, 900);
+  // A column made wider by hand takes its width from them; a Title set by hand keeps its
+  // share of the width as the window grows.
+  main->resize(1200, 600);
   QApplication::processEvents();
-  const int viewport = main->lstresult->viewport()->width();
+  const int left = main->lstresult->viewport()->width() - 370;
   header->resizeSection(TResultModel::titleColumn, 260);
-  EXPECT_EQ(header->sectionSize(TResultModel::urlColumn), viewport - 630);
+  EXPECT_EQ(header->sectionSize(TResultModel::urlColumn), left - 260);
+  header->resizeSection(TResultModel::visitsColumn, 80);  // 30 more
+  EXPECT_EQ(
+      header->sectionSize(TResultModel::titleColumn) + header->sectionSize(TResultModel::urlColumn),
+      left - 30);
+  main->resize(2400, 600);
+  QApplication::processEvents();
+  const int wider = main->lstresult->viewport()->width() - 400;
+  EXPECT_NEAR(header->sectionSize(TResultModel::titleColumn), wider * 260.0 / left, 2.0);
 }
 
 // Each splitter draws a line along its middle and a grip at its centre, darker than the

@@ -329,8 +329,9 @@ TEST_F(WindowsTest, DeleteAsksAndThenRebuildsTheLists) {
   main->Deleteprofile1->trigger();
   ASSERT_EQ(boxes->seen.size(), 1);
   expectBox(boxes->seen[0], "Are you sure",
-            "This action will definitievely delete the profile, are you sure ?",
+            "This action will definitievely delete the profile, are you sure ?\n\n\"B\"",
             QMessageBox::Critical);
+  EXPECT_EQ(boxes->seen[0].defaultButton, QMessageBox::No);  // Enter deletes nothing
   EXPECT_TRUE(QFileInfo::exists(profilesFolder() + "/B.nvk"));
   EXPECT_EQ(captions(main->lstkeys), QStringList({"b"}));
   EXPECT_EQ(main->resultModel->recordCount(), 1);

@@ -501,20 +501,6 @@ TEST_F(WindowsTest, AFoldedGroupIsUnfoldedWhenRowsArriveInIt) {
   }
 }
 
-TEST_F(WindowsTest, EscapeDoesNotHideTheStatisticsWindow) {
-  TFrmStats& stats = *main->FrmStats;
-  main->showStats(1, 2, 3, 4, 5, 6);
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&stats));
-  for (QWidget* target : {static_cast<QWidget*>(&stats), static_cast<QWidget*>(stats.chart)}) {
-    QTest::keyClick(target, Qt::Key_Escape);
-    QApplication::processEvents();
-    EXPECT_TRUE(stats.isVisible()) << target->objectName().toStdString();
-  }
-  EXPECT_EQ(sliceValues(stats), QList<double>({1, 2, 3, 4, 5, 6}));
-  QTest::mouseClick(stats.spbtn, Qt::LeftButton);  // "Fine" still hides it
-  EXPECT_FALSE(stats.isVisible());
-}
-
 TEST_F(WindowsTest, SelectionTakesWholeRowsOfSeveralGroups) {
   main->appendRows({{"a", "ta", "ua", 0}, {"b", "tb", "ub", 1}, {"c", "tc", "uc", 0}});
   TResultView& view = *main->lstresult;
