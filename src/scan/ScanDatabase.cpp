@@ -4,8 +4,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSysInfo>
 #include <QRegularExpression>
+#include <QSysInfo>
 #include <QUrl>
 #include <QVariant>
 
@@ -32,11 +32,11 @@ namespace {
 // Rows a batch of matches holds before it is written.
 constexpr qsizetype batchRows = 1000;
 
-const QStringList matchColumns = {
-    QStringLiteral("scan_id"),  QStringLiteral("keyword"), QStringLiteral("title"),
-    QStringLiteral("url"),      QStringLiteral("browser"), QStringLiteral("code"),
-    QStringLiteral("visits"),   QStringLiteral("last_visit"), QStringLiteral("profile"),
-    QStringLiteral("store")};
+const QStringList matchColumns = {QStringLiteral("scan_id"), QStringLiteral("keyword"),
+                                  QStringLiteral("title"),   QStringLiteral("url"),
+                                  QStringLiteral("browser"), QStringLiteral("code"),
+                                  QStringLiteral("visits"),  QStringLiteral("last_visit"),
+                                  QStringLiteral("profile"), QStringLiteral("store")};
 
 // A time of this machine's clock as the database keeps it: UTC, ISO 8601, with milliseconds,
 // so that two scans in one second still come in order.
@@ -102,8 +102,7 @@ class SqliteLink : public DatabaseLink {
   }
 
   bool script(const QString& sql, QString* error) override {
-    if (sqlite3_exec(db_, sqlOf(sql).toUtf8().constData(), nullptr, nullptr, nullptr) !=
-        SQLITE_OK)
+    if (sqlite3_exec(db_, sqlOf(sql).toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
       return fail(error);
     return true;
   }
@@ -119,8 +118,8 @@ class SqliteLink : public DatabaseLink {
     return ok;
   }
 
-  bool insertRows(const QString& table, const QStringList& columns,
-                  const QList<QVariantList>& rows, QString* error) override {
+  bool insertRows(const QString& table, const QStringList& columns, const QList<QVariantList>& rows,
+                  QString* error) override {
     QStringList marks;
     for (qsizetype i = 0; i < columns.size(); ++i) marks << QStringLiteral("?");
     sqlite3_stmt* st = prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
@@ -257,13 +256,13 @@ class PostgresLink : public DatabaseLink {
       texts.push_back(v.isNull() ? QByteArray() : v.toString().toUtf8());
       values.push_back(v.isNull() ? nullptr : texts.back().constData());
     }
-    PGresult* r = PQexecParams(conn_, numbered(sqlOf(sql)).toUtf8().constData(),
-                               int(values.size()), nullptr, values.data(), nullptr, nullptr, 0);
+    PGresult* r = PQexecParams(conn_, numbered(sqlOf(sql)).toUtf8().constData(), int(values.size()),
+                               nullptr, values.data(), nullptr, nullptr, 0);
     return finish(r, rows, error);
   }
 
-  bool insertRows(const QString& table, const QStringList& columns,
-                  const QList<QVariantList>& rows, QString* error) override {
+  bool insertRows(const QString& table, const QStringList& columns, const QList<QVariantList>& rows,
+                  QString* error) override {
     // Many rows to a statement: a round trip to the server for each row would be the cost.
     constexpr qsizetype rowsPerStatement = 500;
     for (qsizetype start = 0; start < rows.size(); start += rowsPerStatement) {
@@ -273,7 +272,8 @@ class PostgresLink : public DatabaseLink {
       for (qsizetype i = start; i < end; ++i) {
         if (i != start) sql += u',';
         sql += u'(';
-        for (qsizetype c = 0; c < columns.size(); ++c) sql += c == 0 ? QStringLiteral("?") : QStringLiteral(",?");
+        for (qsizetype c = 0; c < columns.size(); ++c)
+          sql += c == 0 ? QStringLiteral("?") : QStringLiteral(",?");
         sql += u')';
         params += rows[i];
       }
@@ -431,8 +431,8 @@ std::unique_ptr<ScanDatabase> openScanDatabase(const QString& target, const QStr
   if (!ScanDatabase::isServerAddress(target)) {
     // The database and its companions are written: none of them may be a file the scan
     // reads, and the database is no output file either.
-    for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"),
-                                  QStringLiteral("-journal")}) {
+    for (const QString& suffix :
+         {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")}) {
       QString store;
       if (isScannedFile(target + suffix, &store, sources))
         return refuse(QStringLiteral("the database \"%1\" cannot be used: %2")
@@ -442,9 +442,11 @@ std::unique_ptr<ScanDatabase> openScanDatabase(const QString& target, const QStr
         (QFileInfo(outputFile).absoluteFilePath() == QFileInfo(target).absoluteFilePath() ||
          (QFileInfo::exists(target) &&
           QFileInfo(outputFile).canonicalFilePath() == QFileInfo(target).canonicalFilePath())))
-      return refuse(QStringLiteral("the database \"%1\" cannot be the --output file too").arg(target));
+      return refuse(
+          QStringLiteral("the database \"%1\" cannot be the --output file too").arg(target));
     if (QFileInfo(target).isDir())
-      return refuse(QStringLiteral("the database \"%1\" cannot be used: it is a folder").arg(target));
+      return refuse(
+          QStringLiteral("the database \"%1\" cannot be used: it is a folder").arg(target));
   }
   return ScanDatabase::open(target, error);
 }
@@ -474,8 +476,7 @@ ScanDatabase::~ScanDatabase() {
   if (inScan_) endScan(ScanEnd::failed, -1, nullptr);
 }
 
-std::unique_ptr<ScanDatabase> ScanDatabase::open(const QString& target, QString* error,
-                                                 int upTo) {
+std::unique_ptr<ScanDatabase> ScanDatabase::open(const QString& target, QString* error, int upTo) {
   std::unique_ptr<DatabaseLink> link;
   if (isServerAddress(target)) {
 #ifdef NORVIK_HAS_LIBPQ
@@ -484,8 +485,9 @@ std::unique_ptr<ScanDatabase> ScanDatabase::open(const QString& target, QString*
     link = std::move(pg);
 #else
     if (error)
-      *error = QStringLiteral("the database \"%1\" cannot be used: this build of norvik-scan "
-                              "has no PostgreSQL support")
+      *error = QStringLiteral(
+                   "the database \"%1\" cannot be used: this build of norvik-scan "
+                   "has no PostgreSQL support")
                    .arg(shownAddress(target));
     return nullptr;
 #endif
@@ -499,8 +501,9 @@ std::unique_ptr<ScanDatabase> ScanDatabase::open(const QString& target, QString*
       QString e;
       if (!lite->hasTable(QStringLiteral("norvik_schema"), &e)) {
         if (error)
-          *error = e.isEmpty() ? QStringLiteral("the database \"%1\" cannot be used: it is a "
-                                                "database of another program")
+          *error = e.isEmpty() ? QStringLiteral(
+                                     "the database \"%1\" cannot be used: it is a "
+                                     "database of another program")
                                      .arg(target)
                                : e;
         return nullptr;
@@ -533,8 +536,9 @@ std::unique_ptr<ScanDatabase> ScanDatabase::openToRead(const QString& file, QStr
   db->version_ = int(rows.value(0).value(0).toLongLong());
   if (db->version_ < 1 || db->version_ > schemaVersion) {
     if (error)
-      *error = QStringLiteral("the database \"%1\" cannot be used: its schema (version %2) is "
-                              "not one this Norvik reads (version 1 to %3)")
+      *error = QStringLiteral(
+                   "the database \"%1\" cannot be used: its schema (version %2) is "
+                   "not one this Norvik reads (version 1 to %3)")
                    .arg(file)
                    .arg(db->version_)
                    .arg(schemaVersion);
@@ -565,8 +569,9 @@ bool ScanDatabase::prepareSchema(int upTo, QString* error) {
   if (version > schemaVersion) {
     rollback();
     if (error)
-      *error = QStringLiteral("the database cannot be used: its schema is of version %1, made by "
-                              "a newer Norvik; this one knows version %2 and older")
+      *error = QStringLiteral(
+                   "the database cannot be used: its schema is of version %1, made by "
+                   "a newer Norvik; this one knows version %2 and older")
                    .arg(version)
                    .arg(schemaVersion);
     return false;
@@ -662,19 +667,35 @@ bool ScanDatabase::endScan(ScanEnd end, int exitStatus, QString* error) {
   link_->script(QStringLiteral("ROLLBACK"), nullptr);
   batch_.clear();
   written_ = 0;
-  const bool marked = link_->exec(
-      QStringLiteral("UPDATE scans SET finished = ?, rows_written = 0, status = ?,"
-                     " exit_status = ? WHERE id = ?"),
-      {finished,
-       end == ScanEnd::stopped && error_.isEmpty() ? QStringLiteral("stopped")
-                                                   : QStringLiteral("failed"),
-       qint64(exitStatus), scanId_},
-      nullptr, error_.isEmpty() ? error : nullptr);
+  const bool marked =
+      link_->exec(QStringLiteral("UPDATE scans SET finished = ?, rows_written = 0, status = ?,"
+                                 " exit_status = ? WHERE id = ?"),
+                  {finished,
+                   end == ScanEnd::stopped && error_.isEmpty() ? QStringLiteral("stopped")
+                                                               : QStringLiteral("failed"),
+                   qint64(exitStatus), scanId_},
+                  nullptr, error_.isEmpty() ? error : nullptr);
   if (!error_.isEmpty()) {
     if (error) *error = error_;
     return false;
   }
   return marked && end == ScanEnd::done;
+}
+
+bool ScanDatabase::run(const QString& sql, QString* error) {
+  return link_->script(sql, error);
+}
+
+std::optional<QList<QStringList>> ScanDatabase::select(const QString& sql, QString* error) {
+  QList<QVariantList> rows;
+  if (!link_->exec(sql, {}, &rows, error)) return std::nullopt;
+  QList<QStringList> out;
+  for (const QVariantList& r : std::as_const(rows)) {
+    QStringList row;
+    for (const QVariant& v : r) row << (v.isNull() ? QString() : v.toString());
+    out << row;
+  }
+  return out;
 }
 
 std::optional<QList<ScanSummary>> ScanDatabase::scans(QString* error) {
@@ -746,8 +767,8 @@ void TeeSink::entryDetails(const EntryDetails& details) {
   first_.entryDetails(details);
   second_.entryDetails(details);
 }
-void TeeSink::entryUtf8(const char* title, qsizetype titleSize, const char* url,
-                        qsizetype urlSize, int group) {
+void TeeSink::entryUtf8(const char* title, qsizetype titleSize, const char* url, qsizetype urlSize,
+                        int group) {
   first_.entryUtf8(title, titleSize, url, urlSize, group);
   second_.entryUtf8(title, titleSize, url, urlSize, group);
 }

@@ -93,6 +93,11 @@ class ScanDatabase {
   // The version the database's schema has now.
   int version() const { return version_; }
 
+  // A statement of the caller's own, and the rows of a query as texts (a null as a null
+  // QString): for tools and tests.
+  bool run(const QString& sql, QString* error);
+  std::optional<QList<QStringList>> select(const QString& sql, QString* error);
+
   // The scans kept, newest first.
   std::optional<QList<ScanSummary>> scans(QString* error);
   // The matches of one scan, in the order they were found (a SQLite file's).
