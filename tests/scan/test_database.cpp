@@ -40,9 +40,9 @@ class Database : public ::testing::TestWithParam<Kind> {
     // Each test begins with a database without Norvik's tables.
     PGconn* conn = PQconnectdb(target.toUtf8().constData());
     ASSERT_EQ(PQstatus(conn), CONNECTION_OK) << PQerrorMessage(conn);
-    PGresult* r =
-        PQexec(conn, "SET client_min_messages = warning;"
-                     "DROP TABLE IF EXISTS sightings, matches, scans, norvik_schema CASCADE");
+    PGresult* r = PQexec(conn,
+                         "SET client_min_messages = warning;"
+                         "DROP TABLE IF EXISTS sightings, matches, scans, norvik_schema CASCADE");
     EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(conn);
     PQclear(r);
     PQfinish(conn);
@@ -79,8 +79,11 @@ class Database : public ::testing::TestWithParam<Kind> {
 
   static MatchValues match(const char* keyword, const char* url, std::optional<qint64> visits,
                            std::optional<qint64> last) {
-    MatchValues m{QString::fromUtf8(keyword), QStringLiteral("Title of ") + url,
-                  QString::fromUtf8(url), 6, {}};
+    MatchValues m{QString::fromUtf8(keyword),
+                  QStringLiteral("Title of ") + url,
+                  QString::fromUtf8(url),
+                  6,
+                  {}};
     m.details.visits = visits;
     m.details.lastVisit = last;
     m.details.profile = QStringLiteral("Default");
@@ -119,8 +122,7 @@ TEST_P(Database, SchemaIsMadeWhenMissingAndKeptAsItIs) {
     EXPECT_EQ(rows(*db, "SELECT version FROM norvik_schema"),
               Rows{std::to_string(ScanDatabase::schemaVersion)});
     for (const char* table : {"scans", "matches", "sightings"})
-      EXPECT_EQ(rows(*db, QStringLiteral("SELECT count(*) FROM %1").arg(table)),
-                Rows{"0"})
+      EXPECT_EQ(rows(*db, QStringLiteral("SELECT count(*) FROM %1").arg(table)), Rows{"0"})
           << table;
     scan(*db, {match("poker", "http://a/", 1, 1000)});
   }
@@ -137,21 +139,23 @@ TEST_P(Database, TwoScansUpdateTheSightingsInPlace) {
   const qint64 day = 86400000;
   scan(*db, {match("poker", "http://a/", 1, 10 * day), match("poker", "http://b/", 3, 11 * day),
              match("bet", "http://a/", 1, 10 * day)});
-  scan(*db, {match("poker", "http://a/", 4, 20 * day), match("poker", "http://c/", std::nullopt,
-                                                               std::nullopt)});
-  EXPECT_EQ(rows(*db, "SELECT id, status, rows_written, profiles, host, user_name FROM scans"
-                      " ORDER BY id"),
+  scan(*db, {match("poker", "http://a/", 4, 20 * day),
+             match("poker", "http://c/", std::nullopt, std::nullopt)});
+  EXPECT_EQ(rows(*db,
+                 "SELECT id, status, rows_written, profiles, host, user_name FROM scans"
+                 " ORDER BY id"),
             (Rows{"1|done|3|Gambling|pc1|ann", "2|done|2|Gambling|pc1|ann"}));
   const Rows started = rows(*db, "SELECT " + timeText("started") + " FROM scans ORDER BY id");
   ASSERT_EQ(started.size(), 2u);
   const std::string first = started[0], second = started[1];
   EXPECT_LT(first, second);
   // keyword, url, first seen, last seen, last visit, visits, last scan
-  const Rows sightings =
-      rows(*db, "SELECT keyword, url, " + timeText("first_seen") + ", " + timeText("last_seen") +
-                    ", " + (GetParam() == Kind::sqlite ? QStringLiteral("last_visit")
-                            : QStringLiteral("to_char(last_visit, 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"')")) +
-                    ", visits, last_scan FROM sightings ORDER BY keyword, url");
+  const Rows sightings = rows(
+      *db, "SELECT keyword, url, " + timeText("first_seen") + ", " + timeText("last_seen") + ", " +
+               (GetParam() == Kind::sqlite
+                    ? QStringLiteral("last_visit")
+                    : QStringLiteral("to_char(last_visit, 'YYYY-MM-DD\"T\"HH24:MI:SS\"Z\"')")) +
+               ", visits, last_scan FROM sightings ORDER BY keyword, url");
   const Rows expected = {
       "bet|http://a/|" + first + "|" + first + "|1970-01-11T00:00:00Z|1|1",
       "poker|http://a/|" + first + "|" + second + "|1970-01-21T00:00:00Z|4|2",
@@ -160,8 +164,9 @@ TEST_P(Database, TwoScansUpdateTheSightingsInPlace) {
   };
   EXPECT_EQ(sightings, expected);
   // "What is new since the first scan" is one query.
-  EXPECT_EQ(rows(*db, "SELECT url FROM sightings WHERE first_seen > (SELECT min(started) FROM "
-                      "scans)"),
+  EXPECT_EQ(rows(*db,
+                 "SELECT url FROM sightings WHERE first_seen > (SELECT min(started) FROM "
+                 "scans)"),
             Rows{"http://c/"});
 }
 
@@ -190,14 +195,15 @@ TEST_P(Database, AnOlderSchemaIsUpgradedWithItsScansKept) {
     // A scan of this version cannot be written into it; one written by the older program is
     // entered by hand.
     EXPECT_FALSE(old->beginScan(info(), &error));
-    ASSERT_TRUE(old->run("INSERT INTO scans (host, user_name, started, version, profiles,"
-                         " remove_duplicates, status) VALUES ('pc1', 'ann',"
-                         " '2026-12-01T10:00:00.000Z', '1.9', 'Gambling', 0, 'done');"
-                         "INSERT INTO matches (scan_id, keyword, title, url, browser, code,"
-                         " visits, last_visit, profile, store) VALUES (1, 'poker', 't',"
-                         " 'http://a/', 'Chromium', 6, 2, '2026-11-30T08:00:00Z', 'Default',"
-                         " '/home/u/.config/chromium/Default/History');",
-                         &error))
+    ASSERT_TRUE(
+        old->run("INSERT INTO scans (host, user_name, started, version, profiles,"
+                 " remove_duplicates, status) VALUES ('pc1', 'ann',"
+                 " '2026-12-01T10:00:00.000Z', '1.9', 'Gambling', 0, 'done');"
+                 "INSERT INTO matches (scan_id, keyword, title, url, browser, code,"
+                 " visits, last_visit, profile, store) VALUES (1, 'poker', 't',"
+                 " 'http://a/', 'Chromium', 6, 2, '2026-11-30T08:00:00Z', 'Default',"
+                 " '/home/u/.config/chromium/Default/History');",
+                 &error))
         << error.toStdString();
   }
   auto db = open();
@@ -238,9 +244,9 @@ TEST(DatabaseFile, SomeOtherDatabaseOrFileIsRefusedUntouched) {
   const QString other = dir.filePath("other.db"), text = dir.filePath("notes.txt");
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open(other.toUtf8().constData(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE t (x); INSERT INTO t VALUES (1)", nullptr, nullptr,
-                         nullptr),
-            SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_exec(db, "CREATE TABLE t (x); INSERT INTO t VALUES (1)", nullptr, nullptr, nullptr),
+      SQLITE_OK);
   sqlite3_close(db);
   QFile f(text);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -281,8 +287,8 @@ TEST(DatabaseFile, AStoreTheScanReadsIsRefused) {
   EXPECT_FALSE(QFile::exists(store + "-wal"));
   QString error;
   bool refused = false;
-  EXPECT_FALSE(openScanDatabase(dir.filePath("out.db"), dir.filePath("out.db"), sources, &error,
-                                &refused));
+  EXPECT_FALSE(
+      openScanDatabase(dir.filePath("out.db"), dir.filePath("out.db"), sources, &error, &refused));
   EXPECT_TRUE(refused);
   EXPECT_FALSE(openScanDatabase(QString(), QString(), sources, &error, &refused));
   EXPECT_TRUE(refused);
