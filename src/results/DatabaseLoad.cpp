@@ -18,8 +18,7 @@ QString scanChoiceText(const ScanSummary& scan) {
   return text;
 }
 
-TLoadDatabaseThread::TLoadDatabaseThread(TScanTarget* target, const QString& path,
-                                         qint64 scanId)
+TLoadDatabaseThread::TLoadDatabaseThread(TScanTarget* target, const QString& path, qint64 scanId)
     : TScanThread(target), path_(path), scanId_(scanId) {
   setLoadOnly(true);
 }
@@ -54,8 +53,8 @@ void TLoadDatabaseThread::run() {
   try {
     if (!load(&error)) emit readFailed(error);
   } catch (const std::bad_alloc&) {
-    emit readFailed(QStringLiteral("the database \"%1\" cannot be read: Not enough memory.")
-                        .arg(path_));
+    emit readFailed(
+        QStringLiteral("the database \"%1\" cannot be read: Not enough memory.").arg(path_));
   }
 }
 

@@ -14,8 +14,11 @@ namespace norvik::test {
 namespace {
 
 MatchValues dbMatch(const char* keyword, const char* url, int group, qint64 visits) {
-  MatchValues m{QString::fromUtf8(keyword), QStringLiteral("Title; of ") + url,
-                QString::fromUtf8(url), group, {}};
+  MatchValues m{QString::fromUtf8(keyword),
+                QStringLiteral("Title; of ") + url,
+                QString::fromUtf8(url),
+                group,
+                {}};
   m.details.visits = visits;
   m.details.lastVisit = 1766265147000;  // 2025-12-20T21:12:27Z
   m.details.profile = QStringLiteral("Default");
