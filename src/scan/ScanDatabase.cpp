@@ -263,23 +263,52 @@ class PostgresLink : public DatabaseLink {
 
   bool insertRows(const QString& table, const QStringList& columns, const QList<QVariantList>& rows,
                   QString* error) override {
-    // Many rows to a statement: a round trip to the server for each row would be the cost.
-    constexpr qsizetype rowsPerStatement = 500;
-    for (qsizetype start = 0; start < rows.size(); start += rowsPerStatement) {
-      const qsizetype end = std::min(rows.size(), start + rowsPerStatement);
-      QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES ").arg(table, columns.join(u','));
-      QVariantList params;
-      for (qsizetype i = start; i < end; ++i) {
-        if (i != start) sql += u',';
-        sql += u'(';
-        for (qsizetype c = 0; c < columns.size(); ++c)
-          sql += c == 0 ? QStringLiteral("?") : QStringLiteral(",?");
-        sql += u')';
-        params += rows[i];
+    // COPY in its text form: one round trip for the batch, no statement to parse per row.
+    PGresult* r = PQexec(conn_, QStringLiteral("COPY %1 (%2) FROM STDIN")
+                                    .arg(table, columns.join(u','))
+                                    .toUtf8()
+                                    .constData());
+    if (!r || PQresultStatus(r) != PGRES_COPY_IN) return finish(r, nullptr, error);
+    PQclear(r);
+    QByteArray data;
+    for (const QVariantList& row : rows) {
+      for (qsizetype c = 0; c < row.size(); ++c) {
+        if (c > 0) data += '\t';
+        if (row[c].isNull()) {
+          data += "\\N";
+          continue;
+        }
+        for (const char ch : row[c].toString().toUtf8()) {
+          switch (ch) {
+            case '\\':
+              data += "\\\\";
+              break;
+            case '\t':
+              data += "\\t";
+              break;
+            case '\n':
+              data += "\\n";
+              break;
+            case '\r':
+              data += "\\r";
+              break;
+            case '\0':
+              // A server's text cannot hold a NUL: it stands as U+FFFD there.
+              data += "\xEF\xBF\xBD";
+              break;
+            default:
+              data += ch;
+          }
+        }
       }
-      if (!exec(sql, params, nullptr, error)) return false;
+      data += '\n';
     }
-    return true;
+    const bool sent = PQputCopyData(conn_, data.constData(), int(data.size())) == 1;
+    if (PQputCopyEnd(conn_, sent ? nullptr : "the rows could not be sent") != 1) return fail(error);
+    // The COPY's own result, then the end of the results.
+    const bool ok = finish(PQgetResult(conn_), nullptr, error);
+    while (PGresult* rest = PQgetResult(conn_)) PQclear(rest);
+    return ok;
   }
 
   qint64 insertReturningId(const QString& sql, const QVariantList& params,

@@ -186,6 +186,26 @@ TEST_P(Database, AStoppedOrFailedScanKeepsItsRowAndNoneOfItsMatches) {
   EXPECT_EQ(rows(*db, "SELECT url FROM sightings"), Rows{"http://a/"});
 }
 
+// Every character a title may hold comes back as it went in (a NUL, which a server's text
+// cannot hold, as U+FFFD there).
+TEST_P(Database, TextsComeBackAsTheyWentIn) {
+  auto db = open();
+  ASSERT_TRUE(db);
+  MatchValues m = match("k\\w", "http://a/?q=1\t2", 2, 1000);
+  m.title = QString::fromUtf8(
+      "tab\there; line\nbreak\r back\\slash \\N \xC3\xA9 \xE6\xBC\xA2 \xF0\x9F\x98\x80");
+  m.title += QChar(0);
+  m.details.profile = QStringLiteral("Profile 1");
+  scan(*db, {m});
+  QString expected = m.title;
+  if (GetParam() == Kind::postgres) expected.replace(QChar(0), QChar(0xFFFD));
+  QString error;
+  const auto got = db->select("SELECT keyword, title, url, profile FROM matches", &error);
+  ASSERT_TRUE(got) << error.toStdString();
+  ASSERT_EQ(got->size(), 1);
+  EXPECT_EQ(got->at(0), (QStringList{m.keyword, expected, m.url, "Profile 1"}));
+}
+
 TEST_P(Database, AnOlderSchemaIsUpgradedWithItsScansKept) {
   {
     auto old = open(1);
