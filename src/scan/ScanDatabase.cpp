@@ -538,7 +538,12 @@ std::unique_ptr<ScanDatabase> ScanDatabase::open(const QString& target, QString*
         return nullptr;
       }
     }
-    if (!lite->script(QStringLiteral("PRAGMA journal_mode = WAL"), error)) return nullptr;
+    // WAL: readers (the window) never wait for a scan that writes; with it, NORMAL syncing
+    // keeps the file whole on a crash and loses at most the last scan on a power cut.
+    if (!lite->script(QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"
+                                     " PRAGMA cache_size = -65536"),
+                      error))
+      return nullptr;
     link = std::move(lite);
   }
   std::unique_ptr<ScanDatabase> db(new ScanDatabase(std::move(link)));

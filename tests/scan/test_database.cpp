@@ -147,7 +147,8 @@ TEST_P(Database, TwoScansUpdateTheSightingsInPlace) {
             (Rows{"1|done|3|Gambling|pc1|ann", "2|done|2|Gambling|pc1|ann"}));
   const Rows started = rows(*db, "SELECT " + timeText("started") + " FROM scans ORDER BY id");
   ASSERT_EQ(started.size(), 2u);
-  const std::string first = started[0], second = started[1];
+  const std::string& first = started[0];
+  const std::string& second = started[1];
   EXPECT_LT(first, second);
   // keyword, url, first seen, last seen, last visit, visits, last scan
   const Rows sightings = rows(
