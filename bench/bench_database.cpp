@@ -45,15 +45,16 @@ int main(int argc, char* argv[]) {
   // Every address holds "://": one match per row.
   const QStringList scan = {"--home", home, "://"};
 
-  const double csv = runScan(QStringList{"--format", "csv", "--output", dir.filePath("m.csv")} +
-                             scan);
+  const double csv =
+      runScan(QStringList{"--format", "csv", "--output", dir.filePath("m.csv")} + scan);
   const double sqlite = runScan(QStringList{"--database", dir.filePath("m.db")} + scan);
   // A second scan into the same file: the sightings are updated rather than made.
   const double sqliteAgain = runScan(QStringList{"--database", dir.filePath("m.db")} + scan);
   std::printf("%d matches: --format csv to a file %.2f s\n", rows, csv);
-  std::printf("  --database SQLite file: %.2f s, ratio %.2f; a second scan into it %.2f s, "
-              "ratio %.2f\n",
-              sqlite, sqlite / csv, sqliteAgain, sqliteAgain / csv);
+  std::printf(
+      "  --database SQLite file: %.2f s, ratio %.2f; a second scan into it %.2f s, "
+      "ratio %.2f\n",
+      sqlite, sqlite / csv, sqliteAgain, sqliteAgain / csv);
   const QString server = qEnvironmentVariable("NORVIK_BENCH_POSTGRES");
   if (server.isEmpty()) {
     std::printf("  --database PostgreSQL: skipped (NORVIK_BENCH_POSTGRES is not set)\n");
@@ -61,8 +62,9 @@ int main(int argc, char* argv[]) {
   }
   const double pg = runScan(QStringList{"--database", server} + scan);
   const double pgAgain = runScan(QStringList{"--database", server} + scan);
-  std::printf("  --database PostgreSQL: %.2f s, ratio %.2f; a second scan into it %.2f s, "
-              "ratio %.2f\n",
-              pg, pg / csv, pgAgain, pgAgain / csv);
+  std::printf(
+      "  --database PostgreSQL: %.2f s, ratio %.2f; a second scan into it %.2f s, "
+      "ratio %.2f\n",
+      pg, pg / csv, pgAgain, pgAgain / csv);
   return 0;
 }
