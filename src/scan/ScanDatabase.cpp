@@ -4,12 +4,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLibrary>
 #include <QRegularExpression>
 #include <QSysInfo>
 #include <QUrl>
 #include <QVariant>
 
 #include <sqlite3.h>
+
+#include <type_traits>
 
 #ifdef NORVIK_HAS_LIBPQ
 #include <libpq-fe.h>
@@ -227,23 +230,90 @@ class SqliteLink : public DatabaseLink {
 };
 
 #ifdef NORVIK_HAS_LIBPQ
+// libpq, loaded when a scan first names a server: a console that writes SQLite files or
+// nothing at all never loads it and the dozen libraries it needs (TLS, Kerberos, LDAP).
+struct PqApi {
+  decltype(&::PQclear) PQclear = nullptr;
+  decltype(&::PQconnectdb) PQconnectdb = nullptr;
+  decltype(&::PQerrorMessage) PQerrorMessage = nullptr;
+  decltype(&::PQexec) PQexec = nullptr;
+  decltype(&::PQexecParams) PQexecParams = nullptr;
+  decltype(&::PQfinish) PQfinish = nullptr;
+  decltype(&::PQgetResult) PQgetResult = nullptr;
+  decltype(&::PQgetisnull) PQgetisnull = nullptr;
+  decltype(&::PQgetvalue) PQgetvalue = nullptr;
+  decltype(&::PQnfields) PQnfields = nullptr;
+  decltype(&::PQntuples) PQntuples = nullptr;
+  decltype(&::PQputCopyData) PQputCopyData = nullptr;
+  decltype(&::PQputCopyEnd) PQputCopyEnd = nullptr;
+  decltype(&::PQresultStatus) PQresultStatus = nullptr;
+  decltype(&::PQsetClientEncoding) PQsetClientEncoding = nullptr;
+  decltype(&::PQstatus) PQstatus = nullptr;
+  QString error;  // why it could not be loaded; empty once it is
+};
+
+const PqApi& pq() {
+  static const PqApi api = [] {
+    PqApi a;
+#ifdef _WIN32
+    QLibrary lib(QStringLiteral("libpq"));
+#else
+    QLibrary lib(QStringLiteral("pq"), 5);
+#endif
+    if (!lib.load()) {
+      a.error = QStringLiteral("the PostgreSQL client library cannot be loaded (%1)")
+                    .arg(lib.errorString());
+      return a;
+    }
+    bool all = true;
+    const auto take = [&lib, &all](auto& fn, const char* name) {
+      fn = reinterpret_cast<std::remove_reference_t<decltype(fn)>>(lib.resolve(name));
+      all = all && fn;
+    };
+    take(a.PQclear, "PQclear");
+    take(a.PQconnectdb, "PQconnectdb");
+    take(a.PQerrorMessage, "PQerrorMessage");
+    take(a.PQexec, "PQexec");
+    take(a.PQexecParams, "PQexecParams");
+    take(a.PQfinish, "PQfinish");
+    take(a.PQgetResult, "PQgetResult");
+    take(a.PQgetisnull, "PQgetisnull");
+    take(a.PQgetvalue, "PQgetvalue");
+    take(a.PQnfields, "PQnfields");
+    take(a.PQntuples, "PQntuples");
+    take(a.PQputCopyData, "PQputCopyData");
+    take(a.PQputCopyEnd, "PQputCopyEnd");
+    take(a.PQresultStatus, "PQresultStatus");
+    take(a.PQsetClientEncoding, "PQsetClientEncoding");
+    take(a.PQstatus, "PQstatus");
+    if (!all) a.error = QStringLiteral("the PostgreSQL client library lacks a function it needs");
+    return a;
+  }();
+  return api;
+}
+
 class PostgresLink : public DatabaseLink {
  public:
   explicit PostgresLink(QString shown) : shown_(std::move(shown)) {}
   ~PostgresLink() override {
-    if (conn_) PQfinish(conn_);
+    if (conn_) pq().PQfinish(conn_);
   }
 
   bool open(const QString& address, QString* error) {
+    if (!pq().error.isEmpty()) {
+      if (error)
+        *error = QStringLiteral("the database \"%1\" cannot be used: %2").arg(shown_, pq().error);
+      return false;
+    }
     // libpq reads the password from the address, PGPASSFILE or PGPASSWORD itself.
-    conn_ = PQconnectdb(address.toUtf8().constData());
-    if (!conn_ || PQstatus(conn_) != CONNECTION_OK) return fail(error);
-    if (PQsetClientEncoding(conn_, "UTF8") != 0) return fail(error);
+    conn_ = pq().PQconnectdb(address.toUtf8().constData());
+    if (!conn_ || pq().PQstatus(conn_) != CONNECTION_OK) return fail(error);
+    if (pq().PQsetClientEncoding(conn_, "UTF8") != 0) return fail(error);
     return script(QStringLiteral("SET TIME ZONE 'UTC'"), error);
   }
 
   bool script(const QString& sql, QString* error) override {
-    PGresult* r = PQexec(conn_, sqlOf(sql).toUtf8().constData());
+    PGresult* r = pq().PQexec(conn_, sqlOf(sql).toUtf8().constData());
     return finish(r, nullptr, error);
   }
 
@@ -256,20 +326,21 @@ class PostgresLink : public DatabaseLink {
       texts.push_back(v.isNull() ? QByteArray() : v.toString().toUtf8());
       values.push_back(v.isNull() ? nullptr : texts.back().constData());
     }
-    PGresult* r = PQexecParams(conn_, numbered(sqlOf(sql)).toUtf8().constData(), int(values.size()),
-                               nullptr, values.data(), nullptr, nullptr, 0);
+    PGresult* r =
+        pq().PQexecParams(conn_, numbered(sqlOf(sql)).toUtf8().constData(), int(values.size()),
+                          nullptr, values.data(), nullptr, nullptr, 0);
     return finish(r, rows, error);
   }
 
   bool insertRows(const QString& table, const QStringList& columns, const QList<QVariantList>& rows,
                   QString* error) override {
     // COPY in its text form: one round trip for the batch, no statement to parse per row.
-    PGresult* r = PQexec(conn_, QStringLiteral("COPY %1 (%2) FROM STDIN")
-                                    .arg(table, columns.join(u','))
-                                    .toUtf8()
-                                    .constData());
-    if (!r || PQresultStatus(r) != PGRES_COPY_IN) return finish(r, nullptr, error);
-    PQclear(r);
+    PGresult* r = pq().PQexec(conn_, QStringLiteral("COPY %1 (%2) FROM STDIN")
+                                         .arg(table, columns.join(u','))
+                                         .toUtf8()
+                                         .constData());
+    if (!r || pq().PQresultStatus(r) != PGRES_COPY_IN) return finish(r, nullptr, error);
+    pq().PQclear(r);
     QByteArray data;
     for (const QVariantList& row : rows) {
       for (qsizetype c = 0; c < row.size(); ++c) {
@@ -303,11 +374,12 @@ class PostgresLink : public DatabaseLink {
       }
       data += '\n';
     }
-    const bool sent = PQputCopyData(conn_, data.constData(), int(data.size())) == 1;
-    if (PQputCopyEnd(conn_, sent ? nullptr : "the rows could not be sent") != 1) return fail(error);
+    const bool sent = pq().PQputCopyData(conn_, data.constData(), int(data.size())) == 1;
+    if (pq().PQputCopyEnd(conn_, sent ? nullptr : "the rows could not be sent") != 1)
+      return fail(error);
     // The COPY's own result, then the end of the results.
-    const bool ok = finish(PQgetResult(conn_), nullptr, error);
-    while (PGresult* rest = PQgetResult(conn_)) PQclear(rest);
+    const bool ok = finish(pq().PQgetResult(conn_), nullptr, error);
+    while (PGresult* rest = pq().PQgetResult(conn_)) pq().PQclear(rest);
     return ok;
   }
 
@@ -352,28 +424,29 @@ class PostgresLink : public DatabaseLink {
   }
 
   bool finish(PGresult* r, QList<QVariantList>* rows, QString* error) {
-    const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+    const ExecStatusType status = r ? pq().PQresultStatus(r) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-      if (r) PQclear(r);
+      if (r) pq().PQclear(r);
       return fail(error);
     }
     if (rows) {
-      for (int i = 0; i < PQntuples(r); ++i) {
+      for (int i = 0; i < pq().PQntuples(r); ++i) {
         QVariantList row;
-        for (int c = 0; c < PQnfields(r); ++c)
-          row << (PQgetisnull(r, i, c) ? QVariant()
-                                       : QVariant(QString::fromUtf8(PQgetvalue(r, i, c))));
+        for (int c = 0; c < pq().PQnfields(r); ++c)
+          row << (pq().PQgetisnull(r, i, c)
+                      ? QVariant()
+                      : QVariant(QString::fromUtf8(pq().PQgetvalue(r, i, c))));
         rows->append(row);
       }
     }
-    PQclear(r);
+    pq().PQclear(r);
     return true;
   }
 
   bool fail(QString* error) {
     if (error)
       *error = QStringLiteral("the database \"%1\" cannot be used: %2")
-                   .arg(shown_, conn_ ? QString::fromUtf8(PQerrorMessage(conn_)).trimmed()
+                   .arg(shown_, conn_ ? QString::fromUtf8(pq().PQerrorMessage(conn_)).trimmed()
                                       : QStringLiteral("out of memory"));
     return false;
   }
