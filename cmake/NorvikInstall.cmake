@@ -15,9 +15,7 @@ set(norvik_made ${PROJECT_BINARY_DIR}/data)
 install(TARGETS norvik-scan RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 configure_file(${norvik_data}/man/norvik-scan.1.in ${norvik_made}/man/norvik-scan.1 @ONLY)
 install(FILES ${norvik_made}/man/norvik-scan.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-configure_file(${norvik_data}/systemd/norvik-scan.service.in
-               ${norvik_made}/systemd/norvik-scan.service @ONLY)
-install(FILES ${norvik_made}/systemd/norvik-scan.service ${norvik_data}/systemd/norvik-scan.timer
+install(FILES ${norvik_data}/systemd/norvik-scan.service ${norvik_data}/systemd/norvik-scan.timer
         DESTINATION ${CMAKE_INSTALL_DATADIR}/norvik/systemd)
 install(DIRECTORY ${NORVIK_SAMPLE_PROFILES_SOURCE}/ DESTINATION ${NORVIK_SAMPLES_INSTALL_DIR}
         FILES_MATCHING PATTERN "*.nvk")
