@@ -6,6 +6,7 @@
 #   share/man/man1/norvik.1, norvik-scan.1
 #   share/norvik/Profiles/*.nvk, the sample profiles that the window's first start copies
 #     into the user's folder
+#   share/norvik/systemd/norvik-scan.service and .timer, a daily scan into a database
 # and the Debian package of all that: cpack -G DEB in the build folder.
 # On Windows the layout and the packages are those of cmake/NorvikWindowsInstall.cmake.
 
@@ -20,6 +21,8 @@ set(norvik_made ${PROJECT_BINARY_DIR}/data)
 install(TARGETS norvik-scan RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 configure_file(${norvik_data}/man/norvik-scan.1.in ${norvik_made}/man/norvik-scan.1 @ONLY)
 install(FILES ${norvik_made}/man/norvik-scan.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${norvik_data}/systemd/norvik-scan.service ${norvik_data}/systemd/norvik-scan.timer
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/norvik/systemd)
 install(DIRECTORY ${NORVIK_SAMPLE_PROFILES_SOURCE}/ DESTINATION ${NORVIK_SAMPLES_INSTALL_DIR}
         FILES_MATCHING PATTERN "*.nvk")
 
@@ -79,4 +82,6 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # norvik_<version>_<architecture>.deb
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# norvik-scan --database postgresql://... loads libpq when it is asked to.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libpq5")
 include(CPack)

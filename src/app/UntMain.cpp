@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QInputDialog>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
@@ -33,6 +34,7 @@
 #include "app/MainLayout.h"
 #include "app/UntAbout.h"
 #include "profiles/UntKeywords.h"
+#include "results/DatabaseLoad.h"
 #include "results/DumpFile.h"
 #include "results/ExportFile.h"
 #include "results/FilterBox.h"
@@ -1141,7 +1143,42 @@ void TFrmMain::Loaddatafromfile1Click() {
   const QString name = OD->selectedFiles().value(0);
   if (name.isEmpty()) return;
   loadFolder_ = QFileInfo(name).absolutePath();
-  startFileLoadJob(name);
+  if (ScanDatabase::looksLikeSqliteFile(name))
+    startDatabaseLoadJob(name);
+  else
+    startFileLoadJob(name);
+}
+
+TScanThread* TFrmMain::startDatabaseLoadJob(const QString& path) {
+  // The scans are listed here, the matches of the one chosen read on the job's thread.
+  QString error;
+  const auto db = ScanDatabase::openToRead(path, &error);
+  const auto scans = db ? db->scans(&error) : std::nullopt;
+  if (!scans) {
+    showFileError(this, error);
+    return nullptr;
+  }
+  if (scans->isEmpty()) {
+    messageBox(
+        this, QMessageBox::Information, QStringLiteral("Load data from file"),
+        QStringLiteral("The database \"%1\" holds no scans.").arg(QDir::toNativeSeparators(path)));
+    return nullptr;
+  }
+  QStringList items;
+  for (const ScanSummary& scan : *scans) items << scanChoiceText(scan);
+  bool ok = false;
+  const QString chosen = QInputDialog::getItem(
+      this, QStringLiteral("Load data from file"),
+      QStringLiteral("Scans kept in %1, newest first:").arg(QFileInfo(path).fileName()), items, 0,
+      false, &ok);
+  if (!ok) return nullptr;
+  auto* job = new TLoadDatabaseThread(static_cast<TScanTarget*>(this), path,
+                                      scans->at(items.indexOf(chosen)).id);
+  connect(job, &TLoadDatabaseThread::readFailed, this,
+          [this](const QString& message) { showFileError(this, message); });
+  loadThread = job;
+  startJob(job);
+  return job;
 }
 
 void TFrmMain::Cleanlist1Click() {

@@ -100,6 +100,9 @@ class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
   // loadThread, started. A file that cannot be read gets the common error box, no rows and
   // no statistics.
   TScanThread* startFileLoadJob(const QString& path);
+  // A Norvik database file: the user chooses one of its scans, whose matches are loaded;
+  // nothing when there is none or the choice is cancelled.
+  TScanThread* startDatabaseLoadJob(const QString& path);
   // Whether any job started here is still running.
   bool jobRunning() const;
 

@@ -28,6 +28,7 @@
 #include "records/ExportFormats.h"
 #include "records/OutputFile.h"
 #include "records/RecordWriter.h"
+#include "scan/ScanDatabase.h"
 #include "scan/ScanEngine.h"
 #include "scan/VisitRange.h"
 #include "sources/ScanSources.h"
@@ -111,6 +112,13 @@ const char* const helpText =
     "                        what it is. A file the scan reads (a history file, its -wal,\n"
     "                        -journal or -shm file, through any link) is refused, and so is\n"
     "                        a folder. With --format, FILE gets the rows of that format\n"
+    "  --database TARGET     also keep the matches in a database, with the scan's own row:\n"
+    "                        TARGET is a SQLite file (made when missing) or a PostgreSQL\n"
+    "                        address (postgresql://user@host/db; the password as libpq\n"
+    "                        takes it: the address, PGPASSFILE or PGPASSWORD). Without\n"
+    "                        --output, no lines go to standard output. A scan that is\n"
+    "                        stopped or fails keeps none of its matches there. A file the\n"
+    "                        scan reads is refused, as for --output\n"
     "  --format FORMAT       dump (the default: the lines above), csv or jsonl. csv: RFC 4180\n"
     "                        rows in UTF-8 after the header line keyword,title,url,browser,\n"
     "                        code,visits,last_visit,profile,store; jsonl: one JSON object\n"
@@ -151,7 +159,8 @@ const char* const helpText =
     "Each history that could not be read to its end (memory ran out, a damaged page, a file\n"
     "that is no database) is named on standard error with the reason; the lines of what\n"
     "was found are written all the same.\n"
-    "Exit status: 0 done, 1 the output (or FILE) could not be written, 2 bad arguments, a\n"
+    "Exit status: 0 done, 1 the output (or FILE, or the database) could not be written, 2 bad "
+    "arguments, a\n"
     "profile file that cannot be read or an output FILE that the scan reads, 3 not one\n"
     "history database could be read, since no private copy of one could be made (the\n"
     "temporary folder is missing, full or cannot be written, or the databases cannot be\n"
@@ -229,6 +238,8 @@ int main(int argc, char* argv[]) try {
   const QCommandLineOption since(QStringLiteral("since"), QString(), QStringLiteral("DATE"));
   const QCommandLineOption until(QStringLiteral("until"), QString(), QStringLiteral("DATE"));
   const QCommandLineOption home(QStringLiteral("home"), QString(), QStringLiteral("DIR"));
+  const QCommandLineOption database(QStringLiteral("database"), QString(),
+                                    QStringLiteral("TARGET"));
   parser.addOption(help);
   parser.addOption(version);
   parser.addOption(profile);
@@ -239,6 +250,7 @@ int main(int argc, char* argv[]) try {
   parser.addOption(since);
   parser.addOption(until);
   parser.addOption(home);
+  parser.addOption(database);
   parser.addPositionalArgument(QStringLiteral("keyword"), QString());
 
 #ifdef _WIN32
@@ -281,7 +293,7 @@ int main(int argc, char* argv[]) try {
   if (parser.isSet(sources)) {
     if (parser.isSet(profile) || parser.isSet(duplicates) || parser.isSet(output) ||
         parser.isSet(format) || parser.isSet(since) || parser.isSet(until) ||
-        !parser.positionalArguments().isEmpty())
+        parser.isSet(database) || !parser.positionalArguments().isEmpty())
       return badArguments(
           QStringLiteral("--list-sources takes no keywords and no other option than --home"));
     return listSources(scanSources);
@@ -359,6 +371,20 @@ int main(int argc, char* argv[]) try {
     return true;
   };
   if (!outputFile.isEmpty() && refuseScannedFile()) return exitBadArguments;
+  const QStringList databases = parser.values(database);
+  if (databases.size() > 1)
+    return badArguments(QStringLiteral("--database may be given once only"));
+  std::unique_ptr<norvik::ScanDatabase> scanDatabase;
+  if (parser.isSet(database)) {
+    QString error;
+    bool refused = false;
+    scanDatabase =
+        norvik::openScanDatabase(databases.first(), outputFile, scanSources, &error, &refused);
+    if (!scanDatabase) {
+      printError(error);
+      return refused ? exitBadArguments : 1;
+    }
+  }
 
 #ifdef _WIN32
   _setmode(descriptor(stdout), _O_BINARY);  // the lines end with CR LF already
@@ -388,10 +414,31 @@ int main(int argc, char* argv[]) try {
                                outputFile.isEmpty() ? norvik::RecordWriter::Form::console
                                                     : norvik::RecordWriter::Form::dumpFile);
   records.setFormat(*outputFormat);
+  // With a database, the matches go there too; without --output, there only.
+  std::optional<norvik::DatabaseSink> databaseSink;
+  std::optional<norvik::TeeSink> both;
+  if (scanDatabase) {
+    norvik::ScanInfo info = norvik::ScanInfo::here();
+    info.version = QStringLiteral(NORVIK_VERSION);
+    if (parser.isSet(profile)) info.profiles << QFileInfo(parser.value(profile)).completeBaseName();
+    info.removeDuplicates = parser.isSet(duplicates);
+    info.since = range.from;
+    info.until = range.to;
+    QString error;
+    if (!scanDatabase->beginScan(info, &error)) {
+      printError(error);
+      return 1;
+    }
+    databaseSink.emplace(*scanDatabase, parser.isSet(duplicates));
+    if (!outputFile.isEmpty()) both.emplace(records, *databaseSink);
+  }
+  norvik::RecordSink& lines = both           ? static_cast<norvik::RecordSink&>(*both)
+                              : databaseSink ? static_cast<norvik::RecordSink&>(*databaseSink)
+                                             : records;
   // With a range of visits, only the entries last visited in it get to the lines.
   std::optional<norvik::VisitRangeFilter> inRange;
-  if (range.bounded()) inRange.emplace(records, range);
-  norvik::RecordSink& sink = inRange ? static_cast<norvik::RecordSink&>(*inRange) : records;
+  if (range.bounded()) inRange.emplace(lines, range);
+  norvik::RecordSink& sink = inRange ? static_cast<norvik::RecordSink&>(*inRange) : lines;
   norvik::ConsoleTarget target(&records, isTerminal(stderr) ? stderr : nullptr);
   if (outputFile.isEmpty() && isTerminal(stdout))
     records.setLineByLine([&target] { target.stepAside(); }, [&target] { target.stepBack(); });
@@ -431,6 +478,18 @@ int main(int argc, char* argv[]) try {
                  "regular file keeps them (UTF-8 with a byte-order mark), as do --format csv "
                  "and --format jsonl\n",
                  static_cast<long long>(records.lostLines()));
+  // The database keeps the matches of a scan that ended well only.
+  bool databaseFailed = false;
+  if (scanDatabase) {
+    QString error;
+    const auto end = stopSignal != 0 ? norvik::ScanEnd::stopped
+                     : scanEnded     ? norvik::ScanEnd::failed
+                                     : norvik::ScanEnd::done;
+    databaseFailed =
+        !scanDatabase->endScan(end, stopSignal != 0 ? 128 + stopSignal : scanStatus, &error) &&
+        end == norvik::ScanEnd::done;
+    if (databaseFailed) printError(error);
+  }
   if (stopSignal != 0) {
     // Stopped: end as the signal would have, now that nothing is left behind; an output file
     // stays as it was.
@@ -457,13 +516,13 @@ int main(int argc, char* argv[]) try {
       printError(error.message());
       return 1;
     }
-    return scanStatus;
+    return databaseFailed ? 1 : scanStatus;
   }
   if (!written) {
     std::fprintf(stderr, "norvik-scan: the results could not be written\n");
     return 1;
   }
-  return scanStatus;
+  return databaseFailed ? 1 : scanStatus;
 } catch (const std::bad_alloc&) {
   std::fputs("norvik-scan: out of memory\n", stderr);
   return exitCutShort;

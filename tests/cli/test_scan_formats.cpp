@@ -598,3 +598,92 @@ TEST_F(RealStores, ARangeAroundEveryVisitKeepsEveryVisitedEntry) {
   EXPECT_EQ(jsonl.exitCode, 0);
   EXPECT_TRUE(jsonl.out.isEmpty());
 }
+
+namespace {
+
+// The rows of a query on a SQLite file, each as its values (a null as an empty text).
+QList<QStringList> sqliteRows(const QString& file, const char* sql) {
+  QList<QStringList> rows;
+  sqlite3* db = nullptr;
+  EXPECT_EQ(sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr),
+            SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  while (st && sqlite3_step(st) == SQLITE_ROW) {
+    QStringList row;
+    for (int i = 0; i < sqlite3_column_count(st); ++i) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+      row << (text ? QString::fromUtf8(text) : QString());
+    }
+    rows << row;
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return rows;
+}
+
+}  // namespace
+
+// Two scans into a database: each keeps the rows --format csv gives, nothing goes to standard
+// output, and the second updates the first one's sightings in place.
+TEST_F(RealStores, ADatabaseKeepsTheCsvRowsOfEachScanAndTheirSightings) {
+  const QList<QStringList> csv = scan({"Norvik fixture"});
+  ASSERT_EQ(csv.size(), 6);
+  const QTemporaryDir dir;
+  const QString db = dir.filePath("scans.db");
+  for (int round = 0; round < 2; ++round) {
+    const Result run = runScanner({"--database", db, "Norvik fixture"});
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, "");
+  }
+  const char* matches =
+      "SELECT keyword, title, url, browser, code, visits, last_visit, profile, store"
+      " FROM matches WHERE scan_id = %1 ORDER BY rowid";
+  for (int id : {1, 2})
+    EXPECT_EQ(sqliteRows(db, QString::fromLatin1(matches).arg(id).toUtf8().constData()), csv) << id;
+  EXPECT_EQ(sqliteRows(db, "SELECT id, status, rows_written, exit_status FROM scans"),
+            (QList<QStringList>{{"1", "done", "6", "0"}, {"2", "done", "6", "0"}}));
+  const QList<QStringList> sightings = sqliteRows(
+      db,
+      "SELECT url, keyword, visits, first_seen = (SELECT started FROM scans WHERE id = 1),"
+      " last_seen = (SELECT started FROM scans WHERE id = 2), last_scan FROM sightings"
+      " ORDER BY store, url");
+  ASSERT_EQ(sightings.size(), 6);
+  for (const QStringList& s : sightings)
+    EXPECT_EQ(s.mid(3), (QStringList{"1", "1", "2"})) << s.join(u'|').toStdString();
+
+  // With --output as well, the file gets its rows as ever.
+  const QString out = dir.filePath("out.csv");
+  const Result both =
+      runScanner({"--format", "csv", "--output", out, "--database", db, "Norvik fixture"});
+  EXPECT_EQ(both.exitCode, 0) << both.err.toStdString();
+  QFile file(out);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  QList<QStringList> written = parseCsv(file.readAll());
+  ASSERT_FALSE(written.isEmpty());
+  written.removeFirst();
+  EXPECT_EQ(written, csv);
+  EXPECT_EQ(sqliteRows(db, "SELECT count(*) FROM matches WHERE scan_id = 3"),
+            QList<QStringList>{{"6"}});
+}
+
+// A history the scan reads is never taken for the database, nor is the --output file, nor a
+// database of another program; none of them is changed.
+TEST_F(RealStores, AStoreTheScanReadsOrTheOutputIsRefusedAsTheDatabase) {
+  const QByteArray before = readFile(stores.chromium);
+  const Result store = runScanner({"--database", stores.chromium, "Norvik fixture"});
+  EXPECT_EQ(store.exitCode, 2);
+  EXPECT_TRUE(store.err.contains("cannot be used")) << store.err.toStdString();
+  EXPECT_EQ(readFile(stores.chromium), before);
+  EXPECT_FALSE(QFile::exists(stores.chromium + "-wal"));
+
+  const QTemporaryDir dir;
+  const Result same = runScanner(
+      {"--output", dir.filePath("x.db"), "--database", dir.filePath("x.db"), "Norvik fixture"});
+  EXPECT_EQ(same.exitCode, 2);
+  EXPECT_FALSE(QFile::exists(dir.filePath("x.db")));
+
+  const Result list = runScanner({"--list-sources", "--database", dir.filePath("y.db")});
+  EXPECT_EQ(list.exitCode, 2);
+  EXPECT_FALSE(QFile::exists(dir.filePath("y.db")));
+}
