@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <ctime>
+#include <limits>
 #include <optional>
 
 #include "records/ExportFormats.h"
@@ -112,6 +113,11 @@ TEST(Visits, StoreTimesBecomeMillisecondsSince1970) {
       {VisitClock::unixMicros, 0, std::nullopt},
       {VisitClock::unixMicros, -5, std::nullopt},
       {VisitClock::unixMicros, aVisitMs * 1000 + 1, aVisitMs},
+      {VisitClock::unixMillis, 0, std::nullopt},
+      {VisitClock::unixMillis, aVisitMs, aVisitMs},
+      {VisitClock::unixSeconds, -1, std::nullopt},
+      {VisitClock::unixSeconds, aVisitMs / 1000, aVisitMs},
+      {VisitClock::unixSeconds, std::numeric_limits<qint64>::max(), std::nullopt},
       {VisitClock::none, 12345678, std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(visitTimeMs(c.clock, c.value), c.ms) << c.value;
@@ -363,9 +369,36 @@ TEST(ExportFormats, OnlyWellFormedUtf8IsTakenAsItIs) {
 }
 
 TEST(ExportFormats, EveryGroupHasItsBrowserName) {
-  const char* names[] = {"Google Chrome", "Firefox",       "Opera",    "Internet Explorer",
-                         "RockMelt",      "Comodo Dragon", "Chromium", "Microsoft Edge",
-                         "Brave",         "Vivaldi"};
+  const char* names[] = {"Google Chrome",
+                         "Firefox",
+                         "Opera",
+                         "Internet Explorer",
+                         "RockMelt",
+                         "Comodo Dragon",
+                         "Chromium",
+                         "Microsoft Edge",
+                         "Brave",
+                         "Vivaldi",
+                         "GNOME Web",
+                         "Falkon",
+                         "qutebrowser",
+                         "LibreWolf",
+                         "Waterfox",
+                         "Floorp",
+                         "Zen Browser",
+                         "Pale Moon",
+                         "SeaMonkey",
+                         "Google Chrome Beta",
+                         "Google Chrome Dev",
+                         "Google Chrome Canary",
+                         "Microsoft Edge Beta",
+                         "Microsoft Edge Dev",
+                         "Yandex Browser",
+                         "Thorium",
+                         "ungoogled-chromium",
+                         "Opera GX",
+                         "Arc"};
+  static_assert(std::size(names) == browserGroupCount);
   for (int code = 0; code < browserGroupCount; ++code)
     EXPECT_EQ(browserName(code), QString::fromLatin1(names[code])) << code;
   EXPECT_EQ(isoUtc(0), "1970-01-01T00:00:00Z");
@@ -528,8 +561,8 @@ TEST(HomeSources, AWindowsUserFolderIsSearchedWithTheDisksOwnLetterCase) {
   // A folder that is not there is named as the table writes it.
   EXPECT_TRUE(roots.contains(home + "/appdata/local/Microsoft/Edge/User Data/", diskCase));
   // The Linux places come first, as the current home's do, without the shell's History.
-  // Ten Windows places follow them.
-  const qsizetype windowsPlaces = 10;
+  // Twenty-seven Windows places follow them.
+  const qsizetype windowsPlaces = 27;
   QList<ScanSource> linuxPart = sources.mid(0, sources.size() - windowsPlaces);
   EXPECT_EQ(linuxPart.first().roots, QStringList{home + "/.config/google-chrome/"});
   for (const ScanSource& s : sources) EXPECT_NE(s.kind, StoreKind::ieHistory);
@@ -548,8 +581,9 @@ TEST(HomeSources, AWindowsUserFolderIsSearchedWithTheDisksOwnLetterCase) {
   }
 #endif
   // Then the Windows places, in the scan's order: Chrome, RockMelt, Dragon, Firefox, Opera,
-  // then the added Opera, Chromium, Edge, Brave, Vivaldi.
+  // then the added Opera and every added group with a Windows place, in code order.
   QList<int> windowsGroups;
   for (qsizetype i = linuxPart.size(); i < sources.size(); ++i) windowsGroups << sources[i].group;
-  EXPECT_EQ(windowsGroups, QList<int>({0, 4, 5, 1, 2, 2, 6, 7, 8, 9}));
+  EXPECT_EQ(windowsGroups, QList<int>({0,  4,  5,  1,  2,  2,  6,  7,  8,  9,  11, 12, 13, 14,
+                                       15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 27, 28}));
 }
