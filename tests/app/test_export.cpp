@@ -98,25 +98,11 @@ const QList<Entry> sortEntries = {
     {"k", "t4", "u4", 0, detailsOf(9, std::nullopt, "default", "/d")},
 };
 // The visits and last visit (ms since 1970, none for none) a store keeps for an address.
-std::pair<QString, std::optional<qint64>> storeVisits(const QString& store, const QString& url) {
-  sqlite3* db = nullptr;
-  EXPECT_EQ(sqlite3_open_v2(store.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr),
-            SQLITE_OK);
-  const char* sql = store.endsWith("places.sqlite")
-                        ? "SELECT visit_count, last_visit_date / 1000 FROM moz_places WHERE url = ?"
-                        : "SELECT visit_count, CASE WHEN last_visit_time = 0 THEN NULL ELSE "
-                          "last_visit_time / 1000 - 11644473600000 END FROM urls WHERE url = ?";
-  sqlite3_stmt* st = nullptr;
-  EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), SQLITE_OK);
-  const QByteArray u = url.toUtf8();
-  sqlite3_bind_text(st, 1, u.constData(), int(u.size()), SQLITE_TRANSIENT);
-  std::pair<QString, std::optional<qint64>> values;
-  EXPECT_EQ(sqlite3_step(st), SQLITE_ROW) << u8(url);
-  values.first = QString::number(sqlite3_column_int64(st, 0));
-  if (sqlite3_column_type(st, 1) != SQLITE_NULL) values.second = sqlite3_column_int64(st, 1);
-  sqlite3_finalize(st);
-  sqlite3_close(db);
-  return values;
+std::pair<QString, std::optional<qint64>> visitsOfUrl(const QString& store, const QString& url) {
+  for (const StoreVisit& v : storeVisits(store, "%"))
+    if (v.url == url) return {QString::number(v.visits), v.lastVisit};
+  ADD_FAILURE() << u8(url) << " is not in " << u8(store);
+  return {};
 }
 
 // A file dialog step: that filter chosen, then the name typed and Save pressed.
@@ -367,7 +353,7 @@ TEST_F(WindowsTest, TheListShowsTheRealStoresOwnVisitsAndExportsTheConsolesCsv) 
   for (int i = 0; i < model.recordCount(); ++i) {
     const ResultRow row = model.record(i);
     const QString store = row.group == 1 ? stores.firefox : stores.chromium;
-    const auto [visits, last] = storeVisits(store, row.url);
+    const auto [visits, last] = visitsOfUrl(store, row.url);
     ASSERT_TRUE(last) << i;
     EXPECT_EQ(model.indexOfRecord(i, TResultModel::visitsColumn).data().toString(), visits) << i;
     EXPECT_EQ(model.indexOfRecord(i, TResultModel::lastVisitColumn).data().toString(),

@@ -57,6 +57,7 @@ class DetailSink : public RecordSink {
     take(QString::fromUtf8(title, titleSize));
   }
   void entry(const QString& title, const QString&, int) override { take(title); }
+  bool wantsDetails() const override { return wants; }
   void add(int keyword) override {
     const auto n = [](const std::optional<qint64>& v) {
       return v ? QString::number(*v) : QStringLiteral("-");
@@ -67,6 +68,7 @@ class DetailSink : public RecordSink {
   }
   QStringList records;
   int withoutDetails = 0;
+  bool wants = true;
 
  private:
   void take(const QString& title) {
@@ -82,8 +84,9 @@ class DetailSink : public RecordSink {
 };
 
 QStringList scanDetails(const QStringList& keywords, const QList<ScanSource>* sources = nullptr,
-                        int* withoutDetails = nullptr) {
+                        int* withoutDetails = nullptr, bool wantsDetails = true) {
   DetailSink sink;
+  sink.wants = wantsDetails;
   QuietEvents events;
   ScanEngine engine(sink, events, [] { return false; });
   engine.setIEHistoryNames([] { return QStringList(); });
@@ -167,6 +170,41 @@ TEST(Visits, TheEngineHandsEachEntrysStoreValuesProfileAndPathBeforeIt) {
       "kw|Old kw|-|-|" + operaProfile + "|" + opera,
   };
   EXPECT_EQ(got, expected);
+}
+
+// qutebrowser's History holds a row per visit: the scan gives one entry per address, its
+// visits counted, its latest visit and that visit's title, however far apart its visits lie
+// in a store large enough to be read in chunks; without details just as many entries.
+TEST(Visits, ATableOfVisitsGivesOneEntryPerAddress) {
+  FakeHome home;
+  const QString store = home.path() + "/data/qutebrowser/history.sqlite";
+  makeQutebrowserHistory(store, {});
+  {
+    Db db(store);
+    db.exec(
+        "INSERT INTO History VALUES('http://a.example/', 'kw old title', 100, 0);"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 25000)"
+        " INSERT INTO History SELECT 'http://filler.example/' || i, 'x', i, 0 FROM n;"
+        "INSERT INTO History VALUES('http://b.example/', 'kw b', 5, 0);"
+        "INSERT INTO History VALUES('http://a.example/', 'kw new title', 1797801147, 0);"
+        "INSERT INTO History VALUES('http://a.example/', 'kw middle title', 2000, 1);");
+  }
+  const QList<ScanSource> sources = {
+      {groupQutebrowser, StoreKind::qutebrowser, {home.path() + "/data/qutebrowser/"}}};
+  const QString tail = "|qutebrowser|" + QDir::toNativeSeparators(store);
+  EXPECT_EQ(scanDetails({"kw"}, &sources),
+            QStringList({"kw|kw new title|3|" + QString::number(aVisitMs) + tail,
+                         "kw|kw b|1|5000" + tail}));
+  EXPECT_EQ(scanDetails({"kw"}, &sources, nullptr, false),
+            QStringList({"kw|kw new title|-|-" + tail, "kw|kw b|-|-" + tail}));
+  // The bar counts the entries, not the visits.
+  DetailSink sink;
+  QuietEvents events;
+  ScanEngine engine(sink, events, [] { return false; });
+  engine.setSources(sources);
+  EXPECT_TRUE(engine.run({"filler"}));
+  EXPECT_EQ(events.steps, 25002);
+  EXPECT_EQ(sink.records.size(), 25000);
 }
 
 // The window's rows of a scan carry what the engine hands over for each entry: the same
