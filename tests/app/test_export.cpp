@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <map>
 #include <optional>
 
 #include "AppTest.h"
@@ -22,6 +23,7 @@
 #include "records/ResultRows.h"
 #include "results/ExportFile.h"
 #include "results/ResultModel.h"
+#include "results/ResultView.h"
 #include "scan/ScanTestSupport.h"
 #include "scan/UntScanThread.h"
 #include "support/Printers.h"
@@ -380,6 +382,47 @@ TEST_F(WindowsTest, TheListShowsTheRealStoresOwnVisitsAndExportsTheConsolesCsv) 
   }
   EXPECT_EQ(readFile(dir.path() + "/window.csv"), console.data());
   EXPECT_TRUE(console.data().contains(",Norvik fixture; a title with a semicolon,"));
+}
+
+// The stores that GNOME Web, Falkon and qutebrowser wrote: the list shows each page under its
+// browser's group, with the visits and last visit the store holds.
+TEST_F(WindowsTest, TheListShowsTheMoreRealStoresOwnVisitsUnderTheirGroups) {
+  const IndiaTime zone;
+  const MoreBrowserStores stores =
+      placeMoreBrowserStores(home->path(), home->configPath(), NORVIK_BROWSER_FIXTURES);
+  QPointer<TScanThread> job = new TScanThread(main.get());
+  job->setStrKey("Norvik fixture\r\n");
+  main->scanThread = job;
+  main->startJob(job);
+  ASSERT_TRUE(waitFor([&] { return job.isNull(); }, 60000)) << "the scan did not end";
+  const TResultModel& model = *main->resultModel;
+  const std::map<int, QString> storeOf = {{groupGnomeWeb, stores.gnomeWeb},
+                                          {groupFalkon, stores.falkon},
+                                          {groupQutebrowser, stores.qutebrowser}};
+  std::map<int, int> rowsOf;
+  for (int i = 0; i < model.recordCount(); ++i) {
+    const ResultRow row = model.record(i);
+    ASSERT_TRUE(storeOf.count(row.group)) << row.group;
+    ++rowsOf[row.group];
+    const QString store = storeOf.at(row.group);
+    const auto [visits, last] = visitsOfUrl(store, row.url);
+    ASSERT_TRUE(last) << i;
+    EXPECT_EQ(model.indexOfRecord(i, TResultModel::visitsColumn).data().toString(), visits) << i;
+    EXPECT_EQ(model.indexOfRecord(i, TResultModel::lastVisitColumn).data().toString(),
+              QDateTime::fromMSecsSinceEpoch(*last, Qt::UTC)
+                  .addSecs(5 * 3600 + 1800)
+                  .toString("yyyy-MM-dd HH:mm"))
+        << i;
+    EXPECT_EQ(model.details(i).store, QDir::toNativeSeparators(store)) << i;
+  }
+  for (const auto& [group, store] : storeOf) {
+    if (store.isEmpty()) continue;  // GNOME Web on Windows
+    SCOPED_TRACE(group);
+    EXPECT_EQ(rowsOf[group], 3);
+    EXPECT_TRUE(main->lstresult->isGroupShown(group));
+    EXPECT_EQ(model.groupIndex(group).data().toString(),
+              QString::fromLatin1(browserGroup(group).header));
+  }
 }
 
 }  // namespace norvik::test
