@@ -32,7 +32,8 @@ constexpr DataFolder winEdgeFolders[] = {{localAppData, "\\Microsoft\\Edge\\User
 constexpr DataFolder winBraveFolders[] = {
     {localAppData, "\\BraveSoftware\\Brave-Browser\\User Data\\"}};
 constexpr DataFolder winVivaldiFolders[] = {{localAppData, "\\Vivaldi\\User Data\\"}};
-constexpr DataFolder winFalkonFolders[] = {{appData, "\\falkon\\profiles\\"}};
+// Falkon keeps its profiles in its config folder, which is the local one on Windows.
+constexpr DataFolder winFalkonFolders[] = {{localAppData, "\\falkon\\profiles\\"}};
 constexpr DataFolder winQutebrowserFolders[] = {{appData, "\\qutebrowser\\data\\"}};
 // The Firefox family: each one's profiles.ini root.
 constexpr DataFolder winLibreWolfFolders[] = {{appData, "\\librewolf\\"}};

@@ -404,7 +404,7 @@ TEST_F(WindowsTest, TheListShowsTheMoreRealStoresOwnVisitsUnderTheirGroups) {
     const ResultRow row = model.record(i);
     ASSERT_TRUE(storeOf.count(row.group)) << row.group;
     ++rowsOf[row.group];
-    const QString store = storeOf.at(row.group);
+    const QString& store = storeOf.at(row.group);
     const auto [visits, last] = visitsOfUrl(store, row.url);
     ASSERT_TRUE(last) << i;
     EXPECT_EQ(model.indexOfRecord(i, TResultModel::visitsColumn).data().toString(), visits) << i;

@@ -371,7 +371,7 @@ BrowserStores placeBrowserStores(const QString& home, const QString& config,
 MoreBrowserStores placeMoreBrowserStores(const QString& home, const QString& config,
                                          const QString& fixtures) {
 #ifdef _WIN32
-  MoreBrowserStores stores{QString(), home + "/falkon/profiles/default/browsedata.db",
+  MoreBrowserStores stores{QString(), config + "/falkon/profiles/default/browsedata.db",
                            home + "/qutebrowser/data/history.sqlite"};
 #else
   MoreBrowserStores stores{home + "/.local/share/epiphany/ephy-history.db",

@@ -99,7 +99,7 @@ class AddedSources : public ::testing::Test {
         {7, c() + "/Microsoft/Edge/User Data/Profile 1/History", StoreKind::chromium},
         {8, c() + "/BraveSoftware/Brave-Browser/User Data/Default/History", StoreKind::chromium},
         {9, c() + "/Vivaldi/User Data/Default/History", StoreKind::chromium},
-        {11, h() + "/falkon/profiles/default/browsedata.db", StoreKind::falkon},
+        {11, c() + "/falkon/profiles/default/browsedata.db", StoreKind::falkon},
         {12, h() + "/qutebrowser/data/history.sqlite", StoreKind::qutebrowser},
         {13, h() + "/librewolf/Profiles/l.default/places.sqlite", StoreKind::firefox},
         {14, h() + "/Waterfox/Profiles/w.default/places.sqlite", StoreKind::firefox},

@@ -241,7 +241,7 @@ TEST(DataPaths, WindowsLocationsFollowTheShellFolders) {
       {7, StoreKind::chromium, {l + "\\Microsoft\\Edge\\User Data\\"}},
       {8, StoreKind::chromium, {l + "\\BraveSoftware\\Brave-Browser\\User Data\\"}},
       {9, StoreKind::chromium, {l + "\\Vivaldi\\User Data\\"}},
-      {11, StoreKind::falkon, {a + "\\falkon\\profiles\\"}},
+      {11, StoreKind::falkon, {l + "\\falkon\\profiles\\"}},
       {12, StoreKind::qutebrowser, {a + "\\qutebrowser\\data\\"}},
       {13, StoreKind::firefox, {a + "\\librewolf\\"}},
       {14, StoreKind::firefox, {a + "\\Waterfox\\"}},
