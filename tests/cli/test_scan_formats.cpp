@@ -645,11 +645,14 @@ TEST(MoreRealStores, EachStoreGivesItsOwnVisitsUnderItsBrowsersName) {
               "Norvik fixture;" + escapeField(rows[i][1]) + ";" + rows[i][2] + ";" + codes[i])
         << i;
 
+  // The list has the shell's History folder besides, where the system has one.
   const Result list = runScanner({"--list-sources"});
   EXPECT_EQ(list.exitCode, 0);
-  QString listed;
+  QStringList listed = splitLines(QString::fromUtf8(list.out));
+  listed.removeIf([](const QString& line) { return line.startsWith("3\t"); });
+  QStringList expectedList;
   for (const Browser& b : browsers)
-    listed +=
-        QString::number(b.code) + "\t" + b.name + "\t" + QDir::toNativeSeparators(b.store) + "\n";
-  EXPECT_EQ(u8(QString::fromUtf8(list.out)), u8(listed));
+    expectedList << QString::number(b.code) + "\t" + b.name + "\t" +
+                        QDir::toNativeSeparators(b.store);
+  EXPECT_EQ(listed, expectedList);
 }
