@@ -390,11 +390,15 @@ TEST_F(WindowsTest, TheListShowsTheMoreRealStoresOwnVisitsUnderTheirGroups) {
   const IndiaTime zone;
   const MoreBrowserStores stores =
       placeMoreBrowserStores(home->path(), home->configPath(), NORVIK_BROWSER_FIXTURES);
-  QPointer<TScanThread> job = new TScanThread(main.get());
-  job->setStrKey("Norvik fixture\r\n");
-  main->scanThread = job;
-  main->startJob(job);
-  ASSERT_TRUE(waitFor([&] { return job.isNull(); }, 60000)) << "the scan did not end";
+  const auto scan = [&](RecordSink* sink) {
+    QPointer<TScanThread> job = new TScanThread(main.get());
+    job->setStrKey("Norvik fixture\r\n");
+    if (sink) job->setRecordSink(sink);
+    main->scanThread = job;
+    main->startJob(job);
+    ASSERT_TRUE(waitFor([&] { return job.isNull(); }, 60000)) << "the scan did not end";
+  };
+  scan(nullptr);
   const TResultModel& model = *main->resultModel;
   const std::map<int, QString> storeOf = {{groupGnomeWeb, stores.gnomeWeb},
                                           {groupFalkon, stores.falkon},
@@ -423,6 +427,23 @@ TEST_F(WindowsTest, TheListShowsTheMoreRealStoresOwnVisitsUnderTheirGroups) {
     EXPECT_EQ(model.groupIndex(group).data().toString(),
               QString::fromLatin1(browserGroup(group).header));
   }
+
+  // The window's CSV export is the console's CSV of the same scan, byte for byte.
+  QTemporaryDir dir;
+  ModalAnswers answers({pickFileUnder(exportFilters()[1], dir.path() + "/window"),
+                        ModalAnswers::click(QMessageBox::Ok)});
+  main->Exportdatatofile1->trigger();
+  EXPECT_EQ(answers.pending(), 0);
+  QBuffer console;
+  console.open(QIODevice::WriteOnly);
+  {
+    RecordWriter writer(&console, false);
+    writer.setFormat(OutputFormat::csv);
+    scan(&writer);
+    EXPECT_TRUE(writer.flush());
+  }
+  EXPECT_EQ(readFile(dir.path() + "/window.csv"), console.data());
+  EXPECT_TRUE(console.data().contains(",qutebrowser,12,2,"));
 }
 
 }  // namespace norvik::test
