@@ -152,8 +152,9 @@ QRectF TPieChart::legendEntryRect(int index) const {
   const int rows = std::min(int(series_->count()), perColumn);
   const double top = std::floor(box.center().y() - row * rows / 2.0);
   const double column = legendColumnWidth();
-  return {box.left() + legendPadLeft + column * (index / perColumn),
-          top + row * (index % perColumn), column, row};
+  const int columnIndex = index / perColumn;  // whole columns
+  return {box.left() + legendPadLeft + column * columnIndex, top + row * (index % perColumn),
+          column, row};
 }
 
 QRectF TPieChart::legendMarkerRect(int index) const {
