@@ -71,7 +71,8 @@ set(CPACK_PACKAGE_CONTACT "Kestrune Tools <contact@kestrune.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "search the browsing history for keywords")
 set(CPACK_PACKAGE_DESCRIPTION
     "Norvik searches the browsing history that Chrome, Firefox, Opera, Chromium, Microsoft Edge, "
-    "Brave, Vivaldi and older browsers keep for the current user for the keywords of keyword "
+    "Brave, Vivaldi, GNOME Web, Falkon, qutebrowser and some twenty other browsers keep for the "
+    "current user for the keywords of keyword "
     "profiles, and lists every entry whose address or title holds one of them, grouped by "
     "browser, with a pie chart of the matches per browser. It only reads the browsers' files. "
     "The console scanner norvik-scan runs the same search in a terminal.")

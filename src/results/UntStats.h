@@ -25,7 +25,7 @@ class TFrmStats : public QDialog {
   // Dragon) and shows the window, modeless and in front. An open window stays open.
   void showStats(int chromec, int ffc, int opc, int iec, int rmc, int cdc);
   // The same with the counts of every group, by code: the six slices, then a slice for each
-  // added group (Chromium, Edge, Brave, Vivaldi) that has matches.
+  // added group (Chromium, Edge, Brave, Vivaldi, GNOME Web and the others) that has matches.
   void showStats(const GroupCounts& counts);
 
   // The slice colour of a group code.

@@ -216,15 +216,31 @@ class ScanEngine::SqliteStoreScan {
     twoSql_ = QByteArray("SELECT ") + table_.urlColumn + ", " + table_.titleColumn;
     VisitColumns picked;
     int next = 2;
-    if (visitColumns_.visits >= 0) {
-      twoSql_ += QByteArray(", ") + table_.visitsColumn;
-      picked.visits = next++;
-    }
-    if (visitColumns_.lastVisit >= 0) {
-      twoSql_ += QByteArray(", ") + table_.lastVisitColumn;
-      picked.lastVisit = next++;
+    if (table_.perVisit) {
+      // One row per address: its rows counted, and the title of its latest visit (the row
+      // that the one MAX() picks gives the bare title column).
+      const bool hasTime = table_.lastVisitColumn && all_.columnIndex(table_.lastVisitColumn) >= 0;
+      if (hasTime) {
+        twoSql_ += QByteArray(", MAX(") + table_.lastVisitColumn + ")";
+        if (visitColumns_.lastVisit >= 0) picked.lastVisit = next;
+        ++next;
+      }
+      if (e_.sink_.wantsDetails()) {
+        twoSql_ += ", COUNT(*)";
+        picked.visits = next++;
+      }
+    } else {
+      if (visitColumns_.visits >= 0) {
+        twoSql_ += QByteArray(", ") + table_.visitsColumn;
+        picked.visits = next++;
+      }
+      if (visitColumns_.lastVisit >= 0) {
+        twoSql_ += QByteArray(", ") + table_.lastVisitColumn;
+        picked.lastVisit = next++;
+      }
     }
     twoSql_ += QByteArray(" FROM ") + table_.table + " NOT INDEXED";
+    if (table_.perVisit) twoSql_ += QByteArray(" GROUP BY ") + table_.urlColumn;
     if (columnsFound_ && two_.prepare(db_, twoSql_)) {
       rowsQuery_ = &two_;
       rowsSql_ = twoSql_;
@@ -238,11 +254,12 @@ class ScanEngine::SqliteStoreScan {
   // A large store is stepped on two threads and connections, in chunks of rowids that they
   // take in turn, each chunk in rowid order: chunk after chunk the rows come as one scan of
   // the table gives them. Not where a column is named like the rowid, which the name would
-  // then stand for, nor in a table without rowids.
+  // then stand for, nor in a table without rowids, nor in a table of visits, whose visits of
+  // one address may lie in any chunk.
   void planChunks() {
     sources_ = {{&db_, rowsQuery_}};
-    if (rowsQuery_ != &two_ || all_.columnIndex("_rowid_") >= 0 || all_.columnIndex("rowid") >= 0 ||
-        all_.columnIndex("oid") >= 0)
+    if (rowsQuery_ != &two_ || table_.perVisit || all_.columnIndex("_rowid_") >= 0 ||
+        all_.columnIndex("rowid") >= 0 || all_.columnIndex("oid") >= 0)
       return;
     const auto range = rowidRange(db_, table_.table);
     const QByteArray chunkSql = twoSql_ + " WHERE _rowid_ BETWEEN ?1 AND ?2";
@@ -273,7 +290,9 @@ class ScanEngine::SqliteStoreScan {
         [this] { return store_.unchanged(); }, visitColumns_);
     for (const RowBatch* batch = reader.next();; batch = reader.next()) {
       if (!count.started())  // the first step is done
-        count.start(countOpen_ ? &countDb_ : nullptr, table_.table, rowsSql_, e_.stopped_);
+        // A table of visits has more rows than entries: its entries are counted by stepping.
+        count.start(countOpen_ ? &countDb_ : nullptr, table_.perVisit ? nullptr : table_.table,
+                    rowsSql_, e_.stopped_);
       if (batch) {
         for (const RowBatch::Row& row : batch->rows) {
           const char* url = batch->url(row);
@@ -434,6 +453,9 @@ bool ScanEngine::run(const QStringList& keywords) {
       switch (source.kind) {
         case StoreKind::chromium:
         case StoreKind::firefox:
+        case StoreKind::epiphany:
+        case StoreKind::falkon:
+        case StoreKind::qutebrowser:
           flow = scanSqliteSource(source, stores);
           break;
         case StoreKind::operaText:

@@ -324,7 +324,7 @@ void RowCount::start(SqliteDb* db, const char* table, const QByteArray& rowsSql,
   thread_ = std::thread([this] {
     nameThread("norvik-count");
     try {
-      rows_ = countRows(*db_, table_.constData());
+      if (!table_.isEmpty()) rows_ = countRows(*db_, table_.constData());
       if (!rows_ && !unwanted()) {
         SqliteStatement st;
         if (st.prepare(*db_, rowsSql_)) {

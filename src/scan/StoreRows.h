@@ -168,10 +168,10 @@ class RowCount {
   RowCount& operator=(const RowCount&) = delete;
 
   // Starts counting on `db`, a connection to the store that nothing else uses and that
-  // outlives the count (null: the table cannot be counted). Start it once the first
-  // connection has stepped once, so that it finds the store brought to its last committed
-  // state already and need not wait for a lock. The connection ends what it runs once
-  // stop() says so, or once the count goes away.
+  // outlives the count (null: the table cannot be counted); a null `table` counts the steps
+  // of `rowsSql` alone. Start it once the first connection has stepped once, so that it
+  // finds the store brought to its last committed state already and need not wait for a
+  // lock. The connection ends what it runs once stop() says so, or once the count goes away.
   void start(SqliteDb* db, const char* table, const QByteArray& rowsSql,
              std::function<bool()> stop);
   bool started() const { return thread_.joinable() || done_.load(); }

@@ -14,6 +14,12 @@ QString storeMask(StoreKind kind) {
       return QStringLiteral("*places*");
     case StoreKind::operaText:
       return QStringLiteral("*global_history*");
+    case StoreKind::epiphany:
+      return QStringLiteral("ephy-history.db");
+    case StoreKind::falkon:
+      return QStringLiteral("browsedata.db");
+    case StoreKind::qutebrowser:
+      return QStringLiteral("history.sqlite");
     case StoreKind::none:
     case StoreKind::ieHistory:
       break;
@@ -27,6 +33,12 @@ std::optional<StoreTable> storeTable(StoreKind kind, const QString& fileName) {
       return chromiumTable(fileName);
     case StoreKind::firefox:
       return firefoxTable(fileName);
+    case StoreKind::epiphany:
+      return epiphanyTable(fileName);
+    case StoreKind::falkon:
+      return falkonTable(fileName);
+    case StoreKind::qutebrowser:
+      return qutebrowserTable(fileName);
     default:
       return std::nullopt;
   }

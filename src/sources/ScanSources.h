@@ -16,11 +16,13 @@
 
 namespace norvik {
 
-// The search mask of a kind of store: "*history*", "*places*" or "*global_history*".
+// The search mask of a kind of store: "*history*", "*places*", "*global_history*", or the
+// one file name of GNOME Web's, Falkon's or qutebrowser's store.
 QString storeMask(StoreKind kind);
 
-// The table a found SQLite store is read from, chosen by its file name (the Chromium or the
-// Firefox rule); nothing when the file is skipped or the kind is not read through SQLite.
+// The table a found SQLite store is read from, chosen by its file name (the rule of its
+// kind's StoreTables function); nothing when the file is skipped or the kind is not read through
+// SQLite.
 std::optional<StoreTable> storeTable(StoreKind kind, const QString& fileName);
 
 // Whether the scan reads a found file: a SQLite store with a table, or any file an Opera

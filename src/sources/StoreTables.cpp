@@ -1,6 +1,7 @@
 #include "sources/StoreTables.h"
 
 #include <cstring>
+#include <limits>
 
 #include "text/Text.h"
 
@@ -25,7 +26,7 @@ qint64 floorDiv(qint64 a, qint64 b) {
 bool StoreTable::operator==(const StoreTable& o) const {
   return sameName(table, o.table) && sameName(titleColumn, o.titleColumn) &&
          sameName(urlColumn, o.urlColumn) && sameName(visitsColumn, o.visitsColumn) &&
-         sameName(lastVisitColumn, o.lastVisitColumn) && clock == o.clock;
+         sameName(lastVisitColumn, o.lastVisitColumn) && clock == o.clock && perVisit == o.perVisit;
 }
 
 std::optional<qint64> visitTimeMs(VisitClock clock, qint64 value) {
@@ -36,6 +37,13 @@ std::optional<qint64> visitTimeMs(VisitClock clock, qint64 value) {
     case VisitClock::unixMicros:
       if (value <= 0) return std::nullopt;
       return floorDiv(value, 1000);
+    case VisitClock::unixMillis:
+      if (value <= 0) return std::nullopt;
+      return value;
+    case VisitClock::unixSeconds:
+      // Past this the milliseconds would not fit.
+      if (value <= 0 || value > std::numeric_limits<qint64>::max() / 1000) return std::nullopt;
+      return value * 1000;
     case VisitClock::none:
       break;
   }
@@ -55,6 +63,30 @@ std::optional<StoreTable> firefoxTable(const QString& fileName) {
   if (equalsAsciiUpper(fileName, QLatin1StringView("PLACES.SQLITE")))
     return StoreTable{"moz_places",  "title",           "url",
                       "visit_count", "last_visit_date", VisitClock::unixMicros};
+  return std::nullopt;
+}
+
+std::optional<StoreTable> epiphanyTable(const QString& fileName) {
+  if (equalsAsciiUpper(fileName, QLatin1StringView("EPHY-HISTORY.DB")))
+    return StoreTable{"urls",        "title",           "url",
+                      "visit_count", "last_visit_time", VisitClock::unixMicros};
+  return std::nullopt;
+}
+
+std::optional<StoreTable> falkonTable(const QString& fileName) {
+  if (equalsAsciiUpper(fileName, QLatin1StringView("BROWSEDATA.DB")))
+    return StoreTable{"history", "title", "url", "count", "date", VisitClock::unixMillis};
+  return std::nullopt;
+}
+
+std::optional<StoreTable> qutebrowserTable(const QString& fileName) {
+  if (equalsAsciiUpper(fileName, QLatin1StringView("HISTORY.SQLITE")))
+    return StoreTable{.table = "History",
+                      .titleColumn = "title",
+                      .urlColumn = "url",
+                      .lastVisitColumn = "atime",
+                      .clock = VisitClock::unixSeconds,
+                      .perVisit = true};
   return std::nullopt;
 }
 

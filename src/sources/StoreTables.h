@@ -12,10 +12,15 @@ enum class VisitClock {
   none,
   chromiumMicros,  // microseconds since 1601-01-01 UTC; 0: none
   unixMicros,      // microseconds since 1970-01-01 UTC; NULL: never visited
+  unixMillis,      // milliseconds since 1970-01-01 UTC
+  unixSeconds,     // seconds since 1970-01-01 UTC
 };
 
 // The table and columns a history store is read from, chosen by its file name. The visit
 // columns are read where the table has them; a table without them still gives its entries.
+// A table of visits (`perVisit`: one row per visit, no count of its own) gives one entry per
+// address: its visits are the rows of that address, its last visit the latest of theirs and
+// its title that of the latest visit.
 struct StoreTable {
   const char* table;
   const char* titleColumn;
@@ -23,6 +28,7 @@ struct StoreTable {
   const char* visitsColumn = nullptr;     // the entry's visit count
   const char* lastVisitColumn = nullptr;  // its last visit, in `clock`
   VisitClock clock = VisitClock::none;
+  bool perVisit = false;
   bool operator==(const StoreTable& o) const;
 };
 
@@ -34,5 +40,11 @@ std::optional<qint64> visitTimeMs(VisitClock clock, qint64 value);
 std::optional<StoreTable> chromiumTable(const QString& fileName);
 // Firefox: "places.sqlite" (any case) is moz_places, with visit_count and last_visit_date.
 std::optional<StoreTable> firefoxTable(const QString& fileName);
+// GNOME Web: "ephy-history.db" is urls, with visit_count and last_visit_time (microseconds).
+std::optional<StoreTable> epiphanyTable(const QString& fileName);
+// Falkon: "browsedata.db" is history, with count and date (milliseconds).
+std::optional<StoreTable> falkonTable(const QString& fileName);
+// qutebrowser: "history.sqlite" is History, one row per visit with its atime (seconds).
+std::optional<StoreTable> qutebrowserTable(const QString& fileName);
 
 }  // namespace norvik

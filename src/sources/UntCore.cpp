@@ -13,6 +13,7 @@ namespace {
 
 constexpr int appData = platform::csidlAppData;            // Linux: the home folder
 constexpr int localAppData = platform::csidlLocalAppData;  // Linux: $XDG_CONFIG_HOME
+constexpr int dataHome = platform::xdgDataHome;            // Linux only: $XDG_DATA_HOME
 
 // The data folders of every group, classic and added, on each system; sub-paths begin and
 // end with a separator. The system's own places are the sources of a scan; both sets are
@@ -31,6 +32,32 @@ constexpr DataFolder winEdgeFolders[] = {{localAppData, "\\Microsoft\\Edge\\User
 constexpr DataFolder winBraveFolders[] = {
     {localAppData, "\\BraveSoftware\\Brave-Browser\\User Data\\"}};
 constexpr DataFolder winVivaldiFolders[] = {{localAppData, "\\Vivaldi\\User Data\\"}};
+// Falkon keeps its profiles in its config folder, which is the local one on Windows.
+constexpr DataFolder winFalkonFolders[] = {{localAppData, "\\falkon\\profiles\\"}};
+constexpr DataFolder winQutebrowserFolders[] = {{appData, "\\qutebrowser\\data\\"}};
+// The Firefox family: each one's profiles.ini root.
+constexpr DataFolder winLibreWolfFolders[] = {{appData, "\\librewolf\\"}};
+constexpr DataFolder winWaterfoxFolders[] = {{appData, "\\Waterfox\\"}};
+constexpr DataFolder winFloorpFolders[] = {{appData, "\\Floorp\\"}};
+constexpr DataFolder winZenFolders[] = {{appData, "\\zen\\"}};
+constexpr DataFolder winPaleMoonFolders[] = {{appData, "\\Moonchild Productions\\Pale Moon\\"}};
+constexpr DataFolder winSeaMonkeyFolders[] = {{appData, "\\Mozilla\\SeaMonkey\\"}};
+// The Chromium family: each one's User Data, with every profile folder below it.
+constexpr DataFolder winChromeBetaFolders[] = {
+    {localAppData, "\\Google\\Chrome Beta\\User Data\\"}};
+constexpr DataFolder winChromeDevFolders[] = {{localAppData, "\\Google\\Chrome Dev\\User Data\\"}};
+constexpr DataFolder winChromeCanaryFolders[] = {
+    {localAppData, "\\Google\\Chrome SxS\\User Data\\"}};
+constexpr DataFolder winEdgeBetaFolders[] = {{localAppData, "\\Microsoft\\Edge Beta\\User Data\\"}};
+constexpr DataFolder winEdgeDevFolders[] = {{localAppData, "\\Microsoft\\Edge Dev\\User Data\\"}};
+constexpr DataFolder winYandexFolders[] = {{localAppData, "\\Yandex\\YandexBrowser\\User Data\\"}};
+constexpr DataFolder winThoriumFolders[] = {{localAppData, "\\Thorium\\User Data\\"}};
+// Opera GX keeps its profile where the Chromium-based Opera keeps its own.
+constexpr DataFolder winOperaGXFolders[] = {{appData, "\\Opera Software\\Opera GX Stable\\"}};
+// Arc is a packaged app: its data lies in its package's folder.
+constexpr DataFolder winArcFolders[] = {
+    {localAppData,
+     "\\Packages\\TheBrowserCompany.Arc_ttt52w7qdvx4j\\LocalCache\\Local\\Arc\\User Data\\"}};
 
 // Linux: the folders the browsers really use. RockMelt and Comodo Dragon have no Linux
 // builds; their folders normally do not exist. Snap packages keep their data below
@@ -67,6 +94,38 @@ constexpr DataFolder vivaldiFolders[] = {
     {localAppData, "/vivaldi/"},
     {appData, "/snap/vivaldi/current/.config/vivaldi/"},
     {appData, "/.var/app/com.vivaldi.Vivaldi/config/vivaldi/"}};
+// GNOME Web and qutebrowser keep their history in the XDG data folder, Falkon in its
+// config folder, one folder per profile.
+constexpr DataFolder gnomeWebFolders[] = {{dataHome, "/epiphany/"},
+                                          {appData, "/.var/app/org.gnome.Epiphany/data/epiphany/"}};
+constexpr DataFolder falkonFolders[] = {
+    {localAppData, "/falkon/profiles/"},
+    {appData, "/.var/app/org.kde.falkon/config/falkon/profiles/"}};
+constexpr DataFolder qutebrowserFolders[] = {
+    {dataHome, "/qutebrowser/"},
+    {appData, "/.var/app/org.qutebrowser.qutebrowser/data/qutebrowser/"}};
+// The Firefox family: each one's profiles.ini root.
+constexpr DataFolder libreWolfFolders[] = {
+    {appData, "/.librewolf/"}, {appData, "/.var/app/io.gitlab.librewolf-community/.librewolf/"}};
+constexpr DataFolder waterfoxFolders[] = {{appData, "/.waterfox/"},
+                                          {appData, "/.var/app/net.waterfox.waterfox/.waterfox/"}};
+constexpr DataFolder floorpFolders[] = {{appData, "/.floorp/"},
+                                        {appData, "/.var/app/one.ablaze.floorp/.floorp/"}};
+constexpr DataFolder zenFolders[] = {{appData, "/.zen/"},
+                                     {appData, "/.var/app/app.zen_browser.zen/.zen/"}};
+constexpr DataFolder paleMoonFolders[] = {{appData, "/.moonchild productions/pale moon/"}};
+constexpr DataFolder seaMonkeyFolders[] = {{appData, "/.mozilla/seamonkey/"}};
+// The Chromium family: each one's config folder, with every profile folder below it.
+constexpr DataFolder chromeBetaFolders[] = {{localAppData, "/google-chrome-beta/"}};
+constexpr DataFolder chromeDevFolders[] = {{localAppData, "/google-chrome-unstable/"}};
+constexpr DataFolder edgeBetaFolders[] = {{localAppData, "/microsoft-edge-beta/"}};
+constexpr DataFolder edgeDevFolders[] = {{localAppData, "/microsoft-edge-dev/"}};
+constexpr DataFolder yandexFolders[] = {{localAppData, "/yandex-browser/"}};
+constexpr DataFolder thoriumFolders[] = {{localAppData, "/thorium/"}};
+// Built from source, ungoogled-chromium keeps Chromium's own folder (read as Chromium's); its
+// Flatpak has a folder of its own.
+constexpr DataFolder ungoogledFolders[] = {
+    {appData, "/.var/app/io.github.ungoogled_software.ungoogled_chromium/config/chromium/"}};
 
 // The places of each group on one system, in group code order.
 struct Places {
@@ -83,6 +142,25 @@ constexpr Places windowsPlaces[browserGroupCount] = {
     {{}, {StoreKind::chromium, winEdgeFolders}},
     {{}, {StoreKind::chromium, winBraveFolders}},
     {{}, {StoreKind::chromium, winVivaldiFolders}},
+    {},  // GNOME Web: Linux only
+    {{}, {StoreKind::falkon, winFalkonFolders}},
+    {{}, {StoreKind::qutebrowser, winQutebrowserFolders}},
+    {{}, {StoreKind::firefox, winLibreWolfFolders}},
+    {{}, {StoreKind::firefox, winWaterfoxFolders}},
+    {{}, {StoreKind::firefox, winFloorpFolders}},
+    {{}, {StoreKind::firefox, winZenFolders}},
+    {{}, {StoreKind::firefox, winPaleMoonFolders}},
+    {{}, {StoreKind::firefox, winSeaMonkeyFolders}},
+    {{}, {StoreKind::chromium, winChromeBetaFolders}},
+    {{}, {StoreKind::chromium, winChromeDevFolders}},
+    {{}, {StoreKind::chromium, winChromeCanaryFolders}},
+    {{}, {StoreKind::chromium, winEdgeBetaFolders}},
+    {{}, {StoreKind::chromium, winEdgeDevFolders}},
+    {{}, {StoreKind::chromium, winYandexFolders}},
+    {{}, {StoreKind::chromium, winThoriumFolders}},
+    {},  // ungoogled-chromium: Chromium's own folder on Windows
+    {{}, {StoreKind::chromium, winOperaGXFolders}},
+    {{}, {StoreKind::chromium, winArcFolders}},
 };
 constexpr Places linuxPlaces[browserGroupCount] = {
     {{StoreKind::chromium, chromeFolders}, {StoreKind::chromium, chromeAddedFolders}},
@@ -95,6 +173,25 @@ constexpr Places linuxPlaces[browserGroupCount] = {
     {{}, {StoreKind::chromium, edgeFolders}},
     {{}, {StoreKind::chromium, braveFolders}},
     {{}, {StoreKind::chromium, vivaldiFolders}},
+    {{}, {StoreKind::epiphany, gnomeWebFolders}},
+    {{}, {StoreKind::falkon, falkonFolders}},
+    {{}, {StoreKind::qutebrowser, qutebrowserFolders}},
+    {{}, {StoreKind::firefox, libreWolfFolders}},
+    {{}, {StoreKind::firefox, waterfoxFolders}},
+    {{}, {StoreKind::firefox, floorpFolders}},
+    {{}, {StoreKind::firefox, zenFolders}},
+    {{}, {StoreKind::firefox, paleMoonFolders}},
+    {{}, {StoreKind::firefox, seaMonkeyFolders}},
+    {{}, {StoreKind::chromium, chromeBetaFolders}},
+    {{}, {StoreKind::chromium, chromeDevFolders}},
+    {},  // Chrome Canary: Windows only
+    {{}, {StoreKind::chromium, edgeBetaFolders}},
+    {{}, {StoreKind::chromium, edgeDevFolders}},
+    {{}, {StoreKind::chromium, yandexFolders}},
+    {{}, {StoreKind::chromium, thoriumFolders}},
+    {{}, {StoreKind::chromium, ungoogledFolders}},
+    {},  // Opera GX: Windows only
+    {},  // Arc: Windows only
 };
 
 #ifdef _WIN32
@@ -105,6 +202,25 @@ constexpr std::span<const char* const> chromiumNames{};
 constexpr const char* edgeNames[] = {"msedge.exe"};
 constexpr const char* braveNames[] = {"brave.exe"};
 constexpr const char* vivaldiNames[] = {"vivaldi.exe"};
+constexpr std::span<const char* const> gnomeWebNames{};
+constexpr const char* falkonNames[] = {"falkon.exe"};
+constexpr const char* qutebrowserNames[] = {"qutebrowser.exe"};
+constexpr const char* libreWolfNames[] = {"librewolf.exe"};
+constexpr const char* waterfoxNames[] = {"waterfox.exe"};
+constexpr const char* floorpNames[] = {"floorp.exe"};
+constexpr const char* zenNames[] = {"zen.exe"};
+constexpr const char* paleMoonNames[] = {"palemoon.exe"};
+constexpr const char* seaMonkeyNames[] = {"seamonkey.exe"};
+// Chrome Beta, Dev and Canary are chrome.exe, Edge Beta and Dev msedge.exe, Opera GX
+// opera.exe and ungoogled-chromium chrome.exe, as their browsers' own names end them.
+constexpr std::span<const char* const> chromeChannelNames{};
+constexpr std::span<const char* const> edgeChannelNames{};
+// Yandex's browser.exe is too common a name to end every program called so.
+constexpr std::span<const char* const> yandexNames{};
+constexpr const char* thoriumNames[] = {"thorium.exe"};
+constexpr std::span<const char* const> ungoogledNames{};
+constexpr std::span<const char* const> operaGXNames{};
+constexpr const char* arcNames[] = {"Arc.exe"};
 #else
 constexpr const Places* nativePlaces = linuxPlaces;
 // The executables' own names; "opera.exe" of the classic list stands for the old Opera.
@@ -113,6 +229,24 @@ constexpr const char* chromiumNames[] = {"chromium"};
 constexpr const char* edgeNames[] = {"msedge"};
 constexpr const char* braveNames[] = {"brave"};
 constexpr const char* vivaldiNames[] = {"vivaldi-bin"};
+constexpr const char* gnomeWebNames[] = {"epiphany"};
+constexpr const char* falkonNames[] = {"falkon"};
+constexpr const char* qutebrowserNames[] = {"qutebrowser"};
+constexpr const char* libreWolfNames[] = {"librewolf"};
+constexpr const char* waterfoxNames[] = {"waterfox"};
+constexpr const char* floorpNames[] = {"floorp"};
+constexpr const char* zenNames[] = {"zen"};
+constexpr const char* paleMoonNames[] = {"palemoon"};
+constexpr const char* seaMonkeyNames[] = {"seamonkey"};
+// Chrome Beta and Dev run as chrome, Edge Beta and Dev as msedge, the ungoogled-chromium
+// Flatpak as chromium: the names of Chrome, Edge and Chromium end them.
+constexpr std::span<const char* const> chromeChannelNames{};
+constexpr std::span<const char* const> edgeChannelNames{};
+constexpr const char* yandexNames[] = {"yandex_browser"};
+constexpr const char* thoriumNames[] = {"thorium"};
+constexpr std::span<const char* const> ungoogledNames{};
+constexpr std::span<const char* const> operaGXNames{};
+constexpr std::span<const char* const> arcNames{};
 #endif
 
 // The places of every group, in code order.
@@ -129,6 +263,25 @@ const GroupPlaces placeRows[browserGroupCount] = {
     {.added = nativePlaces[groupEdge].added, .moreImageNames = edgeNames},
     {.added = nativePlaces[groupBrave].added, .moreImageNames = braveNames},
     {.added = nativePlaces[groupVivaldi].added, .moreImageNames = vivaldiNames},
+    {.added = nativePlaces[groupGnomeWeb].added, .moreImageNames = gnomeWebNames},
+    {.added = nativePlaces[groupFalkon].added, .moreImageNames = falkonNames},
+    {.added = nativePlaces[groupQutebrowser].added, .moreImageNames = qutebrowserNames},
+    {.added = nativePlaces[groupLibreWolf].added, .moreImageNames = libreWolfNames},
+    {.added = nativePlaces[groupWaterfox].added, .moreImageNames = waterfoxNames},
+    {.added = nativePlaces[groupFloorp].added, .moreImageNames = floorpNames},
+    {.added = nativePlaces[groupZen].added, .moreImageNames = zenNames},
+    {.added = nativePlaces[groupPaleMoon].added, .moreImageNames = paleMoonNames},
+    {.added = nativePlaces[groupSeaMonkey].added, .moreImageNames = seaMonkeyNames},
+    {.added = nativePlaces[groupChromeBeta].added, .moreImageNames = chromeChannelNames},
+    {.added = nativePlaces[groupChromeDev].added, .moreImageNames = chromeChannelNames},
+    {.added = nativePlaces[groupChromeCanary].added, .moreImageNames = chromeChannelNames},
+    {.added = nativePlaces[groupEdgeBeta].added, .moreImageNames = edgeChannelNames},
+    {.added = nativePlaces[groupEdgeDev].added, .moreImageNames = edgeChannelNames},
+    {.added = nativePlaces[groupYandex].added, .moreImageNames = yandexNames},
+    {.added = nativePlaces[groupThorium].added, .moreImageNames = thoriumNames},
+    {.added = nativePlaces[groupUngoogledChromium].added, .moreImageNames = ungoogledNames},
+    {.added = nativePlaces[groupOperaGX].added, .moreImageNames = operaGXNames},
+    {.added = nativePlaces[groupArc].added, .moreImageNames = arcNames},
 };
 
 // The order of the first pass.
@@ -246,8 +399,10 @@ QList<ScanSource> homeSources(const QString& home) {
   QList<ScanSource> sources = sourcesOf(
       linuxPlaces,
       [&dir](const DataFolder& f) {
-        return (f.csidl == localAppData ? dir + QStringLiteral("/.config") : dir) +
-               QLatin1String(f.subPath);
+        const QString base = f.csidl == localAppData ? dir + QStringLiteral("/.config")
+                             : f.csidl == dataHome   ? dir + QStringLiteral("/.local/share")
+                                                     : dir;
+        return base + QLatin1String(f.subPath);
       },
       false);
   // A Windows user folder's: the local and the roaming application data below AppData.

@@ -18,11 +18,14 @@ namespace norvik {
 
 // How the stores found in a data folder are read.
 enum class StoreKind {
-  none,       // no source
-  chromium,   // "*history*": History as urls, names holding "Index" as pages_content
-  firefox,    // "*places*": places.sqlite as moz_places
-  operaText,  // "*global_history*": the text lines of the old Opera
-  ieHistory,  // the shell's History folder; no data folder
+  none,         // no source
+  chromium,     // "*history*": History as urls, names holding "Index" as pages_content
+  firefox,      // "*places*": places.sqlite as moz_places
+  operaText,    // "*global_history*": the text lines of the old Opera
+  ieHistory,    // the shell's History folder; no data folder
+  epiphany,     // "ephy-history.db": GNOME Web's urls
+  falkon,       // "browsedata.db": Falkon's history
+  qutebrowser,  // "history.sqlite": qutebrowser's History, one row per visit
 };
 
 // A data folder: a special folder of the current user (a CSIDL number) and a sub-path that
@@ -86,7 +89,8 @@ struct ScanSource {
 // then the added places of each group in code order.
 QList<ScanSource> scanSources();
 // The sources of a scan of another user's home folder `home` instead of the current one: the
-// Linux places below it (with `home`/.config as $XDG_CONFIG_HOME), in the order of
+// Linux places below it (with `home`/.config as $XDG_CONFIG_HOME and `home`/.local/share as
+// $XDG_DATA_HOME), in the order of
 // scanSources() but for the shell's History folder, then those of a Windows user folder
 // (%LOCALAPPDATA% as `home`/AppData/Local, %APPDATA% as `home`/AppData/Roaming; no shell History
 // folder), whose folder names are matched to those on the disk without regard to letter case.

@@ -1,6 +1,6 @@
-// The shared image list: 31 pictures of 16 x 16 pixels (the classic 27, then one for each
-// added browser group), from the pictures of the program's resources, and the pictures of
-// the windows' buttons.
+// The shared image list: 50 pictures of 16 x 16 pixels (the classic 27, then one for each
+// added browser group, in code order), from the pictures of the program's resources, and the
+// pictures of the windows' buttons.
 #pragma once
 
 #include <QIcon>
@@ -44,11 +44,30 @@ enum ImageIndex : int {
   imgEdge = 28,
   imgBrave = 29,
   imgVivaldi = 30,
+  imgGnomeWeb = 31,
+  imgFalkon = 32,
+  imgQutebrowser = 33,
+  imgLibreWolf = 34,
+  imgWaterfox = 35,
+  imgFloorp = 36,
+  imgZen = 37,
+  imgPaleMoon = 38,
+  imgSeaMonkey = 39,
+  imgChromeBeta = 40,
+  imgChromeDev = 41,
+  imgChromeCanary = 42,
+  imgEdgeBeta = 43,
+  imgEdgeDev = 44,
+  imgYandex = 45,
+  imgThorium = 46,
+  imgUngoogledChromium = 47,
+  imgOperaGX = 48,
+  imgArc = 49,
 };
 
 class TImageList {
  public:
-  static constexpr int count = 31;
+  static constexpr int count = 50;
 
   TImageList();
 

@@ -106,26 +106,55 @@ QRectF TPieChart::titleRect() const {
   return {0, titleTop, double(width()), height};
 }
 
-double TPieChart::legendWidth() const {
-  if (series_->count() == 0) return 0;
+double TPieChart::legendRowHeight() const {
+  return std::ceil(std::max(QFontMetricsF(font()).height(), markerSide)) + rowSpacing;
+}
+
+double TPieChart::legendTop() const {
+  // Between the margins while one column holds every entry; below the title when they go on
+  // in columns, which fill the legend's height from the top.
+  const double full = std::max(0.0, double(height()) - 2.0 * margin);
+  if (series_->count() * legendRowHeight() <= full) return margin;
+  const QRectF title = titleRect();
+  return title.height() > 0 ? std::ceil(title.bottom() + titleGap) : double(margin);
+}
+
+int TPieChart::legendRowsPerColumn() const {
+  const double height = std::max(0.0, double(this->height()) - margin - legendTop());
+  return std::max(1, int(height / legendRowHeight()));
+}
+
+double TPieChart::legendColumnWidth() const {
   const QFontMetricsF metrics(font());
   double text = 0;
   for (const TPieSlice& slice : series_->slices())
     text = std::max(text, metrics.horizontalAdvance(pieLegendText(slice)));
-  return legendPadLeft + markerSide + markerGap + text + legendPadRight;
+  return markerSide + markerGap + text + legendPadRight;
+}
+
+double TPieChart::legendWidth() const {
+  if (series_->count() == 0) return 0;
+  const int columns = (series_->count() + legendRowsPerColumn() - 1) / legendRowsPerColumn();
+  return legendPadLeft + columns * legendColumnWidth();
 }
 
 QRectF TPieChart::legendRect() const {
   const double w = legendWidth();
-  return {width() - margin - w, double(margin), w, std::max(0.0, height() - 2.0 * margin)};
+  const double top = legendTop();
+  return {width() - margin - w, top, w, std::max(0.0, height() - margin - top)};
 }
 
 QRectF TPieChart::legendEntryRect(int index) const {
   if (index < 0 || index >= series_->count()) return {};
   const QRectF box = legendRect();
-  const double row = std::ceil(std::max(QFontMetricsF(font()).height(), markerSide)) + rowSpacing;
-  const double top = std::floor(box.center().y() - row * series_->count() / 2.0);
-  return {box.left() + legendPadLeft, top + row * index, box.width() - legendPadLeft, row};
+  const double row = legendRowHeight();
+  const int perColumn = legendRowsPerColumn();
+  const int rows = std::min(int(series_->count()), perColumn);
+  const double top = std::floor(box.center().y() - row * rows / 2.0);
+  const double column = legendColumnWidth();
+  const int columnIndex = index / perColumn;  // whole columns
+  return {box.left() + legendPadLeft + column * columnIndex, top + row * (index % perColumn),
+          column, row};
 }
 
 QRectF TPieChart::legendMarkerRect(int index) const {

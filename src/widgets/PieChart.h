@@ -102,6 +102,10 @@ class TPieChart : public QWidget {
  private:
   QFont titleFont() const;
   double legendWidth() const;
+  double legendRowHeight() const;
+  double legendTop() const;
+  int legendRowsPerColumn() const;
+  double legendColumnWidth() const;  // marker, text and the pad right of it
   void setHovered(int index);
 
   TPieSeries* series_;

@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <ctime>
+#include <map>
 #include <optional>
 
 #include "AppTest.h"
@@ -22,6 +23,7 @@
 #include "records/ResultRows.h"
 #include "results/ExportFile.h"
 #include "results/ResultModel.h"
+#include "results/ResultView.h"
 #include "scan/ScanTestSupport.h"
 #include "scan/UntScanThread.h"
 #include "support/Printers.h"
@@ -98,25 +100,11 @@ const QList<Entry> sortEntries = {
     {"k", "t4", "u4", 0, detailsOf(9, std::nullopt, "default", "/d")},
 };
 // The visits and last visit (ms since 1970, none for none) a store keeps for an address.
-std::pair<QString, std::optional<qint64>> storeVisits(const QString& store, const QString& url) {
-  sqlite3* db = nullptr;
-  EXPECT_EQ(sqlite3_open_v2(store.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr),
-            SQLITE_OK);
-  const char* sql = store.endsWith("places.sqlite")
-                        ? "SELECT visit_count, last_visit_date / 1000 FROM moz_places WHERE url = ?"
-                        : "SELECT visit_count, CASE WHEN last_visit_time = 0 THEN NULL ELSE "
-                          "last_visit_time / 1000 - 11644473600000 END FROM urls WHERE url = ?";
-  sqlite3_stmt* st = nullptr;
-  EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), SQLITE_OK);
-  const QByteArray u = url.toUtf8();
-  sqlite3_bind_text(st, 1, u.constData(), int(u.size()), SQLITE_TRANSIENT);
-  std::pair<QString, std::optional<qint64>> values;
-  EXPECT_EQ(sqlite3_step(st), SQLITE_ROW) << u8(url);
-  values.first = QString::number(sqlite3_column_int64(st, 0));
-  if (sqlite3_column_type(st, 1) != SQLITE_NULL) values.second = sqlite3_column_int64(st, 1);
-  sqlite3_finalize(st);
-  sqlite3_close(db);
-  return values;
+std::pair<QString, std::optional<qint64>> visitsOfUrl(const QString& store, const QString& url) {
+  for (const StoreVisit& v : storeVisits(store, "%"))
+    if (v.url == url) return {QString::number(v.visits), v.lastVisit};
+  ADD_FAILURE() << u8(url) << " is not in " << u8(store);
+  return {};
 }
 
 // A file dialog step: that filter chosen, then the name typed and Save pressed.
@@ -394,7 +382,7 @@ TEST_F(WindowsTest, TheListShowsTheRealStoresOwnVisitsAndExportsTheConsolesCsv) 
   for (int i = 0; i < model.recordCount(); ++i) {
     const ResultRow row = model.record(i);
     const QString store = row.group == 1 ? stores.firefox : stores.chromium;
-    const auto [visits, last] = storeVisits(store, row.url);
+    const auto [visits, last] = visitsOfUrl(store, row.url);
     ASSERT_TRUE(last) << i;
     EXPECT_EQ(model.indexOfRecord(i, TResultModel::visitsColumn).data().toString(), visits) << i;
     EXPECT_EQ(model.indexOfRecord(i, TResultModel::lastVisitColumn).data().toString(),
@@ -421,6 +409,68 @@ TEST_F(WindowsTest, TheListShowsTheRealStoresOwnVisitsAndExportsTheConsolesCsv) 
   }
   EXPECT_EQ(readFile(dir.path() + "/window.csv"), console.data());
   EXPECT_TRUE(console.data().contains(",Norvik fixture; a title with a semicolon,"));
+}
+
+// The stores that GNOME Web, Falkon and qutebrowser wrote: the list shows each page under its
+// browser's group, with the visits and last visit the store holds.
+TEST_F(WindowsTest, TheListShowsTheMoreRealStoresOwnVisitsUnderTheirGroups) {
+  const IndiaTime zone;
+  const MoreBrowserStores stores =
+      placeMoreBrowserStores(home->path(), home->configPath(), NORVIK_BROWSER_FIXTURES);
+  const auto scan = [&](RecordSink* sink) {
+    QPointer<TScanThread> job = new TScanThread(main.get());
+    job->setStrKey("Norvik fixture\r\n");
+    if (sink) job->setRecordSink(sink);
+    main->scanThread = job;
+    main->startJob(job);
+    ASSERT_TRUE(waitFor([&] { return job.isNull(); }, 60000)) << "the scan did not end";
+  };
+  scan(nullptr);
+  const TResultModel& model = *main->resultModel;
+  const std::map<int, QString> storeOf = {{groupGnomeWeb, stores.gnomeWeb},
+                                          {groupFalkon, stores.falkon},
+                                          {groupQutebrowser, stores.qutebrowser}};
+  std::map<int, int> rowsOf;
+  for (int i = 0; i < model.recordCount(); ++i) {
+    const ResultRow row = model.record(i);
+    ASSERT_TRUE(storeOf.count(row.group)) << row.group;
+    ++rowsOf[row.group];
+    const QString& store = storeOf.at(row.group);
+    const auto [visits, last] = visitsOfUrl(store, row.url);
+    ASSERT_TRUE(last) << i;
+    EXPECT_EQ(model.indexOfRecord(i, TResultModel::visitsColumn).data().toString(), visits) << i;
+    EXPECT_EQ(model.indexOfRecord(i, TResultModel::lastVisitColumn).data().toString(),
+              QDateTime::fromMSecsSinceEpoch(*last, Qt::UTC)
+                  .addSecs(5 * 3600 + 1800)
+                  .toString("yyyy-MM-dd HH:mm"))
+        << i;
+    EXPECT_EQ(model.details(i).store, QDir::toNativeSeparators(store)) << i;
+  }
+  for (const auto& [group, store] : storeOf) {
+    if (store.isEmpty()) continue;  // GNOME Web on Windows
+    SCOPED_TRACE(group);
+    EXPECT_EQ(rowsOf[group], 3);
+    EXPECT_TRUE(main->lstresult->isGroupShown(group));
+    EXPECT_EQ(model.groupIndex(group).data().toString(),
+              QString::fromLatin1(browserGroup(group).header));
+  }
+
+  // The window's CSV export is the console's CSV of the same scan, byte for byte.
+  QTemporaryDir dir;
+  ModalAnswers answers({pickFileUnder(exportFilters()[1], dir.path() + "/window"),
+                        ModalAnswers::click(QMessageBox::Ok)});
+  main->Exportdatatofile1->trigger();
+  EXPECT_EQ(answers.pending(), 0);
+  QBuffer console;
+  console.open(QIODevice::WriteOnly);
+  {
+    RecordWriter writer(&console, false);
+    writer.setFormat(OutputFormat::csv);
+    scan(&writer);
+    EXPECT_TRUE(writer.flush());
+  }
+  EXPECT_EQ(readFile(dir.path() + "/window.csv"), console.data());
+  EXPECT_TRUE(console.data().contains(",qutebrowser,12,2,"));
 }
 
 }  // namespace norvik::test

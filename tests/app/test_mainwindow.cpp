@@ -17,6 +17,7 @@
 #include <QPainter>
 #include <QPointer>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -405,8 +406,11 @@ TEST_F(WindowsTest, AboutShowsTheOneAboutBox) {
   EXPECT_EQ(main->findChildren<TFrmAbout*>().size(), 1);  // hidden, never destroyed
 }
 
-TEST(ImageList, HoldsThirtyOnePictures) {
-  EXPECT_EQ(TImageList::count, 31);  // the classic 27, then Chromium, Edge, Brave, Vivaldi
+TEST(ImageList, HoldsFiftyPictures) {
+  // The classic 27, then one for each added group in code order.
+  EXPECT_EQ(TImageList::count, 50);
+  for (int code = classicGroupCount; code < browserGroupCount; ++code)
+    EXPECT_EQ(browserGroup(code).imageIndex, 27 + code - classicGroupCount) << code;
   TImageList img;
   for (int i = 0; i < TImageList::count; ++i) {
     const QImage picture = img.pixmap(i).toImage();
@@ -418,8 +422,16 @@ TEST(ImageList, HoldsThirtyOnePictures) {
     EXPECT_GT(opaque, 20) << i;
     EXPECT_LT(opaque, 256) << i;
   }
-  EXPECT_TRUE(img.icon(31).isNull());
+  EXPECT_TRUE(img.icon(50).isNull());
   EXPECT_TRUE(img.icon(-1).isNull());
+  // Each picture of a group is its own.
+  QSet<QByteArray> drawn;
+  for (int code = 0; code < browserGroupCount; ++code) {
+    const QImage picture = img.pixmap(browserGroup(code).imageIndex).toImage();
+    drawn.insert(
+        QByteArray(reinterpret_cast<const char*>(picture.constBits()), picture.sizeInBytes()));
+  }
+  EXPECT_EQ(drawn.size(), browserGroupCount);
 }
 
 // How many pixels of two pictures of one size differ (all of them when the sizes differ).

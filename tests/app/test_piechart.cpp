@@ -169,6 +169,34 @@ TEST_F(PieChartTest, TheLegendListsEverySliceInOrderWithItsColour) {
   EXPECT_TRUE(chart.legendEntryRect(-1).isNull());
 }
 
+// More entries than the legend's height holds go on in a second column beside the first, below
+// the title, each within the chart and overlapping no other; the pie stays left of them.
+TEST_F(PieChartTest, ALegendTooLongForItsHeightGoesOnInColumns) {
+  series.clear();
+  for (int i = 0; i < 29; ++i)
+    series.append(QStringLiteral("Browser %1").arg(i), 1, QColor::fromHsv(i * 12, 200, 220));
+  const QRectF legend = chart.legendRect();
+  EXPECT_GE(legend.left(), chart.pieRect().right());
+  EXPECT_GE(legend.left(), 0);
+  EXPECT_GE(legend.top(), chart.titleRect().bottom());  // clear of the title
+  EXPECT_LE(legend.right(), chart.width() - TPieChart::margin);
+  EXPECT_GT(chart.pieRect().width(), 0);
+  QList<QRectF> entries;
+  for (int i = 0; i < series.count(); ++i) {
+    SCOPED_TRACE(i);
+    const QRectF entry = chart.legendEntryRect(i);
+    EXPECT_TRUE(legend.contains(entry));
+    EXPECT_GE(entry.top(), 0);
+    EXPECT_LE(entry.bottom(), chart.height());
+    for (const QRectF& other : entries) EXPECT_FALSE(entry.intersects(other));
+    entries.append(entry);
+  }
+  EXPECT_GT(entries.last().left(), entries.first().right() - 1);  // a column of its own
+  const QImage image = picture();
+  EXPECT_EQ(image.pixelColor(chart.legendMarkerRect(28).center().toPoint()).rgb(),
+            series.slices()[28].color.rgb());
+}
+
 TEST_F(PieChartTest, EachSliceIsPaintedWhereItsArcLies) {
   const struct {
     const char* name;

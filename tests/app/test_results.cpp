@@ -52,8 +52,8 @@ TEST_F(WindowsTest, RowsGoToTheirGroupsInAppendOrder) {
 
   // Groups with rows are shown, unfolded, their headers over the three columns; empty groups
   // are not shown.
-  const bool shown[] = {true, true, false, true, false, true, false, false, false, false, false};
-  static_assert(std::size(shown) == TResultModel::slotCount);
+  bool shown[TResultModel::slotCount] = {};
+  for (int slot : {0, 1, 3, 5}) shown[slot] = true;
   for (int slot = 0; slot < TResultModel::slotCount; ++slot) {
     EXPECT_EQ(main->lstresult->isGroupShown(slot), shown[slot]) << slot;
     if (shown[slot]) {
@@ -574,13 +574,15 @@ TEST_F(WindowsTest, LeftAndRightFoldAndUnfoldTheCurrentGroup) {
 }
 
 TEST_F(WindowsTest, ARowOfAnUnknownGroupIsShownInTheOtherGroup) {
-  main->appendRows({{"kw", "t", "u", 10}, {"kw2", "t2", "u2", -1}, {"kw3", "t3", "u3", 0}});
+  main->appendRows(
+      {{"kw", "t", "u", browserGroupCount}, {"kw2", "t2", "u2", -1}, {"kw3", "t3", "u3", 0}});
   const TResultModel& model = *main->resultModel;
   EXPECT_TRUE(main->lstresult->isGroupShown(TResultModel::otherSlot));
   EXPECT_EQ(model.groupIndex(TResultModel::otherSlot).data().toString(), QStringLiteral("Other"));
   EXPECT_EQ(groupRows(model, TResultModel::otherSlot), QStringList({"kw|t|u", "kw2|t2|u2"}));
   const QModelIndex row = model.groupRowIndex(TResultModel::otherSlot, 0);
-  EXPECT_EQ(row.data(TResultModel::GroupIdRole).toInt(), 10);  // the row keeps its own id
+  // The row keeps its own id.
+  EXPECT_EQ(row.data(TResultModel::GroupIdRole).toInt(), browserGroupCount);
   EXPECT_EQ(model.rows().toList()[1].group, -1);
   EXPECT_EQ(groupRows(model, 0), QStringList({"kw3|t3|u3"}));
 }
@@ -633,8 +635,9 @@ TEST_F(WindowsTest, StatisticsShowSixSlicesInOrder) {
 
 TEST_F(WindowsTest, AddedGroupsHaveTheirOwnHeadersIconsAndSlices) {
   const QList<ResultRow> rows = {
-      {"a", "A", "http://a/", 9}, {"b", "B", "http://b/", 6}, {"c", "C", "http://c/", 0},
-      {"d", "D", "http://d/", 6}, {"e", "E", "http://e/", 8},
+      {"a", "A", "http://a/", 9},  {"b", "B", "http://b/", 6},  {"c", "C", "http://c/", 0},
+      {"d", "D", "http://d/", 6},  {"e", "E", "http://e/", 8},  {"f", "F", "http://f/", 28},
+      {"g", "G", "http://g/", 12}, {"h", "H", "http://h/", 12},
   };
   displayText(recordText(rows));
   const TResultModel& model = *main->resultModel;
@@ -652,6 +655,14 @@ TEST_F(WindowsTest, AddedGroupsHaveTheirOwnHeadersIconsAndSlices) {
       {7, "Microsoft Edge", "Result found in Microsoft Edge history files", 28, {}},
       {8, "Brave", "Result found in Brave history files", 29, {"e|E|http://e/"}},
       {9, "Vivaldi", "Result found in Vivaldi history files", 30, {"a|A|http://a/"}},
+      // Codes of two digits.
+      {10, "GNOME Web", "Result found in GNOME Web history files", 31, {}},
+      {12,
+       "qutebrowser",
+       "Result found in qutebrowser history files",
+       33,
+       {"g|G|http://g/", "h|H|http://h/"}},
+      {28, "Arc", "Result found in Arc history files", 49, {"f|F|http://f/"}},
   };
   for (const Group& g : groups) {
     SCOPED_TRACE(g.code);
@@ -676,13 +687,17 @@ TEST_F(WindowsTest, AddedGroupsHaveTheirOwnHeadersIconsAndSlices) {
             main->lstresult->visualRect(model.groupIndex(6)).top());
   EXPECT_LT(main->lstresult->visualRect(model.groupIndex(8)).top(),
             main->lstresult->visualRect(model.groupIndex(9)).top());
+  EXPECT_LT(main->lstresult->visualRect(model.groupIndex(9)).top(),
+            main->lstresult->visualRect(model.groupIndex(12)).top());
+  EXPECT_LT(main->lstresult->visualRect(model.groupIndex(12)).top(),
+            main->lstresult->visualRect(model.groupIndex(28)).top());
 
   // The chart: the six slices, then one for each added group with matches.
   TFrmStats& stats = *main->FrmStats;
-  EXPECT_EQ(sliceValues(stats), QList<double>({1, 0, 0, 0, 0, 0, 2, 1, 1}));
-  const QStringList labels = {"Chrome", "FireFox",  "Opera", "IExplorer", "RockMelt",
-                              "Dragon", "Chromium", "Brave", "Vivaldi"};
-  const int codes[] = {0, 1, 2, 3, 4, 5, 6, 8, 9};
+  EXPECT_EQ(sliceValues(stats), QList<double>({1, 0, 0, 0, 0, 0, 2, 1, 1, 2, 1}));
+  const QStringList labels = {"Chrome",   "FireFox", "Opera",   "IExplorer",   "RockMelt", "Dragon",
+                              "Chromium", "Brave",   "Vivaldi", "qutebrowser", "Arc"};
+  const int codes[] = {0, 1, 2, 3, 4, 5, 6, 8, 9, 12, 28};
   ASSERT_EQ(stats.Series1->count(), labels.size());
   for (int i = 0; i < labels.size(); ++i) {
     const TPieSlice& slice = stats.Series1->slices()[i];
@@ -708,7 +723,7 @@ TEST_F(WindowsTest, ALoadJobDisplaysIntoTheWindow) {
       {"news", "Title with\\comma\\ escape", "http://b.example/", 1},
       {"mail", "Mail", "https://mail.example/", 2},
       {"news", "Daily news", "http://news.example/", 0},  // a duplicate line
-      {"odd", "Unknown", "http://c.example/", 12},
+      {"odd", "Unknown", "http://c.example/", 99},
       {"news", "Dragon page", "http://d.example/", 5},
   };
   displayText(recordText(rows));
@@ -720,7 +735,7 @@ TEST_F(WindowsTest, ALoadJobDisplaysIntoTheWindow) {
   EXPECT_EQ(groupRows(model, TResultModel::otherSlot),
             QStringList({"odd|Unknown|http://c.example/"}));
   EXPECT_TRUE(main->FrmStats->isVisible());
-  EXPECT_EQ(sliceValues(*main->FrmStats), QList<double>({1, 1, 1, 0, 0, 1}));  // 12 counts nowhere
+  EXPECT_EQ(sliceValues(*main->FrmStats), QList<double>({1, 1, 1, 0, 0, 1}));  // 99 counts nowhere
   EXPECT_EQ(main->p->position(), 0);
   EXPECT_EQ(main->p->max(), 5);
 

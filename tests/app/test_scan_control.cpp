@@ -34,11 +34,16 @@ namespace {
 // The image names looked up before a scan, in order: the classic list, then the names of
 // the browsers added to it.
 const QStringList expectedImageNames = {
-    "chrome.exe", "iexplore.exe", "firefox.exe", "opera.exe", "rockmelt.exe", "dragon.exe",
+    "chrome.exe",    "iexplore.exe", "firefox.exe", "opera.exe",  "rockmelt.exe",
+    "dragon.exe",
 #ifdef _WIN32
-    "msedge.exe", "brave.exe",    "vivaldi.exe",
+    "msedge.exe",    "brave.exe",    "vivaldi.exe", "falkon.exe", "qutebrowser.exe",
+    "librewolf.exe", "waterfox.exe", "floorp.exe",  "zen.exe",    "palemoon.exe",
+    "seamonkey.exe", "thorium.exe",  "Arc.exe",
 #else
-    "opera",      "chromium",     "msedge",      "brave",     "vivaldi-bin",
+    "opera",      "chromium",     "msedge",         "brave",     "vivaldi-bin",  "epiphany",
+    "falkon",     "qutebrowser",  "librewolf",      "waterfox",  "floorp",       "zen",
+    "palemoon",   "seamonkey",    "yandex_browser", "thorium",
 #endif
 };
 

@@ -27,6 +27,7 @@
 #include "scan/ScanTestSupport.h"
 #include "support/Printers.h"
 #include "support/TestSupport.h"
+#include "text/Text.h"
 #include "text/TextFile.h"
 
 using namespace norvik;
@@ -476,33 +477,14 @@ namespace {
 // Rows of the stores' own SQL: "url|visits|last visit (ISO UTC, empty for none)", for every
 // entry whose address or title holds `like` (an SQL LIKE pattern).
 QStringList storeRows(const QString& store, const char* like) {
-  sqlite3* db = nullptr;
-  EXPECT_EQ(sqlite3_open_v2(store.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr),
-            SQLITE_OK);
-  const QByteArray sql =
-      store.endsWith("places.sqlite")
-          ? QByteArray(
-                "SELECT url, visit_count, strftime('%Y-%m-%dT%H:%M:%SZ', "
-                "last_visit_date / 1000000, 'unixepoch') FROM moz_places WHERE url LIKE ?1 "
-                "OR title LIKE ?1 ORDER BY id")
-          : QByteArray(
-                "SELECT url, visit_count, CASE WHEN last_visit_time = 0 THEN NULL ELSE "
-                "strftime('%Y-%m-%dT%H:%M:%SZ', last_visit_time / 1000000 - 11644473600, "
-                "'unixepoch') END FROM urls WHERE url LIKE ?1 OR title LIKE ?1 ORDER BY id");
-  sqlite3_stmt* st = nullptr;
-  EXPECT_EQ(sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr), SQLITE_OK);
-  sqlite3_bind_text(st, 1, like, -1, SQLITE_STATIC);
   QStringList rows;
-  while (sqlite3_step(st) == SQLITE_ROW) {
-    QStringList row;
-    for (int i = 0; i < 3; ++i) {
-      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
-      row << (text ? QString::fromUtf8(text) : QString());
-    }
-    rows << row.join(u'|');
-  }
-  sqlite3_finalize(st);
-  sqlite3_close(db);
+  for (const StoreVisit& v : storeVisits(store, like))
+    rows << QStringList{v.url, QString::number(v.visits),
+                        v.lastVisit ? QDateTime::fromMSecsSinceEpoch(*v.lastVisit, Qt::UTC)
+                                              .toString("yyyy-MM-ddTHH:mm:ss") +
+                                          "Z"
+                                    : QString()}
+                .join(u'|');
   return rows;
 }
 
@@ -686,4 +668,80 @@ TEST_F(RealStores, AStoreTheScanReadsOrTheOutputIsRefusedAsTheDatabase) {
   const Result list = runScanner({"--list-sources", "--database", dir.filePath("y.db")});
   EXPECT_EQ(list.exitCode, 2);
   EXPECT_FALSE(QFile::exists(dir.filePath("y.db")));
+}
+
+// The stores that GNOME Web, Falkon and qutebrowser wrote: every fixture page of each, with the
+// visits and the last visit the store itself holds (qutebrowser's visits counted by address),
+// in CSV and JSON lines alike, each under its browser's name and code, and the dump lines with
+// the same codes; the console's list names each store with its browser.
+TEST(MoreRealStores, EachStoreGivesItsOwnVisitsUnderItsBrowsersName) {
+  FakeHome home;
+  const MoreBrowserStores stores =
+      placeMoreBrowserStores(home.path(), home.configPath(), NORVIK_BROWSER_FIXTURES);
+  struct Browser {
+    QString store, name;
+    int code;
+    const char* profile;
+  };
+  QList<Browser> browsers = {{stores.gnomeWeb, "GNOME Web", 10, "epiphany"},
+                             {stores.falkon, "Falkon", 11, "default"},
+                             {stores.qutebrowser, "qutebrowser", 12, "qutebrowser"}};
+#ifdef _WIN32
+  browsers.removeFirst();  // GNOME Web has no Windows build
+  browsers.last().profile = "data";
+#endif
+  QStringList expected, names, codes, profiles, paths;
+  for (const Browser& b : browsers) {
+    const QStringList rows = storeRows(b.store, "%Norvik fixture%");
+    ASSERT_EQ(rows.size(), 3) << u8(b.store);
+    expected += rows;
+    for (int i = 0; i < 3; ++i) {
+      names << b.name;
+      codes << QString::number(b.code);
+      profiles << b.profile;
+      paths << QDir::toNativeSeparators(b.store);
+    }
+  }
+  const Result csv = runScanner({"--format", "csv", "Norvik fixture"});
+  const Result jsonl = runScanner({"--format", "jsonl", "Norvik fixture"});
+  ASSERT_EQ(csv.exitCode, 0) << csv.err.toStdString();
+  ASSERT_EQ(jsonl.exitCode, 0) << jsonl.err.toStdString();
+  QList<QStringList> rows = parseCsv(csv.out);
+  ASSERT_FALSE(rows.isEmpty());
+  EXPECT_EQ(rows.takeFirst(), csvKeys);
+  EXPECT_EQ(parseJsonLines(jsonl.out), rows);
+  EXPECT_EQ(visitsOf(rows), expected);
+  ASSERT_EQ(rows.size(), expected.size());
+  QStringList titles;
+  for (qsizetype i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(rows[i][3], names[i]) << i;
+    EXPECT_EQ(rows[i][4], codes[i]) << i;
+    EXPECT_EQ(rows[i][7], profiles[i]) << i;
+    EXPECT_EQ(rows[i][8], paths[i]) << i;
+    EXPECT_FALSE(rows[i][6].isEmpty()) << i;  // every page was visited
+    titles << rows[i][1];
+  }
+  EXPECT_EQ(titles.count("Norvik fixture; a title with a semicolon"), browsers.size());
+  EXPECT_EQ(titles.count("Norvik fixture visited twice"), browsers.size());
+
+  // The dump lines: the same entries with the same codes, the ";" escaped.
+  const Result dump = runScanner({"Norvik fixture"});
+  EXPECT_EQ(dump.exitCode, 0);
+  const QStringList lines = splitLines(QString::fromUtf8(dump.out));
+  ASSERT_EQ(lines.size(), rows.size());
+  for (qsizetype i = 0; i < lines.size(); ++i)
+    EXPECT_EQ(lines[i],
+              "Norvik fixture;" + escapeField(rows[i][1]) + ";" + rows[i][2] + ";" + codes[i])
+        << i;
+
+  // The list has the shell's History folder besides, where the system has one.
+  const Result list = runScanner({"--list-sources"});
+  EXPECT_EQ(list.exitCode, 0);
+  QStringList listed = splitLines(QString::fromUtf8(list.out));
+  listed.removeIf([](const QString& line) { return line.startsWith("3\t"); });
+  QStringList expectedList;
+  for (const Browser& b : browsers)
+    expectedList << QString::number(b.code) + "\t" + b.name + "\t" +
+                        QDir::toNativeSeparators(b.store);
+  EXPECT_EQ(listed, expectedList);
 }

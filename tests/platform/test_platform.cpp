@@ -289,6 +289,20 @@ TEST(SpecialFolder, HomeAndXdgConfig) {
   EXPECT_EQ(specialFolderPath(csidlHistory), u"");  // no History folder here
 }
 
+TEST(SpecialFolder, XdgData) {
+  FakeHome home;
+  ScopedEnv noXdg("XDG_DATA_HOME", nullptr);
+  EXPECT_EQ(specialFolderPath(xdgDataHome), text(home.dir / ".local/share"));
+  {
+    ScopedEnv xdg("XDG_DATA_HOME", "relative/dir");  // not absolute: ignored
+    EXPECT_EQ(specialFolderPath(xdgDataHome), text(home.dir / ".local/share"));
+  }
+  {
+    ScopedEnv xdg("XDG_DATA_HOME", "/some/data/");
+    EXPECT_EQ(specialFolderPath(xdgDataHome), u"/some/data");
+  }
+}
+
 TEST(SpecialFolder, WithoutHomeFallsBackToPasswordDatabase) {
   ScopedEnv noHome("HOME", nullptr);
   ScopedEnv noXdg("XDG_CONFIG_HOME", nullptr);

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -104,6 +105,41 @@ class Sleepers {
     for (int i = 0; i < 500; ++i) {
       std::error_code error;
       if (fs::read_symlink(link, error).filename() == name) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return pid;
+  }
+
+  // Starts a copy of /bin/sh named `interpreter` on a script named `script`, as a script's
+  // first line starts its interpreter, and waits until it runs; the script waits on a FIFO
+  // that nobody writes, with no process of its own.
+  pid_t startScript(const std::string& interpreter, const std::string& script) {
+    const std::string shell = dir_ + "/" + interpreter, path = dir_ + "/" + script;
+    const std::string fifo = dir_ + "/fifo";
+    if (!fs::exists(shell)) fs::copy_file("/bin/sh", shell);
+    chmod(shell.c_str(), 0755);
+    if (!fs::exists(fifo)) {
+      EXPECT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    }
+    {
+      std::FILE* f = std::fopen(path.c_str(), "w");
+      EXPECT_TRUE(f);
+      if (f) {
+        std::fprintf(f, "read x < %s\n", fifo.c_str());
+        std::fclose(f);
+      }
+    }
+    const pid_t pid = fork();
+    if (pid == 0) {
+      execl(shell.c_str(), shell.c_str(), "-e", path.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    EXPECT_GT(pid, 0);
+    children_.push_back(pid);
+    const std::string link = "/proc/" + std::to_string(pid) + "/exe";
+    for (int i = 0; i < 500; ++i) {
+      std::error_code error;
+      if (fs::read_symlink(link, error).filename() == interpreter) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return pid;
@@ -236,6 +272,20 @@ TEST(Processes, AProgramWhoseFileWasReplacedIsStillFound) {
   ASSERT_TRUE(fs::remove(s.copy(s.unique)));
   killProcessByName(fromUtf8(s.unique + ".exe"));
   EXPECT_EQ(s.endedBy(pid), SIGTERM);
+}
+
+// qutebrowser runs as python3 on its script: the script's name finds it; the same script under
+// an interpreter that is no Python is not looked into.
+TEST(Processes, APythonScriptIsFoundByItsName) {
+  Sleepers s;
+  const std::string script = s.unique + "qb";
+  const pid_t python = s.startScript("python3.11", script);
+  const pid_t other = s.startScript(s.unique + "sh", script);
+  std::vector<EndingProcess> asked;
+  killProcessByName(fromUtf8(script + ".exe"), &asked);
+  EXPECT_EQ(pidsOf(asked), std::vector<std::uint64_t>{std::uint64_t(python)});
+  EXPECT_EQ(s.endedBy(python), SIGTERM);
+  EXPECT_EQ(s.endedBy(other, 300), 0);
 }
 
 TEST(Processes, AnotherUsersProcessIsLeftAlone) {

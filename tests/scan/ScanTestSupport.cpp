@@ -259,6 +259,73 @@ void makeFirefoxPlaces(const QString& path, const QList<Entry>& entries) {
   db.exec("COMMIT");
 }
 
+void makeGnomeWebHistory(const QString& path, const QList<Entry>& entries) {
+  Db db(path);
+  db.exec(
+      "CREATE TABLE hosts (id INTEGER PRIMARY KEY,url LONGVARCAR,title LONGVARCAR,"
+      "visit_count INTEGER DEFAULT 0 NOT NULL,zoom_level REAL DEFAULT 0.0);"
+      "CREATE TABLE urls (id INTEGER PRIMARY KEY,host INTEGER NOT NULL REFERENCES hosts(id) ON "
+      "DELETE CASCADE,url LONGVARCAR,title LONGVARCAR,sync_id LONGVARCAR,visit_count INTEGER "
+      "DEFAULT 0 NOT NULL,typed_count INTEGER DEFAULT 0 NOT NULL,last_visit_time INTEGER,"
+      "thumbnail_update_time INTEGER DEFAULT 0,hidden_from_overview INTEGER DEFAULT 0);"
+      "INSERT INTO hosts(id, url) VALUES(1, 'http://host.example');");
+  db.exec("BEGIN");
+  for (const Entry& e : entries)
+    db.insert(
+        "INSERT INTO urls(host, url, title, visit_count, last_visit_time) "
+        "VALUES(1, ?, ?, 1, 1797801147000000)",
+        e.url, e.title);
+  db.exec("COMMIT");
+}
+
+void makeFalkonHistory(const QString& path, const QList<Entry>& entries) {
+  Db db(path);
+  db.exec(
+      "CREATE TABLE history (id INTEGER PRIMARY KEY, url TEXT NOT NULL, title TEXT,"
+      " date INTEGER DEFAULT 0 NOT NULL, count INTEGER DEFAULT 0 NOT NULL);"
+      "CREATE INDEX history_titleindex ON history (title);"
+      "CREATE UNIQUE INDEX history_urluniqueindex ON history (url);");
+  db.exec("BEGIN");
+  for (const Entry& e : entries)
+    db.insert("INSERT INTO history(url, title, date, count) VALUES(?, ?, 1797801147000, 1)", e.url,
+              e.title);
+  db.exec("COMMIT");
+}
+
+void makeQutebrowserHistory(const QString& path, const QList<Entry>& entries, int visits) {
+  Db db(path);
+  db.exec(
+      "CREATE TABLE History (url NOT NULL, title NOT NULL, atime NOT NULL, redirect NOT NULL);"
+      "CREATE TABLE CompletionHistory (url PRIMARY KEY, title NOT NULL, last_atime NOT NULL);"
+      "CREATE INDEX HistoryAtimeIndex ON History (atime);");
+  db.exec("BEGIN");
+  for (int visit = 0; visit < visits; ++visit)
+    for (const Entry& e : entries)
+      db.insert("INSERT INTO History(url, title, atime, redirect) VALUES(?, ?, 1797801147, 0)",
+                e.url, e.title);
+  db.exec("COMMIT");
+}
+
+void makeStore(StoreKind kind, const QString& path, const QList<Entry>& entries) {
+  switch (kind) {
+    case StoreKind::firefox:
+      makeFirefoxPlaces(path, entries);
+      break;
+    case StoreKind::epiphany:
+      makeGnomeWebHistory(path, entries);
+      break;
+    case StoreKind::falkon:
+      makeFalkonHistory(path, entries);
+      break;
+    case StoreKind::qutebrowser:
+      makeQutebrowserHistory(path, entries);
+      break;
+    default:
+      makeChromiumHistory(path, entries);
+      break;
+  }
+}
+
 QList<std::pair<QString, QByteArray>> snapshot(const QString& folder) {
   QList<std::pair<QString, QByteArray>> files;
   QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
@@ -299,6 +366,64 @@ BrowserStores placeBrowserStores(const QString& home, const QString& config,
     EXPECT_TRUE(QFile::copy(from, to)) << u8(from) << " to " << u8(to);
   }
   return stores;
+}
+
+MoreBrowserStores placeMoreBrowserStores(const QString& home, const QString& config,
+                                         const QString& fixtures) {
+#ifdef _WIN32
+  MoreBrowserStores stores{QString(), config + "/falkon/profiles/default/browsedata.db",
+                           home + "/qutebrowser/data/history.sqlite"};
+#else
+  MoreBrowserStores stores{home + "/.local/share/epiphany/ephy-history.db",
+                           config + "/falkon/profiles/default/browsedata.db",
+                           home + "/.local/share/qutebrowser/history.sqlite"};
+#endif
+  const std::pair<QString, QString> copies[] = {
+      {fixtures + "/epiphany/ephy-history.db", stores.gnomeWeb},
+      {fixtures + "/falkon/browsedata.db", stores.falkon},
+      {fixtures + "/qutebrowser/history.sqlite", stores.qutebrowser}};
+  for (const auto& [from, to] : copies) {
+    if (to.isEmpty()) continue;
+    EXPECT_TRUE(QDir().mkpath(QFileInfo(to).path())) << u8(to);
+    EXPECT_TRUE(QFile::copy(from, to)) << u8(from) << " to " << u8(to);
+  }
+  return stores;
+}
+
+QList<StoreVisit> storeVisits(const QString& store, const char* like) {
+  // Each store's own columns and time unit, in the order the scan reads its rows: rowid order,
+  // and qutebrowser's visits gathered by address.
+  const QString name = QFileInfo(store).fileName();
+  const char* sql =
+      name == "places.sqlite" ? "SELECT url, visit_count, last_visit_date / 1000 FROM moz_places"
+                                " WHERE url LIKE ?1 OR title LIKE ?1 ORDER BY id"
+      : name == "ephy-history.db" ? "SELECT url, visit_count, last_visit_time / 1000 FROM urls"
+                                    " WHERE url LIKE ?1 OR title LIKE ?1 ORDER BY id"
+      : name == "browsedata.db"
+          ? "SELECT url, count, date FROM history WHERE url LIKE ?1 OR title LIKE ?1 ORDER BY id"
+      : name == "history.sqlite"
+          ? "SELECT url, COUNT(*), MAX(atime) * 1000 FROM History"
+            " WHERE url LIKE ?1 OR title LIKE ?1 GROUP BY url ORDER BY url"
+          : "SELECT url, visit_count, CASE WHEN last_visit_time = 0 THEN NULL ELSE"
+            " last_visit_time / 1000 - 11644473600000 END FROM urls"
+            " WHERE url LIKE ?1 OR title LIKE ?1 ORDER BY id";
+  sqlite3* db = nullptr;
+  EXPECT_EQ(sqlite3_open_v2(store.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr),
+            SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_bind_text(st, 1, like, -1, SQLITE_STATIC);
+  QList<StoreVisit> visits;
+  while (sqlite3_step(st) == SQLITE_ROW) {
+    StoreVisit v;
+    v.url = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    v.visits = sqlite3_column_int64(st, 1);
+    if (sqlite3_column_type(st, 2) != SQLITE_NULL) v.lastVisit = sqlite3_column_int64(st, 2);
+    visits.append(v);
+  }
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+  return visits;
 }
 
 EntryDetails detailsOf(std::optional<qint64> visits, std::optional<qint64> last,

@@ -16,6 +16,7 @@
 #include "records/RecordSink.h"
 #include "scan/ScanTarget.h"
 #include "scan/UntScanThread.h"
+#include "sources/UntCore.h"
 // Every test file of a binary prints Qt texts alike (one instantiation of each printer).
 #include "support/Printers.h"
 
@@ -166,6 +167,13 @@ void makeHistoryIndex(const QString& path, const QList<Entry>& entries);
 // Firefox places.sqlite: moz_places (write-ahead log mode, as Firefox keeps it).
 void makeFirefoxPlaces(const QString& path, const QList<Entry>& entries);
 void addChromiumEntries(Db& db, const QList<Entry>& entries);
+// The layouts that GNOME Web, Falkon and qutebrowser write (their fixtures' own schemas): one
+// visit of each entry; qutebrowser's History has one row per visit, `visits` of each entry.
+void makeGnomeWebHistory(const QString& path, const QList<Entry>& entries);
+void makeFalkonHistory(const QString& path, const QList<Entry>& entries);
+void makeQutebrowserHistory(const QString& path, const QList<Entry>& entries, int visits = 1);
+// A store of that kind with these entries (Chromium's, Firefox's or one of the three above).
+void makeStore(StoreKind kind, const QString& path, const QList<Entry>& entries);
 
 // Where the browsers keep their data below a FakeHome, as the scan looks for them, each with
 // a trailing "/": the Linux folders, or on Windows those below the moved application-data
@@ -184,6 +192,26 @@ struct BrowserStores {
 };
 BrowserStores placeBrowserStores(const QString& home, const QString& config,
                                  const QString& fixtures);
+
+// The stores that Debian's GNOME Web, Falkon and qutebrowser wrote, copied where the scan
+// finds them in a fake home: GNOME Web's data folder (Linux only: empty on Windows), Falkon's
+// profile "default" and qutebrowser's data folder.
+struct MoreBrowserStores {
+  QString gnomeWeb, falkon, qutebrowser;  // the copies' paths
+};
+MoreBrowserStores placeMoreBrowserStores(const QString& home, const QString& config,
+                                         const QString& fixtures);
+
+// An entry of a store that a real browser wrote, with its visits and its last visit (ms since
+// 1970) as the store's own SQL gives them.
+struct StoreVisit {
+  QString url;
+  qint64 visits = 0;
+  std::optional<qint64> lastVisit;
+};
+// Those of the entries whose address or title holds `like` (an SQL LIKE pattern), in the
+// order a scan reads them; the store's kind is told by its file name.
+QList<StoreVisit> storeVisits(const QString& store, const char* like);
 
 // A text as UTF-8, so that a failed comparison prints readably.
 inline std::string u8(const QString& s) {

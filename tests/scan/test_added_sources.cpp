@@ -1,5 +1,6 @@
 // The places added after the six classic sources: Snap and Flatpak folders, the current
-// Opera, Chromium, Microsoft Edge, Brave and Vivaldi; on Windows those below the user's
+// Opera, Chromium, Microsoft Edge, Brave, Vivaldi, GNOME Web, Falkon, qutebrowser and the
+// Firefox and Chromium families; on Windows those below the user's
 // application-data folders (the fake home's, which stand for %APPDATA% and %LOCALAPPDATA%).
 #include <gtest/gtest.h>
 
@@ -88,39 +89,98 @@ class AddedSources : public ::testing::Test {
   struct Place {
     int group;
     QString path;
-    bool firefox;
+    StoreKind kind;
   };
   QList<Place> addedPlaces() const {
 #ifdef _WIN32
     return {
-        {2, h() + "/Opera Software/Opera Stable/History", false},
-        {6, c() + "/Chromium/User Data/Default/History", false},
-        {7, c() + "/Microsoft/Edge/User Data/Profile 1/History", false},
-        {8, c() + "/BraveSoftware/Brave-Browser/User Data/Default/History", false},
-        {9, c() + "/Vivaldi/User Data/Default/History", false},
+        {2, h() + "/Opera Software/Opera Stable/History", StoreKind::chromium},
+        {6, c() + "/Chromium/User Data/Default/History", StoreKind::chromium},
+        {7, c() + "/Microsoft/Edge/User Data/Profile 1/History", StoreKind::chromium},
+        {8, c() + "/BraveSoftware/Brave-Browser/User Data/Default/History", StoreKind::chromium},
+        {9, c() + "/Vivaldi/User Data/Default/History", StoreKind::chromium},
+        {11, c() + "/falkon/profiles/default/browsedata.db", StoreKind::falkon},
+        {12, h() + "/qutebrowser/data/history.sqlite", StoreKind::qutebrowser},
+        {13, h() + "/librewolf/Profiles/l.default/places.sqlite", StoreKind::firefox},
+        {14, h() + "/Waterfox/Profiles/w.default/places.sqlite", StoreKind::firefox},
+        {15, h() + "/Floorp/Profiles/f.default/places.sqlite", StoreKind::firefox},
+        {16, h() + "/zen/Profiles/z.default/places.sqlite", StoreKind::firefox},
+        {17, h() + "/Moonchild Productions/Pale Moon/Profiles/p.default/places.sqlite",
+         StoreKind::firefox},
+        {18, h() + "/Mozilla/SeaMonkey/Profiles/s.default/places.sqlite", StoreKind::firefox},
+        {19, c() + "/Google/Chrome Beta/User Data/Default/History", StoreKind::chromium},
+        {20, c() + "/Google/Chrome Dev/User Data/Default/History", StoreKind::chromium},
+        {21, c() + "/Google/Chrome SxS/User Data/Default/History", StoreKind::chromium},
+        {22, c() + "/Microsoft/Edge Beta/User Data/Default/History", StoreKind::chromium},
+        {23, c() + "/Microsoft/Edge Dev/User Data/Default/History", StoreKind::chromium},
+        {24, c() + "/Yandex/YandexBrowser/User Data/Default/History", StoreKind::chromium},
+        {25, c() + "/Thorium/User Data/Profile 1/History", StoreKind::chromium},
+        {27, h() + "/Opera Software/Opera GX Stable/History", StoreKind::chromium},
+        {28,
+         c() + "/Packages/TheBrowserCompany.Arc_ttt52w7qdvx4j/LocalCache/Local/Arc/User "
+               "Data/Default/History",
+         StoreKind::chromium},
     };
 #else
     return {
-        {0, h() + "/.var/app/com.google.Chrome/config/google-chrome/Default/History", false},
-        {1, h() + "/snap/firefox/common/.mozilla/firefox/s.default/places.sqlite", true},
-        {1, h() + "/.var/app/org.mozilla.firefox/.mozilla/firefox/f.default/places.sqlite", true},
-        {1, h() + "/.var/app/org.mozilla.firefox/config/mozilla/firefox/g/places.sqlite", true},
-        {2, c() + "/opera/History", false},
-        {2, h() + "/snap/opera/current/.config/opera/History", false},
-        {2, h() + "/.var/app/com.opera.Opera/config/opera/History", false},
-        {6, c() + "/chromium/Default/History", false},
-        {6, h() + "/snap/chromium/common/chromium/Default/History", false},
-        {6, h() + "/.var/app/org.chromium.Chromium/config/chromium/Default/History", false},
-        {7, c() + "/microsoft-edge/Default/History", false},
-        {7, h() + "/.var/app/com.microsoft.Edge/config/microsoft-edge/Profile 1/History", false},
-        {8, c() + "/BraveSoftware/Brave-Browser/Default/History", false},
+        {0, h() + "/.var/app/com.google.Chrome/config/google-chrome/Default/History",
+         StoreKind::chromium},
+        {1, h() + "/snap/firefox/common/.mozilla/firefox/s.default/places.sqlite",
+         StoreKind::firefox},
+        {1, h() + "/.var/app/org.mozilla.firefox/.mozilla/firefox/f.default/places.sqlite",
+         StoreKind::firefox},
+        {1, h() + "/.var/app/org.mozilla.firefox/config/mozilla/firefox/g/places.sqlite",
+         StoreKind::firefox},
+        {2, c() + "/opera/History", StoreKind::chromium},
+        {2, h() + "/snap/opera/current/.config/opera/History", StoreKind::chromium},
+        {2, h() + "/.var/app/com.opera.Opera/config/opera/History", StoreKind::chromium},
+        {6, c() + "/chromium/Default/History", StoreKind::chromium},
+        {6, h() + "/snap/chromium/common/chromium/Default/History", StoreKind::chromium},
+        {6, h() + "/.var/app/org.chromium.Chromium/config/chromium/Default/History",
+         StoreKind::chromium},
+        {7, c() + "/microsoft-edge/Default/History", StoreKind::chromium},
+        {7, h() + "/.var/app/com.microsoft.Edge/config/microsoft-edge/Profile 1/History",
+         StoreKind::chromium},
+        {8, c() + "/BraveSoftware/Brave-Browser/Default/History", StoreKind::chromium},
         // A Snap's "current" is a link to the folder of its revision.
-        {8, h() + "/snap/brave/current/.config/BraveSoftware/Brave-Browser/Default/History", false},
+        {8, h() + "/snap/brave/current/.config/BraveSoftware/Brave-Browser/Default/History",
+         StoreKind::chromium},
         {8, h() + "/.var/app/com.brave.Browser/config/BraveSoftware/Brave-Browser/Default/History",
-         false},
-        {9, c() + "/vivaldi/Default/History", false},
-        {9, h() + "/snap/vivaldi/current/.config/vivaldi/Default/History", false},
-        {9, h() + "/.var/app/com.vivaldi.Vivaldi/config/vivaldi/Default/History", false},
+         StoreKind::chromium},
+        {9, c() + "/vivaldi/Default/History", StoreKind::chromium},
+        {9, h() + "/snap/vivaldi/current/.config/vivaldi/Default/History", StoreKind::chromium},
+        {9, h() + "/.var/app/com.vivaldi.Vivaldi/config/vivaldi/Default/History",
+         StoreKind::chromium},
+        {10, h() + "/.local/share/epiphany/ephy-history.db", StoreKind::epiphany},
+        {10, h() + "/.var/app/org.gnome.Epiphany/data/epiphany/ephy-history.db",
+         StoreKind::epiphany},
+        {11, c() + "/falkon/profiles/default/browsedata.db", StoreKind::falkon},
+        {11, h() + "/.var/app/org.kde.falkon/config/falkon/profiles/work/browsedata.db",
+         StoreKind::falkon},
+        {12, h() + "/.local/share/qutebrowser/history.sqlite", StoreKind::qutebrowser},
+        {12, h() + "/.var/app/org.qutebrowser.qutebrowser/data/qutebrowser/history.sqlite",
+         StoreKind::qutebrowser},
+        {13, h() + "/.librewolf/l.default/places.sqlite", StoreKind::firefox},
+        {13, h() + "/.var/app/io.gitlab.librewolf-community/.librewolf/m/places.sqlite",
+         StoreKind::firefox},
+        {14, h() + "/.waterfox/w.default/places.sqlite", StoreKind::firefox},
+        {14, h() + "/.var/app/net.waterfox.waterfox/.waterfox/x/places.sqlite", StoreKind::firefox},
+        {15, h() + "/.floorp/f.default/places.sqlite", StoreKind::firefox},
+        {15, h() + "/.var/app/one.ablaze.floorp/.floorp/g/places.sqlite", StoreKind::firefox},
+        {16, h() + "/.zen/z.default/places.sqlite", StoreKind::firefox},
+        {16, h() + "/.var/app/app.zen_browser.zen/.zen/y/places.sqlite", StoreKind::firefox},
+        {17, h() + "/.moonchild productions/pale moon/p.default/places.sqlite", StoreKind::firefox},
+        {18, h() + "/.mozilla/seamonkey/s.default/places.sqlite", StoreKind::firefox},
+        {19, c() + "/google-chrome-beta/Default/History", StoreKind::chromium},
+        {20, c() + "/google-chrome-unstable/Default/History", StoreKind::chromium},
+        {22, c() + "/microsoft-edge-beta/Default/History", StoreKind::chromium},
+        {23, c() + "/microsoft-edge-dev/Profile 2/History", StoreKind::chromium},
+        {24, c() + "/yandex-browser/Default/History", StoreKind::chromium},
+        {25, c() + "/thorium/Default/History", StoreKind::chromium},
+        {26,
+         h() + "/.var/app/io.github.ungoogled_software.ungoogled_chromium/config/chromium/"
+               "Default/History",
+         StoreKind::chromium},
     };
 #endif
   }
@@ -137,10 +197,7 @@ class AddedSources : public ::testing::Test {
 #endif
     for (int i = 0; i < places.size(); ++i) {
       const QList<Entry> entries = {{placeUrl(i), "Title " + QByteArray::number(i)}};
-      if (places[i].firefox)
-        makeFirefoxPlaces(places[i].path, entries);
-      else
-        makeChromiumHistory(places[i].path, entries);
+      makeStore(places[i].kind, places[i].path, entries);
     }
   }
 

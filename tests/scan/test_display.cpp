@@ -32,6 +32,18 @@ QString stats(int a, int b, int c, int d, int e, int f) {
   return QString("stats %1 %2 %3 %4 %5 %6").arg(a).arg(b).arg(c).arg(d).arg(e).arg(f);
 }
 
+// The added groups' counts as the target logs them, those of the codes given, 0 elsewhere.
+QString added(std::initializer_list<std::pair<int, int>> counts) {
+  QString text = " +";
+  for (int code = classicGroupCount; code < browserGroupCount; ++code) {
+    int n = 0;
+    for (const auto& [c, count] : counts)
+      if (c == code) n = count;
+    text += QString(" %1").arg(n);
+  }
+  return text;
+}
+
 }  // namespace
 
 TEST(DisplayResult, EmptyTextShowsEmptyStatistics) {
@@ -52,12 +64,18 @@ TEST(DisplayResult, RowsCountsAndTheOrderOfCalls) {
 }
 
 TEST(DisplayResult, AddedGroupsAreCountedByTheirCodes) {
-  const Shown s = display("a;t;u;6\r\nb;t;u;7\r\nc;t;u;7\r\nd;t;u;9\r\ne;t;u;0\r\nf;t;u;10\r\n");
-  ASSERT_EQ(s.rows.size(), 6);
+  // Codes of two digits too; past the last group a code is counted nowhere.
+  const Shown s = display(
+      "a;t;u;6\r\nb;t;u;7\r\nc;t;u;7\r\nd;t;u;9\r\ne;t;u;0\r\nf;t;u;28\r\ng;t;u;12\r\n"
+      "h;t;u;" +
+      QString::number(browserGroupCount) + "\r\n");
+  ASSERT_EQ(s.rows.size(), 8);
   EXPECT_EQ(s.rows[1], (ResultRow{"b", "t", "u", 7}));
-  EXPECT_EQ(s.log.back(), stats(1, 0, 0, 0, 0, 0) + " + 1 2 0 1");
+  EXPECT_EQ(s.rows[5], (ResultRow{"f", "t", "u", 28}));
+  EXPECT_EQ(s.log.back(),
+            stats(1, 0, 0, 0, 0, 0) + added({{6, 1}, {7, 2}, {9, 1}, {12, 1}, {28, 1}}));
   // One added group alone: the six classic counts stay 0.
-  EXPECT_EQ(display("a;t;u;8\r\n").log.back(), stats(0, 0, 0, 0, 0, 0) + " + 0 0 1 0");
+  EXPECT_EQ(display("a;t;u;8\r\n").log.back(), stats(0, 0, 0, 0, 0, 0) + added({{8, 1}}));
 }
 
 TEST(DisplayResult, DuplicateRemoval) {
@@ -135,9 +153,9 @@ TEST(DisplayResult, ABadLineEndsTheDisplayWithTheCountsSoFar) {
   EXPECT_EQ(s.rows, QList<ResultRow>({{"kw", "t", "u", 0}}));
   EXPECT_EQ(s.log, QStringList({"dup", "max 3", "rows 1", "reset", stats(1, 0, 0, 0, 0, 0)}));
   // An unknown group gets its row and is counted nowhere.
-  const Shown ten = display("kw;t;u;10\r\n");
-  EXPECT_EQ(ten.rows.size(), 1);
-  EXPECT_EQ(ten.log.back(), stats(0, 0, 0, 0, 0, 0));
+  const Shown unknown = display("kw;t;u;" + QString::number(browserGroupCount) + "\r\n");
+  EXPECT_EQ(unknown.rows.size(), 1);
+  EXPECT_EQ(unknown.log.back(), stats(0, 0, 0, 0, 0, 0));
 }
 
 TEST(DisplayResult, AStoppedJobListsNothingButShowsTheStatistics) {

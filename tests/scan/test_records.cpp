@@ -74,10 +74,35 @@ TEST(RecordLine, LineBreaksInsideFieldsBecomeSpaces) {
 }
 
 TEST(BrowserGroups, CodesHeadersAndLabels) {
-  const char* headers[] = {
-      "Google chrome", "FireFox",       "Opera",    "Internet Explorer (bugplorer)",
-      "RockMelt",      "Comodo Dragon", "Chromium", "Microsoft Edge",
-      "Brave",         "Vivaldi"};
+  const char* headers[] = {"Google chrome",
+                           "FireFox",
+                           "Opera",
+                           "Internet Explorer (bugplorer)",
+                           "RockMelt",
+                           "Comodo Dragon",
+                           "Chromium",
+                           "Microsoft Edge",
+                           "Brave",
+                           "Vivaldi",
+                           "GNOME Web",
+                           "Falkon",
+                           "qutebrowser",
+                           "LibreWolf",
+                           "Waterfox",
+                           "Floorp",
+                           "Zen Browser",
+                           "Pale Moon",
+                           "SeaMonkey",
+                           "Google Chrome Beta",
+                           "Google Chrome Dev",
+                           "Google Chrome Canary",
+                           "Microsoft Edge Beta",
+                           "Microsoft Edge Dev",
+                           "Yandex Browser",
+                           "Thorium",
+                           "ungoogled-chromium",
+                           "Opera GX",
+                           "Arc"};
   const char* subtitles[] = {"Result found in google chrome history files",
                              "Result found in firefox history files",
                              "Result found in opera history files",
@@ -87,11 +112,39 @@ TEST(BrowserGroups, CodesHeadersAndLabels) {
                              "Result found in Chromium history files",
                              "Result found in Microsoft Edge history files",
                              "Result found in Brave history files",
-                             "Result found in Vivaldi history files"};
-  const char* labels[] = {"Chrome", "FireFox",  "Opera", "IExplorer", "RockMelt",
-                          "Dragon", "Chromium", "Edge",  "Brave",     "Vivaldi"};
-  const int images[] = {5, 6, 7, 8, 25, 26, 27, 28, 29, 30};
+                             "Result found in Vivaldi history files",
+                             "Result found in GNOME Web history files",
+                             "Result found in Falkon history files",
+                             "Result found in qutebrowser history files",
+                             "Result found in LibreWolf history files",
+                             "Result found in Waterfox history files",
+                             "Result found in Floorp history files",
+                             "Result found in Zen Browser history files",
+                             "Result found in Pale Moon history files",
+                             "Result found in SeaMonkey history files",
+                             "Result found in Google Chrome Beta history files",
+                             "Result found in Google Chrome Dev history files",
+                             "Result found in Google Chrome Canary history files",
+                             "Result found in Microsoft Edge Beta history files",
+                             "Result found in Microsoft Edge Dev history files",
+                             "Result found in Yandex Browser history files",
+                             "Result found in Thorium history files",
+                             "Result found in ungoogled-chromium history files",
+                             "Result found in Opera GX history files",
+                             "Result found in Arc history files"};
+  const char* labels[] = {"Chrome",     "FireFox",   "Opera",       "IExplorer", "RockMelt",
+                          "Dragon",     "Chromium",  "Edge",        "Brave",     "Vivaldi",
+                          "GNOME Web",  "Falkon",    "qutebrowser", "LibreWolf", "Waterfox",
+                          "Floorp",     "Zen",       "Pale Moon",   "SeaMonkey", "Chrome Beta",
+                          "Chrome Dev", "Canary",    "Edge Beta",   "Edge Dev",  "Yandex",
+                          "Thorium",    "Ungoogled", "Opera GX",    "Arc"};
+  // The added groups' pictures follow the classic ones in code order.
+  const int images[] = {5,  6,  7,  8,  25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35,
+                        36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49};
   static_assert(std::size(headers) == browserGroupCount);
+  static_assert(std::size(subtitles) == browserGroupCount);
+  static_assert(std::size(labels) == browserGroupCount);
+  static_assert(std::size(images) == browserGroupCount);
   for (int code = 0; code < browserGroupCount; ++code) {
     EXPECT_TRUE(isBrowserGroup(code));
     EXPECT_EQ(browserGroup(code).code, code);
@@ -101,22 +154,29 @@ TEST(BrowserGroups, CodesHeadersAndLabels) {
     EXPECT_EQ(browserGroup(code).imageIndex, images[code]);
   }
   EXPECT_FALSE(isBrowserGroup(-1));
-  EXPECT_FALSE(isBrowserGroup(10));
+  EXPECT_FALSE(isBrowserGroup(browserGroupCount));
   // The chart: the six classic slices always, an added group's only with matches.
   for (int code = 0; code < browserGroupCount; ++code) {
     EXPECT_TRUE(hasChartSlice(code, 1)) << code;
     EXPECT_EQ(hasChartSlice(code, 0), code < classicGroupCount) << code;
   }
-  EXPECT_FALSE(hasChartSlice(10, 5));
+  EXPECT_FALSE(hasChartSlice(browserGroupCount, 5));
 }
 
 TEST(BrowserGroups, MoreImageNamesForCloseBrowsers) {
 #ifdef _WIN32
   // Chromium and the new Opera run as chrome.exe and opera.exe, which the classic names hold.
-  EXPECT_EQ(moreBrowserImageNames(), QStringList({"msedge.exe", "brave.exe", "vivaldi.exe"}));
+  // So do Chrome's and Edge's other channels, Opera GX and ungoogled-chromium; Yandex's
+  // browser.exe is left alone.
+  EXPECT_EQ(moreBrowserImageNames(),
+            QStringList({"msedge.exe", "brave.exe", "vivaldi.exe", "falkon.exe", "qutebrowser.exe",
+                         "librewolf.exe", "waterfox.exe", "floorp.exe", "zen.exe", "palemoon.exe",
+                         "seamonkey.exe", "thorium.exe", "Arc.exe"}));
 #else
   EXPECT_EQ(moreBrowserImageNames(),
-            QStringList({"opera", "chromium", "msedge", "brave", "vivaldi-bin"}));
+            QStringList({"opera", "chromium", "msedge", "brave", "vivaldi-bin", "epiphany",
+                         "falkon", "qutebrowser", "librewolf", "waterfox", "floorp", "zen",
+                         "palemoon", "seamonkey", "yandex_browser", "thorium"}));
 #endif
   // The six classic ones first, in their own order.
   EXPECT_EQ(browserImageNames(), QStringList({"chrome.exe", "iexplore.exe", "firefox.exe",
@@ -181,6 +241,26 @@ TEST(DataPaths, WindowsLocationsFollowTheShellFolders) {
       {7, StoreKind::chromium, {l + "\\Microsoft\\Edge\\User Data\\"}},
       {8, StoreKind::chromium, {l + "\\BraveSoftware\\Brave-Browser\\User Data\\"}},
       {9, StoreKind::chromium, {l + "\\Vivaldi\\User Data\\"}},
+      {11, StoreKind::falkon, {l + "\\falkon\\profiles\\"}},
+      {12, StoreKind::qutebrowser, {a + "\\qutebrowser\\data\\"}},
+      {13, StoreKind::firefox, {a + "\\librewolf\\"}},
+      {14, StoreKind::firefox, {a + "\\Waterfox\\"}},
+      {15, StoreKind::firefox, {a + "\\Floorp\\"}},
+      {16, StoreKind::firefox, {a + "\\zen\\"}},
+      {17, StoreKind::firefox, {a + "\\Moonchild Productions\\Pale Moon\\"}},
+      {18, StoreKind::firefox, {a + "\\Mozilla\\SeaMonkey\\"}},
+      {19, StoreKind::chromium, {l + "\\Google\\Chrome Beta\\User Data\\"}},
+      {20, StoreKind::chromium, {l + "\\Google\\Chrome Dev\\User Data\\"}},
+      {21, StoreKind::chromium, {l + "\\Google\\Chrome SxS\\User Data\\"}},
+      {22, StoreKind::chromium, {l + "\\Microsoft\\Edge Beta\\User Data\\"}},
+      {23, StoreKind::chromium, {l + "\\Microsoft\\Edge Dev\\User Data\\"}},
+      {24, StoreKind::chromium, {l + "\\Yandex\\YandexBrowser\\User Data\\"}},
+      {25, StoreKind::chromium, {l + "\\Thorium\\User Data\\"}},
+      {27, StoreKind::chromium, {a + "\\Opera Software\\Opera GX Stable\\"}},
+      {28,
+       StoreKind::chromium,
+       {l + "\\Packages\\TheBrowserCompany.Arc_ttt52w7qdvx4j\\LocalCache\\Local\\Arc\\User "
+            "Data\\"}},
   };
   const QList<ScanSource> sources = scanSources();
   ASSERT_EQ(sources.size(), qsizetype(std::size(expected)));
@@ -207,7 +287,7 @@ TEST(DataPaths, LinuxLocationsFollowHomeAndXdg) {
                                              home.configPath() + "/mozilla/firefox/"}));
 
   // Every source in scan order: the classic six, then the added places in group code order.
-  const QString h = home.path(), c = home.configPath();
+  const QString h = home.path(), c = home.configPath(), d = home.dataPath();
   struct Expected {
     int group;
     StoreKind kind;
@@ -245,6 +325,34 @@ TEST(DataPaths, LinuxLocationsFollowHomeAndXdg) {
        StoreKind::chromium,
        {c + "/vivaldi/", h + "/snap/vivaldi/current/.config/vivaldi/",
         h + "/.var/app/com.vivaldi.Vivaldi/config/vivaldi/"}},
+      {10,
+       StoreKind::epiphany,
+       {d + "/epiphany/", h + "/.var/app/org.gnome.Epiphany/data/epiphany/"}},
+      {11,
+       StoreKind::falkon,
+       {c + "/falkon/profiles/", h + "/.var/app/org.kde.falkon/config/falkon/profiles/"}},
+      {12,
+       StoreKind::qutebrowser,
+       {d + "/qutebrowser/", h + "/.var/app/org.qutebrowser.qutebrowser/data/qutebrowser/"}},
+      {13,
+       StoreKind::firefox,
+       {h + "/.librewolf/", h + "/.var/app/io.gitlab.librewolf-community/.librewolf/"}},
+      {14,
+       StoreKind::firefox,
+       {h + "/.waterfox/", h + "/.var/app/net.waterfox.waterfox/.waterfox/"}},
+      {15, StoreKind::firefox, {h + "/.floorp/", h + "/.var/app/one.ablaze.floorp/.floorp/"}},
+      {16, StoreKind::firefox, {h + "/.zen/", h + "/.var/app/app.zen_browser.zen/.zen/"}},
+      {17, StoreKind::firefox, {h + "/.moonchild productions/pale moon/"}},
+      {18, StoreKind::firefox, {h + "/.mozilla/seamonkey/"}},
+      {19, StoreKind::chromium, {c + "/google-chrome-beta/"}},
+      {20, StoreKind::chromium, {c + "/google-chrome-unstable/"}},
+      {22, StoreKind::chromium, {c + "/microsoft-edge-beta/"}},
+      {23, StoreKind::chromium, {c + "/microsoft-edge-dev/"}},
+      {24, StoreKind::chromium, {c + "/yandex-browser/"}},
+      {25, StoreKind::chromium, {c + "/thorium/"}},
+      {26,
+       StoreKind::chromium,
+       {h + "/.var/app/io.github.ungoogled_software.ungoogled_chromium/config/chromium/"}},
   };
   const QList<ScanSource> sources = scanSources();
   ASSERT_EQ(sources.size(), qsizetype(std::size(expected)));
@@ -258,6 +366,9 @@ TEST(DataPaths, LinuxLocationsFollowHomeAndXdg) {
   // Asked anew on every call: nothing is cached.
   test::ScopedEnv xdg("XDG_CONFIG_HOME", "/elsewhere");
   EXPECT_EQ(chromeDataPath(), "/elsewhere/google-chrome/");
+  test::ScopedEnv data("XDG_DATA_HOME", "/data");
+  EXPECT_EQ(scanSources()[13].group, groupGnomeWeb);
+  EXPECT_EQ(scanSources()[13].roots[0], "/data/epiphany/");
 }
 
 TEST(DataPaths, NoSpecialFolderGivesTheBareSubPath) {

@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <ctime>
+#include <limits>
 #include <optional>
 
 #include "records/ExportFormats.h"
@@ -56,6 +57,7 @@ class DetailSink : public RecordSink {
     take(QString::fromUtf8(title, titleSize));
   }
   void entry(const QString& title, const QString&, int) override { take(title); }
+  bool wantsDetails() const override { return wants; }
   void add(int keyword) override {
     const auto n = [](const std::optional<qint64>& v) {
       return v ? QString::number(*v) : QStringLiteral("-");
@@ -66,6 +68,7 @@ class DetailSink : public RecordSink {
   }
   QStringList records;
   int withoutDetails = 0;
+  bool wants = true;
 
  private:
   void take(const QString& title) {
@@ -81,8 +84,9 @@ class DetailSink : public RecordSink {
 };
 
 QStringList scanDetails(const QStringList& keywords, const QList<ScanSource>* sources = nullptr,
-                        int* withoutDetails = nullptr) {
+                        int* withoutDetails = nullptr, bool wantsDetails = true) {
   DetailSink sink;
+  sink.wants = wantsDetails;
   QuietEvents events;
   ScanEngine engine(sink, events, [] { return false; });
   engine.setIEHistoryNames([] { return QStringList(); });
@@ -112,6 +116,11 @@ TEST(Visits, StoreTimesBecomeMillisecondsSince1970) {
       {VisitClock::unixMicros, 0, std::nullopt},
       {VisitClock::unixMicros, -5, std::nullopt},
       {VisitClock::unixMicros, aVisitMs * 1000 + 1, aVisitMs},
+      {VisitClock::unixMillis, 0, std::nullopt},
+      {VisitClock::unixMillis, aVisitMs, aVisitMs},
+      {VisitClock::unixSeconds, -1, std::nullopt},
+      {VisitClock::unixSeconds, aVisitMs / 1000, aVisitMs},
+      {VisitClock::unixSeconds, std::numeric_limits<qint64>::max(), std::nullopt},
       {VisitClock::none, 12345678, std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(visitTimeMs(c.clock, c.value), c.ms) << c.value;
@@ -161,6 +170,41 @@ TEST(Visits, TheEngineHandsEachEntrysStoreValuesProfileAndPathBeforeIt) {
       "kw|Old kw|-|-|" + operaProfile + "|" + opera,
   };
   EXPECT_EQ(got, expected);
+}
+
+// qutebrowser's History holds a row per visit: the scan gives one entry per address, its
+// visits counted, its latest visit and that visit's title, however far apart its visits lie
+// in a store large enough to be read in chunks; without details just as many entries.
+TEST(Visits, ATableOfVisitsGivesOneEntryPerAddress) {
+  FakeHome home;
+  const QString store = home.path() + "/data/qutebrowser/history.sqlite";
+  makeQutebrowserHistory(store, {});
+  {
+    Db db(store);
+    db.exec(
+        "INSERT INTO History VALUES('http://a.example/', 'kw old title', 100, 0);"
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 25000)"
+        " INSERT INTO History SELECT 'http://filler.example/' || i, 'x', i, 0 FROM n;"
+        "INSERT INTO History VALUES('http://b.example/', 'kw b', 5, 0);"
+        "INSERT INTO History VALUES('http://a.example/', 'kw new title', 1797801147, 0);"
+        "INSERT INTO History VALUES('http://a.example/', 'kw middle title', 2000, 1);");
+  }
+  const QList<ScanSource> sources = {
+      {groupQutebrowser, StoreKind::qutebrowser, {home.path() + "/data/qutebrowser/"}}};
+  const QString tail = "|qutebrowser|" + QDir::toNativeSeparators(store);
+  EXPECT_EQ(scanDetails({"kw"}, &sources),
+            QStringList({"kw|kw new title|3|" + QString::number(aVisitMs) + tail,
+                         "kw|kw b|1|5000" + tail}));
+  EXPECT_EQ(scanDetails({"kw"}, &sources, nullptr, false),
+            QStringList({"kw|kw new title|-|-" + tail, "kw|kw b|-|-" + tail}));
+  // The bar counts the entries, not the visits.
+  DetailSink sink;
+  QuietEvents events;
+  ScanEngine engine(sink, events, [] { return false; });
+  engine.setSources(sources);
+  EXPECT_TRUE(engine.run({"filler"}));
+  EXPECT_EQ(events.steps, 25002);
+  EXPECT_EQ(sink.records.size(), 25000);
 }
 
 // The window's rows of a scan carry what the engine hands over for each entry: the same
@@ -363,9 +407,36 @@ TEST(ExportFormats, OnlyWellFormedUtf8IsTakenAsItIs) {
 }
 
 TEST(ExportFormats, EveryGroupHasItsBrowserName) {
-  const char* names[] = {"Google Chrome", "Firefox",       "Opera",    "Internet Explorer",
-                         "RockMelt",      "Comodo Dragon", "Chromium", "Microsoft Edge",
-                         "Brave",         "Vivaldi"};
+  const char* names[] = {"Google Chrome",
+                         "Firefox",
+                         "Opera",
+                         "Internet Explorer",
+                         "RockMelt",
+                         "Comodo Dragon",
+                         "Chromium",
+                         "Microsoft Edge",
+                         "Brave",
+                         "Vivaldi",
+                         "GNOME Web",
+                         "Falkon",
+                         "qutebrowser",
+                         "LibreWolf",
+                         "Waterfox",
+                         "Floorp",
+                         "Zen Browser",
+                         "Pale Moon",
+                         "SeaMonkey",
+                         "Google Chrome Beta",
+                         "Google Chrome Dev",
+                         "Google Chrome Canary",
+                         "Microsoft Edge Beta",
+                         "Microsoft Edge Dev",
+                         "Yandex Browser",
+                         "Thorium",
+                         "ungoogled-chromium",
+                         "Opera GX",
+                         "Arc"};
+  static_assert(std::size(names) == browserGroupCount);
   for (int code = 0; code < browserGroupCount; ++code)
     EXPECT_EQ(browserName(code), QString::fromLatin1(names[code])) << code;
   EXPECT_EQ(isoUtc(0), "1970-01-01T00:00:00Z");
@@ -528,8 +599,8 @@ TEST(HomeSources, AWindowsUserFolderIsSearchedWithTheDisksOwnLetterCase) {
   // A folder that is not there is named as the table writes it.
   EXPECT_TRUE(roots.contains(home + "/appdata/local/Microsoft/Edge/User Data/", diskCase));
   // The Linux places come first, as the current home's do, without the shell's History.
-  // Ten Windows places follow them.
-  const qsizetype windowsPlaces = 10;
+  // Twenty-seven Windows places follow them.
+  const qsizetype windowsPlaces = 27;
   QList<ScanSource> linuxPart = sources.mid(0, sources.size() - windowsPlaces);
   EXPECT_EQ(linuxPart.first().roots, QStringList{home + "/.config/google-chrome/"});
   for (const ScanSource& s : sources) EXPECT_NE(s.kind, StoreKind::ieHistory);
@@ -548,8 +619,9 @@ TEST(HomeSources, AWindowsUserFolderIsSearchedWithTheDisksOwnLetterCase) {
   }
 #endif
   // Then the Windows places, in the scan's order: Chrome, RockMelt, Dragon, Firefox, Opera,
-  // then the added Opera, Chromium, Edge, Brave, Vivaldi.
+  // then the added Opera and every added group with a Windows place, in code order.
   QList<int> windowsGroups;
   for (qsizetype i = linuxPart.size(); i < sources.size(); ++i) windowsGroups << sources[i].group;
-  EXPECT_EQ(windowsGroups, QList<int>({0, 4, 5, 1, 2, 2, 6, 7, 8, 9}));
+  EXPECT_EQ(windowsGroups, QList<int>({0,  4,  5,  1,  2,  2,  6,  7,  8,  9,  11, 12, 13, 14,
+                                       15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 27, 28}));
 }

@@ -99,11 +99,15 @@ bool underWine() {
 #endif
 }
 
-FakeHome::FakeHome() : oldHome_(getEnv("HOME")), oldXdg_(getEnv("XDG_CONFIG_HOME")) {
+FakeHome::FakeHome()
+    : oldHome_(getEnv("HOME")),
+      oldXdg_(getEnv("XDG_CONFIG_HOME")),
+      oldXdgData_(getEnv("XDG_DATA_HOME")) {
   EXPECT_TRUE(dir_.isValid());
   QDir().mkpath(configPath());
   setEnv("HOME", dir_.path().toStdString());
   setEnv("XDG_CONFIG_HOME", configPath().toStdString());
+  setEnv("XDG_DATA_HOME", dataPath().toStdString());
 #ifdef _WIN32
   moved_ = underWine();
   if (!moved_) return;
@@ -135,6 +139,7 @@ FakeHome::FakeHome() : oldHome_(getEnv("HOME")), oldXdg_(getEnv("XDG_CONFIG_HOME
 FakeHome::~FakeHome() {
   setEnv("HOME", oldHome_);
   setEnv("XDG_CONFIG_HOME", oldXdg_);
+  setEnv("XDG_DATA_HOME", oldXdgData_);
 #ifdef _WIN32
   if (!moved_) return;
   HKEY key = nullptr;

@@ -17,10 +17,10 @@
 
 namespace norvik::test {
 
-// A temporary folder that stands in for the user's home: HOME points at it and
-// XDG_CONFIG_HOME at its ".config" for the lifetime of the object; both are restored after.
-// On Windows the two are the user's roaming and local application data folders (the shell
-// folders "AppData" and "Local AppData", where the browsers keep their data), pointed at
+// A temporary folder that stands in for the user's home: HOME points at it, XDG_CONFIG_HOME
+// at its ".config" and XDG_DATA_HOME at its ".local/share" for the lifetime of the object; both are
+// restored after. On Windows the two are the user's roaming and local application data folders (the
+// shell folders "AppData" and "Local AppData", where the browsers keep their data), pointed at
 // these folders for the lifetime of the object; that is done under Wine alone, in the
 // throwaway prefix of the test run, never in a real user's settings (`moved` tells).
 class FakeHome {
@@ -32,13 +32,14 @@ class FakeHome {
 
   QString path() const { return dir_.path(); }
   QString configPath() const { return dir_.path() + QStringLiteral("/.config"); }
+  QString dataPath() const { return dir_.path() + QStringLiteral("/.local/share"); }
   // Whether the browsers' folders are found below this home (always, except on a real
   // Windows, where the user's own are never moved).
   bool moved() const { return moved_; }
 
  private:
   QTemporaryDir dir_;
-  std::optional<std::string> oldHome_, oldXdg_;
+  std::optional<std::string> oldHome_, oldXdg_, oldXdgData_;
   bool moved_ = true;
 #ifdef _WIN32
   struct ShellFolder {
