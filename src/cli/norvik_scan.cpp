@@ -324,7 +324,7 @@ int main(int argc, char* argv[]) try {
       return badArguments(QStringLiteral("give either --profile or keywords, not both"));
     if (files.first().isEmpty()) return badArguments(QStringLiteral("--profile needs a file name"));
     norvik::TextFileError error;
-    const auto lines = norvik::readTextLines(files.first(), &error);
+    const auto lines = norvik::readTextLines(files.first(), &error, norvik::NulByte::refused);
     if (!lines) return badArguments(error.message());
     if (lines->isEmpty())
       return badArguments(
