@@ -693,9 +693,7 @@ const char* SqliteStatement::text(int column, qsizetype* size) const {
     *size = 0;
     return "";
   }
-  const int bytes = sqlite3_column_bytes(stmt_, column);
-  const void* nul = std::memchr(p, 0, size_t(bytes));
-  *size = nul ? static_cast<const char*>(nul) - p : bytes;
+  *size = sqlite3_column_bytes(stmt_, column);
   return p;
 }
 

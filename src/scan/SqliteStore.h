@@ -171,7 +171,7 @@ class SqliteStatement {
   int columnIndex(const char* name) const;
 
   // The value of a column of the current row as text bytes: UTF-8 for text, the decimal
-  // text of a number, empty for NULL. The bytes end at the first NUL, as a C string does.
+  // text of a number, empty for NULL. All of the value's bytes, a NUL in it included.
   // Valid until the next step.
   const char* text(int column, qsizetype* size) const;
   qint64 int64(int column) const;

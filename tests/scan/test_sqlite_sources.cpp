@@ -255,8 +255,10 @@ TEST_F(SqliteSources, OddValuesAreReadAsText) {
         "(NULL, 'kw null url', 0);");
   }
   const Scan s = scan("kw\r\n");
+  // A NUL inside a value is a space, as a line break is: the text after it is matched too.
   EXPECT_EQ(u8(s.records), u8("kw;" + QString::fromLatin1(mega) + ";http://big/;0\r\n" +
-                              "kw;kw here;http://nul2/;0\r\n"
+                              "kw;before  kw;http://nul1/;0\r\n"
+                              "kw;kw here tail;http://nul2/;0\r\n"
                               "kw;line1  line2 kw ;http://crlf/;0\r\n" +
                               QString::fromUtf16(u"kw;\uFFFDkw\uFFFD;http://bad/;0\r\n") +
                               QString::fromUtf16(u"kw;\uFEFFkw;http://bom/;0\r\n") +
