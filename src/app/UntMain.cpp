@@ -22,6 +22,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <utility>
 
 #include "NorvikVersion.h"
 #include "app/MainLayout.h"
@@ -34,7 +35,9 @@
 #include "results/ResultStatus.h"
 #include "results/ResultView.h"
 #include "results/UntStats.h"
+#include "scan/FileSearch.h"
 #include "scan/ScanSources.h"
+#include "scan/SqliteStore.h"
 #include "scan/UntCore.h"
 #include "scan/UntScanThread.h"
 #include "widgets/BuildSettings.h"
@@ -832,14 +835,13 @@ void TFrmMain::scanDone() {
   lblstatus->setActivity(QString());
   btnstop->hide();
   btnscan->show();
-  if (!cutShortByMemory_.isEmpty()) {
-    const QString stores = cutShortByMemory_.join(u'\n');
-    cutShortByMemory_.clear();
-    messageBox(this, QMessageBox::Warning, QStringLiteral("History read in part"),
-               QStringLiteral("The memory ran out while these browser histories were read: "
-                              "only the matches found before are listed.\n%1")
-                   .arg(stores));
-  }
+  // One box a scan at most: none after the box that said no history could be read.
+  const QStringList stores = std::exchange(readInPart_, {});
+  if (std::exchange(noHistoryTold_, false) || stores.isEmpty()) return;
+  messageBox(this, QMessageBox::Warning, QStringLiteral("History read in part"),
+             QStringLiteral("These browser histories could not be read to their end, or not at "
+                            "all: only the matches found in them before are listed.\n%1")
+                 .arg(stores.join(u'\n')));
 }
 
 bool TFrmMain::duplicatesChecked() {
@@ -870,12 +872,26 @@ void TFrmMain::loadStopped(const QString& fileName, qsizetype lineNumber, qsizet
 }
 
 void TFrmMain::storeCutShort(const QString& path, const QString& reason, bool outOfMemory) {
-  Q_UNUSED(reason);
-  if (outOfMemory) cutShortByMemory_.append(path);
+  readInPart_.append(QStringLiteral("%1 (%2)").arg(
+      path, outOfMemory ? QStringLiteral("the memory ran out") : plainSqliteReason(reason)));
+}
+
+void TFrmMain::storeChangedWhileRead(const QString& path) {
+  readInPart_.append(QStringLiteral("%1 (changed while it was read)").arg(path));
+}
+
+void TFrmMain::storeNotCopied(const QString& path, const QString& reason) {
+  readInPart_.append(QStringLiteral("%1 (not read: %2)").arg(path, reason));
+}
+
+void TFrmMain::folderNotListed(const QString& path, const QString& reason) {
+  const QString plain = reason == longPathReason() ? QStringLiteral("too deep a path") : reason;
+  readInPart_.append(QStringLiteral("%1 (a folder that could not be listed: %2)").arg(path, plain));
 }
 
 void TFrmMain::noStoreCopied(const QString& temporaryFolder, const QString& reason) {
   if (temporaryFolder.isEmpty()) return;
+  noHistoryTold_ = true;
   messageBox(this, QMessageBox::Warning, QStringLiteral("No history read"),
              QStringLiteral("Not one browser history could be read: no private copy of a "
                             "history file can be made in the temporary folder \"%1\".\n%2")

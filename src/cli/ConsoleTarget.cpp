@@ -74,10 +74,12 @@ void ConsoleTarget::message(const QString& text) {
 }
 
 void ConsoleTarget::storeNotCopied(const QString& path, const QString& reason) {
+  cutShort_ = true;  // a history not read is a history read in part
   message(QStringLiteral("passed over \"%1\": %2").arg(path, reason));
 }
 
 void ConsoleTarget::storeChangedWhileRead(const QString& path) {
+  cutShort_ = true;  // the entries after the write were never read
   message(QStringLiteral("\"%1\" was written while it was read: only the lines of the entries read "
                          "before that are written")
               .arg(path));
@@ -87,6 +89,13 @@ void ConsoleTarget::storeCutShort(const QString& path, const QString& reason, bo
   Q_UNUSED(outOfMemory);  // named alike: the reason says it
   cutShort_ = true;       // first: the message itself may find no memory
   message(QStringLiteral("\"%1\" could not be read to its end: %2").arg(path, reason));
+}
+
+void ConsoleTarget::folderNotListed(const QString& path, const QString& reason) {
+  cutShort_ = true;  // whatever history is below it was not read
+  message(QStringLiteral("the folder \"%1\" could not be listed, so the histories in it were "
+                         "not read: %2")
+              .arg(path, reason));
 }
 
 void ConsoleTarget::noStoreCopied(const QString& temporaryFolder, const QString& reason) {

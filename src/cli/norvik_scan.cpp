@@ -149,13 +149,17 @@ const char* const helpText =
     "named on standard error, with the reason; so is each one read where it lies that a\n"
     "program wrote while it was read: only the lines of its entries read before are written.\n"
     "Each history that could not be read to its end (memory ran out, a damaged page, a file\n"
-    "that is no database) is named on standard error with the reason; the lines of what\n"
-    "was found are written all the same.\n"
+    "that is no database) is named on standard error with the reason, and so is each\n"
+    "folder where histories are looked for that cannot be listed; the lines of what was\n"
+    "found are written all the same. A history that is locked, empty or a database of\n"
+    "another kind is passed over in silence.\n"
     "Exit status: 0 done, 1 the output (or FILE) could not be written, 2 bad arguments, a\n"
-    "profile file that cannot be read or an output FILE that the scan reads, 3 not one\n"
-    "history database could be read, since no private copy of one could be made (the\n"
-    "temporary folder is missing, full or cannot be written, or the databases cannot be\n"
-    "read), 4 some history could not be read completely.\n"
+    "profile file that cannot be read or an output FILE that the scan reads, 3 nothing\n"
+    "could be read: not one history database (no private copy of one could be made, the\n"
+    "temporary folder being missing, full or not writable; or not one entry of any could\n"
+    "be read), or no --home DIR could be read, 4 some history was read only in part or not\n"
+    "at all: one named on standard error as passed over, written while it was read or not\n"
+    "read to its end, a folder that cannot be listed, or a --home DIR that cannot be read.\n"
     "File names (FILE, and the temporary folder TMPDIR) are taken byte for byte, so a name\n"
     "that is not valid UTF-8 names its own file.\n";
 
@@ -260,23 +264,30 @@ int main(int argc, char* argv[]) try {
   }
 
   // Other homes: the sources below each, in the order given. A home that cannot be read is
-  // named, and searched all the same (it gives nothing).
+  // named, and searched all the same (it gives nothing); the scan then read only in part, or
+  // nothing at all when no home could be read.
   QList<norvik::ScanSource> scanSources = norvik::scanSources();
+  const QStringList homes = parser.values(home);
+  qsizetype homesUnread = 0;
   if (parser.isSet(home)) {
     scanSources.clear();
-    for (const QString& dir : parser.values(home)) {
+    for (const QString& dir : homes) {
       if (dir.isEmpty()) return badArguments(QStringLiteral("--home needs a folder name"));
       const QFileInfo info(dir);
+      QString reason;
       if (!info.isDir())
-        printError(QStringLiteral("the home folder \"%1\" cannot be read: %2")
-                       .arg(dir, info.exists() ? QStringLiteral("it is no folder")
-                                               : QStringLiteral("it does not exist")));
+        reason =
+            info.exists() ? QStringLiteral("it is no folder") : QStringLiteral("it does not exist");
       else if (!info.isReadable() || !info.isExecutable() || !QDir(dir).isReadable())
-        printError(
-            QStringLiteral("the home folder \"%1\" cannot be read: permission denied").arg(dir));
+        reason = QStringLiteral("permission denied");
+      if (!reason.isEmpty()) {
+        ++homesUnread;
+        printError(QStringLiteral("the home folder \"%1\" cannot be read: %2").arg(dir, reason));
+      }
       scanSources += norvik::homeSources(dir);
     }
   }
+  const bool noHomeRead = !homes.isEmpty() && homesUnread == homes.size();
 
   if (parser.isSet(sources)) {
     if (parser.isSet(profile) || parser.isSet(duplicates) || parser.isSet(output) ||
@@ -418,9 +429,11 @@ int main(int argc, char* argv[]) try {
                  dynamic_cast<const std::bad_alloc*>(&e) ? "out of memory" : e.what());
   }
   keywordList = QStringList();
-  const int scanStatus = target.noStoreRead()                      ? exitNoStoreRead
-                         : scanEnded || target.someStoreCutShort() ? exitCutShort
-                                                                   : 0;
+  if (noHomeRead && !scanEnded && stopSignal == 0)
+    printError(QStringLiteral("nothing could be read: not one home folder given can be read"));
+  const int scanStatus = target.noStoreRead() || (noHomeRead && !scanEnded) ? exitNoStoreRead
+                         : scanEnded || target.someStoreCutShort() || homesUnread > 0 ? exitCutShort
+                                                                                      : 0;
   const bool written = records.finish();
   if (written && records.lostLines() > 0)
     // Standard output and a device are not written again: what the code page cannot hold is

@@ -1,5 +1,7 @@
 #include "scan/ScanEngine.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <climits>
 #include <new>
@@ -183,6 +185,7 @@ class ScanEngine::SqliteStoreScan {
       } else {
         reason = QStringLiteral("it cannot be read: %1").arg(failure.reason);
       }
+      e_.storeFailed_ = true;
       e_.events_.storeNotCopied(path_, reason);
       return Flow::go;
     }
@@ -348,6 +351,7 @@ class ScanEngine::SqliteStoreScan {
         out.add(hits[i]);
       }
     }
+    ++e_.storeRows_;
     e_.events_.progressStep();
     return RowFlow::next;
   }
@@ -357,9 +361,10 @@ class ScanEngine::SqliteStoreScan {
   // progress does not start from where this one ended.
   Flow finish(const RowReader& reader) {
     if (reader.failed() && e_.stopped()) return Flow::stop;  // interrupted by the stop request
-    if (reader.changed())
+    if (reader.changed()) {
+      e_.storeFailed_ = true;
       e_.events_.storeChangedWhileRead(path_);
-    else if (reader.failed() && e_.sqliteFailed(path_, reader.failure()) == Flow::stop)
+    } else if (reader.failed() && e_.sqliteFailed(path_, reader.failure()) == Flow::stop)
       return Flow::stop;
     e_.events_.progressReset();
     return Flow::go;
@@ -408,6 +413,7 @@ bool ScanEngine::run(const QStringList& keywords) {
   sink_.begin(keywords);
   found_.clear();
   copiesMade_ = copiesFailed_ = 0;
+  databasesTried_ = databasesUnread_ = 0;
   copyReason_.clear();
   temporaryReason_.clear();
   Flow flow = Flow::go;
@@ -465,6 +471,9 @@ bool ScanEngine::run(const QStringList& keywords) {
     const bool temporary = !temporaryReason_.isEmpty();
     events_.noStoreCopied(temporary ? StoreCopy::temporaryFolder() : QString(),
                           temporary ? temporaryReason_ : copyReason_);
+  } else if (databasesTried_ > 0 && databasesUnread_ == databasesTried_ && !stopped()) {
+    // Opened, every one of them, and not one row of any read (each damaged, say).
+    events_.noStoreCopied(QString(), QString());
   }
   return flow != Flow::stop && !stopped();
 }
@@ -499,6 +508,9 @@ ScanEngine::Flow ScanEngine::sqliteFailed(const QString& path, int code) {
   // is none: it is tried, fails, and is passed over in silence.
   for (const char* companion : {"-journal", "-wal", "-shm"})
     if (path.endsWith(QLatin1String(companion), Qt::CaseInsensitive)) return Flow::go;
+  // Memory that runs out says nothing of the store itself: it is not counted as unreadable,
+  // nor is anything thrown (a thread the system would not start, say).
+  if (!isOutOfMemory(code)) storeFailed_ = true;
   return cutShort(path,
                   code != 0 ? sqliteReason(code) : QStringLiteral("its rows cannot be counted"),
                   isOutOfMemory(code));
@@ -508,6 +520,7 @@ void ScanEngine::findStores(const QList<ScanSource>& sources) {
   // Found in the order read, by one search, so that a folder reached twice is read once,
   // as listSourceStores finds them.
   SourceSearch search;
+  UnlistedFolders unlisted;
   storesOf_.clear();
   storesOf_.reserve(sources.size());
   storeNumber_ = storeTotal_ = 0;
@@ -518,12 +531,23 @@ void ScanEngine::findStores(const QList<ScanSource>& sources) {
       if (!folder.isEmpty()) stores.append(folder);
     } else {
       QStringList found;
-      search.find(source, found);
+      search.find(source, found, &unlisted);
       for (const QString& path : found)
         if (readsStore(source.kind, fileNamePart(path))) stores.append(path);
     }
     storeTotal_ += int(stores.size());
     storesOf_.append(std::move(stores));
+  }
+  // Each folder once, though several sources may look into it.
+  QSet<QString> told;
+  for (const UnlistedFolder& folder : std::as_const(unlisted)) {
+    if (stopped()) break;
+    QString path = folder.path;  // without the separator that ends it
+    if (path.size() > 1) path.chop(1);
+    if (!told.contains(path)) {
+      told.insert(path);
+      events_.folderNotListed(path, folder.reason);
+    }
   }
 }
 
@@ -537,11 +561,15 @@ ScanEngine::Flow ScanEngine::scanSqliteSource(const ScanSource& source, const QS
     const auto table = storeTable(source.kind, fileNamePart(path));
     if (!table) continue;
     storeStarted(source.group, path);
+    storeFailed_ = false;
+    storeRows_ = 0;
+    ++databasesTried_;
     if (guardedStore(path, [&] {
           if (!matcherFailure_.isEmpty()) return cutShort(path, matcherFailure_, true);
           return SqliteStoreScan(*this, path, *table, source.group).run();
         }) == Flow::stop)
       return Flow::stop;
+    if (storeFailed_ && storeRows_ == 0) ++databasesUnread_;
   }
   return Flow::go;
 }

@@ -69,9 +69,16 @@ class TScanTarget {
     Q_UNUSED(reason);
     Q_UNUSED(outOfMemory);
   }
+  // A folder where histories are looked for that is there but could not be listed, with the
+  // system's reason, once each, before the first store is read (see ScanEvents).
+  virtual void folderNotListed(const QString& path, const QString& reason) {
+    Q_UNUSED(path);
+    Q_UNUSED(reason);
+  }
   // Sent once before the display when a scan found history stores and could copy not one of
-  // them. `temporaryFolder` is the folder that refused the copies, with its reason; it is
-  // empty when the stores themselves could not be read.
+  // them, or not one row of any of them could be read. `temporaryFolder` is the folder that
+  // refused the copies, with its reason; it is empty when the stores themselves could not be
+  // read.
   virtual void noStoreCopied(const QString& temporaryFolder, const QString& reason) {
     Q_UNUSED(temporaryFolder);
     Q_UNUSED(reason);

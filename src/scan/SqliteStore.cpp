@@ -618,6 +618,12 @@ QString sqliteReason(int code) {
   return QString::fromUtf8(sqlite3_errstr(code));
 }
 
+QString plainSqliteReason(const QString& reason) {
+  if (reason == sqliteReason(SQLITE_CORRUPT)) return QStringLiteral("damaged");
+  if (reason == sqliteReason(SQLITE_NOTADB)) return QStringLiteral("not a history database");
+  return reason;
+}
+
 bool isOutOfMemory(int code) {
   return (code & 0xFF) == SQLITE_NOMEM;
 }

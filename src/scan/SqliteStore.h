@@ -184,6 +184,9 @@ class SqliteStatement {
 
 // SQLite's text for one of its result codes ("database disk image is malformed").
 QString sqliteReason(int code);
+// A reason that sqliteReason gives, in plain words for the window: "damaged" for a damaged
+// file, "not a history database" for a file that is no database; any other as it is.
+QString plainSqliteReason(const QString& reason);
 // Whether an SQLite result code is that of memory running out.
 bool isOutOfMemory(int code);
 // Whether it says that the database is locked or busy: a store another program holds.

@@ -99,10 +99,11 @@ TEST_F(EditorTest, CreateModeChecksTheNameBeforeWriting) {
       {" all PROFILES ", "Chose a name",
        " all PROFILES is a reserved profile name, please chose another profile name !", nullptr},
       {"a/b", "Chose a name", "A profile name cannot hold \"/\"", nullptr},
-      {"..x", "Chose a name", "A profile name cannot hold \"..\"", nullptr},
+      {"..", "Chose a name", "A profile name cannot be \"..\"", nullptr},
       {QString(300, u'n'), "Chose a name", "This profile name is too long", nullptr},
       {" Work ", nullptr, "New profile successfully saved !", " Work .nvk"},
       {"Work", nullptr, "New profile successfully saved !", "Work.nvk"},
+      {"v2..beta", nullptr, "New profile successfully saved !", "v2..beta.nvk"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name.toStdString());
@@ -132,7 +133,7 @@ TEST_F(EditorTest, CreateModeChecksTheNameBeforeWriting) {
       EXPECT_TRUE(captions(main->lstprof).contains(QString(c.file).chopped(4)));
     }
   }
-  EXPECT_EQ(listedFiles(), QStringList({" Work .nvk", "Work.nvk"}));
+  EXPECT_EQ(listedFiles(), QStringList({" Work .nvk", "Work.nvk", "v2..beta.nvk"}));
 }
 
 TEST_F(EditorTest, AnExistingFileIsOverwrittenOnlyAfterYes) {

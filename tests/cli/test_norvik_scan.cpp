@@ -575,8 +575,118 @@ TEST_F(ConsoleScanner, AHistoryThatCannotBeReadToItsEndIsNamedAndGivesExitCodeFo
     EXPECT_EQ(readFile(path), r.out);  // what was found, committed
   }
   const Result help = runScanner({"--help"});
-  EXPECT_TRUE(help.out.contains("4 some history could not be read completely"));
+  EXPECT_TRUE(help.out.contains(consoleLines("4 some history was read only in part or not\n")));
 }
+
+TEST(ConsoleTarget, AHistoryWrittenWhileReadOrAFolderNotListedIsAHistoryReadInPart) {
+  // Each of these says the scan read less than there is: exit code 4.
+  const std::function<void(ConsoleTarget&)> events[] = {
+      [](ConsoleTarget& t) { t.events().storeChangedWhileRead("/h/History"); },
+      [](ConsoleTarget& t) {
+        t.events().folderNotListed("/h/.config/chromium", "Permission denied");
+      },
+      [](ConsoleTarget& t) { t.events().storeNotCopied("/h/History", "it cannot be read: x"); },
+      [](ConsoleTarget& t) { t.events().storeCutShort("/h/History", "damaged", false); },
+  };
+  for (const auto& event : events) {
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    std::FILE* messages = std::tmpfile();
+    ASSERT_TRUE(messages);
+    RecordWriter records(&out, false);
+    ConsoleTarget target(&records, nullptr, messages);
+    EXPECT_FALSE(target.someStoreCutShort());
+    event(target);
+    EXPECT_TRUE(target.someStoreCutShort());
+    EXPECT_FALSE(target.noStoreRead());
+    EXPECT_TRUE(contents(messages).starts_with("norvik-scan: "));
+  }
+}
+
+TEST_F(ConsoleScanner, HomesThatCannotBeReadAreNamedAndNoneReadGivesExitCodeThree) {
+  QTemporaryDir other;
+  const QString missing = other.path() + "/no such home";
+  const QString file = other.path() + "/a file";
+  writeFile(file, "x");
+  QString fifo;
+#ifndef _WIN32
+  fifo = other.path() + "/a fifo";
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+#endif
+  const QByteArray all = runScanner({"--home", home.path(), "radio"}).out;
+  ASSERT_FALSE(all.isEmpty());
+  const struct {
+    QStringList homes;
+    int exitCode;
+    bool lines;  // the lines of the fixture's home
+  } cases[] = {
+      {{missing}, 3, false},          {{file}, 3, false},
+      {{missing, file}, 3, false},    {{missing, home.path()}, 4, true},
+      {{home.path(), file}, 4, true}, {{home.path()}, 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(u8(c.homes.join(", ")));
+    QStringList args;
+    for (const QString& h : c.homes) args << "--home" << h;
+    const Result r = runScanner(args + QStringList{"radio"});
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
+    EXPECT_EQ(r.out, c.lines ? all : QByteArray());
+    const QString err = QString::fromLocal8Bit(r.err);
+    for (const QString& h : c.homes)
+      EXPECT_EQ(err.contains("the home folder \"" + h + "\" cannot be read"), h != home.path());
+    EXPECT_EQ(err.contains("nothing could be read"), c.exitCode == 3);
+  }
+  if (!fifo.isEmpty()) {
+    const Result r = runScanner({"--home", fifo, "radio"});  // never opened, so never waited on
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_TRUE(r.err.contains("it is no folder")) << r.err.toStdString();
+  }
+}
+
+TEST_F(ConsoleScanner, AHomeWhoseEveryHistoryDatabaseIsUnreadableGivesExitCodeThree) {
+  // Every database spoiled: the Opera text file is still read, but not one history database.
+  const StorePlaces places = storePlaces(home.path(), home.configPath());
+  for (const QString& store :
+       {places.chrome + "Default/History", places.chrome + "Profile 1/History",
+        places.firefox + "abcd.default-release/places.sqlite"})
+    writeFile(store, QByteArray(8192, 'x'));
+  const Result r = runScanner({"radio"});
+  EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
+  EXPECT_EQ(r.out, "radio;Opera radio page;http://opera.example/;2\r\n");
+  EXPECT_EQ(r.err.count("file is not a database"), 3);
+  EXPECT_TRUE(r.err.contains("not one history database could be read"));
+  // One read at all: read in part.
+  QFile::remove(places.chrome + "Default/History");
+  makeChromiumHistory(places.chrome + "Default/History", {{"http://a.example/radio", "A"}});
+  EXPECT_EQ(runScanner({"radio"}).exitCode, 4);
+}
+
+#ifndef _WIN32  // PATH_MAX and modes are POSIX's
+TEST_F(ConsoleScanner, AFolderThatCannotBeListedIsNamedOnceAndGivesExitCodeFour) {
+  // A folder deeper than the system allows, with a history below it: named, the rest read.
+  const QString chrome = storePlaces(home.path(), home.configPath()).chrome;
+  const DeepFolders deep(chrome + "Default/deep");
+  const Result r = runScanner({"radio", "tv"});
+  EXPECT_EQ(r.exitCode, 4);
+  EXPECT_EQ(QString::fromLocal8Bit(r.err),
+            "norvik-scan: the folder \"" + deep.tooDeep() +
+                "\" could not be listed, so the histories in it were not read: its path is "
+                "longer than the system allows\n");
+  EXPECT_EQ(r.out.count("\r\n"), 6);
+
+  // A profile folder of mode 000, where the permission is checked (not for root).
+  if (::geteuid() != 0) {
+    const QString locked = chrome + "Profile 1";
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0), 0);
+    const Result denied = runScanner({"radio", "tv"});
+    ::chmod(QFile::encodeName(locked).constData(), 0700);
+    EXPECT_EQ(denied.exitCode, 4);
+    EXPECT_EQ(denied.err.count("could not be listed"), 2) << denied.err.toStdString();
+    EXPECT_TRUE(QString::fromLocal8Bit(denied.err)
+                    .contains("the folder \"" + locked + "\" could not be listed"));
+  }
+}
+#endif
 
 #ifndef _WIN32  // memory limits and signals are POSIX's
 namespace {
