@@ -1,6 +1,7 @@
 #include "cli/ConsoleTarget.h"
 
 #include "platform/platform.h"
+#include "scan/SqliteStore.h"  // StoreCopy::temporaryFolder
 
 namespace norvik {
 
@@ -31,6 +32,15 @@ void ConsoleTarget::progressSetMax(int max) {
 void ConsoleTarget::progressStep(int count) {
   position_ += count;
   drawProgress();
+  if (!duplicatesInMemoryTold_ && records_->duplicatesFileFailure() != 0) sayDuplicatesInMemory();
+}
+
+void ConsoleTarget::sayDuplicatesInMemory() {
+  duplicatesInMemoryTold_ = true;
+  message(
+      QStringLiteral("the lines kept to remove duplicates cannot go to a temporary file in "
+                     "\"%1\": %2; they are kept in memory from now on")
+          .arg(StoreCopy::temporaryFolder(), qt_error_string(records_->duplicatesFileFailure())));
 }
 
 void ConsoleTarget::progressReset() {
@@ -40,6 +50,7 @@ void ConsoleTarget::progressReset() {
 
 void ConsoleTarget::scanDone() {
   clearProgress();
+  if (!duplicatesInMemoryTold_ && records_->duplicatesFileFailure() != 0) sayDuplicatesInMemory();
 }
 
 bool ConsoleTarget::duplicatesChecked() {

@@ -73,6 +73,8 @@ class ConsoleTarget : public TScanTarget {
   void drawProgress();
   void clearProgress();
   void message(const QString& text);
+  // Says once that the lines kept to remove duplicates stay in memory, and why.
+  void sayDuplicatesInMemory();
 
   RecordWriter* records_;
   std::FILE* progress_;
@@ -83,6 +85,7 @@ class ConsoleTarget : public TScanTarget {
   std::FILE* messages_;
   bool noStoreRead_ = false;
   bool cutShort_ = false;
+  bool duplicatesInMemoryTold_ = false;
   Events events_{*this};
 };
 

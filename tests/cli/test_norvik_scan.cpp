@@ -661,6 +661,32 @@ TEST_F(ConsoleScanner, AHomeWhoseEveryHistoryDatabaseIsUnreadableGivesExitCodeTh
   EXPECT_EQ(runScanner({"radio"}).exitCode, 4);
 }
 
+#ifndef _WIN32  // the file of the lines kept is POSIX's
+TEST(ConsoleScannerDuplicates, LinesKeptInMemoryForWantOfATemporaryFileAreSaidOnce) {
+  // More distinct lines than the memory budget of 2 MiB holds: past it they go to a file in
+  // TMPDIR, or, where none can be made there, stay in memory, as said once. All are written.
+  FakeHome home;
+  const QString history = storePlaces(home.path(), home.configPath()).chrome + "Default/History";
+  constexpr int rows = 40000;
+  makeNumberedChromiumHistory(history, rows, "'http://site.example/page/' || i",
+                              "'A page title that is long enough to take room ' || i");
+  QTemporaryDir tmp;
+  const QString missing = tmp.path() + "/missing";
+  for (const QString& folder : {missing, tmp.path()}) {
+    SCOPED_TRACE(folder.toStdString());
+    const Result r = runScanner({"--remove-duplicates", "page"}, withTemporaryFolder(folder));
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.count("\r\n"), rows);
+    EXPECT_EQ(QString::fromLocal8Bit(r.err),
+              folder == missing ? "norvik-scan: the lines kept to remove duplicates cannot go to "
+                                  "a temporary file in \"" +
+                                      missing + "\": " + systemReason(ENOENT) +
+                                      "; they are kept in memory from now on\n"
+                                : QString());
+  }
+}
+#endif
+
 #ifndef _WIN32  // PATH_MAX and modes are POSIX's
 TEST_F(ConsoleScanner, AFolderThatCannotBeListedIsNamedOnceAndGivesExitCodeFour) {
   // A folder deeper than the system allows, with a history below it: named, the rest read.
@@ -759,8 +785,11 @@ TEST(ConsoleScannerMemory, MemoryRunningOutPartWayNamesTheStoreAndKeepsTheLinesF
     if (n == 0) continue;
     partWay = n < rows;
     if (!partWay) break;
-    EXPECT_EQ(QString::fromLocal8Bit(r.err),
-              "norvik-scan: \"" + history + "\" could not be read to its end: out of memory\n");
+    // The lines kept stay in memory, as said once; then the memory runs out.
+    EXPECT_TRUE(QString::fromLocal8Bit(r.err).endsWith(
+        "norvik-scan: \"" + history + "\" could not be read to its end: out of memory\n"))
+        << r.err.toStdString();
+    EXPECT_LE(r.err.count("they are kept in memory"), 1);
     EXPECT_TRUE(lines.startsWith(
         "page;A page title that is long enough to take room 1;http://site.example/page/1;0\r\n"));
     EXPECT_TRUE(lines.endsWith("\r\n"));
