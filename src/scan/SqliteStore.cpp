@@ -485,6 +485,11 @@ bool readableInPlace(const QString& path) {
   Q_UNUSED(path);
   return false;
 #else
+  // SQLite opens no path longer than its own limit (512 bytes on Unix), though the system
+  // does: a private copy of such a store, in the temporary folder, can be read.
+  prepareSqlite();
+  const sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+  if (!vfs || encodeFileName(path).size() + 1 > vfs->mxPathname) return false;
   for (const char* suffix : companions) {
     struct stat st;
     if (::lstat(encodeFileName(path + QLatin1String(suffix)).constData(), &st) == 0 ||

@@ -57,8 +57,8 @@ class StoreCopy {
 };
 
 // Whether a store may be read where it lies: a regular file with no -wal, -journal or -shm
-// file beside it, on whose lock bytes no process holds a lock. Never on Windows, where the
-// store is always copied.
+// file beside it, on whose lock bytes no process holds a lock, at a path no longer than
+// SQLite opens. Never on Windows, where the store is always copied.
 bool readableInPlace(const QString& path);
 
 class SqliteDb;

@@ -269,6 +269,25 @@ TEST_F(SqliteSources, OddValuesAreReadAsText) {
   EXPECT_EQ(storeLog(s.log), QStringList({"max 10", "step 10", "reset"}));
 }
 
+TEST_F(SqliteSources, AStoreWhosePathIsLongerThanSqliteOpensIsReadFromACopy) {
+  // 600 bytes and more: SQLite cannot open the path where it lies, the system can.
+  const QString deep = chrome() + QStringList(3, QString(200, u'p')).join(u'/') + "/History";
+  ASSERT_GT(QFile::encodeName(deep).size(), 600);
+  // Made where SQLite can make it, then moved there.
+  const QString made = home.path() + "/made/History";
+  makeChromiumHistory(made, {{"http://deep/kw", "deep kw"}});
+  makeDir(QFileInfo(deep).path());
+  ASSERT_TRUE(QFile::rename(made, deep));
+  makeChromiumHistory(chrome() + "Default/History", {{"http://near/kw", "near kw"}});
+#ifndef _WIN32
+  EXPECT_FALSE(readableInPlace(deep));
+  EXPECT_TRUE(readableInPlace(chrome() + "Default/History"));
+#endif
+  const Scan s = scan("kw\r\n");
+  EXPECT_EQ(u8(s.records), u8("kw;near kw;http://near/kw;0\r\nkw;deep kw;http://deep/kw;0\r\n"));
+  EXPECT_EQ(storeLog(s.log), QStringList({"max 1", "step 1", "reset", "max 1", "step 1", "reset"}));
+}
+
 TEST_F(SqliteSources, WhatIsMatchedIsWhatTheRecordHolds) {
   // Marks at the start of a title are characters of it, for the match and the record alike.
   makeChromiumHistory(chrome() + "Default/History", {{"http://two/", "\xEF\xBB\xBF\xEF\xBB\xBFx"},
