@@ -10,9 +10,11 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <memory>
 #include <utility>
 
 #include <sqlite3.h>
@@ -33,6 +35,14 @@ bool waitFor(const std::function<bool()>& cond, int timeoutMs) {
     QTest::qWait(5);
   }
   return true;
+}
+
+void runQueuedWork() {
+  const auto ran = std::make_shared<bool>(false);
+  QTimer::singleShot(0, qApp, [ran] { *ran = true; });
+  EXPECT_TRUE(waitFor([&] { return *ran; }, 10000)) << "the event loop did not get to it";
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QString recordText(const QList<ResultRow>& rows) {

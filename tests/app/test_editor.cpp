@@ -312,7 +312,7 @@ TEST_F(EditorTest, RemovingAndEditingNeedASelectedRow) {
     QTest::keyClick(editor, e.key);
     // The list takes the edit once the editor has closed.
     EXPECT_TRUE(waitFor([&] { return editor.isNull() || !editor->isVisible(); }, 2000));
-    QTest::qWait(20);
+    runQueuedWork();
     EXPECT_EQ(key->keywordRows(), e.after) << e.typed.toStdString();
   }
 }
