@@ -1,5 +1,6 @@
 #include "cli/ConsoleTarget.h"
 
+#include "cli/TerminalText.h"
 #include "platform/platform.h"
 #include "scan/SqliteStore.h"  // StoreCopy::temporaryFolder
 
@@ -79,7 +80,8 @@ void ConsoleTarget::message(const QString& text) {
   // The file names in it keep their bytes, as the locale's UTF-8 has the rest.
   const std::string line = platform::toFileName(whole);
 #endif
-  std::fprintf(messages_, "%s\n", line.c_str());
+  // A terminal gets the control characters of a file name as escapes.
+  std::fprintf(messages_, "%s\n", (isTerminal(messages_) ? terminalText(line) : line).c_str());
   std::fflush(messages_);
   drawProgress();
 }

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <optional>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -25,6 +26,7 @@
 #include "NorvikVersion.h"
 #include "cli/ConsoleTarget.h"
 #include "cli/OutputFile.h"
+#include "cli/TerminalText.h"
 #include "platform/platform.h"
 #include "scan/ExportFormats.h"
 #include "scan/RecordWriter.h"
@@ -145,6 +147,8 @@ const char* const helpText =
     "  --                    what follows is keywords, even if it begins with \"-\"\n"
     "\n"
     "Progress is shown on standard error when it is a terminal.\n"
+    "On a terminal, the control characters of titles, addresses and file names are shown\n"
+    "as escapes (ESC as \\x1b); a file or a pipe gets them unchanged.\n"
     "Each history database passed over because no private copy of it could be made is\n"
     "named on standard error, with the reason; so is each one read where it lies that a\n"
     "program wrote while it was read: only the lines of its entries read before are written.\n"
@@ -172,6 +176,7 @@ int listSources(const QList<norvik::ScanSource>& sources) {
                          store.path + u'\n';
     out += norvik::platform::toAnsi(line.toStdU16String());
   }
+  if (norvik::isTerminal(stdout)) out = norvik::terminalText(out);  // no control character raw
   if ((!out.empty() && std::fwrite(out.data(), 1, out.size(), stdout) != out.size()) ||
       std::fflush(stdout) != 0) {
     std::fprintf(stderr, "norvik-scan: the list could not be written\n");
@@ -182,7 +187,10 @@ int listSources(const QList<norvik::ScanSource>& sources) {
 
 // A message on standard error; the file names in it keep their bytes.
 void printError(const QString& message) {
-  std::fprintf(stderr, "norvik-scan: %s\n", norvik::encodeFileName(message).constData());
+  const QByteArray bytes = norvik::encodeFileName(message);
+  const std::string text(bytes.constData(), size_t(bytes.size()));
+  std::fprintf(stderr, "norvik-scan: %s\n",
+               (norvik::isTerminal(stderr) ? norvik::terminalText(text) : text).c_str());
 }
 
 int badArguments(const QString& message) {
@@ -203,14 +211,6 @@ int descriptor(std::FILE* f) {
 bool hasKeyword(const QStringList& keywords) {
   return std::any_of(keywords.begin(), keywords.end(),
                      [](const QString& k) { return !k.isEmpty(); });
-}
-
-bool isTerminal(std::FILE* f) {
-#ifdef _WIN32
-  return _isatty(descriptor(f));
-#else
-  return ::isatty(descriptor(f));
-#endif
 }
 
 }  // namespace
@@ -382,11 +382,14 @@ int main(int argc, char* argv[]) try {
   QFile console;
   norvik::OutputFile file;
   QIODevice* out = &console;
+  // A terminal gets the control characters of titles and addresses as escapes.
+  std::optional<norvik::TerminalDevice> terminal;
   if (outputFile.isEmpty()) {
     if (!console.open(descriptor(stdout), QIODevice::WriteOnly | QIODevice::Unbuffered)) {
       std::fprintf(stderr, "norvik-scan: the results could not be written\n");
       return 1;
     }
+    if (norvik::isTerminal(stdout)) out = &terminal.emplace(&console);
   } else {
     norvik::TextFileError error;
     if (!file.open(outputFile, &error)) {
@@ -403,8 +406,8 @@ int main(int argc, char* argv[]) try {
   std::optional<norvik::VisitRangeFilter> inRange;
   if (range.bounded()) inRange.emplace(records, range);
   norvik::RecordSink& sink = inRange ? static_cast<norvik::RecordSink&>(*inRange) : records;
-  norvik::ConsoleTarget target(&records, isTerminal(stderr) ? stderr : nullptr);
-  if (outputFile.isEmpty() && isTerminal(stdout))
+  norvik::ConsoleTarget target(&records, norvik::isTerminal(stderr) ? stderr : nullptr);
+  if (outputFile.isEmpty() && norvik::isTerminal(stdout))
     records.setLineByLine([&target] { target.stepAside(); }, [&target] { target.stepBack(); });
   QStringList keywordList;
   {
@@ -434,7 +437,7 @@ int main(int argc, char* argv[]) try {
   const int scanStatus = target.noStoreRead() || (noHomeRead && !scanEnded) ? exitNoStoreRead
                          : scanEnded || target.someStoreCutShort() || homesUnread > 0 ? exitCutShort
                                                                                       : 0;
-  const bool written = records.finish();
+  const bool written = records.finish() && (!terminal || terminal->finish());
   if (written && records.lostLines() > 0)
     // Standard output and a device are not written again: what the code page cannot hold is
     // not lost in silence.

@@ -22,6 +22,7 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -33,6 +34,7 @@
 
 #include "cli/ConsoleTarget.h"
 #include "cli/ScannerProcess.h"
+#include "cli/TerminalText.h"
 #include "platform/platform.h"
 #include "results/DumpFile.h"
 #include "scan/ScanSources.h"
@@ -577,6 +579,97 @@ TEST_F(ConsoleScanner, AHistoryThatCannotBeReadToItsEndIsNamedAndGivesExitCodeFo
   const Result help = runScanner({"--help"});
   EXPECT_TRUE(help.out.contains(consoleLines("4 some history was read only in part or not\n")));
 }
+
+TEST(TerminalText, ControlCharactersBecomeEscapesWhateverThePieces) {
+  const struct {
+    QByteArray in, out;
+  } cases[] = {
+      {"plain text; \xC3\xA9t\xC3\xA9", "plain text; \xC3\xA9t\xC3\xA9"},
+      {"tab\tand lines\r\n\n", "tab\tand lines\r\n\n"},
+      {"\x1b]0;title\x07", "\\x1b]0;title\\x07"},
+      {"\x1b[2J\x1b[31mred", "\\x1b[2J\\x1b[31mred"},
+      {"a lone\rCR", "a lone\\x0dCR"},
+      {"at the end\r", "at the end\\x0d"},
+      {B("NUL\0 and DEL\x7F"), "NUL\\x00 and DEL\\x7f"},
+      {"C1 CSI \xC2\x9B"
+       "2J, NEL \xC2\x85, NBSP \xC2\xA0",
+       "C1 CSI \\x9b"
+       "2J, NEL \\x85, NBSP \xC2\xA0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in.toHex().toStdString());
+    // In pieces of every small size: a CR or a C2 byte at a piece's end waits for the next.
+    for (const qsizetype piece : {qsizetype(1), qsizetype(2), qsizetype(3), c.in.size() + 1}) {
+      TerminalText text(true);
+      std::string out;
+      for (qsizetype at = 0; at < c.in.size(); at += piece)
+        text.feed(
+            std::string_view(c.in.constData() + at, size_t(std::min(piece, c.in.size() - at))),
+            out);
+      text.finish(out);
+      EXPECT_EQ(out, c.out.toStdString()) << "in pieces of " << piece;
+    }
+  }
+  // Where the text is a code page, C2 9B is two characters of it, not C1.
+  std::string out;
+  TerminalText codePage(false);
+  codePage.feed("\xC2\x9B\x1b", out);
+  codePage.finish(out);
+  EXPECT_EQ(out, "\xC2\x9B\\x1b");
+}
+
+#ifndef _WIN32  // a pseudo-terminal is POSIX's
+TEST_F(ConsoleScanner, ControlCharactersReachATerminalAsEscapesAndAPipeAsTheyAre) {
+  const QString chrome = storePlaces(home.path(), home.configPath()).chrome;
+  makeChromiumHistory(chrome + "Bell/History",
+                      {{"http://bell.example/\x07radio", "radio \x1b]0:owned\x07 \x1b[2J"}});
+  const QString folder = chrome + "Bad\x1b[31mProfile";
+  writeFile(folder + "/History", QByteArray(8192, 'x'));  // named on standard error
+
+  // Through a pipe: the bytes as they are.
+  const Result piped = runScanner({"radio"});
+  EXPECT_TRUE(
+      piped.out.contains("radio;radio \x1b]0:owned\x07 \x1b[2J;http://bell.example/\x07radio;0"))
+      << piped.out.toStdString();
+  EXPECT_TRUE(piped.err.contains("Bad\x1b[31mProfile")) << piped.err.toStdString();
+
+  // On a pseudo-terminal, standard output and standard error alike: escapes, never an ESC
+  // or a BEL.
+  for (const QStringList& args : {QStringList{"radio"}, QStringList{"--list-sources"}}) {
+    SCOPED_TRACE(args.join(' ').toStdString());
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const QByteArray slaveName(::ptsname(master));
+    QProcess p;
+    p.setChildProcessModifier([slaveName] {
+      const int slave = ::open(slaveName.constData(), O_RDWR);
+      ::dup2(slave, 1);
+      ::dup2(slave, 2);
+      ::close(slave);
+    });
+    p.start(QStringLiteral(NORVIK_SCAN_EXE), args);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    QByteArray seen;
+    for (char buffer[4096];;) {
+      pollfd fd{master, POLLIN, 0};
+      if (::poll(&fd, 1, 200) <= 0) break;
+      const ssize_t n = ::read(master, buffer, sizeof buffer);
+      if (n <= 0) break;
+      seen.append(buffer, n);
+    }
+    ::close(master);
+    EXPECT_FALSE(seen.contains('\x1b')) << seen.toStdString();
+    EXPECT_FALSE(seen.contains('\x07')) << seen.toStdString();
+    EXPECT_TRUE(seen.contains("Bad\\x1b[31mProfile")) << seen.toStdString();
+    if (args.first() == "radio") {
+      EXPECT_TRUE(seen.contains("radio \\x1b]0:owned\\x07 \\x1b[2J;http://bell.example/\\x07radio"))
+          << seen.toStdString();
+    }
+  }
+}
+#endif
 
 TEST(ConsoleTarget, AHistoryWrittenWhileReadOrAFolderNotListedIsAHistoryReadInPart) {
   // Each of these says the scan read less than there is: exit code 4.
