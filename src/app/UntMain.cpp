@@ -36,6 +36,7 @@
 #include "results/ResultView.h"
 #include "results/UntStats.h"
 #include "scan/FileSearch.h"
+#include "scan/KeywordMatcher.h"
 #include "scan/ScanSources.h"
 #include "scan/SqliteStore.h"
 #include "scan/UntCore.h"
@@ -630,6 +631,15 @@ void TFrmMain::btnscanClick() {
   if (lstkeys->topLevelItemCount() == 0) {
     messageBox(this, QMessageBox::Critical, QStringLiteral("Error"),
                QStringLiteral("Please select first a profile in the list !"));
+    return;
+  }
+  // A keyword past the matcher's limit would take more memory than a scan should ask for.
+  if (const qsizetype tooLong = KeywordMatcher::tooLongKeyword(keywordRows())) {
+    messageBox(
+        this, QMessageBox::Critical, QStringLiteral("Error"),
+        QStringLiteral("Keyword %1 is too long: a keyword may hold at most %2 "
+                       "characters.")
+            .arg(QString::number(tooLong), QString::number(KeywordMatcher::maxKeywordLength)));
     return;
   }
   if (!askYesNo(this, QMessageBox::Question, QStringLiteral("Close browsers"),

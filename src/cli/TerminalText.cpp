@@ -83,8 +83,7 @@ bool isTerminal(std::FILE* f) {
 #endif
 }
 
-TerminalDevice::TerminalDevice(QIODevice* out)
-    : out_(out), text_(platform::ansiIsUtf8()) {
+TerminalDevice::TerminalDevice(QIODevice* out) : out_(out), text_(platform::ansiIsUtf8()) {
   open(QIODevice::WriteOnly | QIODevice::Unbuffered);
 }
 

@@ -29,6 +29,7 @@
 #include "cli/TerminalText.h"
 #include "platform/platform.h"
 #include "scan/ExportFormats.h"
+#include "scan/KeywordMatcher.h"
 #include "scan/RecordWriter.h"
 #include "scan/ScanEngine.h"
 #include "scan/ScanSources.h"
@@ -104,7 +105,8 @@ const char* const helpText =
     "a private copy, so browsers may stay open; no process is ended.\n"
     "\n"
     "Options:\n"
-    "  --profile FILE        take the keywords from a profile file, one keyword per line\n"
+    "  --profile FILE        take the keywords from a profile file, one keyword per line;\n"
+    "                        a keyword holds at most 33554432 characters\n"
     "  --output FILE         write the lines to FILE instead, as the window exports a result\n"
     "                        dump file, so the window can load it; a regular file is replaced\n"
     "                        only once the new one is complete, and not at all when the scan\n"
@@ -357,6 +359,11 @@ int main(int argc, char* argv[]) try {
     if (!hasKeyword(keywords))
       return badArguments(QStringLiteral("no keywords given, only empty ones"));
   }
+  if (const qsizetype tooLong = norvik::KeywordMatcher::tooLongKeyword(keywords))
+    return badArguments(QStringLiteral("keyword %1 is too long: a keyword may hold at most %2 "
+                                       "characters")
+                            .arg(QString::number(tooLong),
+                                 QString::number(norvik::KeywordMatcher::maxKeywordLength)));
   const QStringList outputs = parser.values(output);
   if (outputs.size() > 1) return badArguments(QStringLiteral("--output may be given once only"));
   const QString outputFile = outputs.value(0);

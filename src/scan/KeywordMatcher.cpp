@@ -484,6 +484,12 @@ void KeywordMatcher::UnitClasses::reset(size_t size) {
   std::memset(units_.get(), 0, size * sizeof(uint32_t));
 }
 
+qsizetype KeywordMatcher::tooLongKeyword(const QStringList& keywords) {
+  for (qsizetype i = 0; i < keywords.size(); ++i)
+    if (keywords[i].size() > maxKeywordLength) return i + 1;
+  return 0;
+}
+
 QString KeywordMatcher::decodeUtf8(const char* bytes, qsizetype size) {
   // A value is not a file: a byte-order mark is a character of it wherever it stands, the
   // start of a value or of the rest of one included. QString::fromUtf8 would drop a leading

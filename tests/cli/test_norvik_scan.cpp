@@ -580,6 +580,18 @@ TEST_F(ConsoleScanner, AHistoryThatCannotBeReadToItsEndIsNamedAndGivesExitCodeFo
   EXPECT_TRUE(help.out.contains(consoleLines("4 some history was read only in part or not\n")));
 }
 
+TEST_F(ConsoleScanner, AKeywordLongerThanTheLimitIsRefusedBeforeTheScan) {
+  const QString profile = home.path() + "/long.nvk";
+  writeFile(profile, "tv\r\n" + QByteArray((1 << 25) + 1, 'k') + "\r\n");
+  const Result r = runScanner({"--profile", profile});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_TRUE(r.out.isEmpty());
+  EXPECT_TRUE(
+      r.err.contains("keyword 2 is too long: a keyword may hold at most 33554432 "
+                     "characters"))
+      << r.err.left(200).toStdString();
+}
+
 TEST(TerminalText, ControlCharactersBecomeEscapesWhateverThePieces) {
   const struct {
     QByteArray in, out;
