@@ -49,21 +49,21 @@ class TScanTarget {
 
   // A history store passed over because no private copy of it could be made: its path and
   // why, as a phrase ("no private copy can be made in ...: No space left on device"). The
-  // window keeps silent about it, as about any store it passes over.
+  // window names it once the scan is done, as every store it could not read whole.
   virtual void storeNotCopied(const QString& path, const QString& reason) {
     Q_UNUSED(path);
     Q_UNUSED(reason);
   }
   // A history store read where it lies that a program wrote while it was read: the records
   // of its rows read before the write are kept, the rest of it is passed over. The window
-  // keeps silent about it, as about a store damaged part-way.
+  // names it once the scan is done, as a store damaged part-way.
   virtual void storeChangedWhileRead(const QString& path) { Q_UNUSED(path); }
   // A history store that could not be read to its end: memory ran out (`outOfMemory`), a
   // step failed, a page is damaged, or the file is no database. `reason` says why, as a
   // phrase ("database disk image is malformed"); the records of its rows read before stay.
   // Not sent for a store passed over whole for a lock or for want of a copy (see above), nor
-  // after a stop request. The window keeps silent about a damaged store, as about any store it
-  // passes over, but says when memory ran out.
+  // after a stop request. The window names each such store, with its reason in plain words,
+  // in one box once the scan is done.
   virtual void storeCutShort(const QString& path, const QString& reason, bool outOfMemory) {
     Q_UNUSED(path);
     Q_UNUSED(reason);
