@@ -173,29 +173,43 @@ class ScanEngine::SqliteStoreScan {
   // The store opened where it lies or copied, and every connection it may need opened: then
   // a private copy needs its name no more, and loses it. Something when the store ends here.
   std::optional<Flow> openOrCopy() {
-    if (!store_.open(path_)) {
-      const StoreCopy::Failure& failure = store_.failure();
-      ++e_.copiesFailed_;
-      e_.copyReason_ = failure.reason;
-      QString reason;
-      if (failure.temporaryFolder) {
-        e_.temporaryReason_ = failure.reason;
-        reason = QStringLiteral("no private copy of it can be made in \"%1\": %2")
-                     .arg(StoreCopy::temporaryFolder(), failure.reason);
-      } else {
-        reason = QStringLiteral("it cannot be read: %1").arg(failure.reason);
-      }
-      e_.storeFailed_ = true;
-      e_.events_.storeNotCopied(path_, reason);
-      return Flow::go;
-    }
+    if (!store_.open(path_)) return notCopied();
     ++e_.copiesMade_;  // read in place or copied
-    if (!store_.connect(db_)) return e_.sqliteFailed(path_, db_.errorCode());
+    bool connected = store_.connect(db_);
+    if (!connected && store_.inPlace() && cannotOpen(db_.errorCode())) {
+      // SQLite cannot open it where it lies, though the system can (a link to a path longer
+      // than SQLite takes): a private copy can be opened.
+      db_.close();
+      if (!store_.copyInstead(path_)) {
+        --e_.copiesMade_;
+        return notCopied();
+      }
+      connected = store_.connect(db_);
+    }
+    if (!connected) return e_.sqliteFailed(path_, db_.errorCode());
     otherOpen_ = store_.connect(otherDb_);
     countOpen_ = store_.connect(countDb_);
     store_.letGoOfName();
     db_.interruptWhen(e_.stopped_);
     return std::nullopt;
+  }
+
+  // The store passed over, no private copy of it made: told with the copy's reason.
+  Flow notCopied() {
+    const StoreCopy::Failure& failure = store_.failure();
+    ++e_.copiesFailed_;
+    e_.copyReason_ = failure.reason;
+    QString reason;
+    if (failure.temporaryFolder) {
+      e_.temporaryReason_ = failure.reason;
+      reason = QStringLiteral("no private copy of it can be made in \"%1\": %2")
+                   .arg(StoreCopy::temporaryFolder(), failure.reason);
+    } else {
+      reason = QStringLiteral("it cannot be read: %1").arg(failure.reason);
+    }
+    e_.storeFailed_ = true;
+    e_.events_.storeNotCopied(path_, reason);
+    return Flow::go;
   }
 
   // The table looked for and the queries prepared. A store without the table is another kind

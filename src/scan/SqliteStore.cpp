@@ -570,6 +570,19 @@ bool StoreFile::open(const QString& original) {
   return true;
 }
 
+bool StoreFile::copyInstead(const QString& original) {
+  if (!inPlace_) return false;
+  inPlace_ = false;
+#ifndef _WIN32
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+#endif
+  if (!copy_.make(original)) return false;
+  path_ = copy_.path();
+  folded_ = foldIntoCopy(path_);
+  return true;
+}
+
 bool StoreFile::connect(SqliteDb& db) const {
   if (nameGone_) return false;
   return immutable() ? db.openInPlace(path_) : db.open(path_);
@@ -584,7 +597,12 @@ void StoreFile::letGoOfName() {
 }
 
 SqliteDb::~SqliteDb() {
+  close();
+}
+
+void SqliteDb::close() {
   if (db_) sqlite3_close_v2(db_);
+  db_ = nullptr;
 }
 
 bool SqliteDb::open(const QString& path) {
@@ -635,6 +653,10 @@ bool isOutOfMemory(int code) {
 
 bool isLocked(int code) {
   return (code & 0xFF) == SQLITE_BUSY || (code & 0xFF) == SQLITE_LOCKED;
+}
+
+bool cannotOpen(int code) {
+  return (code & 0xFF) == SQLITE_CANTOPEN;
 }
 
 bool isInterrupted(int code) {

@@ -75,6 +75,10 @@ class StoreFile {
   // False when the store can neither be read in place nor copied.
   bool open(const QString& original);
   bool inPlace() const { return inPlace_; }
+  // A store opened in place that SQLite cannot open there (a link to a path longer than it
+  // takes, say) is copied instead, before any connection to it is used; false, with the
+  // copy's failure, when no copy can be made.
+  bool copyInstead(const QString& original);
   // Whether the file is still as it was when it was opened: a store read in place that some
   // program has written since (its size, its modification time or the change counter that
   // SQLite's writers raise) gives false, whether or not that changed its rows; a private
@@ -123,6 +127,8 @@ class SqliteDb {
   // Opens an existing database file read-write (it is always our private copy), with no
   // busy timeout. False on failure; the connection is closed in every case by the destructor.
   bool open(const QString& path);
+  // Closes the connection, so that the object may open another.
+  void close();
   // Opens a store in place: read-only and immutable, so that SQLite takes no lock, reads no
   // journal and creates no file beside it.
   bool openInPlace(const QString& path);
@@ -191,6 +197,8 @@ QString plainSqliteReason(const QString& reason);
 bool isOutOfMemory(int code);
 // Whether it says that the database is locked or busy: a store another program holds.
 bool isLocked(int code);
+// Whether it says that the database file could not be opened.
+bool cannotOpen(int code);
 // Whether it says that the statement was interrupted (a stop request).
 bool isInterrupted(int code);
 

@@ -288,6 +288,25 @@ TEST_F(SqliteSources, AStoreWhosePathIsLongerThanSqliteOpensIsReadFromACopy) {
   EXPECT_EQ(storeLog(s.log), QStringList({"max 1", "step 1", "reset", "max 1", "step 1", "reset"}));
 }
 
+#ifndef _WIN32  // a link to a folder
+TEST_F(SqliteSources, AStoreSqliteCannotOpenWhereItLiesIsReadFromACopy) {
+  // The profile folder is a link to a folder whose path is longer than SQLite takes: the
+  // store's own path is short, so it is tried in place, and SQLite, following the link,
+  // cannot open it (CANTOPEN). It is copied instead.
+  const QString deep = home.path() + "/" + QStringList(3, QString(200, u'q')).join(u'/');
+  const QString made = home.path() + "/made/History";
+  makeChromiumHistory(made, {{"http://link/kw", "link kw"}});
+  makeDir(deep);
+  ASSERT_TRUE(QFile::rename(made, deep + "/History"));
+  makeDir(chrome());
+  ASSERT_TRUE(QFile::link(deep, chrome() + "Default"));
+  EXPECT_TRUE(readableInPlace(chrome() + "Default/History"));  // tried in place
+  const Scan s = scan("kw\r\n");
+  EXPECT_EQ(u8(s.records), u8("kw;link kw;http://link/kw;0\r\n"));
+  EXPECT_EQ(storeLog(s.log), QStringList({"max 1", "step 1", "reset"}));
+}
+#endif
+
 TEST_F(SqliteSources, WhatIsMatchedIsWhatTheRecordHolds) {
   // Marks at the start of a title are characters of it, for the match and the record alike.
   makeChromiumHistory(chrome() + "Default/History", {{"http://two/", "\xEF\xBB\xBF\xEF\xBB\xBFx"},
