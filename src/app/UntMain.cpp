@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "NorvikVersion.h"
 #include "app/MainLayout.h"
@@ -42,8 +43,10 @@
 #include "results/ResultStatus.h"
 #include "results/ResultView.h"
 #include "results/UntStats.h"
+#include "scan/KeywordMatcher.h"
 #include "scan/UntScanThread.h"
 #include "sources/ScanSources.h"
+#include "sources/SqliteStore.h"
 #include "sources/UntCore.h"
 #include "widgets/BuildSettings.h"
 #include "widgets/ErrorBox.h"
@@ -864,6 +867,15 @@ void TFrmMain::btnscanClick() {
                QStringLiteral("Please select first a profile in the list !"));
     return;
   }
+  // A keyword past the matcher's limit would take more memory than a scan should ask for.
+  if (const qsizetype tooLong = KeywordMatcher::tooLongKeyword(keywordRows())) {
+    messageBox(
+        this, QMessageBox::Critical, QStringLiteral("Error"),
+        QStringLiteral("Keyword %1 is too long: a keyword may hold at most %2 "
+                       "characters.")
+            .arg(QString::number(tooLong), QString::number(KeywordMatcher::maxKeywordLength)));
+    return;
+  }
   int chosen = -1;
   const QMessageBox::StandardButton answer =
       askChoice(this, QMessageBox::Question, QStringLiteral("Close browsers"),
@@ -1213,14 +1225,13 @@ void TFrmMain::scanDone() {
   lblstatus->setActivity(scanLeftBrowsersOpen_ ? browsersLeftOpenNote : QString());
   btnstop->hide();
   btnscan->show();
-  if (!cutShortByMemory_.isEmpty()) {
-    const QString stores = cutShortByMemory_.join(u'\n');
-    cutShortByMemory_.clear();
-    messageBox(this, QMessageBox::Warning, QStringLiteral("History read in part"),
-               QStringLiteral("The memory ran out while these browser histories were read: "
-                              "only the matches found before are listed.\n%1")
-                   .arg(stores));
-  }
+  // One box a scan at most: none after the box that said no history could be read.
+  const QStringList stores = std::exchange(readInPart_, {});
+  if (std::exchange(noHistoryTold_, false) || stores.isEmpty()) return;
+  messageBox(this, QMessageBox::Warning, QStringLiteral("History read in part"),
+             QStringLiteral("These browser histories could not be read to their end, or not at "
+                            "all: only the matches found in them before are listed.\n%1")
+                 .arg(stores.join(u'\n')));
 }
 
 bool TFrmMain::duplicatesChecked() {
@@ -1251,12 +1262,26 @@ void TFrmMain::loadStopped(const QString& fileName, qsizetype lineNumber, qsizet
 }
 
 void TFrmMain::storeCutShort(const QString& path, const QString& reason, bool outOfMemory) {
-  Q_UNUSED(reason);
-  if (outOfMemory) cutShortByMemory_.append(path);
+  readInPart_.append(QStringLiteral("%1 (%2)").arg(
+      path, outOfMemory ? QStringLiteral("the memory ran out") : plainSqliteReason(reason)));
+}
+
+void TFrmMain::storeChangedWhileRead(const QString& path) {
+  readInPart_.append(QStringLiteral("%1 (changed while it was read)").arg(path));
+}
+
+void TFrmMain::storeNotCopied(const QString& path, const QString& reason) {
+  readInPart_.append(QStringLiteral("%1 (not read: %2)").arg(path, reason));
+}
+
+void TFrmMain::folderNotListed(const QString& path, const QString& reason) {
+  const QString plain = reason == longPathReason() ? QStringLiteral("too deep a path") : reason;
+  readInPart_.append(QStringLiteral("%1 (a folder that could not be listed: %2)").arg(path, plain));
 }
 
 void TFrmMain::noStoreCopied(const QString& temporaryFolder, const QString& reason) {
   if (temporaryFolder.isEmpty()) return;
+  noHistoryTold_ = true;
   messageBox(this, QMessageBox::Warning, QStringLiteral("No history read"),
              QStringLiteral("Not one browser history could be read: no private copy of a "
                             "history file can be made in the temporary folder \"%1\".\n%2")

@@ -117,14 +117,19 @@ class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
   void showStats(int chromec, int ffc, int opc, int iec, int rmc, int cdc) override;
   void showStats(const GroupCounts& counts) override;
   // A scan that could copy not one store because the temporary folder refused says so in a
-  // warning box; the stores passed over one by one are not reported.
+  // warning box, and then in no other box: the stores passed over one by one go unnamed.
   void noStoreCopied(const QString& temporaryFolder, const QString& reason) override;
   // A loaded file whose display ended at a line that is no record says so in a warning box
   // titled "Load data from file", after the statistics: the file, the line, the rows loaded.
   void loadStopped(const QString& fileName, qsizetype lineNumber, qsizetype rows) override;
-  // A store cut short because memory ran out is named in a warning box once the scan is
-  // done; one cut short by damage is not reported, as any store passed over.
+  // Every store that could not be read to its end or at all (memory ran out, damaged, no
+  // history database, changed while read, passed over for want of a copy) and every folder
+  // that could not be listed is named with its reason in one warning box, "History read in
+  // part", once the scan is done. A store locked, empty or of another kind is never told.
   void storeCutShort(const QString& path, const QString& reason, bool outOfMemory) override;
+  void storeChangedWhileRead(const QString& path) override;
+  void storeNotCopied(const QString& path, const QString& reason) override;
+  void folderNotListed(const QString& path, const QString& reason) override;
   // The status line names the store being read while the scan runs.
   void storeStarted(int number, int total, int group, const QString& path) override;
   QObject* targetContext() override { return this; }
@@ -305,6 +310,10 @@ class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
   enum class StillOpenAnswer { wait, endIt, scanWithoutClosing, cancel };
   // Asks what to do about the browsers still open after the wait, in a box above them.
   StillOpenAnswer askStillOpen(const QStringList& browsers);
+  // The stores and folders of the scan under way that were read in part or not at all, each
+  // with its reason in plain words; whether the scan said already that it read none.
+  QStringList readInPart_;
+  bool noHistoryTold_ = false;
 };
 
 }  // namespace norvik

@@ -1,6 +1,8 @@
 #include "cli/ConsoleTarget.h"
 
+#include "cli/TerminalText.h"
 #include "platform/platform.h"
+#include "text/TextFile.h"  // temporaryFolder
 
 namespace norvik {
 
@@ -31,6 +33,14 @@ void ConsoleTarget::progressSetMax(int max) {
 void ConsoleTarget::progressStep(int count) {
   position_ += count;
   drawProgress();
+  if (!duplicatesInMemoryTold_ && records_->duplicatesFileFailure() != 0) sayDuplicatesInMemory();
+}
+
+void ConsoleTarget::sayDuplicatesInMemory() {
+  duplicatesInMemoryTold_ = true;
+  message(QStringLiteral("the lines kept to remove duplicates cannot go to a temporary file in "
+                         "\"%1\": %2; they are kept in memory from now on")
+              .arg(temporaryFolder(), qt_error_string(records_->duplicatesFileFailure())));
 }
 
 void ConsoleTarget::progressReset() {
@@ -40,6 +50,7 @@ void ConsoleTarget::progressReset() {
 
 void ConsoleTarget::scanDone() {
   clearProgress();
+  if (!duplicatesInMemoryTold_ && records_->duplicatesFileFailure() != 0) sayDuplicatesInMemory();
 }
 
 bool ConsoleTarget::duplicatesChecked() {
@@ -68,16 +79,19 @@ void ConsoleTarget::message(const QString& text) {
   // The file names in it keep their bytes, as the locale's UTF-8 has the rest.
   const std::string line = platform::toFileName(whole);
 #endif
-  std::fprintf(messages_, "%s\n", line.c_str());
+  // A terminal gets the control characters of a file name as escapes.
+  std::fprintf(messages_, "%s\n", (isTerminal(messages_) ? terminalText(line) : line).c_str());
   std::fflush(messages_);
   drawProgress();
 }
 
 void ConsoleTarget::storeNotCopied(const QString& path, const QString& reason) {
+  cutShort_ = true;  // a history not read is a history read in part
   message(QStringLiteral("passed over \"%1\": %2").arg(path, reason));
 }
 
 void ConsoleTarget::storeChangedWhileRead(const QString& path) {
+  cutShort_ = true;  // the entries after the write were never read
   message(QStringLiteral("\"%1\" was written while it was read: only the lines of the entries read "
                          "before that are written")
               .arg(path));
@@ -87,6 +101,13 @@ void ConsoleTarget::storeCutShort(const QString& path, const QString& reason, bo
   Q_UNUSED(outOfMemory);  // named alike: the reason says it
   cutShort_ = true;       // first: the message itself may find no memory
   message(QStringLiteral("\"%1\" could not be read to its end: %2").arg(path, reason));
+}
+
+void ConsoleTarget::folderNotListed(const QString& path, const QString& reason) {
+  cutShort_ = true;  // whatever history is below it was not read
+  message(QStringLiteral("the folder \"%1\" could not be listed, so the histories in it were "
+                         "not read: %2")
+              .arg(path, reason));
 }
 
 void ConsoleTarget::noStoreCopied(const QString& temporaryFolder, const QString& reason) {

@@ -27,6 +27,7 @@ class ConsoleTarget : public TScanTarget {
   void storeChangedWhileRead(const QString& path) override;
   void noStoreCopied(const QString& temporaryFolder, const QString& reason) override;
   void storeCutShort(const QString& path, const QString& reason, bool outOfMemory) override;
+  void folderNotListed(const QString& path, const QString& reason) override;
 
   // What a scan engine tells, drawn and named here as the calls above do: a step per row.
   ScanEvents& events() { return events_; }
@@ -35,9 +36,11 @@ class ConsoleTarget : public TScanTarget {
   // away before them and drawn again below them.
   void stepAside() { clearProgress(); }
   void stepBack() { drawProgress(); }
-  // Whether the scan read not one history database, since no copy could be made.
+  // Whether the scan read not one history database: no copy could be made, or not one row
+  // of any could be read.
   bool noStoreRead() const { return noStoreRead_; }
-  // Whether a history could not be read to its end (named on the messages stream).
+  // Whether a history could not be read to its end, or at all, or a folder where histories
+  // are looked for could not be listed (each named on the messages stream).
   bool someStoreCutShort() const { return cutShort_; }
 
  private:
@@ -59,6 +62,9 @@ class ConsoleTarget : public TScanTarget {
     void noStoreCopied(const QString& temporaryFolder, const QString& reason) override {
       target_.noStoreCopied(temporaryFolder, reason);
     }
+    void folderNotListed(const QString& path, const QString& reason) override {
+      target_.folderNotListed(path, reason);
+    }
 
    private:
     ConsoleTarget& target_;
@@ -67,6 +73,8 @@ class ConsoleTarget : public TScanTarget {
   void drawProgress();
   void clearProgress();
   void message(const QString& text);
+  // Says once that the lines kept to remove duplicates stay in memory, and why.
+  void sayDuplicatesInMemory();
 
   RecordWriter* records_;
   std::FILE* progress_;
@@ -77,6 +85,7 @@ class ConsoleTarget : public TScanTarget {
   std::FILE* messages_;
   bool noStoreRead_ = false;
   bool cutShort_ = false;
+  bool duplicatesInMemoryTold_ = false;
   Events events_{*this};
 };
 

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <optional>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -24,10 +25,12 @@
 
 #include "NorvikVersion.h"
 #include "cli/ConsoleTarget.h"
+#include "cli/TerminalText.h"
 #include "platform/platform.h"
 #include "records/ExportFormats.h"
 #include "records/OutputFile.h"
 #include "records/RecordWriter.h"
+#include "scan/KeywordMatcher.h"
 #include "scan/ScanDatabase.h"
 #include "scan/ScanEngine.h"
 #include "scan/VisitRange.h"
@@ -108,7 +111,8 @@ const char* const helpText =
     "a private copy, so browsers may stay open; no process is ended.\n"
     "\n"
     "Options:\n"
-    "  --profile FILE        take the keywords from a profile file, one keyword per line\n"
+    "  --profile FILE        take the keywords from a profile file, one keyword per line;\n"
+    "                        a keyword holds at most 33554432 characters\n"
     "  --output FILE         write the lines to FILE instead, as the window exports a result\n"
     "                        dump file, so the window can load it; a regular file is replaced\n"
     "                        only once the new one is complete, and not at all when the scan\n"
@@ -158,18 +162,24 @@ const char* const helpText =
     "  --                    what follows is keywords, even if it begins with \"-\"\n"
     "\n"
     "Progress is shown on standard error when it is a terminal.\n"
+    "On a terminal, the control characters of titles, addresses and file names are shown\n"
+    "as escapes (ESC as \\x1b); a file or a pipe gets them unchanged.\n"
     "Each history database passed over because no private copy of it could be made is\n"
     "named on standard error, with the reason; so is each one read where it lies that a\n"
     "program wrote while it was read: only the lines of its entries read before are written.\n"
     "Each history that could not be read to its end (memory ran out, a damaged page, a file\n"
-    "that is no database) is named on standard error with the reason; the lines of what\n"
-    "was found are written all the same.\n"
-    "Exit status: 0 done, 1 the output (or FILE, or the database) could not be written, 2 bad "
-    "arguments, a\n"
-    "profile file that cannot be read or an output FILE that the scan reads, 3 not one\n"
-    "history database could be read, since no private copy of one could be made (the\n"
-    "temporary folder is missing, full or cannot be written, or the databases cannot be\n"
-    "read), 4 some history could not be read completely.\n"
+    "that is no database) is named on standard error with the reason, and so is each\n"
+    "folder where histories are looked for that cannot be listed; the lines of what was\n"
+    "found are written all the same. A history that is locked, empty or a database of\n"
+    "another kind is passed over in silence.\n"
+    "Exit status: 0 done, 1 the output (or FILE, or the database) could not be written, 2\n"
+    "bad arguments, a profile file that cannot be read or an output FILE that the scan\n"
+    "reads, 3 nothing could be read: not one history database (no private copy of one\n"
+    "could be made, the temporary folder being missing, full or not writable; or not one\n"
+    "entry of any could be read), or no --home DIR could be read,\n"
+    "4 some history was read only in part or not\n"
+    "at all: one named on standard error as passed over, written while it was read or not\n"
+    "read to its end, a folder that cannot be listed, or a --home DIR that cannot be read.\n"
     "File names (FILE, and the temporary folder TMPDIR) are taken byte for byte, so a name\n"
     "that is not valid UTF-8 names its own file.\n";
 
@@ -182,6 +192,7 @@ int listSources(const QList<norvik::ScanSource>& sources) {
                          store.path + u'\n';
     out += norvik::platform::toAnsi(line.toStdU16String());
   }
+  if (norvik::isTerminal(stdout)) out = norvik::terminalText(out);  // no control character raw
   if ((!out.empty() && std::fwrite(out.data(), 1, out.size(), stdout) != out.size()) ||
       std::fflush(stdout) != 0) {
     std::fprintf(stderr, "norvik-scan: the list could not be written\n");
@@ -192,7 +203,10 @@ int listSources(const QList<norvik::ScanSource>& sources) {
 
 // A message on standard error; the file names in it keep their bytes.
 void printError(const QString& message) {
-  std::fprintf(stderr, "norvik-scan: %s\n", norvik::encodeFileName(message).constData());
+  const QByteArray bytes = norvik::encodeFileName(message);
+  const std::string text(bytes.constData(), size_t(bytes.size()));
+  std::fprintf(stderr, "norvik-scan: %s\n",
+               (norvik::isTerminal(stderr) ? norvik::terminalText(text) : text).c_str());
 }
 
 int badArguments(const QString& message) {
@@ -213,14 +227,6 @@ int descriptor(std::FILE* f) {
 bool hasKeyword(const QStringList& keywords) {
   return std::any_of(keywords.begin(), keywords.end(),
                      [](const QString& k) { return !k.isEmpty(); });
-}
-
-bool isTerminal(std::FILE* f) {
-#ifdef _WIN32
-  return _isatty(descriptor(f));
-#else
-  return ::isatty(descriptor(f));
-#endif
 }
 
 }  // namespace
@@ -277,23 +283,30 @@ int main(int argc, char* argv[]) try {
   }
 
   // Other homes: the sources below each, in the order given. A home that cannot be read is
-  // named, and searched all the same (it gives nothing).
+  // named, and searched all the same (it gives nothing); the scan then read only in part, or
+  // nothing at all when no home could be read.
   QList<norvik::ScanSource> scanSources = norvik::scanSources();
+  const QStringList homes = parser.values(home);
+  qsizetype homesUnread = 0;
   if (parser.isSet(home)) {
     scanSources.clear();
-    for (const QString& dir : parser.values(home)) {
+    for (const QString& dir : homes) {
       if (dir.isEmpty()) return badArguments(QStringLiteral("--home needs a folder name"));
       const QFileInfo info(dir);
+      QString reason;
       if (!info.isDir())
-        printError(QStringLiteral("the home folder \"%1\" cannot be read: %2")
-                       .arg(dir, info.exists() ? QStringLiteral("it is no folder")
-                                               : QStringLiteral("it does not exist")));
+        reason =
+            info.exists() ? QStringLiteral("it is no folder") : QStringLiteral("it does not exist");
       else if (!info.isReadable() || !info.isExecutable() || !QDir(dir).isReadable())
-        printError(
-            QStringLiteral("the home folder \"%1\" cannot be read: permission denied").arg(dir));
+        reason = QStringLiteral("permission denied");
+      if (!reason.isEmpty()) {
+        ++homesUnread;
+        printError(QStringLiteral("the home folder \"%1\" cannot be read: %2").arg(dir, reason));
+      }
       scanSources += norvik::homeSources(dir);
     }
   }
+  const bool noHomeRead = !homes.isEmpty() && homesUnread == homes.size();
 
   if (parser.isSet(sources)) {
     if (parser.isSet(profile) || parser.isSet(duplicates) || parser.isSet(output) ||
@@ -341,7 +354,7 @@ int main(int argc, char* argv[]) try {
       return badArguments(QStringLiteral("give either --profile or keywords, not both"));
     if (files.first().isEmpty()) return badArguments(QStringLiteral("--profile needs a file name"));
     norvik::TextFileError error;
-    const auto lines = norvik::readTextLines(files.first(), &error);
+    const auto lines = norvik::readTextLines(files.first(), &error, norvik::NulByte::refused);
     if (!lines) return badArguments(error.message());
     if (lines->isEmpty())
       return badArguments(
@@ -363,6 +376,11 @@ int main(int argc, char* argv[]) try {
     if (!hasKeyword(keywords))
       return badArguments(QStringLiteral("no keywords given, only empty ones"));
   }
+  if (const qsizetype tooLong = norvik::KeywordMatcher::tooLongKeyword(keywords))
+    return badArguments(QStringLiteral("keyword %1 is too long: a keyword may hold at most %2 "
+                                       "characters")
+                            .arg(QString::number(tooLong),
+                                 QString::number(norvik::KeywordMatcher::maxKeywordLength)));
   const QStringList outputs = parser.values(output);
   if (outputs.size() > 1) return badArguments(QStringLiteral("--output may be given once only"));
   const QString outputFile = outputs.value(0);
@@ -402,11 +420,14 @@ int main(int argc, char* argv[]) try {
   QFile console;
   norvik::OutputFile file;
   QIODevice* out = &console;
+  // A terminal gets the control characters of titles and addresses as escapes.
+  std::optional<norvik::TerminalDevice> terminal;
   if (outputFile.isEmpty()) {
     if (!console.open(descriptor(stdout), QIODevice::WriteOnly | QIODevice::Unbuffered)) {
       std::fprintf(stderr, "norvik-scan: the results could not be written\n");
       return 1;
     }
+    if (norvik::isTerminal(stdout)) out = &terminal.emplace(&console);
   } else {
     norvik::TextFileError error;
     if (!file.open(outputFile, &error)) {
@@ -444,8 +465,8 @@ int main(int argc, char* argv[]) try {
   std::optional<norvik::VisitRangeFilter> inRange;
   if (range.bounded()) inRange.emplace(lines, range);
   norvik::RecordSink& sink = inRange ? static_cast<norvik::RecordSink&>(*inRange) : lines;
-  norvik::ConsoleTarget target(&records, isTerminal(stderr) ? stderr : nullptr);
-  if (outputFile.isEmpty() && isTerminal(stdout))
+  norvik::ConsoleTarget target(&records, norvik::isTerminal(stderr) ? stderr : nullptr);
+  if (outputFile.isEmpty() && norvik::isTerminal(stdout))
     records.setLineByLine([&target] { target.stepAside(); }, [&target] { target.stepBack(); });
   QStringList keywordList;
   {
@@ -470,10 +491,12 @@ int main(int argc, char* argv[]) try {
                  dynamic_cast<const std::bad_alloc*>(&e) ? "out of memory" : e.what());
   }
   keywordList = QStringList();
-  const int scanStatus = target.noStoreRead()                      ? exitNoStoreRead
-                         : scanEnded || target.someStoreCutShort() ? exitCutShort
-                                                                   : 0;
-  const bool written = records.finish();
+  if (noHomeRead && !scanEnded && stopSignal == 0)
+    printError(QStringLiteral("nothing could be read: not one home folder given can be read"));
+  const int scanStatus = target.noStoreRead() || (noHomeRead && !scanEnded) ? exitNoStoreRead
+                         : scanEnded || target.someStoreCutShort() || homesUnread > 0 ? exitCutShort
+                                                                                      : 0;
+  const bool written = records.finish() && (!terminal || terminal->finish());
   if (written && records.lostLines() > 0)
     // Standard output and a device are not written again: what the code page cannot hold is
     // not lost in silence.

@@ -169,7 +169,7 @@ std::optional<QStringList> ProfileStore::readRow(const ProfileRow& row,
       *error = {path, QStringLiteral("A profile name cannot hold a path separator or NUL.")};
     return std::nullopt;
   }
-  return readTextLines(path, error);
+  return readTextLines(path, error, NulByte::refused);
 }
 
 bool ProfileStore::writeProfile(const QString& name, const QStringList& keywords,
@@ -246,9 +246,10 @@ ProfileNameCheck ProfileStore::checkProfileName(const QString& name) const {
                   QStringLiteral("A profile name cannot hold \"/\" or \"\\\", because they "
                                  "separate folders in a path. Please choose another profile "
                                  "name."));
-  if (name.contains(QStringLiteral("..")))
+  // ".." alone names the parent folder; within a longer name ("v2..beta") it is two dots.
+  if (name == QStringLiteral(".."))
     return refuse(P::ParentFolder,
-                  QStringLiteral("A profile name cannot hold \"..\", which names a parent "
+                  QStringLiteral("A profile name cannot be \"..\", which names a parent "
                                  "folder in a path. Please choose another profile name."));
   for (const QChar c : name)
     if (isControl(c))

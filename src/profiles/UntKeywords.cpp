@@ -146,7 +146,7 @@ void TFrmKey::editMode(bool b) {
 }
 
 bool TFrmKey::preLoadFile(const QString& str, TextFileError* error) {
-  const auto keywords = readTextLines(str, error);
+  const auto keywords = readTextLines(str, error, NulByte::refused);
   if (!keywords) return false;
   for (const QString& keyword : *keywords) addKeywordRow(keyword);
   return true;

@@ -170,6 +170,7 @@ void LineSet::spill() {
       if (file_ >= 0) ::unlink(name.c_str());
     }
     if (file_ < 0) {
+      fileFailure_ = errno != 0 ? errno : EIO;
       fileRefused_ = true;
       return;
     }
@@ -181,6 +182,7 @@ void LineSet::spill() {
       if (n < 0 && errno == EINTR) continue;
       // A full disk: what is written may stay there, the rest stays in memory from now on.
       // The arena in memory begins where the file's whole lines end.
+      fileFailure_ = n < 0 ? errno : ENOSPC;
       fileRefused_ = true;
       return;
     }

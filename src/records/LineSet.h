@@ -66,6 +66,11 @@ class LineSet {
   std::size_t bytesInMemory() const {
     return ram_.size();
   }
+  // The system's error (errno) of the first file that could not be made or written, when
+  // the arena must stay in memory from then on; 0 while the file takes it.
+  int fileFailure() const {
+    return fileFailure_;
+  }
 
   // A 64-bit hash of the bytes, mixed with seed.
   static std::uint64_t hashBytes(std::string_view bytes, std::uint64_t seed);
@@ -94,6 +99,7 @@ class LineSet {
   std::uint64_t ramBase_ = 0;  // the arena before it lies in the file
   int file_ = -1;              // the file, once made
   bool fileRefused_ = false;   // none can be made, or a write to it failed: memory only
+  int fileFailure_ = 0;        // why, as errno said
 };
 
 }  // namespace norvik

@@ -65,6 +65,9 @@ class RecordWriter : public RecordSink {
   qint64 lostLines() const { return lostLines_; }
   bool failed() const { return failed_; }
   bool removesDuplicates() const { return removeDuplicates_; }
+  // Why the lines kept for removing duplicates stay in memory, as errno said (no temporary
+  // file could be made or written); 0 while they go to one, or none are kept.
+  int duplicatesFileFailure() const { return seen_ ? seen_->fileFailure() : 0; }
   // Lines written (or gathered to be written), after duplicate removal; whole after flush().
   qint64 lineCount() const { return lines_; }
 

@@ -484,4 +484,10 @@ void KeywordMatcher::UnitClasses::reset(size_t size) {
   std::memset(units_.get(), 0, size * sizeof(uint32_t));
 }
 
+qsizetype KeywordMatcher::tooLongKeyword(const QStringList& keywords) {
+  for (qsizetype i = 0; i < keywords.size(); ++i)
+    if (keywords[i].size() > maxKeywordLength) return i + 1;
+  return 0;
+}
+
 }  // namespace norvik

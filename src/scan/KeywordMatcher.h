@@ -40,6 +40,13 @@ class KeywordMatcher {
   bool stopped() const { return stopped_; }
   bool isDense() const { return dense_; }
 
+  // The longest keyword searched for, in UTF-16 code units (32 Mi): the automaton costs up
+  // to 17 bytes per keyword unit, so one at the limit takes some 570 MB. A longer keyword
+  // is refused before a scan (tooLongKeyword).
+  static constexpr qsizetype maxKeywordLength = qsizetype(1) << 25;
+  // The first keyword longer than maxKeywordLength, by its number (from 1); 0 when none is.
+  static qsizetype tooLongKeyword(const QStringList& keywords);
+
  private:
   friend class KeywordSearch;
   using Search = KeywordSearch;

@@ -1,5 +1,7 @@
 #include "scan/ScanEngine.h"
 
+#include <QSet>
+
 #include <algorithm>
 #include <climits>
 #include <new>
@@ -165,28 +167,43 @@ class ScanEngine::SqliteStoreScan {
   // The store opened where it lies or copied, and every connection it may need opened: then
   // a private copy needs its name no more, and loses it. Something when the store ends here.
   std::optional<Flow> openOrCopy() {
-    if (!store_.open(path_)) {
-      const StoreCopy::Failure& failure = store_.failure();
-      ++e_.copiesFailed_;
-      e_.copyReason_ = failure.reason;
-      QString reason;
-      if (failure.temporaryFolder) {
-        e_.temporaryReason_ = failure.reason;
-        reason = QStringLiteral("no private copy of it can be made in \"%1\": %2")
-                     .arg(temporaryFolder(), failure.reason);
-      } else {
-        reason = QStringLiteral("it cannot be read: %1").arg(failure.reason);
-      }
-      e_.events_.storeNotCopied(path_, reason);
-      return Flow::go;
-    }
+    if (!store_.open(path_)) return notCopied();
     ++e_.copiesMade_;  // read in place or copied
-    if (!store_.connect(db_)) return e_.sqliteFailed(path_, db_.errorCode());
+    bool connected = store_.connect(db_);
+    if (!connected && store_.inPlace() && cannotOpen(db_.errorCode())) {
+      // SQLite cannot open it where it lies, though the system can (a link to a path longer
+      // than SQLite takes): a private copy can be opened.
+      db_.close();
+      if (!store_.copyInstead(path_)) {
+        --e_.copiesMade_;
+        return notCopied();
+      }
+      connected = store_.connect(db_);
+    }
+    if (!connected) return e_.sqliteFailed(path_, db_.errorCode());
     otherOpen_ = store_.connect(otherDb_);
     countOpen_ = store_.connect(countDb_);
     store_.letGoOfName();
     db_.interruptWhen(e_.stopped_);
     return std::nullopt;
+  }
+
+  // The store passed over, no private copy of it made: told with the copy's reason.
+  Flow notCopied() {
+    const StoreCopy::Failure& failure = store_.failure();
+    ++e_.copiesFailed_;
+    e_.copyReason_ = failure.reason;
+    QString reason;
+    if (failure.temporaryFolder) {
+      e_.temporaryReason_ = failure.reason;
+      reason = QStringLiteral("no private copy of it can be made in \"%1\": %2")
+                   .arg(temporaryFolder(), failure.reason);
+    } else {
+      reason = QStringLiteral("it cannot be read: %1").arg(failure.reason);
+    }
+    e_.storeFailed_ = true;
+    e_.events_.storeNotCopied(path_, reason);
+    return Flow::go;
   }
 
   // The table looked for and the queries prepared. A store without the table is another kind
@@ -361,6 +378,7 @@ class ScanEngine::SqliteStoreScan {
         out.add(hits[i]);
       }
     }
+    ++e_.storeRows_;
     e_.events_.progressStep();
     return RowFlow::next;
   }
@@ -370,9 +388,10 @@ class ScanEngine::SqliteStoreScan {
   // progress does not start from where this one ended.
   Flow finish(const RowReader& reader) {
     if (reader.failed() && e_.stopped()) return Flow::stop;  // interrupted by the stop request
-    if (reader.changed())
+    if (reader.changed()) {
+      e_.storeFailed_ = true;
       e_.events_.storeChangedWhileRead(path_);
-    else if (reader.failed() && e_.sqliteFailed(path_, reader.failure()) == Flow::stop)
+    } else if (reader.failed() && e_.sqliteFailed(path_, reader.failure()) == Flow::stop)
       return Flow::stop;
     e_.events_.progressReset();
     return Flow::go;
@@ -421,6 +440,7 @@ bool ScanEngine::run(const QStringList& keywords) {
   sink_.begin(keywords);
   found_.clear();
   copiesMade_ = copiesFailed_ = 0;
+  databasesTried_ = databasesUnread_ = 0;
   copyReason_.clear();
   temporaryReason_.clear();
   Flow flow = Flow::go;
@@ -481,6 +501,9 @@ bool ScanEngine::run(const QStringList& keywords) {
     const bool temporary = !temporaryReason_.isEmpty();
     events_.noStoreCopied(temporary ? temporaryFolder() : QString(),
                           temporary ? temporaryReason_ : copyReason_);
+  } else if (databasesTried_ > 0 && databasesUnread_ == databasesTried_ && !stopped()) {
+    // Opened, every one of them, and not one row of any read (each damaged, say).
+    events_.noStoreCopied(QString(), QString());
   }
   return flow != Flow::stop && !stopped();
 }
@@ -515,6 +538,9 @@ ScanEngine::Flow ScanEngine::sqliteFailed(const QString& path, int code) {
   // is none: it is tried, fails, and is passed over in silence.
   for (const char* companion : {"-journal", "-wal", "-shm"})
     if (path.endsWith(QLatin1String(companion), Qt::CaseInsensitive)) return Flow::go;
+  // Memory that runs out says nothing of the store itself: it is not counted as unreadable,
+  // nor is anything thrown (a thread the system would not start, say).
+  if (!isOutOfMemory(code)) storeFailed_ = true;
   return cutShort(path,
                   code != 0 ? sqliteReason(code) : QStringLiteral("its rows cannot be counted"),
                   isOutOfMemory(code));
@@ -524,6 +550,7 @@ void ScanEngine::findStores(const QList<ScanSource>& sources) {
   // Found in the order read, by one search, so that a folder reached twice is read once,
   // as listSourceStores finds them.
   SourceSearch search;
+  UnlistedFolders unlisted;
   storesOf_.clear();
   storesOf_.reserve(sources.size());
   storeNumber_ = storeTotal_ = 0;
@@ -534,12 +561,23 @@ void ScanEngine::findStores(const QList<ScanSource>& sources) {
       if (!folder.isEmpty()) stores.append(folder);
     } else {
       QStringList found;
-      search.find(source, found);
+      search.find(source, found, &unlisted);
       for (const QString& path : found)
         if (readsStore(source.kind, fileNamePart(path))) stores.append(path);
     }
     storeTotal_ += int(stores.size());
     storesOf_.append(std::move(stores));
+  }
+  // Each folder once, though several sources may look into it.
+  QSet<QString> told;
+  for (const UnlistedFolder& folder : std::as_const(unlisted)) {
+    if (stopped()) break;
+    QString path = folder.path;  // without the separator that ends it
+    if (path.size() > 1) path.chop(1);
+    if (!told.contains(path)) {
+      told.insert(path);
+      events_.folderNotListed(path, folder.reason);
+    }
   }
 }
 
@@ -553,11 +591,15 @@ ScanEngine::Flow ScanEngine::scanSqliteSource(const ScanSource& source, const QS
     const auto table = storeTable(source.kind, fileNamePart(path));
     if (!table) continue;
     storeStarted(source.group, path);
+    storeFailed_ = false;
+    storeRows_ = 0;
+    ++databasesTried_;
     if (guardedStore(path, [&] {
           if (!matcherFailure_.isEmpty()) return cutShort(path, matcherFailure_, true);
           return SqliteStoreScan(*this, path, *table, source.group).run();
         }) == Flow::stop)
       return Flow::stop;
+    if (storeFailed_ && storeRows_ == 0) ++databasesUnread_;
   }
   return Flow::go;
 }

@@ -43,7 +43,15 @@ class ScanEvents {
   virtual void storeNotCopied(const QString& path, const QString& reason) = 0;
   virtual void storeChangedWhileRead(const QString& path) = 0;
   virtual void storeCutShort(const QString& path, const QString& reason, bool outOfMemory) = 0;
-  // Once, after every source, when stores were found and not one of them could be copied.
+  // A folder where stores are looked for that is there but could not be listed (no
+  // permission, a path longer than the system allows), with the system's reason: the
+  // histories below it, if any, were not read. Told once each, before the first store.
+  virtual void folderNotListed(const QString& path, const QString& reason) {
+    Q_UNUSED(path);
+    Q_UNUSED(reason);
+  }
+  // Once, after every source, when stores were found and not one of them could be copied,
+  // or not one row of any of them could be read (`temporaryFolder` and `reason` empty).
   virtual void noStoreCopied(const QString& temporaryFolder, const QString& reason) = 0;
 };
 
@@ -141,6 +149,13 @@ class ScanEngine {
   int copiesMade_ = 0;
   int copiesFailed_ = 0;
   QString copyReason_, temporaryReason_;
+  // The history databases tried, and those of them of which nothing at all was read (passed
+  // over, changed, or failed in SQLite before their first row other than by memory running
+  // out; not those locked, empty or of another kind).
+  int databasesTried_ = 0;
+  int databasesUnread_ = 0;
+  bool storeFailed_ = false;  // the store being read was passed over or cut short
+  qint64 storeRows_ = 0;      // the rows of the store being read that were taken
 };
 
 }  // namespace norvik

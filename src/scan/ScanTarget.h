@@ -49,29 +49,36 @@ class TScanTarget {
 
   // A history store passed over because no private copy of it could be made: its path and
   // why, as a phrase ("no private copy can be made in ...: No space left on device"). The
-  // window keeps silent about it, as about any store it passes over.
+  // window names it once the scan is done, as every store it could not read whole.
   virtual void storeNotCopied(const QString& path, const QString& reason) {
     Q_UNUSED(path);
     Q_UNUSED(reason);
   }
   // A history store read where it lies that a program wrote while it was read: the records
   // of its rows read before the write are kept, the rest of it is passed over. The window
-  // keeps silent about it, as about a store damaged part-way.
+  // names it once the scan is done, as a store damaged part-way.
   virtual void storeChangedWhileRead(const QString& path) { Q_UNUSED(path); }
   // A history store that could not be read to its end: memory ran out (`outOfMemory`), a
   // step failed, a page is damaged, or the file is no database. `reason` says why, as a
   // phrase ("database disk image is malformed"); the records of its rows read before stay.
   // Not sent for a store passed over whole for a lock or for want of a copy (see above), nor
-  // after a stop request. The window keeps silent about a damaged store, as about any store it
-  // passes over, but says when memory ran out.
+  // after a stop request. The window names each such store, with its reason in plain words,
+  // in one box once the scan is done.
   virtual void storeCutShort(const QString& path, const QString& reason, bool outOfMemory) {
     Q_UNUSED(path);
     Q_UNUSED(reason);
     Q_UNUSED(outOfMemory);
   }
+  // A folder where histories are looked for that is there but could not be listed, with the
+  // system's reason, once each, before the first store is read (see ScanEvents).
+  virtual void folderNotListed(const QString& path, const QString& reason) {
+    Q_UNUSED(path);
+    Q_UNUSED(reason);
+  }
   // Sent once before the display when a scan found history stores and could copy not one of
-  // them. `temporaryFolder` is the folder that refused the copies, with its reason; it is
-  // empty when the stores themselves could not be read.
+  // them, or not one row of any of them could be read. `temporaryFolder` is the folder that
+  // refused the copies, with its reason; it is empty when the stores themselves could not be
+  // read.
   virtual void noStoreCopied(const QString& temporaryFolder, const QString& reason) {
     Q_UNUSED(temporaryFolder);
     Q_UNUSED(reason);

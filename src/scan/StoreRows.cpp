@@ -24,6 +24,14 @@ void nameThread(const char* name) {
 #endif
 }
 
+// Appends a value's bytes with every NUL in it as a space, as a line break is shown: the text
+// after a NUL is still shown and matched.
+void appendValue(std::string& out, const char* bytes, qsizetype size) {
+  const size_t from = out.size();
+  out.append(bytes, size_t(size));
+  std::replace(out.begin() + qsizetype(from), out.end(), '\0', ' ');
+}
+
 }  // namespace
 
 RowReader::RowReader(std::span<const RowSource> sources,
@@ -218,10 +226,10 @@ void RowReader::run(size_t index) {
           row.formedFrom = row.formedSize = 0;
           row.url = qsizetype(b->bytes.size());
           row.urlSize = urlSize;
-          b->bytes.append(url, size_t(urlSize));
+          appendValue(b->bytes, url, urlSize);
           row.title = qsizetype(b->bytes.size());
           row.titleSize = titleSize;
-          b->bytes.append(title, size_t(titleSize));
+          appendValue(b->bytes, title, titleSize);
           if (visitColumns_.visits >= 0 && !source.st->isNull(visitColumns_.visits)) {
             row.visits.visits = source.st->int64(visitColumns_.visits);
             row.visits.hasVisits = true;

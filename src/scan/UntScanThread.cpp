@@ -51,6 +51,9 @@ class TScanThread::JobEvents : public ScanEvents {
   void noStoreCopied(const QString& temporaryFolder, const QString& reason) override {
     job_.callTarget([&] { job_.target_->noStoreCopied(temporaryFolder, reason); });
   }
+  void folderNotListed(const QString& path, const QString& reason) override {
+    job_.callTarget([&] { job_.target_->folderNotListed(path, reason); });
+  }
 
  private:
   TScanThread& job_;

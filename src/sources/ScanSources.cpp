@@ -48,11 +48,11 @@ bool readsStore(StoreKind kind, const QString& fileName) {
   return kind == StoreKind::operaText || storeTable(kind, fileName).has_value();
 }
 
-void SourceSearch::find(const ScanSource& source, QStringList& found) {
+void SourceSearch::find(const ScanSource& source, QStringList& found, UnlistedFolders* unlisted) {
   const QString mask = storeMask(source.kind);
   if (mask.isEmpty()) return;
   VisitedFolders& visited = visited_[{source.group, source.kind}];
-  for (const QString& root : source.roots) SearchFile(root, mask, found, &visited);
+  for (const QString& root : source.roots) SearchFile(root, mask, found, &visited, unlisted);
 }
 
 QList<SourceStore> listSourceStores() {

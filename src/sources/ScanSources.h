@@ -35,7 +35,8 @@ bool readsStore(StoreKind kind, const QString& fileName);
 class SourceSearch {
  public:
   // Appends the files below the source's roots whose names match its mask, root by root.
-  void find(const ScanSource& source, QStringList& found);
+  // A folder that is there but cannot be listed is appended to `unlisted`, when given.
+  void find(const ScanSource& source, QStringList& found, UnlistedFolders* unlisted = nullptr);
 
  private:
   std::map<std::pair<int, StoreKind>, VisitedFolders> visited_;

@@ -474,6 +474,11 @@ bool readableInPlace(const QString& path) {
   Q_UNUSED(path);
   return false;
 #else
+  // SQLite opens no path longer than its own limit (512 bytes on Unix), though the system
+  // does: a private copy of such a store, in the temporary folder, can be read.
+  prepareSqlite();
+  const sqlite3_vfs* vfs = sqlite3_vfs_find(nullptr);
+  if (!vfs || encodeFileName(path).size() + 1 > vfs->mxPathname) return false;
   for (const char* suffix : companions) {
     struct stat st;
     if (::lstat(encodeFileName(path + QLatin1String(suffix)).constData(), &st) == 0 ||
@@ -554,6 +559,19 @@ bool StoreFile::open(const QString& original) {
   return true;
 }
 
+bool StoreFile::copyInstead(const QString& original) {
+  if (!inPlace_) return false;
+  inPlace_ = false;
+#ifndef _WIN32
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+#endif
+  if (!copy_.make(original)) return false;
+  path_ = copy_.path();
+  folded_ = foldIntoCopy(path_);
+  return true;
+}
+
 bool StoreFile::connect(SqliteDb& db) const {
   if (nameGone_) return false;
   return immutable() ? db.openInPlace(path_) : db.open(path_);
@@ -568,7 +586,12 @@ void StoreFile::letGoOfName() {
 }
 
 SqliteDb::~SqliteDb() {
+  close();
+}
+
+void SqliteDb::close() {
   if (db_) sqlite3_close_v2(db_);
+  db_ = nullptr;
 }
 
 bool SqliteDb::open(const QString& path) {
@@ -607,12 +630,22 @@ QString sqliteReason(int code) {
   return QString::fromUtf8(sqlite3_errstr(code));
 }
 
+QString plainSqliteReason(const QString& reason) {
+  if (reason == sqliteReason(SQLITE_CORRUPT)) return QStringLiteral("damaged");
+  if (reason == sqliteReason(SQLITE_NOTADB)) return QStringLiteral("not a history database");
+  return reason;
+}
+
 bool isOutOfMemory(int code) {
   return (code & 0xFF) == SQLITE_NOMEM;
 }
 
 bool isLocked(int code) {
   return (code & 0xFF) == SQLITE_BUSY || (code & 0xFF) == SQLITE_LOCKED;
+}
+
+bool cannotOpen(int code) {
+  return (code & 0xFF) == SQLITE_CANTOPEN;
 }
 
 bool isInterrupted(int code) {
@@ -682,9 +715,7 @@ const char* SqliteStatement::text(int column, qsizetype* size) const {
     *size = 0;
     return "";
   }
-  const int bytes = sqlite3_column_bytes(stmt_, column);
-  const void* nul = std::memchr(p, 0, size_t(bytes));
-  *size = nul ? static_cast<const char*>(nul) - p : bytes;
+  *size = sqlite3_column_bytes(stmt_, column);
   return p;
 }
 

@@ -54,8 +54,8 @@ class StoreCopy {
 };
 
 // Whether a store may be read where it lies: a regular file with no -wal, -journal or -shm
-// file beside it, on whose lock bytes no process holds a lock. Never on Windows, where the
-// store is always copied.
+// file beside it, on whose lock bytes no process holds a lock, at a path no longer than
+// SQLite opens. Never on Windows, where the store is always copied.
 bool readableInPlace(const QString& path);
 
 class SqliteDb;
@@ -72,6 +72,10 @@ class StoreFile {
   // False when the store can neither be read in place nor copied.
   bool open(const QString& original);
   bool inPlace() const { return inPlace_; }
+  // A store opened in place that SQLite cannot open there (a link to a path longer than it
+  // takes, say) is copied instead, before any connection to it is used; false, with the
+  // copy's failure, when no copy can be made.
+  bool copyInstead(const QString& original);
   // Whether the file is still as it was when it was opened: a store read in place that some
   // program has written since (its size, its modification time or the change counter that
   // SQLite's writers raise) gives false, whether or not that changed its rows; a private
@@ -120,6 +124,8 @@ class SqliteDb {
   // Opens an existing database file read-write (it is always our private copy), with no
   // busy timeout. False on failure; the connection is closed in every case by the destructor.
   bool open(const QString& path);
+  // Closes the connection, so that the object may open another.
+  void close();
   // Opens a store in place: read-only and immutable, so that SQLite takes no lock, reads no
   // journal and creates no file beside it.
   bool openInPlace(const QString& path);
@@ -168,7 +174,7 @@ class SqliteStatement {
   int columnIndex(const char* name) const;
 
   // The value of a column of the current row as text bytes: UTF-8 for text, the decimal
-  // text of a number, empty for NULL. The bytes end at the first NUL, as a C string does.
+  // text of a number, empty for NULL. All of the value's bytes, a NUL in it included.
   // Valid until the next step.
   const char* text(int column, qsizetype* size) const;
   qint64 int64(int column) const;
@@ -181,10 +187,15 @@ class SqliteStatement {
 
 // SQLite's text for one of its result codes ("database disk image is malformed").
 QString sqliteReason(int code);
+// A reason that sqliteReason gives, in plain words for the window: "damaged" for a damaged
+// file, "not a history database" for a file that is no database; any other as it is.
+QString plainSqliteReason(const QString& reason);
 // Whether an SQLite result code is that of memory running out.
 bool isOutOfMemory(int code);
 // Whether it says that the database is locked or busy: a store another program holds.
 bool isLocked(int code);
+// Whether it says that the database file could not be opened.
+bool cannotOpen(int code);
 // Whether it says that the statement was interrupted (a stop request).
 bool isInterrupted(int code);
 

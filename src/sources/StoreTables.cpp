@@ -29,21 +29,28 @@ bool StoreTable::operator==(const StoreTable& o) const {
          sameName(lastVisitColumn, o.lastVisitColumn) && clock == o.clock && perVisit == o.perVisit;
 }
 
+std::optional<qint64> visitTimeInYears(qint64 ms) {
+  // 9999-12-31 23:59:59.999 UTC: the last moment a four-digit year can show.
+  constexpr qint64 lastMs = 253402300799999;
+  if (ms <= 0 || ms > lastMs) return std::nullopt;
+  return ms;
+}
+
 std::optional<qint64> visitTimeMs(VisitClock clock, qint64 value) {
   switch (clock) {
     case VisitClock::chromiumMicros:
       if (value <= chromiumEpochUs) return std::nullopt;
-      return floorDiv(value - chromiumEpochUs, 1000);
+      return visitTimeInYears(floorDiv(value - chromiumEpochUs, 1000));
     case VisitClock::unixMicros:
       if (value <= 0) return std::nullopt;
-      return floorDiv(value, 1000);
+      return visitTimeInYears(floorDiv(value, 1000));
     case VisitClock::unixMillis:
       if (value <= 0) return std::nullopt;
-      return value;
+      return visitTimeInYears(value);
     case VisitClock::unixSeconds:
       // Past this the milliseconds would not fit.
       if (value <= 0 || value > std::numeric_limits<qint64>::max() / 1000) return std::nullopt;
-      return value * 1000;
+      return visitTimeInYears(value * 1000);
     case VisitClock::none:
       break;
   }

@@ -35,6 +35,9 @@ struct StoreTable {
 // A last visit as the store wrote it, in milliseconds since 1970-01-01 UTC; nothing for a
 // time that stands for none (0, or a time before 1970 that no visit can have).
 std::optional<qint64> visitTimeMs(VisitClock clock, qint64 value);
+// A visit time in milliseconds since 1970 as shown: none before 1970 and after 9999, which no
+// date of four-digit years can show nor a date range hold.
+std::optional<qint64> visitTimeInYears(qint64 ms);
 // Chromium family: "History" (any case) is urls, with visit_count and last_visit_time; a name
 // holding "Index" is pages_content.
 std::optional<StoreTable> chromiumTable(const QString& fileName);

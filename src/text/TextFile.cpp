@@ -78,9 +78,28 @@ void append(QString& text, const std::u16string& piece) {
   text.append(reinterpret_cast<const QChar*>(piece.data()), qsizetype(piece.size()));
 }
 
+// Which byte order text without a mark has when its bytes look like UTF-16: of the units of
+// the first bytes, three in four or more have the same one byte NUL, as text of ASCII letters
+// has, and none the other (a few units of other scripts have both bytes set). 0 when they do
+// not look so: a text in a code page or UTF-8 holds no NUL byte.
+int utf16Order(QByteArrayView head) {
+  qsizetype units = 0, highNul = 0, lowNul = 0;
+  for (; units < head.size() / 2; ++units) {
+    const char a = head[2 * units], b = head[2 * units + 1];
+    if (a == 0 && b == 0) break;  // a NUL character, where the text ends
+    if (b == 0) ++highNul;
+    if (a == 0) ++lowNul;
+  }
+  if (units == 0) return 0;
+  if (lowNul == 0 && highNul * 4 >= units * 3) return 1;  // little-endian: "T\0V\0"
+  if (highNul == 0 && lowNul * 4 >= units * 3) return 2;  // big-endian: "\0T\0V"
+  return 0;
+}
+
 }  // namespace
 
-bool decodeTextFrom(QIODevice& in, QString& text, qsizetype pieceSize, QString* errorString) {
+bool decodeTextFrom(QIODevice& in, QString& text, qsizetype pieceSize, QString* errorString,
+                    NulByte nulByte) {
   text.resize(0);
   const auto failed = [&] {
     if (errorString) *errorString = in.errorString();
@@ -99,7 +118,20 @@ bool decodeTextFrom(QIODevice& in, QString& text, qsizetype pieceSize, QString* 
     form = Form::utf16le, markLength = 2;
   } else if (head.startsWith("\xFE\xFF")) {
     form = Form::utf16be, markLength = 2;
+  } else if (head.contains('\0')) {
+    // No mark, and a NUL among the first bytes: UTF-16 written without its mark, when every
+    // other byte of its first units is NUL.
+    const QByteArray sniff = head + in.peek(4093);
+    const int order = utf16Order(sniff);
+    if (order == 1) form = Form::utf16le;
+    if (order == 2) form = Form::utf16be;
   }
+  const auto noText = [&] {
+    if (errorString)
+      *errorString = QStringLiteral("It holds NUL bytes: it is neither text nor UTF-16 text.");
+    text = QString();
+    return false;
+  };
   // The text never holds more units than the file has bytes, and the text is all that is
   // kept: the bytes go through a piece at a time.
   if (const qint64 size = in.size() - start - markLength; size > 0 && !in.isSequential())
@@ -117,6 +149,7 @@ bool decodeTextFrom(QIODevice& in, QString& text, qsizetype pieceSize, QString* 
       const qsizetype units = piece.size() / 2;  // an odd last byte of the file is dropped
       const QString part = fromUtf16(piece.first(units * 2), 0, form == Form::utf16be);
       const qsizetype nul = part.indexOf(QChar(u'\0'));
+      if (nul >= 0 && nulByte == NulByte::refused) return noText();
       text.append(nul >= 0 ? QStringView(part).first(nul) : QStringView(part));
       if (nul >= 0 || last) break;
       carry = piece.sliced(units * 2);
@@ -125,6 +158,7 @@ bool decodeTextFrom(QIODevice& in, QString& text, qsizetype pieceSize, QString* 
     // UTF-8 and the ANSI code page: a NUL byte is a NUL character, where the text ends.
     qsizetype n = piece.size();
     if (const qsizetype nul = piece.indexOf('\0'); nul >= 0) {
+      if (nulByte == NulByte::refused) return noText();
       n = nul;
       done = true;
     }
@@ -337,20 +371,21 @@ bool openRegularFile(QFile& file, const QString& path, TextFileError* error,
 #endif
 }
 
-std::optional<QString> readTextFile(const QString& path, TextFileError* error) {
+std::optional<QString> readTextFile(const QString& path, TextFileError* error, NulByte nulByte) {
   QFile file;
   if (!openRegularFile(file, path, error)) return std::nullopt;
   QString text;
   QString reason;
-  if (!decodeTextFrom(file, text, defaultPieceSize, &reason)) {
+  if (!decodeTextFrom(file, text, defaultPieceSize, &reason, nulByte)) {
     if (error) *error = {path, reason};
     return std::nullopt;
   }
   return text;
 }
 
-std::optional<QStringList> readTextLines(const QString& path, TextFileError* error) {
-  auto text = readTextFile(path, error);
+std::optional<QStringList> readTextLines(const QString& path, TextFileError* error,
+                                         NulByte nulByte) {
+  auto text = readTextFile(path, error, nulByte);
   if (!text) return std::nullopt;
   return splitLines(*text);
 }

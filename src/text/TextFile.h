@@ -2,13 +2,14 @@
 //
 // Read form: a UTF-8, UTF-16 LE or UTF-16 BE byte-order mark is honoured and dropped; without
 // one the bytes are UTF-8 when they are valid UTF-8 as a whole, else in the ANSI code page
-// (platform::fromAnsi). The text ends at the first NUL. Lines end at CR LF, lone CR or lone
-// LF; a final line break adds no empty line.
-// Written form: every line followed by CR LF, ANSI code page, no mark, written atomically.
-// The exception: text whose code-page bytes would not read back as itself (characters the
-// code page cannot hold, a first line that begins with U+FEFF, code-page bytes that are
-// valid UTF-8 where the code page is not UTF-8) is written as UTF-8 with a mark, so nothing
-// is lost.
+// (platform::fromAnsi). Bytes without a mark that look like UTF-16 (a NUL in every other
+// byte of their first units, as ASCII text in UTF-16 has) are UTF-16 in that byte order. The
+// text ends at the first NUL, or is refused there (NulByte::refused). Lines end at CR LF, lone CR
+// or lone LF; a final line break adds no empty line. Written form: every line followed by CR LF,
+// ANSI code page, no mark, written atomically. The exception: text whose code-page bytes would not
+// read back as itself (characters the code page cannot hold, a first line that begins with U+FEFF,
+// code-page bytes that are valid UTF-8 where the code page is not UTF-8) is written as UTF-8 with a
+// mark, so nothing is lost.
 #pragma once
 
 #include <QByteArray>
@@ -41,8 +42,11 @@ QString decodeText(const QByteArray& bytes);  // mark or ANSI; cut at the first 
 // (a file without a mark that must be read again in another code page). False, with the
 // device's reason, on a read error; `text` is then empty.
 inline constexpr qsizetype defaultPieceSize = 1 << 20;
+// What a NUL character does to a text: ends it there, or makes the file no text at all (a
+// profile file, where a cut text would give other keywords than the file holds).
+enum class NulByte { endsText, refused };
 bool decodeTextFrom(QIODevice& in, QString& text, qsizetype pieceSize = defaultPieceSize,
-                    QString* errorString = nullptr);
+                    QString* errorString = nullptr, NulByte nulByte = NulByte::endsText);
 // True when bytes would be read back as beginning with a byte-order mark.
 bool startsWithMark(QByteArrayView bytes);
 QByteArray encodeLines(const QStringList& lines);  // ANSI, CR LF after every line (see above)
@@ -89,8 +93,10 @@ bool openRegularFile(QFile& file, const QString& path, TextFileError* error = nu
                      QIODevice::OpenMode mode = {}, bool* noFile = nullptr);
 
 // Reads the whole file; nullopt (and the error, when asked for) if it cannot be read.
-std::optional<QString> readTextFile(const QString& path, TextFileError* error = nullptr);
-std::optional<QStringList> readTextLines(const QString& path, TextFileError* error = nullptr);
+std::optional<QString> readTextFile(const QString& path, TextFileError* error = nullptr,
+                                    NulByte nulByte = NulByte::endsText);
+std::optional<QStringList> readTextLines(const QString& path, TextFileError* error = nullptr,
+                                         NulByte nulByte = NulByte::endsText);
 
 // Where a file goes when no new file can be made beside it (a folder the user may not write).
 enum class WriteFallback {

@@ -11,9 +11,11 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
 
+#include <memory>
 #include <utility>
 
 #include <sqlite3.h>
@@ -34,6 +36,14 @@ bool waitFor(const std::function<bool()>& cond, int timeoutMs) {
     QTest::qWait(5);
   }
   return true;
+}
+
+void runQueuedWork() {
+  const auto ran = std::make_shared<bool>(false);
+  QTimer::singleShot(0, qApp, [ran] { *ran = true; });
+  EXPECT_TRUE(waitFor([&] { return *ran; }, 10000)) << "the event loop did not get to it";
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 QString recordText(const QList<ResultRow>& rows) {

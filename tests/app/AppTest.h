@@ -36,6 +36,10 @@ namespace norvik::test {
 
 // Processes events until cond() holds or the time is up; gives cond()'s last answer.
 bool waitFor(const std::function<bool()>& cond, int timeoutMs = 10000);
+// Runs what the event loop holds now: the zero timers started and the events posted before
+// the call (deleteLater's included) have run when it returns; fails the test when they have
+// not within a bounded wait. A zero timer started here runs after those started before.
+void runQueuedWork();
 
 // A record text: one line per row, as a scan or a dump file gives it.
 QString recordText(const QList<ResultRow>& rows);

@@ -99,11 +99,12 @@ TEST_F(EditorTest, CreateModeChecksTheNameBeforeWriting) {
       {" all PROFILES ", "Chose a name",
        " all PROFILES is a reserved profile name, please chose another profile name !", nullptr},
       {"a/b", "Chose a name", "A profile name cannot hold \"/\"", nullptr},
-      {"..x", "Chose a name", "A profile name cannot hold \"..\"", nullptr},
+      {"..", "Chose a name", "A profile name cannot be \"..\"", nullptr},
       {QString(300, u'n'), "Chose a name", "This profile name is too long", nullptr},
       // The blanks around a new name are gone before the checks and from the file name.
       {" Spaced \t", nullptr, "New profile successfully saved !", "Spaced.nvk"},
       {"Work", nullptr, "New profile successfully saved !", "Work.nvk"},
+      {"v2..beta", nullptr, "New profile successfully saved !", "v2..beta.nvk"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name.toStdString());
@@ -133,7 +134,7 @@ TEST_F(EditorTest, CreateModeChecksTheNameBeforeWriting) {
       EXPECT_TRUE(captions(main->lstprof).contains(QString(c.file).chopped(4)));
     }
   }
-  EXPECT_EQ(listedFiles(), QStringList({"Spaced.nvk", "Work.nvk"}));
+  EXPECT_EQ(listedFiles(), QStringList({"Spaced.nvk", "Work.nvk", "v2..beta.nvk"}));
 }
 
 TEST_F(EditorTest, ANameWithATrailingBlankIsTheSameProfileAsWithout) {
@@ -327,7 +328,7 @@ TEST_F(EditorTest, RemovingAndEditingNeedASelectedRow) {
     QTest::keyClick(editor, e.key);
     // The list takes the edit once the editor has closed.
     EXPECT_TRUE(waitFor([&] { return editor.isNull() || !editor->isVisible(); }, 2000));
-    QTest::qWait(20);
+    runQueuedWork();
     EXPECT_EQ(key->keywordRows(), e.after) << e.typed.toStdString();
   }
 }

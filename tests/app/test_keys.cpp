@@ -436,13 +436,13 @@ TEST_F(KeysTest, AClickShowsTheKeywordsOnceAndTheFollowingAddsNoSecondBox) {
   ASSERT_TRUE(QFile::remove(profilesFolder() + "/B.nvk"));
   boxes->then(ModalAnswers::click(QMessageBox::Ok));
   clickProfile("B");
-  QTest::qWait(20);  // what a press leaves for later has run
+  runQueuedWork();  // what a press leaves for later has run
   EXPECT_EQ(boxes->titles(), QStringList({"Load profile error"}));
   EXPECT_EQ(captions(main->lstkeys), QStringList({"a"}));
   // The same row clicked again: its keywords are read again, as every click does.
   boxes->then(ModalAnswers::click(QMessageBox::Ok));
   clickProfile("B");
-  QTest::qWait(20);
+  runQueuedWork();
   EXPECT_EQ(boxes->titles(), QStringList({"Load profile error", "Load profile error"}));
 }
 

@@ -26,6 +26,8 @@
 
 #include <csignal>
 
+#include <sqlite3.h>
+
 #include "AppTest.h"
 #include "app/Application.h"
 #include "app/MainLayout.h"
@@ -571,7 +573,7 @@ TEST(Exit, ASignalDuringAScanEndsTheProgramByThatSignalAndLeavesNoCopyBehind) {
 
 TEST_F(WindowsTest, AStoreCutShortByMemoryIsNamedInAWarningOnceTheScanIsDone) {
   // The records run out of memory part-way through the first store: the scan goes on, and
-  // once it is done a warning names that store alone. A damaged store is not named.
+  // once it is done one warning names that store, and the one that is no database.
   const QString chrome = storePlaces(home->path(), home->configPath()).chrome + "";
   makeLargeHistory(chrome + "Default/History", 2000, "kw title");
   writeFile(chrome + "Profile 1/History", QByteArray(8192, 'x'));  // no database
@@ -586,11 +588,76 @@ TEST_F(WindowsTest, AStoreCutShortByMemoryIsNamedInAWarningOnceTheScanIsDone) {
   EXPECT_EQ(sink.lines.size(), 499);
   ASSERT_EQ(boxes->seen.size(), 1);
   expectBox(boxes->seen[0], "History read in part",
-            "The memory ran out while these browser histories were read: only the matches found "
-            "before are listed.\n" +
-                QDir::toNativeSeparators(chrome + "Default/History"),
+            "These browser histories could not be read to their end, or not at all: only the "
+            "matches found in them before are listed.\n" +
+                QDir::toNativeSeparators(chrome + "Default/History") + " (the memory ran out)\n" +
+                QDir::toNativeSeparators(chrome + "Profile 1/History") +
+                " (not a history database)",
             QMessageBox::Warning, QMessageBox::Ok);
   EXPECT_TRUE(main->btnscan->isVisible());
+}
+
+TEST_F(WindowsTest, EveryStoreReadInPartIsNamedWithItsReasonInOneBoxAndTheRestStaySilent) {
+  // Damaged part-way, no database, a folder too deep to list: named once the scan is done, in
+  // one box. An empty file and a database without the history table are passed over in
+  // silence, as the console passes them over.
+  const QString chrome = storePlaces(home->path(), home->configPath()).chrome + "";
+  const QString damaged = chrome + "Default/History";
+  makeLargeHistory(damaged, 3000, "kw title");
+  {
+    QFile f(damaged);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    const qint64 size = f.size();
+    ASSERT_TRUE(f.seek(size / 2));
+    f.write(QByteArray(16 << 10, '\xFF'));  // 16 KB written over in the middle
+  }
+  writeFile(chrome + "Profile 1/History", QByteArray(8192, 'x'));  // no database
+  writeFile(chrome + "Profile 2/History", "");                     // empty
+  makeDir(chrome + "Profile 3");
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(chrome + "Profile 3/History").constData(), &db),
+              SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "CREATE TABLE other(x)", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  }
+#ifndef _WIN32
+  const DeepFolders deep(chrome + "Profile 4/deep");
+#endif
+  boxes->then(ModalAnswers::click(QMessageBox::Ok));
+  QPointer<TScanThread> job = new TScanThread(main.get());
+  job->setStrKey("kw\r\n");
+  main->scanThread = job;
+  main->startJob(job);
+  ASSERT_TRUE(waitFor([&] { return job.isNull(); }, 60000));
+  const qsizetype found = main->resultModel->recordCount();
+  EXPECT_GT(found, 0);  // the rows before the damage
+  EXPECT_LT(found, 3000);
+  ASSERT_EQ(boxes->seen.size(), 1);
+  QString expected =
+      "These browser histories could not be read to their end, or not at all: only the "
+      "matches found in them before are listed.\n";
+#ifndef _WIN32
+  expected += deep.tooDeep() + " (a folder that could not be listed: too deep a path)\n";
+#endif
+  expected += QDir::toNativeSeparators(damaged) + " (damaged)\n" +
+              QDir::toNativeSeparators(chrome + "Profile 1/History") + " (not a history database)";
+  expectBox(boxes->seen[0], "History read in part", expected, QMessageBox::Warning,
+            QMessageBox::Ok);
+
+  // A scan with every store whole says nothing.
+  QFile::remove(damaged);
+  QFile::remove(chrome + "Profile 1/History");
+#ifndef _WIN32
+  QProcess::execute("rm", {"-rf", chrome + "Profile 4"});
+#endif
+  boxes->seen.clear();
+  QPointer<TScanThread> again = new TScanThread(main.get());
+  again->setStrKey("kw\r\n");
+  main->scanThread = again;
+  main->startJob(again);
+  ASSERT_TRUE(waitFor([&] { return again.isNull(); }, 60000));
+  EXPECT_TRUE(boxes->seen.isEmpty()) << u8(boxes->titles().join(", "));
 }
 
 }  // namespace norvik::test

@@ -119,8 +119,9 @@ class PieChartTest : public ::testing::Test {
 
 TEST_F(PieChartTest, ThePieIsACircleLeftOfTheLegendAndScalesWithTheWidget) {
   fill({3, 2, 1, 1, 0, 1});
-  // The pie takes its share of the side of its area: between the margins, below the title
-  // and left of the legend, centred in it.
+  // The pie is a square of 80% of the shorter side of its area, centred in it: the area lies
+  // within margins of 20 px, 2 px below the title and left of the legend. (The statistics
+  // window's own measures, written out: not the chart's constants.)
   auto checkLayout = [&] {
     const QRectF title = chart.titleRect();
     const QRectF pie = chart.pieRect();
@@ -128,11 +129,11 @@ TEST_F(PieChartTest, ThePieIsACircleLeftOfTheLegendAndScalesWithTheWidget) {
     EXPECT_DOUBLE_EQ(pie.width(), pie.height());
     EXPECT_GT(pie.top(), title.bottom());
     EXPECT_LT(pie.right(), legend.left());
-    EXPECT_LE(legend.right(), chart.width() - TPieChart::margin);
-    const double areaWidth = legend.left() - TPieChart::margin;
-    const double halfHeight = chart.height() - TPieChart::margin - pie.center().y();
-    EXPECT_NEAR(pie.width(), TPieChart::pieShare * std::min(areaWidth, 2 * halfHeight), 1e-6);
-    EXPECT_NEAR(pie.center().x(), TPieChart::margin + areaWidth / 2, 1e-6);
+    EXPECT_LE(legend.right(), chart.width() - 20);
+    const QRectF area(QPointF(20, title.bottom() + 2), QPointF(legend.left(), chart.height() - 20));
+    EXPECT_NEAR(pie.width(), 0.8 * std::min(area.width(), area.height()), 1e-6);
+    EXPECT_NEAR(pie.center().x(), area.center().x(), 1e-6);
+    EXPECT_NEAR(pie.center().y(), area.center().y(), 1e-6);
     return pie;
   };
   const QRectF pie = checkLayout();
@@ -144,7 +145,9 @@ TEST_F(PieChartTest, ThePieIsACircleLeftOfTheLegendAndScalesWithTheWidget) {
   EXPECT_GT(bigger.width(), 2 * pie.width());
   EXPECT_DOUBLE_EQ(chart.legendRect().width(), legendWidth);  // the text keeps its size
   chart.resize(60, 40);  // too small for a pie: nothing of it, no negative size
-  EXPECT_GE(chart.pieRect().width(), 0);
+  EXPECT_EQ(chart.pieRect().width(), 0.0);
+  EXPECT_EQ(chart.pieRect().height(), 0.0);
+  EXPECT_FALSE(picture().isNull());  // and it still paints
 }
 
 TEST_F(PieChartTest, TheLegendListsEverySliceInOrderWithItsColour) {

@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QCheckBox>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -64,6 +65,25 @@ void queueKey(QWidget* widget, Qt::Key key, const QString& text) {
   for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
     QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::AsynchronousDelivery>(
         window, type, key, Qt::NoModifier, text);
+}
+
+// Waits until the input queued to the widget's window so far has been delivered: a key that
+// nothing uses, queued after it, has arrived (the system's events come in order), and then
+// what that input posted has run.
+void waitForQueuedInput(QWidget* widget) {
+  struct Marker : QObject {
+    bool arrived = false;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_F35)
+        arrived = true;
+      return false;
+    }
+  } marker;
+  qApp->installEventFilter(&marker);
+  queueKey(widget, Qt::Key_F35, QString());
+  EXPECT_TRUE(waitFor([&] { return marker.arrived; }, 10000)) << "the queued input never came";
+  qApp->removeEventFilter(&marker);
+  runQueuedWork();
 }
 
 // Notes when the watched widget was painted and when a timer ticked.
@@ -431,7 +451,7 @@ TEST_F(ScanTest, WhatTheUserDoesDuringTheWaitIsDropped) {
     closer->duringWait = c.input;
     boxes->seen.clear();
     scanAndWait();
-    QTest::qWait(300);  // what was held back would arrive now
+    waitForQueuedInput(main.get());  // what was held back would have arrived by now
     EXPECT_EQ(aboutClicks, 0);
     EXPECT_FALSE(main->FrmAbout->isVisible());
     EXPECT_EQ(stopClicks, 0);

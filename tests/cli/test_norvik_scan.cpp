@@ -22,6 +22,7 @@
 
 #ifndef _WIN32
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -33,6 +34,7 @@
 
 #include "cli/ConsoleTarget.h"
 #include "cli/ScannerProcess.h"
+#include "cli/TerminalText.h"
 #include "platform/platform.h"
 #include "results/DumpFile.h"
 #include "scan/ScanTestSupport.h"
@@ -601,8 +603,247 @@ TEST_F(ConsoleScanner, AHistoryThatCannotBeReadToItsEndIsNamedAndGivesExitCodeFo
     EXPECT_EQ(readFile(path), r.out);  // what was found, committed
   }
   const Result help = runScanner({"--help"});
-  EXPECT_TRUE(help.out.contains("4 some history could not be read completely"));
+  EXPECT_TRUE(help.out.contains(consoleLines("4 some history was read only in part or not\n")));
 }
+
+TEST_F(ConsoleScanner, AKeywordLongerThanTheLimitIsRefusedBeforeTheScan) {
+  const QString profile = home.path() + "/long.nvk";
+  writeFile(profile, "tv\r\n" + QByteArray((1 << 25) + 1, 'k') + "\r\n");
+  const Result r = runScanner({"--profile", profile});
+  EXPECT_EQ(r.exitCode, 2);
+  EXPECT_TRUE(r.out.isEmpty());
+  EXPECT_TRUE(
+      r.err.contains("keyword 2 is too long: a keyword may hold at most 33554432 "
+                     "characters"))
+      << r.err.left(200).toStdString();
+}
+
+TEST(TerminalText, ControlCharactersBecomeEscapesWhateverThePieces) {
+  const struct {
+    QByteArray in, out;
+  } cases[] = {
+      {"plain text; \xC3\xA9t\xC3\xA9", "plain text; \xC3\xA9t\xC3\xA9"},
+      {"tab\tand lines\r\n\n", "tab\tand lines\r\n\n"},
+      {"\x1b]0;title\x07", "\\x1b]0;title\\x07"},
+      {"\x1b[2J\x1b[31mred", "\\x1b[2J\\x1b[31mred"},
+      {"a lone\rCR", "a lone\\x0dCR"},
+      {"at the end\r", "at the end\\x0d"},
+      {B("NUL\0 and DEL\x7F"), "NUL\\x00 and DEL\\x7f"},
+      {"C1 CSI \xC2\x9B"
+       "2J, NEL \xC2\x85, NBSP \xC2\xA0",
+       "C1 CSI \\x9b"
+       "2J, NEL \\x85, NBSP \xC2\xA0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in.toHex().toStdString());
+    // In pieces of every small size: a CR or a C2 byte at a piece's end waits for the next.
+    for (const qsizetype piece : {qsizetype(1), qsizetype(2), qsizetype(3), c.in.size() + 1}) {
+      TerminalText text(true);
+      std::string out;
+      for (qsizetype at = 0; at < c.in.size(); at += piece)
+        text.feed(
+            std::string_view(c.in.constData() + at, size_t(std::min(piece, c.in.size() - at))),
+            out);
+      text.finish(out);
+      EXPECT_EQ(out, c.out.toStdString()) << "in pieces of " << piece;
+    }
+  }
+  // Where the text is a code page, C2 9B is two characters of it, not C1.
+  std::string out;
+  TerminalText codePage(false);
+  codePage.feed("\xC2\x9B\x1b", out);
+  codePage.finish(out);
+  EXPECT_EQ(out, "\xC2\x9B\\x1b");
+}
+
+#ifndef _WIN32  // a pseudo-terminal is POSIX's
+TEST_F(ConsoleScanner, ControlCharactersReachATerminalAsEscapesAndAPipeAsTheyAre) {
+  const QString chrome = storePlaces(home.path(), home.configPath()).chrome;
+  makeChromiumHistory(chrome + "Bell/History",
+                      {{"http://bell.example/\x07radio", "radio \x1b]0:owned\x07 \x1b[2J"}});
+  const QString folder = chrome + "Bad\x1b[31mProfile";
+  writeFile(folder + "/History", QByteArray(8192, 'x'));  // named on standard error
+
+  // Through a pipe: the bytes as they are.
+  const Result piped = runScanner({"radio"});
+  EXPECT_TRUE(
+      piped.out.contains("radio;radio \x1b]0:owned\x07 \x1b[2J;http://bell.example/\x07radio;0"))
+      << piped.out.toStdString();
+  EXPECT_TRUE(piped.err.contains("Bad\x1b[31mProfile")) << piped.err.toStdString();
+
+  // On a pseudo-terminal, standard output and standard error alike: escapes, never an ESC
+  // or a BEL.
+  for (const QStringList& args : {QStringList{"radio"}, QStringList{"--list-sources"}}) {
+    SCOPED_TRACE(args.join(' ').toStdString());
+    const int master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(::grantpt(master), 0);
+    ASSERT_EQ(::unlockpt(master), 0);
+    const QByteArray slaveName(::ptsname(master));
+    QProcess p;
+    p.setChildProcessModifier([slaveName] {
+      const int slave = ::open(slaveName.constData(), O_RDWR);
+      ::dup2(slave, 1);
+      ::dup2(slave, 2);
+      ::close(slave);
+    });
+    p.start(QStringLiteral(NORVIK_SCAN_EXE), args);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    QByteArray seen;
+    for (char buffer[4096];;) {
+      pollfd fd{master, POLLIN, 0};
+      if (::poll(&fd, 1, 200) <= 0) break;
+      const ssize_t n = ::read(master, buffer, sizeof buffer);
+      if (n <= 0) break;
+      seen.append(buffer, n);
+    }
+    ::close(master);
+    EXPECT_FALSE(seen.contains('\x1b')) << seen.toStdString();
+    EXPECT_FALSE(seen.contains('\x07')) << seen.toStdString();
+    EXPECT_TRUE(seen.contains("Bad\\x1b[31mProfile")) << seen.toStdString();
+    if (args.first() == "radio") {
+      EXPECT_TRUE(seen.contains("radio \\x1b]0:owned\\x07 \\x1b[2J;http://bell.example/\\x07radio"))
+          << seen.toStdString();
+    }
+  }
+}
+#endif
+
+TEST(ConsoleTarget, AHistoryWrittenWhileReadOrAFolderNotListedIsAHistoryReadInPart) {
+  // Each of these says the scan read less than there is: exit code 4.
+  const std::function<void(ConsoleTarget&)> events[] = {
+      [](ConsoleTarget& t) { t.events().storeChangedWhileRead("/h/History"); },
+      [](ConsoleTarget& t) {
+        t.events().folderNotListed("/h/.config/chromium", "Permission denied");
+      },
+      [](ConsoleTarget& t) { t.events().storeNotCopied("/h/History", "it cannot be read: x"); },
+      [](ConsoleTarget& t) { t.events().storeCutShort("/h/History", "damaged", false); },
+  };
+  for (const auto& event : events) {
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    std::FILE* messages = std::tmpfile();
+    ASSERT_TRUE(messages);
+    RecordWriter records(&out, false);
+    ConsoleTarget target(&records, nullptr, messages);
+    EXPECT_FALSE(target.someStoreCutShort());
+    event(target);
+    EXPECT_TRUE(target.someStoreCutShort());
+    EXPECT_FALSE(target.noStoreRead());
+    EXPECT_TRUE(contents(messages).starts_with("norvik-scan: "));
+  }
+}
+
+TEST_F(ConsoleScanner, HomesThatCannotBeReadAreNamedAndNoneReadGivesExitCodeThree) {
+  QTemporaryDir other;
+  const QString missing = other.path() + "/no such home";
+  const QString file = other.path() + "/a file";
+  writeFile(file, "x");
+  QString fifo;
+#ifndef _WIN32
+  fifo = other.path() + "/a fifo";
+  ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+#endif
+  const QByteArray all = runScanner({"--home", home.path(), "radio"}).out;
+  ASSERT_FALSE(all.isEmpty());
+  const struct {
+    QStringList homes;
+    int exitCode;
+    bool lines;  // the lines of the fixture's home
+  } cases[] = {
+      {{missing}, 3, false},          {{file}, 3, false},
+      {{missing, file}, 3, false},    {{missing, home.path()}, 4, true},
+      {{home.path(), file}, 4, true}, {{home.path()}, 0, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(u8(c.homes.join(", ")));
+    QStringList args;
+    for (const QString& h : c.homes) args << "--home" << h;
+    const Result r = runScanner(args + QStringList{"radio"});
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
+    EXPECT_EQ(r.out, c.lines ? all : QByteArray());
+    const QString err = QString::fromLocal8Bit(r.err);
+    for (const QString& h : c.homes)
+      EXPECT_EQ(err.contains("the home folder \"" + h + "\" cannot be read"), h != home.path());
+    EXPECT_EQ(err.contains("nothing could be read"), c.exitCode == 3);
+  }
+  if (!fifo.isEmpty()) {
+    const Result r = runScanner({"--home", fifo, "radio"});  // never opened, so never waited on
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_TRUE(r.err.contains("it is no folder")) << r.err.toStdString();
+  }
+}
+
+TEST_F(ConsoleScanner, AHomeWhoseEveryHistoryDatabaseIsUnreadableGivesExitCodeThree) {
+  // Every database spoiled: the Opera text file is still read, but not one history database.
+  const StorePlaces places = storePlaces(home.path(), home.configPath());
+  for (const QString& store :
+       {places.chrome + "Default/History", places.chrome + "Profile 1/History",
+        places.firefox + "abcd.default-release/places.sqlite"})
+    writeFile(store, QByteArray(8192, 'x'));
+  const Result r = runScanner({"radio"});
+  EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
+  EXPECT_EQ(r.out, "radio;Opera radio page;http://opera.example/;2\r\n");
+  EXPECT_EQ(r.err.count("file is not a database"), 3);
+  EXPECT_TRUE(r.err.contains("not one history database could be read"));
+  // One read at all: read in part.
+  QFile::remove(places.chrome + "Default/History");
+  makeChromiumHistory(places.chrome + "Default/History", {{"http://a.example/radio", "A"}});
+  EXPECT_EQ(runScanner({"radio"}).exitCode, 4);
+}
+
+#ifndef _WIN32  // the file of the lines kept is POSIX's
+TEST(ConsoleScannerDuplicates, LinesKeptInMemoryForWantOfATemporaryFileAreSaidOnce) {
+  // More distinct lines than the memory budget of 2 MiB holds: past it they go to a file in
+  // TMPDIR, or, where none can be made there, stay in memory, as said once. All are written.
+  FakeHome home;
+  const QString history = storePlaces(home.path(), home.configPath()).chrome + "Default/History";
+  constexpr int rows = 40000;
+  makeNumberedChromiumHistory(history, rows, "'http://site.example/page/' || i",
+                              "'A page title that is long enough to take room ' || i");
+  QTemporaryDir tmp;
+  const QString missing = tmp.path() + "/missing";
+  for (const QString& folder : {missing, tmp.path()}) {
+    SCOPED_TRACE(folder.toStdString());
+    const Result r = runScanner({"--remove-duplicates", "page"}, withTemporaryFolder(folder));
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.count("\r\n"), rows);
+    EXPECT_EQ(QString::fromLocal8Bit(r.err),
+              folder == missing ? "norvik-scan: the lines kept to remove duplicates cannot go to "
+                                  "a temporary file in \"" +
+                                      missing + "\": " + systemReason(ENOENT) +
+                                      "; they are kept in memory from now on\n"
+                                : QString());
+  }
+}
+#endif
+
+#ifndef _WIN32  // PATH_MAX and modes are POSIX's
+TEST_F(ConsoleScanner, AFolderThatCannotBeListedIsNamedOnceAndGivesExitCodeFour) {
+  // A folder deeper than the system allows, with a history below it: named, the rest read.
+  const QString chrome = storePlaces(home.path(), home.configPath()).chrome;
+  const DeepFolders deep(chrome + "Default/deep");
+  const Result r = runScanner({"radio", "tv"});
+  EXPECT_EQ(r.exitCode, 4);
+  EXPECT_EQ(QString::fromLocal8Bit(r.err),
+            "norvik-scan: the folder \"" + deep.tooDeep() +
+                "\" could not be listed, so the histories in it were not read: its path is "
+                "longer than the system allows\n");
+  EXPECT_EQ(r.out.count("\r\n"), 6);
+
+  // A profile folder of mode 000, where the permission is checked (not for root).
+  if (::geteuid() != 0) {
+    const QString locked = chrome + "Profile 1";
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0), 0);
+    const Result denied = runScanner({"radio", "tv"});
+    ::chmod(QFile::encodeName(locked).constData(), 0700);
+    EXPECT_EQ(denied.exitCode, 4);
+    EXPECT_EQ(denied.err.count("could not be listed"), 2) << denied.err.toStdString();
+    EXPECT_TRUE(QString::fromLocal8Bit(denied.err)
+                    .contains("the folder \"" + locked + "\" could not be listed"));
+  }
+}
+#endif
 
 #ifndef _WIN32  // memory limits and signals are POSIX's
 namespace {
@@ -675,8 +916,11 @@ TEST(ConsoleScannerMemory, MemoryRunningOutPartWayNamesTheStoreAndKeepsTheLinesF
     if (n == 0) continue;
     partWay = n < rows;
     if (!partWay) break;
-    EXPECT_EQ(QString::fromLocal8Bit(r.err),
-              "norvik-scan: \"" + history + "\" could not be read to its end: out of memory\n");
+    // The lines kept stay in memory, as said once; then the memory runs out.
+    EXPECT_TRUE(QString::fromLocal8Bit(r.err).endsWith(
+        "norvik-scan: \"" + history + "\" could not be read to its end: out of memory\n"))
+        << r.err.toStdString();
+    EXPECT_LE(r.err.count("they are kept in memory"), 1);
     EXPECT_TRUE(lines.startsWith(
         "page;A page title that is long enough to take room 1;http://site.example/page/1;0\r\n"));
     EXPECT_TRUE(lines.endsWith("\r\n"));

@@ -424,12 +424,18 @@ TEST_F(ProfileStoreTest, WritingGivesTheWrittenFormWhateverWasRead) {
 }
 
 TEST_F(ProfileStoreTest, BadProfileFilesAreReadWithoutHarm) {
-  // UTF-16 without a mark is code-page text that ends at its first NUL byte.
+  // UTF-16 without a mark is read as UTF-16, in either byte order.
   file("Utf16.nvk", QByteArray("o\0n\0e\0\r\0\n\0t\0w\0o\0", 16));
-  // ("Nul" itself names a device on Windows.)
+  file("Utf16be.nvk", QByteArray("\0o\0n\0e\0\r\0\n\0t\0w\0o", 16));
+  // A NUL byte in other text: no profile file, refused with its name and reason, rather than
+  // read as the keywords before it. ("Nul" itself names a device on Windows.)
   file("Nuls.nvk", QByteArray("one\r\ntw\0o\r\nthree\r\n", 18));
-  EXPECT_EQ(store.readProfile("Utf16"), QStringList({"o"}));
-  EXPECT_EQ(store.readProfile("Nuls"), QStringList({"one", "tw"}));
+  EXPECT_EQ(store.readProfile("Utf16"), QStringList({"one", "two"}));
+  EXPECT_EQ(store.readProfile("Utf16be"), QStringList({"one", "two"}));
+  TextFileError nuls;
+  EXPECT_FALSE(store.readProfile("Nuls", &nuls));
+  EXPECT_EQ(nuls.fileName, native(folder() + "/Nuls.nvk"));
+  EXPECT_TRUE(nuls.reason.contains("neither text nor UTF-16")) << nuls.reason.toStdString();
   TextFileError error;
   EXPECT_FALSE(store.readProfile("Missing", &error));
   EXPECT_EQ(error.fileName, native(folder() + "/Missing.nvk"));
@@ -544,7 +550,10 @@ TEST_F(ProfileStoreTest, ProfileNameCheck) {
       {"a\\b", P::PathSeparator},
       {"/", P::PathSeparator},
       {"..", P::ParentFolder},
-      {"a..b", P::ParentFolder},
+      {"a..b", P::None},  // two dots within a name leave no folder
+      {"v2..beta", P::None},
+      {"..a", P::None},
+      {"a..", P::None},
       {u"a\u0000b"_qs, P::ControlCharacter},
       {"a\tb", P::ControlCharacter},
       {"a\nb", P::ControlCharacter},

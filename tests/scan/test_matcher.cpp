@@ -206,3 +206,11 @@ TEST(KeywordMatcher, ABuildAskedToStopEndsThereAndMatchesNothing) {
   builtSearch.feed(u"xbx");
   EXPECT_EQ(builtSearch.hits(), std::vector<int>({1}));
 }
+
+TEST(KeywordMatcher, AKeywordPastTheLimitIsFoundBeforeAnythingIsBuilt) {
+  const qsizetype limit = KeywordMatcher::maxKeywordLength;
+  EXPECT_EQ(limit, qsizetype(33554432));  // as --help and README say
+  EXPECT_EQ(KeywordMatcher::tooLongKeyword({}), 0);
+  EXPECT_EQ(KeywordMatcher::tooLongKeyword({"a", QString(limit, u'k')}), 0);
+  EXPECT_EQ(KeywordMatcher::tooLongKeyword({"a", "b", QString(limit + 1, u'k'), "c"}), 3);
+}

@@ -382,10 +382,16 @@ TEST(DataPaths, NoSpecialFolderGivesTheBareSubPath) {
   EXPECT_EQ(chromeDataPath(), "/google-chrome/");
   EXPECT_EQ(firefoxDataPath(), "/.mozilla/firefox/");
   EXPECT_EQ(operaDataPath(), "/.opera/");
-  // The search runs on that text as on any other: a folder that does not exist adds nothing.
+  // The search runs on that text as on any other: below a root of its own (never the file
+  // system's), a folder that does not exist adds nothing, and one that does gives its files.
+  QTemporaryDir root;
+  test::writeFile(root.path() + "/elsewhere/History", "x");
   QStringList found;
-  SearchFile(chromeDataPath(), "*history*", found);
+  SearchFile(root.path() + chromeDataPath(), "*history*", found);
   EXPECT_TRUE(found.isEmpty());
+  test::writeFile(root.path() + chromeDataPath() + "Default/History", "x");
+  SearchFile(root.path() + chromeDataPath(), "*history*", found);
+  EXPECT_EQ(found, QStringList({root.path() + "/google-chrome/Default/History"}));
 }
 
 TEST(ContainsText, TableOfCases) {
@@ -614,25 +620,24 @@ TEST(RecordWriter, ADeviceThatCannotBeWrittenAgainCountsTheLinesItCannotKeep) {
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     RecordWriter writer(&out, false, RecordWriter::Form::dumpFile);
     writer.begin({"kw"});
-    QString text;
+    const QByteArray plain("kw;https://plain.example/a-page-with-a-long-address;u;0\r\n");
     for (int i = 0; i < before; ++i) {
       writer.entry("https://plain.example/a-page-with-a-long-address", "u", 0);
       writer.add(0);
-      appendRecord(text, "kw", "https://plain.example/a-page-with-a-long-address", "u", 0);
     }
     writer.entry(tokyo, "u", 0);
     writer.add(0);
     writer.add(0);
-    appendRecord(text, "kw", tokyo, "u", 0);
-    appendRecord(text, "kw", tokyo, "u", 0);
     ASSERT_TRUE(writer.finish());
     if (before == 0) {
+      // Nothing written yet when the text came: all of it UTF-8 behind a mark.
       EXPECT_EQ(writer.lostLines(), 0);
-      EXPECT_EQ(out.data(), encodeText(text));
+      EXPECT_EQ(out.data(), QByteArray("\xEF\xBB\xBF"
+                                       "kw;\xE6\x9D\xB1\xE4\xBA\xAC;u;0\r\n"
+                                       "kw;\xE6\x9D\xB1\xE4\xBA\xAC;u;0\r\n"));
     } else {
       EXPECT_EQ(writer.lostLines(), 2);
-      EXPECT_FALSE(out.data().startsWith("\xEF\xBB\xBF"));
-      EXPECT_TRUE(out.data().endsWith(QByteArray("kw;??;u;0\r\nkw;??;u;0\r\n")));
+      EXPECT_EQ(out.data(), plain.repeated(before) + "kw;??;u;0\r\nkw;??;u;0\r\n");
     }
   }
   // The console's lines are always in the code page: counted too.

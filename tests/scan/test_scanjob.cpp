@@ -34,10 +34,13 @@ TEST(ScanJob, SetStrKeySplitsLines) {
     job.setStrKey(c.text);
     EXPECT_EQ(job.strkey, c.keys) << c.text.toStdString();
   }
-  job.setLoadOnly(true);
-  job.setData("d");
-  EXPECT_TRUE(job.loadonly);
-  EXPECT_EQ(job.data, "d");
+  // The keys set last are what the scan searches for (what a load-only job does with its data
+  // is LoadOnlyDisplaysTheDataAndNothingElse's).
+  FakeHome home;
+  job.setStrKey("zz\r\nkw");
+  job.ieNames = {"http://example.com/other", "http://example.com/kw"};
+  job.Execute();
+  EXPECT_EQ(job.displayed, QStringList({"kw;--;http://example.com/kw;3\r\n"}));
 }
 
 TEST(ScanJob, TerminateSetsTheStopFlag) {

@@ -255,8 +255,10 @@ TEST_F(SqliteSources, OddValuesAreReadAsText) {
         "(NULL, 'kw null url', 0);");
   }
   const Scan s = scan("kw\r\n");
+  // A NUL inside a value is a space, as a line break is: the text after it is matched too.
   EXPECT_EQ(u8(s.records), u8("kw;" + QString::fromLatin1(mega) + ";http://big/;0\r\n" +
-                              "kw;kw here;http://nul2/;0\r\n"
+                              "kw;before  kw;http://nul1/;0\r\n"
+                              "kw;kw here tail;http://nul2/;0\r\n"
                               "kw;line1  line2 kw ;http://crlf/;0\r\n" +
                               QString::fromUtf16(u"kw;\uFFFDkw\uFFFD;http://bad/;0\r\n") +
                               QString::fromUtf16(u"kw;\uFEFFkw;http://bom/;0\r\n") +
@@ -266,6 +268,44 @@ TEST_F(SqliteSources, OddValuesAreReadAsText) {
                               "kw;kw null url;;0\r\n"));
   EXPECT_EQ(storeLog(s.log), QStringList({"max 10", "step 10", "reset"}));
 }
+
+TEST_F(SqliteSources, AStoreWhosePathIsLongerThanSqliteOpensIsReadFromACopy) {
+  // 600 bytes and more: SQLite cannot open the path where it lies, the system can.
+  const QString deep = chrome() + QStringList(3, QString(200, u'p')).join(u'/') + "/History";
+  ASSERT_GT(QFile::encodeName(deep).size(), 600);
+  // Made where SQLite can make it, then moved there.
+  const QString made = home.path() + "/made/History";
+  makeChromiumHistory(made, {{"http://deep/kw", "deep kw"}});
+  makeDir(QFileInfo(deep).path());
+  ASSERT_TRUE(QFile::rename(made, deep));
+  makeChromiumHistory(chrome() + "Default/History", {{"http://near/kw", "near kw"}});
+#ifndef _WIN32
+  EXPECT_FALSE(readableInPlace(deep));
+  EXPECT_TRUE(readableInPlace(chrome() + "Default/History"));
+#endif
+  const Scan s = scan("kw\r\n");
+  EXPECT_EQ(u8(s.records), u8("kw;near kw;http://near/kw;0\r\nkw;deep kw;http://deep/kw;0\r\n"));
+  EXPECT_EQ(storeLog(s.log), QStringList({"max 1", "step 1", "reset", "max 1", "step 1", "reset"}));
+}
+
+#ifndef _WIN32  // a link to a folder
+TEST_F(SqliteSources, AStoreSqliteCannotOpenWhereItLiesIsReadFromACopy) {
+  // The profile folder is a link to a folder whose path is longer than SQLite takes: the
+  // store's own path is short, so it is tried in place, and SQLite, following the link,
+  // cannot open it (CANTOPEN). It is copied instead.
+  const QString deep = home.path() + "/" + QStringList(3, QString(200, u'q')).join(u'/');
+  const QString made = home.path() + "/made/History";
+  makeChromiumHistory(made, {{"http://link/kw", "link kw"}});
+  makeDir(deep);
+  ASSERT_TRUE(QFile::rename(made, deep + "/History"));
+  makeDir(chrome());
+  ASSERT_TRUE(QFile::link(deep, chrome() + "Default"));
+  EXPECT_TRUE(readableInPlace(chrome() + "Default/History"));  // tried in place
+  const Scan s = scan("kw\r\n");
+  EXPECT_EQ(u8(s.records), u8("kw;link kw;http://link/kw;0\r\n"));
+  EXPECT_EQ(storeLog(s.log), QStringList({"max 1", "step 1", "reset"}));
+}
+#endif
 
 TEST_F(SqliteSources, WhatIsMatchedIsWhatTheRecordHolds) {
   // Marks at the start of a title are characters of it, for the match and the record alike.

@@ -3,6 +3,8 @@
 // home.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <QBuffer>
 #include <QDateTime>
 #include <QDir>
@@ -100,6 +102,8 @@ QStringList scanDetails(const QStringList& keywords, const QList<ScanSource>* so
 // 2026-12-20T21:12:27Z
 constexpr qint64 aVisitMs = 1797801147000;
 constexpr qint64 chromiumEpochUs = 11644473600LL * 1000000;
+// 9999-12-31T23:59:59.999Z
+constexpr qint64 lastShownMs = 253402300799999;
 
 }  // namespace
 
@@ -122,6 +126,13 @@ TEST(Visits, StoreTimesBecomeMillisecondsSince1970) {
       {VisitClock::unixSeconds, aVisitMs / 1000, aVisitMs},
       {VisitClock::unixSeconds, std::numeric_limits<qint64>::max(), std::nullopt},
       {VisitClock::none, 12345678, std::nullopt},
+      // The last millisecond of 9999 is a time; one after it, or any later, is none.
+      {VisitClock::unixMicros, lastShownMs * 1000 + 999, lastShownMs},
+      {VisitClock::unixMicros, (lastShownMs + 1) * 1000, std::nullopt},
+      {VisitClock::unixMicros, std::numeric_limits<qint64>::max(), std::nullopt},
+      {VisitClock::chromiumMicros, chromiumEpochUs + lastShownMs * 1000, lastShownMs},
+      {VisitClock::chromiumMicros, chromiumEpochUs + (lastShownMs + 1) * 1000, std::nullopt},
+      {VisitClock::chromiumMicros, std::numeric_limits<qint64>::max(), std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(visitTimeMs(c.clock, c.value), c.ms) << c.value;
 }

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -25,6 +26,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -268,6 +270,35 @@ QByteArray readFile(const QString& path) {
 void makeDir(const QString& path) {
   ASSERT_TRUE(QDir().mkpath(path)) << path.toStdString();
 }
+
+#ifndef _WIN32
+DeepFolders::DeepFolders(const QString& folder) : folder_(folder) {
+  makeDir(folder);
+  const QString name(200, u'd');
+  int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY);
+  EXPECT_GE(fd, 0);
+  QString path = folder;
+  // Two levels past the first too deep, so that the search has a folder below it to miss.
+  for (int extra = 0; fd >= 0 && extra < 2;) {
+    const QByteArray raw = name.toUtf8();
+    EXPECT_EQ(::mkdirat(fd, raw.constData(), 0700), 0) << std::strerror(errno);
+    const int next = ::openat(fd, raw.constData(), O_RDONLY | O_DIRECTORY);
+    ::close(fd);
+    fd = next;
+    path += u'/' + name;
+    if (!tooDeep_.isEmpty())
+      ++extra;
+    else if (QFile::encodeName(path).size() + 1 >= PATH_MAX)
+      tooDeep_ = path;
+  }
+  if (fd >= 0) ::close(fd);
+}
+
+DeepFolders::~DeepFolders() {
+  // rm removes a tree through descriptors, however deep.
+  QProcess::execute(QStringLiteral("rm"), {QStringLiteral("-rf"), folder_});
+}
+#endif
 
 QStringList openFilesUnder(const QString& folder, long long pid) {
   QStringList files;

@@ -142,4 +142,23 @@ void writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
 void makeDir(const QString& path);
 
+#ifndef _WIN32
+// Folders nested in `folder` (which is made) until their paths are longer than the system
+// allows, made through descriptors since no path reaches the deepest of them. They go, with
+// all in them, when the object does: a removal by path could not reach them either.
+class DeepFolders {
+ public:
+  explicit DeepFolders(const QString& folder);
+  ~DeepFolders();
+  DeepFolders(const DeepFolders&) = delete;
+  DeepFolders& operator=(const DeepFolders&) = delete;
+  // The first of them that a search cannot list: its path with a separator after it is
+  // PATH_MAX bytes or more.
+  QString tooDeep() const { return tooDeep_; }
+
+ private:
+  QString folder_, tooDeep_;
+};
+#endif
+
 }  // namespace norvik::test

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
 
 #include <QBuffer>
 #include <QDir>
@@ -89,8 +90,15 @@ const DecodeCase decodeCases[] = {
      B("\xFF\xFE"
        "a\0\0\0b\0"),
      {"a"}},
-    {"UTF-16 LE without a mark: code page, ends at the first NUL", B("a\0b\0\r\0\n\0"), {"a"}},
-    {"UTF-16 BE without a mark: nothing before the first NUL", B("\0a\0b"), {}},
+    // A NUL in every other byte: UTF-16 without its mark, in either byte order.
+    {"UTF-16 LE without a mark", B("a\0b\0\r\0\n\0\xE9\0"), {"ab", u"\u00E9"_qs}},
+    {"UTF-16 BE without a mark", B("\0a\0b\0\r\0\n\0c"), {"ab", "c"}},
+    {"UTF-16 LE without a mark, one letter", B("n\0"), {"n"}},
+    {"UTF-16 LE without a mark, a few units of another script",
+     B("a\0b\0c\0\x3F\x04\r\0\n\0"),
+     {u"abc\u043F"_qs}},
+    {"UTF-16 LE without a mark, ends at a NUL unit", B("a\0b\0\0\0c\0"), {"ab"}},
+    {"NUL bytes in no UTF-16 order: code page up to the first", B("ab\0c\0\0d"), {"ab"}},
     // Where a character spans two of the pieces a file is read in.
     {"UTF-8 of one to four bytes",
      B("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80z"),
@@ -498,6 +506,35 @@ TEST(TextFileWrite, ANulInsideALineIsWrittenAsASpaceSoNoLaterLineIsLost) {
   const QString path = dir.path() + "/with-nul.nvk";  // "nul" itself is a device on Windows
   ASSERT_TRUE(writeTextLines(path, {QString("a") + QChar(0) + "b", "c"}));
   EXPECT_EQ(readTextLines(path), QStringList({"a b", "c"}));
+}
+
+TEST(TextFileRead, AProfileThatIsNeitherTextNorUtf16IsRefusedWithItsReason) {
+  QTemporaryDir dir;
+  const QString path = dir.path() + "/binary.nvk";
+  const struct {
+    QByteArray bytes;
+    std::optional<QStringList> lines;  // none: refused
+  } cases[] = {
+      {B("k\r\nl\r\n"), QStringList{"k", "l"}},
+      {B("n\0e\0w\0s\0\r\0\n\0"), QStringList{"news"}},  // UTF-16 LE without a mark
+      {B("\0n\0e\0w\0s"), QStringList{"news"}},          // UTF-16 BE without a mark
+      {B("\x7F"
+         "ELF\x02\x01\x01\0\0\0"),
+       std::nullopt},
+      {B("k\r\nl\0m\r\n"), std::nullopt},
+      {B("\xFF\xFEk\0\0\0m\0"), std::nullopt},  // a NUL unit behind a UTF-16 mark
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bytes.toHex().toStdString());
+    writeFile(path, c.bytes);
+    TextFileError error;
+    const auto lines = readTextLines(path, &error, NulByte::refused);
+    EXPECT_EQ(lines, c.lines);
+    if (!c.lines) {
+      EXPECT_TRUE(error.message().contains(QDir::toNativeSeparators(path)));
+      EXPECT_TRUE(error.message().contains("neither text nor UTF-16 text"));
+    }
+  }
 }
 
 // Code-page bytes written again as marked UTF-8, in place, a piece at a time: the pieces
