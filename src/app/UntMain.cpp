@@ -34,6 +34,7 @@
 #include "results/ResultStatus.h"
 #include "results/ResultView.h"
 #include "results/UntStats.h"
+#include "results/VisitedBox.h"
 #include "scan/UntScanThread.h"
 #include "sources/ScanSources.h"
 #include "sources/UntCore.h"
@@ -161,6 +162,12 @@ void TFrmMain::createResultList() {
     edtfilter->setFocus(Qt::ShortcutFocusReason);
     edtfilter->selectAll();
   });
+  cbvisited = named(new TVisitedBox(this), "cbvisited");
+  connect(cbvisited, &TVisitedBox::rangeChanged, this, [this] {
+    resultModel->setVisitRange(cbvisited->range());
+    alignControls();
+    updateRowCounts();
+  });
   connect(lstresult, &TResultView::recordActivated, this, &TFrmMain::openRecord);
   lblstatus = named(new TStatusLine(this), "lblstatus");
   // The counts come from the groups alone, so a batch of rows costs the line nothing per row.
@@ -172,7 +179,12 @@ void TFrmMain::createResultList() {
 }
 
 void TFrmMain::updateRowCounts() {
-  lblstatus->setText(rowCountsText(*resultModel));
+  QString text = rowCountsText(*resultModel);
+  if (const QString range = cbvisited->rangeText(); !range.isEmpty())
+    text += QStringLiteral(" \u00B7 ") + range;
+  if (!scannedHome_.isEmpty())
+    text += QStringLiteral(" \u00B7 home ") + QDir::toNativeSeparators(scannedHome_);
+  lblstatus->setText(text);
 }
 
 void TFrmMain::createKeywordPanel() {
@@ -274,7 +286,8 @@ void TFrmMain::createKeys() {
   // window, Copy selected rows in the result list, whose Ctrl+C it replaces.
   Exportdatatofile1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
   Loaddatafromfile1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-  for (QAction* item : {Exportdatatofile1, Loaddatafromfile1}) {
+  Scanahomefolder1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+  for (QAction* item : {Exportdatatofile1, Loaddatafromfile1, Scanahomefolder1}) {
     item->setShortcutContext(Qt::WindowShortcut);
     addAction(item);
   }
@@ -372,6 +385,10 @@ void TFrmMain::createMenus() {
                                QStringLiteral("Load data from file"), img.icon(imgImport));
   popresult->addSeparator();
   Cleanlist1 = menuItem(popresult, "Cleanlist1", QStringLiteral("Clean list"), img.icon(imgEraser));
+  popresult->addSeparator();
+  Scanahomefolder1 = menuItem(popresult, "Scanahomefolder1",
+                              QStringLiteral("Scan a home folder\u2026"), img.icon(imgMagnifier));
+  connect(Scanahomefolder1, &QAction::triggered, this, &TFrmMain::Scanahomefolder1Click);
   connect(Openinbrowser1, &QAction::triggered, this, &TFrmMain::Openinbrowser1Click);
   connect(CopyTitle1, &QAction::triggered, this, &TFrmMain::CopyTitle1Click);
   connect(CopyURL1, &QAction::triggered, this, &TFrmMain::CopyURL1Click);
@@ -400,6 +417,16 @@ QFileDialog* TFrmMain::saveDialog() {
   return SD;
 }
 
+QFileDialog* TFrmMain::homeDialog() {
+  if (HD) return HD;
+  HD = named(new QFileDialog(this), "HD");
+  HD->setWindowTitle(QStringLiteral("Scan a home folder"));
+  HD->setAcceptMode(QFileDialog::AcceptOpen);
+  HD->setFileMode(QFileDialog::Directory);
+  HD->setOption(QFileDialog::ShowDirsOnly, true);
+  return HD;
+}
+
 QFileDialog* TFrmMain::openDialog() {
   if (OD) return OD;
   OD = named(new QFileDialog(this), "OD");
@@ -412,7 +439,11 @@ void TFrmMain::alignControls() {
   const MainDock d = dockMain(size(), keywordsHeight_, profilesWidth_);
   ptop->setGeometry(d.ptop);
   Image4->setGeometry(ptop->clientRect());
-  edtfilter->setGeometry(d.edtfilter);
+  // The "Visited" choice takes what it needs of the filter's row, at its right end.
+  const int visitedWidth = std::min(cbvisited->neededWidth(), d.edtfilter.width() / 2);
+  edtfilter->setGeometry(d.edtfilter.adjusted(0, 0, -visitedWidth, 0));
+  cbvisited->setGeometry(d.edtfilter.right() + 1 - visitedWidth, d.edtfilter.top(), visitedWidth,
+                         d.edtfilter.height());
   lstresult->setGeometry(d.lstresult);
   lblstatus->setGeometry(d.status);
   Panel5->setGeometry(d.Panel5);
@@ -624,30 +655,62 @@ RowColours TFrmMain::lstkeysAdvancedCustomDrawItem(const QModelIndex& index) con
 // --- scan control ---------------------------------------------------------------------
 
 void TFrmMain::btnscanClick() {
+  startScan(true, QString());
+}
+
+void TFrmMain::Scanahomefolder1Click() {
+  if (btnscan->isHidden()) return;  // a scan runs: "Stop" is shown
+  clearFileName(homeDialog());
+  if (HD->exec() != QDialog::Accepted) return;
+  const QString home = HD->selectedFiles().value(0);
+  if (!home.isEmpty()) scanHome(home);
+}
+
+void TFrmMain::scanHome(const QString& home) {
+  if (const QString problem = homeFolderProblem(home); !problem.isEmpty()) {
+    messageBox(this, QMessageBox::Critical, QStringLiteral("Scan a home folder"),
+               QStringLiteral("The home folder \"%1\" cannot be read: %2")
+                   .arg(QDir::toNativeSeparators(home), problem));
+    return;
+  }
+  // The browsers of a mounted disk or of another account do not run here: only a scan of
+  // this user's own home closes them.
+  const QString own = QDir::home().canonicalPath();
+  const bool ownHome = !own.isEmpty() && QDir(home).canonicalPath() == own;
+  startScan(ownHome, home);
+}
+
+void TFrmMain::startScan(bool askToClose, const QString& home) {
   if (lstkeys->topLevelItemCount() == 0) {
     messageBox(this, QMessageBox::Critical, QStringLiteral("Error"),
                QStringLiteral("Please select first a profile in the list !"));
     return;
   }
-  if (!askYesNo(this, QMessageBox::Question, QStringLiteral("Close browsers"),
-                QStringLiteral("This action will close all running browsers, do you wan't to "
-                               "continue ?")))
-    return;
-  // The browsers are asked to close as by their close box and waited for, the window
-  // painting but taking no input; the survivors are then signalled (BrowserCloser.h).
-  if (browserCloser->askToClose(browserImageNames()) > 0)
-    p->setCaption(QStringLiteral("Waiting for the browsers to close\u2026"));
-  QElapsedTimer clock;
-  clock.start();
-  waitWithoutInput([&] { return browserCloser->closed(clock.elapsed()); });
-  p->setCaption(QString());
+  if (askToClose) {
+    if (!askYesNo(this, QMessageBox::Question, QStringLiteral("Close browsers"),
+                  QStringLiteral("This action will close all running browsers, do you wan't to "
+                                 "continue ?")))
+      return;
+    // The browsers are asked to close as by their close box and waited for, the window
+    // painting but taking no input; the survivors are then signalled (BrowserCloser.h).
+    if (browserCloser->askToClose(browserImageNames()) > 0)
+      p->setCaption(QStringLiteral("Waiting for the browsers to close\u2026"));
+    QElapsedTimer clock;
+    clock.start();
+    waitWithoutInput([&] { return browserCloser->closed(clock.elapsed()); });
+    p->setCaption(QString());
+  }
 
   resultModel->clear();
+  scannedHome_ = home.isEmpty() ? QString() : QDir::cleanPath(QDir(home).absolutePath());
+  updateRowCounts();
   auto* job = new TScanThread(static_cast<TScanTarget*>(this));
   scanThread = job;
   job->setStrKey(keywordText(keywordRows()));
   job->setLoadOnly(false);
   job->setData(QString());
+  job->setVisitRange(cbvisited->range());
+  if (!home.isEmpty()) job->setSources(homeSources(home));
   startJob(job);
   btnstop->show();
   btnscan->hide();
@@ -702,6 +765,8 @@ TScanThread* TFrmMain::startFileLoadJob(const QString& path) {
 }
 
 TScanThread* TFrmMain::startLoad(TScanThread* job, const QString& text) {
+  scannedHome_.clear();  // the rows to come are the file's
+  updateRowCounts();
   loadThread = job;
   job->setStrKey(QString());
   job->setLoadOnly(true);
@@ -806,7 +871,9 @@ void TFrmMain::Cleanlist1Click() {
       this, QStringLiteral("Warning"),
       QStringLiteral("This action will erase the whole result list.\r\nAre you sure ?"),
       QMessageBox::Yes | QMessageBox::No);
-  if (answer == QMessageBox::Yes) resultModel->clear();
+  if (answer != QMessageBox::Yes) return;
+  scannedHome_.clear();
+  resultModel->clear();
 }
 
 // --- TScanTarget ----------------------------------------------------------------------

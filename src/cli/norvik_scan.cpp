@@ -266,14 +266,8 @@ int main(int argc, char* argv[]) try {
     scanSources.clear();
     for (const QString& dir : parser.values(home)) {
       if (dir.isEmpty()) return badArguments(QStringLiteral("--home needs a folder name"));
-      const QFileInfo info(dir);
-      if (!info.isDir())
-        printError(QStringLiteral("the home folder \"%1\" cannot be read: %2")
-                       .arg(dir, info.exists() ? QStringLiteral("it is no folder")
-                                               : QStringLiteral("it does not exist")));
-      else if (!info.isReadable() || !info.isExecutable() || !QDir(dir).isReadable())
-        printError(
-            QStringLiteral("the home folder \"%1\" cannot be read: permission denied").arg(dir));
+      if (const QString problem = norvik::homeFolderProblem(dir); !problem.isEmpty())
+        printError(QStringLiteral("the home folder \"%1\" cannot be read: %2").arg(dir, problem));
       scanSources += norvik::homeSources(dir);
     }
   }
