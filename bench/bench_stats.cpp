@@ -77,9 +77,8 @@ int main(int argc, char** argv) {
         timeBars(days, timeUnitFor(days.days.begin()->first, days.days.rbegin()->first));
     bars = list.size();
   });
-  const double keywordPage = timed([&] {
-    keywords = countKeywords(rows).size() + countProfiles(rows, origin, "none").size();
-  });
+  const double keywordPage = timed(
+      [&] { keywords = countKeywords(rows).size() + countProfiles(rows, origin, "none").size(); });
   const double sitePage = timed([&] { sites = countSites(rows).size(); });
   std::printf("rows: %d (%lld bars, %lld keyword and profile lines, %lld site lines)\n", count,
               static_cast<long long>(bars), static_cast<long long>(keywords),
@@ -88,7 +87,8 @@ int main(int argc, char** argv) {
   const struct {
     const char* page;
     double ms;
-  } pages[] = {{"over time", overTime}, {"keywords and profiles", keywordPage}, {"sites", sitePage}};
+  } pages[] = {
+      {"over time", overTime}, {"keywords and profiles", keywordPage}, {"sites", sitePage}};
   for (const auto& p : pages)
     std::printf("%-22s %8.1f ms  %5.1f x the floor  %s the 200 ms goal\n", p.page, p.ms,
                 p.ms / floor, p.ms <= 200 ? "within" : "OVER");

@@ -153,6 +153,10 @@ void TFrmMain::createResultList() {
   lstresult = named(new TResultView(resultModel, this), "lstresult");
   edtfilter = named(new TFilterBox(this), "edtfilter");
   connect(edtfilter, &TFilterBox::filterChanged, resultModel, &TResultModel::setFilterText);
+  // An open statistics window follows the rows listed.
+  connect(edtfilter, &TFilterBox::filterChanged, this, [this] {
+    if (FrmStats && FrmStats->isVisible()) giveStatsRows();
+  });
   // Ctrl+F anywhere in the window goes to the filter box, its text selected to be typed over.
   Filter1 = named(new QAction(QStringLiteral("Filter"), this), "Filter1");
   Filter1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
@@ -167,6 +171,7 @@ void TFrmMain::createResultList() {
     resultModel->setVisitRange(cbvisited->range());
     alignControls();
     updateRowCounts();
+    if (FrmStats && FrmStats->isVisible()) giveStatsRows();
   });
   connect(lstresult, &TResultView::recordActivated, this, &TFrmMain::openRecord);
   lblstatus = named(new TStatusLine(this), "lblstatus");
@@ -576,6 +581,18 @@ void TFrmMain::lstprofClick() {
 
   const QString caption = clicked->text(0);
   const KeywordSet set = profiles_.keywordSet(profileRow(clicked), profileRows());
+  // Which profile each keyword came from, for the statistics: under "All profiles" each
+  // profile's own keywords, read as the list read them.
+  keywordProfiles_.clear();
+  if (caption == allProfilesCaption) {
+    for (const ProfileRow& row : profileRows()) {
+      if (isReservedProfileName(row.caption)) continue;
+      const KeywordSet own = profiles_.keywordSet(row, profileRows());
+      for (const QString& keyword : own.keywords) keywordProfiles_[keyword].append(row.caption);
+    }
+  } else {
+    for (const QString& keyword : set.keywords) keywordProfiles_[keyword].append(caption);
+  }
   switch (set.status) {
     case KeywordSet::Status::Ok:
       showKeywords(set.keywords);
@@ -710,6 +727,7 @@ void TFrmMain::startScan(bool askToClose, const QString& home) {
   job->setLoadOnly(false);
   job->setData(QString());
   job->setVisitRange(cbvisited->range());
+  scanKeywordProfiles_ = keywordProfiles_;
   if (!home.isEmpty()) job->setSources(homeSources(home));
   startJob(job);
   btnstop->show();
@@ -919,11 +937,17 @@ void TFrmMain::appendRows(const ResultRows& rows) {
 }
 
 void TFrmMain::showStats(int chromec, int ffc, int opc, int iec, int rmc, int cdc) {
+  giveStatsRows();
   if (FrmStats) FrmStats->showStats(chromec, ffc, opc, iec, rmc, cdc);
 }
 
 void TFrmMain::showStats(const GroupCounts& counts) {
+  giveStatsRows();
   if (FrmStats) FrmStats->showStats(counts);
+}
+
+void TFrmMain::giveStatsRows() {
+  if (FrmStats) FrmStats->setRows(resultModel->exportRows(), scanKeywordProfiles_);
 }
 
 void TFrmMain::loadStopped(const QString& fileName, qsizetype lineNumber, qsizetype rows) {

@@ -2,6 +2,7 @@
 // and the target that scan and load jobs display their results into.
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QStringList>
@@ -281,6 +282,11 @@ class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
   bool shown_ = false;
   QStringList cutShortByMemory_;  // stores of the scan under way cut short by memory
   QString scannedHome_;
+  // The profiles each keyword listed came from (every profile's under "All profiles"), and
+  // those of the keywords of the scan under way or last ended.
+  QHash<QString, QStringList> keywordProfiles_, scanKeywordProfiles_;
+  // The statistics' pages count the rows listed.
+  void giveStatsRows();
 };
 
 }  // namespace norvik

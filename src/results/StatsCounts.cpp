@@ -114,16 +114,16 @@ void inRuns(size_t n, Work&& work) {
   std::vector<std::thread> pool;
   const size_t step = (n + threads - 1) / threads;
   for (size_t t = 1; t < threads; ++t)
-    pool.emplace_back([&work, t, step, n] {
-      work(t, std::min(n, t * step), std::min(n, (t + 1) * step));
-    });
+    pool.emplace_back(
+        [&work, t, step, n] { work(t, std::min(n, t * step), std::min(n, (t + 1) * step)); });
   work(size_t(0), size_t(0), std::min(n, step));
   for (std::thread& t : pool) t.join();
 }
 
 size_t runCount(size_t n) {
   constexpr size_t perThread = 1 << 18;
-  return std::min<size_t>({4, std::max(1u, std::thread::hardware_concurrency()), n / perThread + 1});
+  return std::min<size_t>(
+      {4, std::max(1u, std::thread::hardware_concurrency()), n / perThread + 1});
 }
 
 bool lessByName(const QString& a, const QString& b) {
@@ -195,7 +195,8 @@ QString siteName(std::string_view bytes) {
   // An international name is one site in either form: through its ASCII form back to the
   // letters where its domain vouches for them (Qt's list of domains that keep look-alike
   // letters out), else shown in the ASCII form ("xn--bcher-kva.example").
-  const bool ascii = std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
+  const bool ascii =
+      std::all_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() < 0x80; });
   if (!ascii || text.contains(QLatin1String("xn--"))) {
     const QByteArray ace = QUrl::toAce(text);
     if (!ace.isEmpty()) return QUrl::fromAce(ace);
@@ -239,8 +240,7 @@ DayCounts countDays(const ResultRows& rows) {
       const std::optional<qint64> visit = all[i].lastVisit();
       if (!visit || *visit < first || *visit > last) continue;
       const int group = all[i].group();
-      if (isBrowserGroup(group))
-        ++table[size_t(local.dayOf(*visit) - firstLocal)][size_t(group)];
+      if (isBrowserGroup(group)) ++table[size_t(local.dayOf(*visit) - firstLocal)][size_t(group)];
     }
   });
   for (size_t d = 0; d < span; ++d) {
@@ -386,8 +386,7 @@ QList<NamedCount> countSites(const ResultRows& rows, int top) {
   for (const ByteCounts& map : maps)
     map.forEach([&byBytes](std::string_view bytes, qint64 n) { byBytes[bytes] += n; });
   QHash<QString, qint64> byName;
-  byBytes.forEach(
-      [&byName](std::string_view bytes, qint64 n) { byName[siteName(bytes)] += n; });
+  byBytes.forEach([&byName](std::string_view bytes, qint64 n) { byName[siteName(bytes)] += n; });
   QList<NamedCount> all;
   for (auto it = byName.cbegin(); it != byName.cend(); ++it) all.append({it.key(), it.value()});
   sortLargestFirst(all);

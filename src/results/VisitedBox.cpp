@@ -11,9 +11,9 @@ namespace norvik {
 
 namespace {
 
-constexpr VisitPreset presets[] = {VisitPreset::anyTime,    VisitPreset::today,
-                                   VisitPreset::last7Days,  VisitPreset::last30Days,
-                                   VisitPreset::thisYear,   VisitPreset::between};
+constexpr VisitPreset presets[] = {VisitPreset::anyTime,   VisitPreset::today,
+                                   VisitPreset::last7Days, VisitPreset::last30Days,
+                                   VisitPreset::thisYear,  VisitPreset::between};
 constexpr int gap = 4;
 
 QString isoDay(QDate day) {

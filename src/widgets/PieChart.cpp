@@ -1,5 +1,7 @@
 #include "widgets/PieChart.h"
 
+#include "widgets/BarChart.h"
+
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QMouseEvent>
@@ -75,8 +77,14 @@ int pieSliceAt(const QList<TPieArc>& arcs, QPointF centre, double radius, QPoint
   return -1;
 }
 
-QString pieLegendText(const TPieSlice& slice) {
-  return QStringLiteral("%1 %2").arg(std::llround(slice.value)).arg(slice.label);
+QString pieLegendText(const TPieSlice& slice, double whole) {
+  return barValueText(slice.value, whole) + QLatin1Char(' ') + slice.label;
+}
+
+double TPieSeries::total() const {
+  double sum = 0;
+  for (const TPieSlice& slice : slices_) sum += std::max(0.0, slice.value);
+  return sum;
 }
 
 // --- TPieChart --------------------------------------------------------------------------
@@ -111,7 +119,7 @@ double TPieChart::legendWidth() const {
   const QFontMetricsF metrics(font());
   double text = 0;
   for (const TPieSlice& slice : series_->slices())
-    text = std::max(text, metrics.horizontalAdvance(pieLegendText(slice)));
+    text = std::max(text, metrics.horizontalAdvance(pieLegendText(slice, series_->total())));
   return legendPadLeft + markerSide + markerGap + text + legendPadRight;
 }
 
@@ -224,7 +232,8 @@ void TPieChart::paintEvent(QPaintEvent*) {
     QRectF text = entry.translated(0, -1);
     text.setLeft(marker.right() + markerGap - 1);
     painter.setPen(textColor);
-    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, pieLegendText(slices[i]));
+    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter,
+                     pieLegendText(slices[i], series_->total()));
   }
 }
 

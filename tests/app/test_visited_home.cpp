@@ -194,8 +194,8 @@ TEST_F(VisitedTest, AnotherHomeIsScannedAsTheConsolesHomeWithoutClosingABrowser)
             QList<ResultRow>({{"news", "Bob's news", "https://bob.example/news", 0},
                               {"news", "news by Firefox", "https://bob.mozilla.example/", 1}}));
   EXPECT_EQ(main->resultModel->rows().at(0).store()->profile, "Profile 2");
-  EXPECT_TRUE(main->lblstatus->text().endsWith(" \u00B7 home " +
-                                               QDir::toNativeSeparators(linuxHome)))
+  EXPECT_TRUE(
+      main->lblstatus->text().endsWith(" \u00B7 home " + QDir::toNativeSeparators(linuxHome)))
       << u8(main->lblstatus->text());
 
   scanHomeAndWait(*main, user + "/");

@@ -79,7 +79,7 @@ TEST(StatsCounts, ADayTheClocksChangeOnTakesEachInstantsOwnOffset) {
       {"k", "http://a/", utc(2026, 3, 28, 23, 30)},  // 00:30 winter time, March 29
       {"k", "http://a/", utc(2026, 3, 29, 21, 59)},  // 23:59 summer time, March 29
       {"k", "http://a/", utc(2026, 3, 29, 22, 30)},  // 00:30 summer time, March 30
-      {"k", "http://a/", utc(1800, 1, 1, 12)},        // far out of the usual years
+      {"k", "http://a/", utc(1800, 1, 1, 12)},       // far out of the usual years
   });
   const DayCounts days = countDays(rows);
   ASSERT_EQ(days.days.size(), 3u);
