@@ -3,7 +3,9 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
 #include <QCursor>
+#include <QDateEdit>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -166,7 +168,7 @@ void TFrmMain::createResultList() {
     edtfilter->setFocus(Qt::ShortcutFocusReason);
     edtfilter->selectAll();
   });
-  cbvisited = named(new TVisitedBox(this), "cbvisited");
+  cbvisited = named(new TVisitedBox(this), "pvisited");
   connect(cbvisited, &TVisitedBox::rangeChanged, this, [this] {
     resultModel->setVisitRange(cbvisited->range());
     alignControls();
@@ -310,8 +312,19 @@ void TFrmMain::createKeys() {
   btnstop->setToolTip(QStringLiteral("Stop (%1)").arg(keyName(stopKey->key())));
 
   // Top to bottom, left to right; the hidden one of Scan and Stop is passed over.
-  const QList<QWidget*> order = {SpeedButton2, checkdoublons, btnnet,   edtfilter, lstresult,
-                                 lstprof,      lstkeys,       btnabout, btnscan,   btnstop};
+  const QList<QWidget*> order = {SpeedButton2,
+                                 checkdoublons,
+                                 btnnet,
+                                 edtfilter,
+                                 cbvisited->choice,
+                                 cbvisited->fromDate,
+                                 cbvisited->toDate,
+                                 lstresult,
+                                 lstprof,
+                                 lstkeys,
+                                 btnabout,
+                                 btnscan,
+                                 btnstop};
   for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
@@ -429,6 +442,7 @@ QFileDialog* TFrmMain::homeDialog() {
   HD->setAcceptMode(QFileDialog::AcceptOpen);
   HD->setFileMode(QFileDialog::Directory);
   HD->setOption(QFileDialog::ShowDirsOnly, true);
+  HD->setDirectory(QDir::homePath());
   return HD;
 }
 

@@ -61,7 +61,7 @@ TVisitedBox::TVisitedBox(QWidget* parent)
   label = new QLabel(QStringLiteral("Visited"), this);
   label->setObjectName(QStringLiteral("lblvisited"));
   choice = new QComboBox(this);
-  choice->setObjectName(QStringLiteral("cbvisited"));
+  choice->setObjectName(QStringLiteral("cbvisited"));  // the box itself is pvisited
   for (VisitPreset preset : presets) choice->addItem(presetCaption(preset), int(preset));
   label->setBuddy(choice);
   const auto makeDate = [this](const char* name) {

@@ -68,8 +68,9 @@ class StatsPagesTest : public WindowsTest {
     db.exec("UPDATE urls SET last_visit_time = " + at(jan4 - 1) + " WHERE id = 2");  // Jan 3
     db.exec("UPDATE urls SET last_visit_time = " + at(jan4 + dayMs) + " WHERE id = 3");
     db.exec("UPDATE urls SET last_visit_time = 0 WHERE id = 4");  // no visit time
-    makeFirefoxPlaces(places.firefox + "abc.default/places.sqlite",
-                      {{"https://b\xC3\xBC" "cher.de/radio", "radio books"}});
+    makeFirefoxPlaces(places.firefox + "abc.default/places.sqlite", {{"https://b\xC3\xBC"
+                                                                      "cher.de/radio",
+                                                                      "radio books"}});
     writeProfile("Media", {"tv", "radio"});
     writeProfile("Home", {"tv"});
     main->refreshProfiles();
@@ -102,8 +103,7 @@ TEST_F(StatsPagesTest, ThePagesCountTheRowsOfTheScan) {
   // Jan 3 to Jan 5, by day; the Firefox store's entry has no visit in this fixture's table
   // and the Chrome entry of time 0 neither.
   EXPECT_EQ(stats->cbunit->currentText(), "By day");
-  EXPECT_EQ(barLabels(*stats->timeChart),
-            QStringList({"2027-01-03", "2027-01-04", "2027-01-05"}));
+  EXPECT_EQ(barLabels(*stats->timeChart), QStringList({"2027-01-03", "2027-01-04", "2027-01-05"}));
   EXPECT_EQ(barTotals(*stats->timeChart), QList<double>({1, 1, 1}));
   EXPECT_EQ(stats->timeChart->bars()[0].parts[0].color, TFrmStats::sliceColor(0));
   EXPECT_TRUE(stats->timeChart->note().startsWith("no visit time: "))
@@ -123,8 +123,7 @@ TEST_F(StatsPagesTest, ThePagesCountTheRowsOfTheScan) {
   EXPECT_EQ(barValueText(3, 5), "3 (60.0 %)");
 
   showPage(TFrmStats::sitesPage);
-  EXPECT_EQ(barLabels(*stats->siteChart),
-            QStringList({"b\u00FCcher.de", "news.example", "file:"}));
+  EXPECT_EQ(barLabels(*stats->siteChart), QStringList({"b\u00FCcher.de", "news.example", "file:"}));
   EXPECT_EQ(barTotals(*stats->siteChart), QList<double>({2, 2, 1}));
 }
 
@@ -142,8 +141,8 @@ TEST_F(StatsPagesTest, ThePagesFollowTheFilterWhileTheWindowIsOpen) {
 TEST_F(StatsPagesTest, ManyRowsAreCountedOffTheMainThreadAndGiveWhatFewGive) {
   QList<ResultRow> list;
   for (int i = 0; i < int(TFrmStats::threadedRows) + 10; ++i)
-    list.append({i % 3 ? "tv" : "radio", "t", QStringLiteral("https://s%1.example/").arg(i % 30),
-                 0});
+    list.append(
+        {i % 3 ? "tv" : "radio", "t", QStringLiteral("https://s%1.example/").arg(i % 30), 0});
   const ResultRows rows = ResultRows::fromRows(list);
   stats->tabs->setCurrentIndex(TFrmStats::sitesPage);
   QSignalSpy shown(stats, &TFrmStats::pagesShown);
@@ -185,8 +184,8 @@ TEST_F(StatsPagesTest, PagesScaleWithTheWindowAndUseItsPalette) {
 TEST_F(StatsPagesTest, SavePictureWritesThePageShownAsPngOrSvg) {
   scanStores();
   QTemporaryDir dir;
-  for (const TFrmStats::Page page : {TFrmStats::piePage, TFrmStats::timePage,
-                                     TFrmStats::keywordsPage, TFrmStats::sitesPage}) {
+  for (const TFrmStats::Page page :
+       {TFrmStats::piePage, TFrmStats::timePage, TFrmStats::keywordsPage, TFrmStats::sitesPage}) {
     showPage(page);
     QString error;
     const QString png = dir.filePath(QStringLiteral("page%1.png").arg(int(page)));
