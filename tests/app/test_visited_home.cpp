@@ -5,6 +5,7 @@
 #include <QDateEdit>
 #include <QFileDialog>
 #include <QMenu>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -240,6 +241,44 @@ TEST_F(VisitedTest, CtrlShiftOChoosesTheFolderAndTheRangeHoldsForTheHome) {
   QPointer<TScanThread> job = main->scanThread;
   ASSERT_TRUE(waitFor([&] { return job.isNull(); }, 60000));
   EXPECT_EQ(titles(*main->resultModel), QStringList({"news today"}));
+  EXPECT_TRUE(closer->calls.isEmpty());
+}
+
+// The browsers' own stores below another home: the window's rows are the console's, line for
+// line, with the range as --since and --until and without.
+TEST_F(VisitedTest, AHomeScanWithARangeListsWhatTheConsoleListsOfThatHome) {
+  QTemporaryDir other;
+  const QString config = other.path() + "/.config";
+  placeBrowserStores(other.path(), config, NORVIK_BROWSER_FIXTURES);
+  writeProfile("Fixture", {"Norvik", "mozilla", "fixture"});
+  main->refreshProfiles();
+  clickProfile("Fixture");
+  const auto console = [&](const QStringList& range) {
+    QProcess scanner;
+    scanner.start(NORVIK_SCAN_EXE, QStringList{"--home", other.path(), "--remove-duplicates"} +
+                                       range + QStringList{"Norvik", "mozilla", "fixture"});
+    EXPECT_TRUE(scanner.waitForFinished(60000));
+    EXPECT_EQ(scanner.exitCode(), 0) << scanner.readAllStandardError().toStdString();
+    return QString::fromUtf8(scanner.readAllStandardOutput());
+  };
+  // The stores' visits lie in December 2026.
+  main->cbvisited->setPreset(VisitPreset::between);
+  main->cbvisited->setDays(QDate(2026, 12, 1), QDate(2026, 12, 31));
+  scanHomeAndWait(*main, other.path());
+  const QString ranged = console({"--since", "2026-12-01", "--until", "2026-12-31"});
+  EXPECT_FALSE(ranged.isEmpty());
+  EXPECT_EQ(main->resultModel->rows().dumpText(), ranged);
+
+  main->cbvisited->setPreset(VisitPreset::anyTime);
+  scanHomeAndWait(*main, other.path());
+  const QString all = console({});
+  EXPECT_GT(all.size(), ranged.size());  // the bookmarks never visited as well
+  EXPECT_EQ(main->resultModel->rows().dumpText(), all);
+
+  // "Last 30 days" of the window's day is --since of that day 29 days before.
+  main->cbvisited->setPreset(VisitPreset::last30Days);
+  scanHomeAndWait(*main, other.path());
+  EXPECT_EQ(main->resultModel->rows().dumpText(), console({"--since", "2026-12-06"}));
   EXPECT_TRUE(closer->calls.isEmpty());
 }
 
