@@ -733,6 +733,7 @@ void TFrmMain::startScan(bool askToClose, const QString& home) {
   }
 
   resultModel->clear();
+  giveStatsRows();  // none: the pages hold no rows the list has let go
   scannedHome_ = home.isEmpty() ? QString() : QDir::cleanPath(QDir(home).absolutePath());
   updateRowCounts();
   auto* job = new TScanThread(static_cast<TScanTarget*>(this));
@@ -906,6 +907,7 @@ void TFrmMain::Cleanlist1Click() {
   if (answer != QMessageBox::Yes) return;
   scannedHome_.clear();
   resultModel->clear();
+  giveStatsRows();
 }
 
 // --- TScanTarget ----------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // rows listed (off the main thread for many), scaled with the window, and saved as pictures.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QComboBox>
 #include <QFile>
 #include <QFileDialog>
@@ -135,6 +136,18 @@ TEST_F(StatsPagesTest, ThePagesFollowTheFilterWhileTheWindowIsOpen) {
   ASSERT_TRUE(waitFor([&] { return stats->pagesReady(); }));
   EXPECT_EQ(barLabels(*stats->siteChart), QStringList({"b\u00FCcher.de"}));
   // The pie keeps the display's counts.
+  EXPECT_EQ(sliceValues(*stats), QList<double>({4, 1, 0, 0, 0, 0}));
+}
+
+TEST_F(StatsPagesTest, CleanListLeavesThePieAndEmptiesThePagesWithTheList) {
+  scanStores();
+  showPage(TFrmStats::keywordsPage);
+  ASSERT_EQ(stats->pages().rows, 5);
+  boxes->then(ModalAnswers::click(QMessageBox::Yes));
+  main->Cleanlist1->trigger();
+  ASSERT_TRUE(waitFor([&] { return stats->pagesReady(); }));
+  EXPECT_EQ(stats->pages().rows, 0);  // nor are the rows held here any longer
+  EXPECT_TRUE(stats->keywordChart->bars().isEmpty());
   EXPECT_EQ(sliceValues(*stats), QList<double>({4, 1, 0, 0, 0, 0}));
 }
 
