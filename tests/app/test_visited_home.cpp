@@ -213,7 +213,7 @@ TEST_F(VisitedTest, AnotherHomeIsScannedAsTheConsolesHomeWithoutClosingABrowser)
 
 TEST_F(VisitedTest, TheUsersOwnHomeAsksScansQuestionAndAFolderThatCannotBeReadIsSaid) {
   boxes->then(ModalAnswers::click(QMessageBox::No));
-  main->scanHome(home->path());
+  main->scanHome(QDir::homePath() + "/");  // this user's own, however written
   EXPECT_TRUE(main->scanThread.isNull());
   EXPECT_EQ(boxes->titles(), QStringList({"Close browsers"}));
 
