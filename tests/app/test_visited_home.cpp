@@ -3,7 +3,9 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMenu>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -279,6 +281,29 @@ TEST_F(VisitedTest, AHomeScanWithARangeListsWhatTheConsoleListsOfThatHome) {
   main->cbvisited->setPreset(VisitPreset::last30Days);
   scanHomeAndWait(*main, other.path());
   EXPECT_EQ(main->resultModel->rows().dumpText(), console({"--since", "2026-12-06"}));
+  EXPECT_TRUE(closer->calls.isEmpty());
+}
+
+TEST_F(VisitedTest, AWindowsUserFolderScanListsWhatTheConsoleListsOfIt) {
+  // The browsers' own stores where they lie in a Windows user folder, in the disk's case.
+  QTemporaryDir disk;
+  const QString user = disk.path() + "/Users/carol";
+  const QString chromium = user + "/AppData/Local/Chromium/User Data/Default/History";
+  const QString firefox =
+      user + "/AppData/Roaming/mozilla/firefox/profiles/f.default/places.sqlite";
+  for (const QString& to : {chromium, firefox}) QDir().mkpath(QFileInfo(to).path());
+  ASSERT_TRUE(QFile::copy(NORVIK_BROWSER_FIXTURES "/chromium/History", chromium));
+  ASSERT_TRUE(QFile::copy(NORVIK_BROWSER_FIXTURES "/firefox/places.sqlite", firefox));
+  writeProfile("Fixture", {"Norvik", "mozilla"});
+  main->refreshProfiles();
+  clickProfile("Fixture");
+  scanHomeAndWait(*main, user);
+  QProcess scanner;
+  scanner.start(NORVIK_SCAN_EXE, {"--home", user, "--remove-duplicates", "Norvik", "mozilla"});
+  ASSERT_TRUE(scanner.waitForFinished(60000));
+  const QString console = QString::fromUtf8(scanner.readAllStandardOutput());
+  EXPECT_TRUE(console.contains(";6\r\n") && console.contains(";1\r\n")) << u8(console);
+  EXPECT_EQ(main->resultModel->rows().dumpText(), console);
   EXPECT_TRUE(closer->calls.isEmpty());
 }
 
