@@ -207,3 +207,43 @@ TEST(StatsCounts, TheTopSitesThenOthers) {
 
 }  // namespace test
 }  // namespace norvik
+
+namespace norvik::test {
+
+// Enough rows for the counts to share them among threads: each run's counts add up to the
+// whole.
+TEST(StatsCounts, ManyRowsCountedInRunsGiveTheWholeCounts) {
+  const ScopedEnv tz("TZ", "UTC0");
+  tzset();
+  ResultRows rows;
+  const qint64 start = utc(2026, 1, 1);
+  constexpr int count = 600000;
+  const RowKeyword* keyword = rows.keywords().intern(u"k");
+  for (int i = 0; i < count; ++i) {
+    std::string entry;
+    formEntryText(entry, u"t", QStringLiteral("https://s%1.example/").arg(i % 7), i % 2);
+    RowDetails details;
+    if (i % 10 != 0) details.lastVisit = start + qint64(i % 5) * 86400000;
+    rows.addRow(rows.putEntry(entry, &details), keyword);
+  }
+  const QList<NamedCount> sites = countSites(rows);
+  ASSERT_EQ(sites.size(), 7);
+  qint64 total = 0;
+  for (const NamedCount& s : sites) {
+    total += s.count;
+    EXPECT_GE(s.count, count / 7) << s.name.toStdString();
+  }
+  EXPECT_EQ(total, count);
+  const DayCounts days = countDays(rows);
+  EXPECT_EQ(days.noTime, count / 10);
+  ASSERT_EQ(days.days.size(), 5u);
+  qint64 timed = 0;
+  for (const auto& [day, counts] : days.days) timed += counts[0] + counts[1];
+  EXPECT_EQ(timed, count - count / 10);
+  // i % 5 == 0 and i % 10 != 0: the odd multiples of 5, all of group 1, on the first day.
+  EXPECT_EQ(days.days.at(QDate(2026, 1, 1))[0], 0);
+  EXPECT_EQ(days.days.at(QDate(2026, 1, 1))[1], count / 10);
+  tzset();
+}
+
+}  // namespace norvik::test
