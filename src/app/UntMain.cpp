@@ -458,8 +458,10 @@ void TFrmMain::alignControls() {
   const MainDock d = dockMain(size(), keywordsHeight_, profilesWidth_);
   ptop->setGeometry(d.ptop);
   Image4->setGeometry(ptop->clientRect());
-  // The "Visited" choice takes what it needs of the filter's row, at its right end.
-  const int visitedWidth = std::min(cbvisited->neededWidth(), d.edtfilter.width() / 2);
+  // The "Visited" choice takes what it needs of the filter's row, at its right end; the
+  // filter box keeps 120 pixels at least.
+  const int visitedWidth =
+      std::max(0, std::min(cbvisited->neededWidth(), d.edtfilter.width() - 120));
   edtfilter->setGeometry(d.edtfilter.adjusted(0, 0, -visitedWidth, 0));
   cbvisited->setGeometry(d.edtfilter.right() + 1 - visitedWidth, d.edtfilter.top(), visitedWidth,
                          d.edtfilter.height());
