@@ -5,7 +5,9 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCursor>
+#include <QDateEdit>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
@@ -43,6 +45,7 @@
 #include "results/ResultStatus.h"
 #include "results/ResultView.h"
 #include "results/UntStats.h"
+#include "results/VisitedBox.h"
 #include "scan/KeywordMatcher.h"
 #include "scan/UntScanThread.h"
 #include "sources/ScanSources.h"
@@ -308,6 +311,10 @@ void TFrmMain::createResultList() {
   lstresult = named(new TResultView(resultModel, this), "lstresult");
   edtfilter = named(new TFilterBox(this), "edtfilter");
   connect(edtfilter, &TFilterBox::filterChanged, resultModel, &TResultModel::setFilterText);
+  // An open statistics window follows the rows listed.
+  connect(edtfilter, &TFilterBox::filterChanged, this, [this] {
+    if (FrmStats && FrmStats->isVisible()) giveStatsRows();
+  });
   // Ctrl+F anywhere in the window goes to the filter box, its text selected to be typed over.
   Filter1 = named(new QAction(QStringLiteral("Filter"), this), "Filter1");
   Filter1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
@@ -316,6 +323,13 @@ void TFrmMain::createResultList() {
   connect(Filter1, &QAction::triggered, this, [this] {
     edtfilter->setFocus(Qt::ShortcutFocusReason);
     edtfilter->selectAll();
+  });
+  cbvisited = named(new TVisitedBox(this), "pvisited");
+  connect(cbvisited, &TVisitedBox::rangeChanged, this, [this] {
+    resultModel->setVisitRange(cbvisited->range());
+    alignControls();
+    updateRowCounts();
+    if (FrmStats && FrmStats->isVisible()) giveStatsRows();
   });
   connect(lstresult, &TResultView::recordActivated, this, &TFrmMain::openRecord);
   lblstatus = named(new TStatusLine(this), "lblstatus");
@@ -328,7 +342,12 @@ void TFrmMain::createResultList() {
 }
 
 void TFrmMain::updateRowCounts() {
-  lblstatus->setText(rowCountsText(*resultModel));
+  QString text = rowCountsText(*resultModel);
+  if (const QString range = cbvisited->rangeText(); !range.isEmpty())
+    text += QStringLiteral(" \u00B7 ") + range;
+  if (!scannedHome_.isEmpty())
+    text += QStringLiteral(" \u00B7 home ") + QDir::toNativeSeparators(scannedHome_);
+  lblstatus->setText(text);
 }
 
 void TFrmMain::createKeywordPanel() {
@@ -430,7 +449,8 @@ void TFrmMain::createKeys() {
   // window, Copy selected rows in the result list, whose Ctrl+C it replaces.
   Exportdatatofile1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
   Loaddatafromfile1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
-  for (QAction* item : {Exportdatatofile1, Loaddatafromfile1}) {
+  Scanahomefolder1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O));
+  for (QAction* item : {Exportdatatofile1, Loaddatafromfile1, Scanahomefolder1}) {
     item->setShortcutContext(Qt::WindowShortcut);
     addAction(item);
   }
@@ -492,8 +512,19 @@ void TFrmMain::createKeys() {
   describeControl(btnstop, btnstop->text(), QStringLiteral("Stops the scan under way (Escape)"));
 
   // Top to bottom, left to right; the hidden one of Scan and Stop is passed over.
-  const QList<QWidget*> order = {SpeedButton2, checkdoublons, btnnet,   edtfilter, lstresult,
-                                 lstprof,      lstkeys,       btnabout, btnscan,   btnstop};
+  const QList<QWidget*> order = {SpeedButton2,
+                                 checkdoublons,
+                                 btnnet,
+                                 edtfilter,
+                                 cbvisited->choice,
+                                 cbvisited->fromDate,
+                                 cbvisited->toDate,
+                                 lstresult,
+                                 lstprof,
+                                 lstkeys,
+                                 btnabout,
+                                 btnscan,
+                                 btnstop};
   for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
@@ -572,6 +603,10 @@ void TFrmMain::createMenus() {
                                QStringLiteral("Load data from file"), img.icon(imgImport));
   popresult->addSeparator();
   Cleanlist1 = menuItem(popresult, "Cleanlist1", QStringLiteral("Clean list"), img.icon(imgEraser));
+  popresult->addSeparator();
+  Scanahomefolder1 = menuItem(popresult, "Scanahomefolder1",
+                              QStringLiteral("Scan a home folder\u2026"), img.icon(imgMagnifier));
+  connect(Scanahomefolder1, &QAction::triggered, this, &TFrmMain::Scanahomefolder1Click);
   connect(Openinbrowser1, &QAction::triggered, this, &TFrmMain::Openinbrowser1Click);
   connect(CopyTitle1, &QAction::triggered, this, &TFrmMain::CopyTitle1Click);
   connect(CopyURL1, &QAction::triggered, this, &TFrmMain::CopyURL1Click);
@@ -601,6 +636,17 @@ QFileDialog* TFrmMain::saveDialog() {
   return SD;
 }
 
+QFileDialog* TFrmMain::homeDialog() {
+  if (HD) return HD;
+  HD = named(new QFileDialog(this), "HD");
+  HD->setWindowTitle(QStringLiteral("Scan a home folder"));
+  HD->setAcceptMode(QFileDialog::AcceptOpen);
+  HD->setFileMode(QFileDialog::Directory);
+  HD->setOption(QFileDialog::ShowDirsOnly, true);
+  HD->setDirectory(QDir::homePath());
+  return HD;
+}
+
 QFileDialog* TFrmMain::openDialog() {
   if (OD) return OD;
   OD = named(new QFileDialog(this), "OD");
@@ -614,7 +660,13 @@ void TFrmMain::alignControls() {
   const MainDock d = dockMain(size(), keywordsHeight_, profilesWidth_);
   ptop->setGeometry(d.ptop);
   Image4->setGeometry(ptop->clientRect());
-  edtfilter->setGeometry(d.edtfilter);
+  // The "Visited" choice takes what it needs of the filter's row, at its right end; the
+  // filter box keeps 120 pixels at least.
+  const int visitedWidth =
+      std::max(0, std::min(cbvisited->neededWidth(), d.edtfilter.width() - 120));
+  edtfilter->setGeometry(d.edtfilter.adjusted(0, 0, -visitedWidth, 0));
+  cbvisited->setGeometry(d.edtfilter.right() + 1 - visitedWidth, d.edtfilter.top(), visitedWidth,
+                         d.edtfilter.height());
   lstresult->setGeometry(d.lstresult);
   lblstatus->setGeometry(d.status);
   Panel5->setGeometry(d.Panel5);
@@ -774,6 +826,18 @@ void TFrmMain::lstprofClick() {
 
   const QString caption = clicked->text(0);
   const KeywordSet set = profiles_.keywordSet(profileRow(clicked), profileRows());
+  // Which profile each keyword came from, for the statistics: under "All profiles" each
+  // profile's own keywords, read as the list read them.
+  keywordProfiles_.clear();
+  if (caption == allProfilesCaption) {
+    for (const ProfileRow& row : profileRows()) {
+      if (isReservedProfileName(row.caption)) continue;
+      const KeywordSet own = profiles_.keywordSet(row, profileRows());
+      for (const QString& keyword : own.keywords) keywordProfiles_[keyword].append(row.caption);
+    }
+  } else {
+    for (const QString& keyword : set.keywords) keywordProfiles_[keyword].append(caption);
+  }
   switch (set.status) {
     case KeywordSet::Status::Ok:
       showKeywords(set.keywords);
@@ -862,6 +926,32 @@ RowColours TFrmMain::lstkeysAdvancedCustomDrawItem(const QModelIndex& index) con
 // --- scan control ---------------------------------------------------------------------
 
 void TFrmMain::btnscanClick() {
+  startScan(true, QString());
+}
+
+void TFrmMain::Scanahomefolder1Click() {
+  if (btnscan->isHidden()) return;  // a scan runs: "Stop" is shown
+  clearFileName(homeDialog());
+  if (HD->exec() != QDialog::Accepted) return;
+  const QString home = HD->selectedFiles().value(0);
+  if (!home.isEmpty()) scanHome(home);
+}
+
+void TFrmMain::scanHome(const QString& home) {
+  if (const QString problem = homeFolderProblem(home); !problem.isEmpty()) {
+    messageBox(this, QMessageBox::Critical, QStringLiteral("Scan a home folder"),
+               QStringLiteral("The home folder \"%1\" cannot be read: %2")
+                   .arg(QDir::toNativeSeparators(home), problem));
+    return;
+  }
+  // The browsers of a mounted disk or of another account do not run here: only a scan of
+  // this user's own home closes them.
+  const QString own = QDir::home().canonicalPath();
+  const bool ownHome = !own.isEmpty() && QDir(home).canonicalPath() == own;
+  startScan(ownHome, home);
+}
+
+void TFrmMain::startScan(bool askToClose, const QString& home) {
   if (lstkeys->topLevelItemCount() == 0) {
     messageBox(this, QMessageBox::Critical, QStringLiteral("Error"),
                QStringLiteral("Please select first a profile in the list !"));
@@ -876,28 +966,39 @@ void TFrmMain::btnscanClick() {
             .arg(QString::number(tooLong), QString::number(KeywordMatcher::maxKeywordLength)));
     return;
   }
-  int chosen = -1;
-  const QMessageBox::StandardButton answer =
-      askChoice(this, QMessageBox::Question, QStringLiteral("Close browsers"),
-                QStringLiteral("This action will close all running browsers, do you wan't to "
-                               "continue ?"),
-                QMessageBox::Yes | QMessageBox::No, {scanWithoutClosingCaption}, chosen);
-  bool leftOpen = chosen == 0;
-  if (answer != QMessageBox::Yes && !leftOpen) return;
-  if (!leftOpen) {
-    const CloseResult closed = closeBrowsers();
-    if (closed == CloseResult::cancelled) return;
-    leftOpen = closed == CloseResult::leftOpen;
+  // A scan of another home (a mounted disk, another account) closes nothing: its browsers do
+  // not run here.
+  bool leftOpen = false;
+  if (askToClose) {
+    int chosen = -1;
+    const QMessageBox::StandardButton answer =
+        askChoice(this, QMessageBox::Question, QStringLiteral("Close browsers"),
+                  QStringLiteral("This action will close all running browsers, do you wan't to "
+                                 "continue ?"),
+                  QMessageBox::Yes | QMessageBox::No, {scanWithoutClosingCaption}, chosen);
+    leftOpen = chosen == 0;
+    if (answer != QMessageBox::Yes && !leftOpen) return;
+    if (!leftOpen) {
+      const CloseResult closed = closeBrowsers();
+      if (closed == CloseResult::cancelled) return;
+      leftOpen = closed == CloseResult::leftOpen;
+    }
   }
   scanLeftBrowsersOpen_ = leftOpen;
   lblstatus->setActivity(QString());
 
   resultModel->clear();
+  giveStatsRows();  // none: the pages hold no rows the list has let go
+  scannedHome_ = home.isEmpty() ? QString() : QDir::cleanPath(QDir(home).absolutePath());
+  updateRowCounts();
   auto* job = new TScanThread(static_cast<TScanTarget*>(this));
   scanThread = job;
   job->setStrKey(keywordText(keywordRows()));
   job->setLoadOnly(false);
   job->setData(QString());
+  job->setVisitRange(cbvisited->range());
+  scanKeywordProfiles_ = keywordProfiles_;
+  if (!home.isEmpty()) job->setSources(homeSources(home));
   startJob(job);
   btnstop->show();
   btnscan->hide();
@@ -1032,6 +1133,8 @@ TScanThread* TFrmMain::startFileLoadJob(const QString& path) {
 }
 
 TScanThread* TFrmMain::startLoad(TScanThread* job, const QString& text) {
+  scannedHome_.clear();  // the rows to come are the file's
+  updateRowCounts();
   loadThread = job;
   job->setStrKey(QString());
   job->setLoadOnly(true);
@@ -1198,7 +1301,10 @@ void TFrmMain::Cleanlist1Click() {
       this, QStringLiteral("Warning"),
       QStringLiteral("This action will erase the whole result list.\r\nAre you sure ?"),
       QMessageBox::Yes | QMessageBox::No);
-  if (answer == QMessageBox::Yes) resultModel->clear();
+  if (answer != QMessageBox::Yes) return;
+  scannedHome_.clear();
+  resultModel->clear();
+  giveStatsRows();
 }
 
 // --- TScanTarget ----------------------------------------------------------------------
@@ -1244,11 +1350,17 @@ void TFrmMain::appendRows(const ResultRows& rows) {
 }
 
 void TFrmMain::showStats(int chromec, int ffc, int opc, int iec, int rmc, int cdc) {
+  giveStatsRows();
   if (FrmStats) FrmStats->showStats(chromec, ffc, opc, iec, rmc, cdc);
 }
 
 void TFrmMain::showStats(const GroupCounts& counts) {
+  giveStatsRows();
   if (FrmStats) FrmStats->showStats(counts);
+}
+
+void TFrmMain::giveStatsRows() {
+  if (FrmStats) FrmStats->setRows(resultModel->exportRows(), scanKeywordProfiles_);
 }
 
 void TFrmMain::loadStopped(const QString& fileName, qsizetype lineNumber, qsizetype rows) {

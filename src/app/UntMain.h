@@ -2,6 +2,7 @@
 // and the target that scan and load jobs display their results into.
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 #include <QStringList>
@@ -40,6 +41,7 @@ class TResultModel;
 class TFilterBox;
 class TResultView;
 class TScanThread;
+class TVisitedBox;
 class TSplitter;
 class TStatusLine;
 class TVistaProBar;
@@ -149,6 +151,9 @@ class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
   // it reads.
   TFilterBox* edtfilter;
   QAction* Filter1;
+  // The "Visited" choice right of the filter box: the range of last visits of the next scan
+  // and of the rows listed.
+  TVisitedBox* cbvisited;
   TResultModel* resultModel;
   TResultView* lstresult;
   TStatusLine* lblstatus;
@@ -190,6 +195,13 @@ class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
   QAction* Exportdatatofile1;
   QAction* Loaddatafromfile1;
   QAction* Cleanlist1;
+  // "Scan a home folder…" (Ctrl+Shift+O): a scan of another user's home, as norvik-scan
+  // --home reads it; its folder chooser is made the first time.
+  QAction* Scanahomefolder1;
+  QFileDialog* HD = nullptr;
+  QFileDialog* homeDialog();
+  // The home the rows listed were read from; empty after a scan of this user's histories.
+  QString scannedHome() const { return scannedHome_; }
   // The save and open dialogs of the result list, made the first time Export or Load is
   // used (building them is most of what start-up would cost otherwise): null until then.
   QFileDialog* SD = nullptr;
@@ -223,6 +235,11 @@ class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
   // Scan control.
   void btnscanClick();
   void btnstopClick();
+  void Scanahomefolder1Click();
+  // Scans the home folder `home` as Scan does this user's: the browsers are only asked to
+  // close when it is this user's own home. A folder that cannot be read is said, and not
+  // scanned.
+  void scanHome(const QString& home);
 
  public:
   // The colours of a row, asked for whenever it is painted.
@@ -283,6 +300,9 @@ class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
   void showKeywords(const QStringList& keywords);
   void showEditor();
   TScanThread* startLoad(TScanThread* job, const QString& text);
+  // Scan's steps from the keywords' check on: the question and the browsers' closing only
+  // when `askToClose`; the sources of `home`, or this user's when it is empty.
+  void startScan(bool askToClose, const QString& home);
 
   QList<QPointer<TScanThread>> jobs_;  // every job started, until it is gone
   int keywordsHeight_;
@@ -314,6 +334,12 @@ class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
   // with its reason in plain words; whether the scan said already that it read none.
   QStringList readInPart_;
   bool noHistoryTold_ = false;
+  QString scannedHome_;
+  // The profiles each keyword listed came from (every profile's under "All profiles"), and
+  // those of the keywords of the scan under way or last ended.
+  QHash<QString, QStringList> keywordProfiles_, scanKeywordProfiles_;
+  // The statistics' pages count the rows listed.
+  void giveStatsRows();
 };
 
 }  // namespace norvik

@@ -292,16 +292,9 @@ int main(int argc, char* argv[]) try {
     scanSources.clear();
     for (const QString& dir : homes) {
       if (dir.isEmpty()) return badArguments(QStringLiteral("--home needs a folder name"));
-      const QFileInfo info(dir);
-      QString reason;
-      if (!info.isDir())
-        reason =
-            info.exists() ? QStringLiteral("it is no folder") : QStringLiteral("it does not exist");
-      else if (!info.isReadable() || !info.isExecutable() || !QDir(dir).isReadable())
-        reason = QStringLiteral("permission denied");
-      if (!reason.isEmpty()) {
+      if (const QString problem = norvik::homeFolderProblem(dir); !problem.isEmpty()) {
         ++homesUnread;
-        printError(QStringLiteral("the home folder \"%1\" cannot be read: %2").arg(dir, reason));
+        printError(QStringLiteral("the home folder \"%1\" cannot be read: %2").arg(dir, problem));
       }
       scanSources += norvik::homeSources(dir);
     }

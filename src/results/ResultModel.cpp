@@ -137,8 +137,21 @@ void TResultModel::releaseOrder() {
 }
 
 void TResultModel::setFilterText(const QString& text) {
-  if (text == filterText()) return;
-  std::unique_ptr<RowFilter> next = text.isEmpty() ? nullptr : std::make_unique<RowFilter>(text);
+  setFilter(text, range_);
+}
+
+void TResultModel::setVisitRange(VisitRange range) {
+  setFilter(filterText(), range);
+}
+
+void TResultModel::setFilter(const QString& text, VisitRange range) {
+  const bool sameRange = range.from == range_.from && range.to == range_.to;
+  if (text == filterText() && sameRange) return;
+  // What the filters before let through was with the range before: of no use with another.
+  if (!sameRange) earlier_.clear();
+  range_ = range;
+  std::unique_ptr<RowFilter> next =
+      text.isEmpty() && !range.bounded() ? nullptr : std::make_unique<RowFilter>(text, range);
   relayout([&] {
     const auto again = std::find_if(earlier_.begin(), earlier_.end(),
                                     [&](const EarlierFilter& e) { return e.text == text; });
@@ -153,7 +166,7 @@ void TResultModel::setFilterText(const QString& text) {
     } else if (next) {
       // A text that holds the one before lists some of the rows listed now: only those are
       // tested again, and what the one before let through is kept for a letter taken back.
-      const bool narrowing = filter_ && next->narrows(*filter_);
+      const bool narrowing = sameRange && filter_ && next->narrows(*filter_);
       if (narrowing) {
         if (earlier_.size() == earlierKept) earlier_.erase(earlier_.begin());
         earlier_.push_back({filter_->text(), pass_});

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "scan/ScanTarget.h"
+#include "scan/VisitRange.h"
 #include "sources/UntCore.h"
 
 namespace norvik {
@@ -86,6 +87,10 @@ class TResultModel : public QAbstractTableModel {
   // as the keyword matcher folds it); an empty text lists every row.
   void setFilterText(const QString& text);
   QString filterText() const;
+  // Lists only the rows last visited in the range as well (a row without a visit time is not
+  // listed while the range is bounded); an open range lists them all.
+  void setVisitRange(VisitRange range);
+  VisitRange visitRange() const { return range_; }
   bool isFiltered() const { return filter_ != nullptr; }
 
   // The rows shown, in the list's order: group by group, each in its sort order, the filter
@@ -176,6 +181,8 @@ class TResultModel : public QAbstractTableModel {
   std::vector<int> filtered_[slotCount];  // while filtered: the members listed, in order
   std::vector<std::uint8_t> pass_;        // while filtered: per row, 1 when it passes
   std::unique_ptr<RowFilter> filter_;
+  VisitRange range_;  // of the filter
+  void setFilter(const QString& text, VisitRange range);
   // The filters typed before this one, each held by the next (widest first), with the rows
   // each let through: a letter taken back lists those again without a test.
   struct EarlierFilter {

@@ -380,7 +380,7 @@ void mergeSorted(std::vector<int>& sorted, const std::vector<int>& added, const 
   sorted.swap(out);
 }
 
-RowFilter::RowFilter(const QString& text) : text_(text) {
+RowFilter::RowFilter(const QString& text, VisitRange range) : text_(text), range_(range) {
   // The list shows a ";" of a title or an address as "\comma\": so does the filter's text.
   const QString field = recordField(text);
   folded_ = upperText(field);
@@ -438,7 +438,14 @@ void RowFilter::test(const ResultRows& rows, qsizetype first, std::vector<uint8_
       const size_t ordinal = begin + i;
       if (onlyPassed && !pass[size_t(ordinal)]) continue;
       const CompactRow& row = rows.at(qsizetype(ordinal));
-      bool holds = holdsKeyword(row.keyword);
+      if (range_.bounded()) {
+        const std::optional<qint64> visit = row.lastVisit();
+        if (!visit || !range_.holds(*visit)) {
+          pass[size_t(ordinal)] = 0;
+          continue;
+        }
+      }
+      bool holds = text_.isEmpty() || holdsKeyword(row.keyword);
       if (!holds) {
         // The rows of one entry, one per keyword it matched, lie side by side.
         if (row.entry != lastEntry) {

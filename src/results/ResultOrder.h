@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "records/ResultRows.h"
+#include "scan/VisitRange.h"
 
 namespace norvik {
 
@@ -50,9 +51,11 @@ void mergeSorted(std::vector<int>& sorted, const std::vector<int>& added, const 
 // The filter: a row passes when its keyword, title or address holds the text, letter case
 // folded as the keyword matcher folds it. The text is taken as the list shows it, so that
 // a ";" finds the titles shown with "\comma\".
+// With a bounded range of visits, a row passes only when its last visit lies in it as well
+// (a row without one does not); an empty text then lets every such row through.
 class RowFilter {
  public:
-  explicit RowFilter(const QString& text);
+  explicit RowFilter(const QString& text, VisitRange range = {});
   ~RowFilter();
   RowFilter(const RowFilter&) = delete;
   RowFilter& operator=(const RowFilter&) = delete;
@@ -67,6 +70,7 @@ class RowFilter {
 
  private:
   QString text_;
+  VisitRange range_;
   QString folded_;
   std::unique_ptr<KeywordMatcher> matcher_;
 };

@@ -1,25 +1,54 @@
-// The statistics window: a pie chart of the rows each browser contributed to the last display.
+// The statistics window: the pie of the rows each browser contributed to the last display,
+// and pages of the rows listed: over time, per keyword and profile, per site.
 #pragma once
 
 #include <QColor>
 #include <QDialog>
+#include <QHash>
+#include <QStringList>
+#include <QThreadPool>
 
+#include <memory>
+
+#include "records/ResultRows.h"
+#include "results/StatsCounts.h"
 #include "sources/UntCore.h"  // GroupCounts
 
+class QComboBox;
+class QFileDialog;
 class QKeyEvent;
+class QResizeEvent;
+class QStackedWidget;
+class QTabBar;
 class QToolButton;
 
 namespace norvik {
 
+class TBarChart;
 class TGradientImage;
 class TPieChart;
 class TPieSeries;
+
+// What the pages show, counted off the main thread for many rows.
+struct StatsPages {
+  qint64 rows = 0;
+  DayCounts days;
+  QList<NamedCount> keywords, profiles, sites;
+};
+// Counts the pages of these rows; `keywordProfiles` names the profiles each keyword came from.
+StatsPages countStatsPages(const ResultRows& rows,
+                           const QHash<QString, QStringList>& keywordProfiles);
 
 class TFrmStats : public QDialog {
   Q_OBJECT
 
  public:
+  enum Page { piePage, timePage, keywordsPage, sitesPage };
+  // Rows from this many on are counted on a thread of the pool.
+  static constexpr qsizetype threadedRows = 50000;
+
   explicit TFrmStats(QWidget* parent = nullptr);
+  ~TFrmStats() override;
 
   // Refills the pie with the six counts (Chrome, FireFox, Opera, IExplorer, RockMelt,
   // Dragon) and shows the window, modeless and in front. An open window stays open.
@@ -27,23 +56,65 @@ class TFrmStats : public QDialog {
   // The same with the counts of every group, by code: the six slices, then a slice for each
   // added group (Chromium, Edge, Brave, Vivaldi, GNOME Web and the others) that has matches.
   void showStats(const GroupCounts& counts);
+  // The rows the other pages count (those listed, the filter applied) and the profiles each
+  // keyword came from. The pages follow once counted.
+  void setRows(const ResultRows& rows, const QHash<QString, QStringList>& keywordProfiles);
+  // Whether the pages show the rows last given (false while they are counted).
+  bool pagesReady() const { return shownGeneration_ == generation_; }
+  const StatsPages& pages() const { return pages_; }
 
   // The slice colour of a group code.
   static QColor sliceColor(int code);
 
+  // The page shown, as a picture: PNG, or SVG for a name ending in ".svg". False, with the
+  // reason, when it cannot be written.
+  bool savePicture(const QString& path, QString* error);
+  QFileDialog* pictureDialog();
+
   void setVisible(bool visible) override;
 
+  QTabBar* tabs;
+  QStackedWidget* stack;
   TPieChart* chart;
   TPieSeries* Series1;
+  QWidget* timeBox;
+  QComboBox* cbunit;  // days, weeks or months
+  TBarChart* timeChart;
+  QWidget* keywordsBox;
+  TBarChart* keywordChart;
+  TBarChart* profileChart;
+  TBarChart* siteChart;
   QWidget* pbottom;
   TGradientImage* Image2;
+  QToolButton* spbtnsave;
   QToolButton* spbtn;
+  QFileDialog* PD = nullptr;
+
+ signals:
+  // The pages show the rows last given.
+  void pagesShown();
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private slots:
   void spbtnClick();
+  void spbtnsaveClick();
+
+ private:
+  void layOut();
+  void countPages();
+  void showPages(const StatsPages& pages);
+  void fillTimeChart();
+
+  ResultRows rows_;
+  QHash<QString, QStringList> keywordProfiles_;
+  StatsPages pages_;
+  quint64 generation_ = 0;       // of the rows last given
+  quint64 shownGeneration_ = 0;  // of the rows the pages show
+  bool counting_ = false;
+  QThreadPool pool_;
 };
 
 }  // namespace norvik

@@ -169,8 +169,12 @@ void TScanThread::Execute() {
   doneSent_ = false;
   {
     JobEvents events(*this);
-    ScanEngine engine(records(), events, [this] { return Terminated(); });
+    std::optional<VisitRangeFilter> inRange;
+    if (range_.bounded()) inRange.emplace(records(), range_);
+    RecordSink& sink = inRange ? static_cast<RecordSink&>(*inRange) : records();
+    ScanEngine engine(sink, events, [this] { return Terminated(); });
     engine.setIEHistoryNames([this] { return ieHistoryNames(); });
+    if (sources_) engine.setSources(*sources_);
     engine.run(strkey);
   }
 

@@ -12,12 +12,15 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "scan/ScanTarget.h"
+#include "scan/VisitRange.h"
 #include "sources/FileSearch.h"  // SearchFile
 #include "sources/StoreTables.h"
-#include "text/Text.h"  // containsText
+#include "sources/UntCore.h"  // ScanSource
+#include "text/Text.h"        // containsText
 
 namespace norvik {
 
@@ -45,6 +48,11 @@ class TScanThread : public QThread {
   // the job then keeps no record text and runs no display, and at its end sends scanDone
   // alone. A job without a sink displays its record text.
   void setRecordSink(RecordSink* sink) { sink_ = sink; }
+  // Only the entries last visited in the range, as norvik-scan's --since and --until give
+  // them; an entry without a visit time is left out while the range is bounded.
+  void setVisitRange(VisitRange range) { range_ = range; }
+  // The sources read instead of this user's (those of another home, homeSources()).
+  void setSources(const QList<ScanSource>& sources) { sources_ = sources; }
 
   // Asks the job to stop at its next check. Safe from any thread.
   void Terminate();
@@ -106,6 +114,8 @@ class TScanThread : public QThread {
   TScanTarget* target_;
   std::atomic<bool> stop_{false};
   RecordSink* sink_ = nullptr;
+  VisitRange range_;
+  std::optional<QList<ScanSource>> sources_;
   std::unique_ptr<RowSink> rowSink_;  // the records of a job without a sink, as rows
   bool doneSent_ = false;             // scanDone has been called
 

@@ -66,6 +66,42 @@ std::optional<qint64> parseVisitBound(const QString& text, bool last) {
   return end.toMSecsSinceEpoch() - 1;
 }
 
+QDate presetFirstDay(VisitPreset preset, QDate today) {
+  switch (preset) {
+    case VisitPreset::today:
+      return today;
+    case VisitPreset::last7Days:
+      return today.addDays(-6);
+    case VisitPreset::last30Days:
+      return today.addDays(-29);
+    case VisitPreset::thisYear:
+      return QDate(today.year(), 1, 1);
+    case VisitPreset::anyTime:
+    case VisitPreset::between:
+      break;
+  }
+  return {};
+}
+
+std::optional<VisitRange> presetRange(VisitPreset preset, QDate today, QDate from, QDate to) {
+  // Through the dates' text, so that the window's range is the console's to the millisecond,
+  // a day that the clocks enter late included.
+  const auto bound = [](QDate day, bool last) {
+    return day.isValid() ? parseVisitBound(day.toString(Qt::ISODate), last) : std::nullopt;
+  };
+  VisitRange range;
+  if (preset == VisitPreset::anyTime) return range;
+  if (preset == VisitPreset::between) {
+    range.from = bound(from, false);
+    range.to = bound(to, true);
+    if (!range.from || !range.to) return std::nullopt;
+    return range;
+  }
+  range.from = bound(presetFirstDay(preset, today), false);
+  if (!range.from) return std::nullopt;
+  return range;
+}
+
 void VisitRangeFilter::entryDetails(const EntryDetails& details) {
   inRange_ = details.lastVisit && range_.holds(*details.lastVisit);
   if (inRange_) out_.entryDetails(details);

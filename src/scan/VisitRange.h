@@ -2,6 +2,7 @@
 // visit falls in it.
 #pragma once
 
+#include <QDate>
 #include <QString>
 
 #include <optional>
@@ -23,6 +24,21 @@ struct VisitRange {
 // "+HH:MM", "-HHMM"). The first instant it names, or, with `last`, the last one: the end of
 // that day, minute or second. Nothing when the text is no such date.
 std::optional<qint64> parseVisitBound(const QString& text, bool last);
+
+// The ranges the window offers. Each but "any time" starts at the beginning of a local day:
+// today's, that of the sixth or 29th day before it (seven or thirty days with today), the
+// first of January; "between" runs from the start of its first day to the end of its last.
+// None has an end but "between": a visit later than now is still in "today".
+enum class VisitPreset { anyTime, today, last7Days, last30Days, thisYear, between };
+
+// The range of a preset on the day `today`, as --since and --until of those dates give it;
+// `from` and `to` are the days of "between" (a range whose first day comes after its last
+// holds nothing). Nothing when a day is invalid.
+std::optional<VisitRange> presetRange(VisitPreset preset, QDate today, QDate from = {},
+                                      QDate to = {});
+// The first day of a preset's range on the day `today`; an invalid date for "any time" and
+// "between".
+QDate presetFirstDay(VisitPreset preset, QDate today);
 
 // Hands on to `out` only the entries whose details give a last visit in the range, with
 // their records; an entry without a last visit, or without details, is left out.

@@ -416,6 +416,15 @@ QList<ScanSource> homeSources(const QString& home) {
   return sources;
 }
 
+QString homeFolderProblem(const QString& home) {
+  const QFileInfo info(home);
+  if (!info.isDir())
+    return info.exists() ? QStringLiteral("it is no folder") : QStringLiteral("it does not exist");
+  if (!info.isReadable() || !info.isExecutable() || !QDir(home).isReadable())
+    return QStringLiteral("permission denied");
+  return {};
+}
+
 bool isUrlLine(const QString& text) {
   // "HTTPS://" too: without it every secure page's visit would be missed.
   return startsWithAsciiUpper(text, QLatin1StringView("HTTP://")) ||

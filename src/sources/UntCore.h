@@ -95,6 +95,9 @@ QList<ScanSource> scanSources();
 // (%LOCALAPPDATA% as `home`/AppData/Local, %APPDATA% as `home`/AppData/Roaming; no shell History
 // folder), whose folder names are matched to those on the disk without regard to letter case.
 QList<ScanSource> homeSources(const QString& home);
+// Why a home folder cannot be read: "it does not exist", "it is no folder", "permission
+// denied"; empty when it can be.
+QString homeFolderProblem(const QString& home);
 
 // True when the text begins with "HTTP://", "HTTPS://" or "WWW." in any mix of ASCII letter
 // case.

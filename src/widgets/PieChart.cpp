@@ -1,5 +1,6 @@
 #include "widgets/PieChart.h"
 
+#include "widgets/BarChart.h"
 #include "widgets/Widgets.h"
 
 #include <QEvent>
@@ -75,8 +76,14 @@ int pieSliceAt(const QList<TPieArc>& arcs, QPointF centre, double radius, QPoint
   return -1;
 }
 
-QString pieLegendText(const TPieSlice& slice) {
-  return QStringLiteral("%1 %2").arg(std::llround(slice.value)).arg(slice.label);
+QString pieLegendText(const TPieSlice& slice, double whole) {
+  return barValueText(slice.value, whole) + QLatin1Char(' ') + slice.label;
+}
+
+double TPieSeries::total() const {
+  double sum = 0;
+  for (const TPieSlice& slice : slices_) sum += std::max(0.0, slice.value);
+  return sum;
 }
 
 // --- TPieChart --------------------------------------------------------------------------
@@ -124,12 +131,31 @@ int TPieChart::legendRowsPerColumn() const {
   return std::max(1, int(height / legendRowHeight()));
 }
 
-double TPieChart::legendColumnWidth() const {
+double TPieChart::columnWidthOf(bool withShares) const {
   const QFontMetricsF metrics(font());
   double text = 0;
   for (const TPieSlice& slice : series_->slices())
-    text = std::max(text, metrics.horizontalAdvance(pieLegendText(slice)));
+    text = std::max(
+        text, metrics.horizontalAdvance(withShares ? pieLegendText(slice, series_->total())
+                                                   : QString::number(std::llround(slice.value)) +
+                                                         QLatin1Char(' ') + slice.label));
   return markerSide + markerGap + text + legendPadRight;
+}
+
+bool TPieChart::sharesFit() const {
+  if (series_->count() == 0) return true;
+  const int columns = (series_->count() + legendRowsPerColumn() - 1) / legendRowsPerColumn();
+  return legendPadLeft + columns * columnWidthOf(true) <= (width() - 2.0 * margin) * 2 / 3;
+}
+
+double TPieChart::legendColumnWidth() const {
+  return columnWidthOf(sharesFit());
+}
+
+QString TPieChart::legendText(int index) const {
+  const TPieSlice& slice = series_->slices()[index];
+  if (sharesFit()) return pieLegendText(slice, series_->total());
+  return QString::number(std::llround(slice.value)) + QLatin1Char(' ') + slice.label;
 }
 
 double TPieChart::legendWidth() const {
@@ -263,7 +289,7 @@ void TPieChart::paintEvent(QPaintEvent*) {
     QRectF text = entry.translated(0, -1);
     text.setLeft(marker.right() + markerGap - 1);
     painter.setPen(textColor);
-    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, pieLegendText(slices[i]));
+    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, legendText(i));
   }
 }
 

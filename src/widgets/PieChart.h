@@ -30,6 +30,7 @@ class TPieSeries : public QObject {
   void clear();
   void append(const QString& label, double value, const QColor& color);
   int count() const { return int(slices_.size()); }
+  double total() const;  // of the values above 0
   const QList<TPieSlice>& slices() const { return slices_; }
 
  signals:
@@ -54,8 +55,9 @@ QList<TPieArc> pieArcs(const QList<double>& values);
 // the centre itself, or where no slice has a span).
 int pieSliceAt(const QList<TPieArc>& arcs, QPointF centre, double radius, QPointF point);
 
-// The text of a slice's legend entry: its value as a whole number, then its label.
-QString pieLegendText(const TPieSlice& slice);
+// The text of a slice's legend entry: its value as a whole number and its share of the
+// whole (the sum of the slices), then its label: "3 (42.9 %) Chrome".
+QString pieLegendText(const TPieSlice& slice, double whole);
 
 class TPieChart : public QWidget {
   Q_OBJECT
@@ -106,6 +108,11 @@ class TPieChart : public QWidget {
   double legendTop() const;
   int legendRowsPerColumn() const;
   double legendColumnWidth() const;  // marker, text and the pad right of it
+  // An entry's text: count, share and label; count and label alone where the shares would
+  // leave the pie less than a third of the width (many slices in several columns).
+  QString legendText(int index) const;
+  bool sharesFit() const;
+  double columnWidthOf(bool withShares) const;
   void setHovered(int index);
 
   TPieSeries* series_;

@@ -13,6 +13,8 @@
 #include <QPainter>
 #include <QPointer>
 #include <QStyleFactory>
+#include <QTabBar>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -96,6 +98,19 @@ int main(int argc, char* argv[]) {
   auto grabAll = [&] {
     ok = save(FrmMain->grab(), out + "/main.png") && ok;
     ok = save(FrmMain->FrmStats->grab(), out + "/stats.png") && ok;
+    // Each page of the statistics window after the pie, counted at once (a small load).
+    for (const auto& [page, name] : {std::pair(norvik::TFrmStats::timePage, "time"),
+                                     std::pair(norvik::TFrmStats::keywordsPage, "keywords"),
+                                     std::pair(norvik::TFrmStats::sitesPage, "sites")}) {
+      FrmMain->FrmStats->tabs->setCurrentIndex(page);
+      for (int i = 0; i < 500 && !FrmMain->FrmStats->pagesReady(); ++i) {
+        QThread::msleep(10);
+        QApplication::processEvents();
+      }
+      QApplication::processEvents();
+      ok = save(FrmMain->FrmStats->grab(), out + "/stats-" + name + ".png") && ok;
+    }
+    FrmMain->FrmStats->tabs->setCurrentIndex(norvik::TFrmStats::piePage);
     // The image list, enlarged, with each picture's index.
     const int cell = 48;
     const int columns = 9, rows = (norvik::TImageList::count + columns - 1) / columns;

@@ -50,9 +50,9 @@ const QString cleanQuestion =
 
 }  // namespace
 
-TEST_F(WindowsTest, TheMenuOffersItsSevenEntriesAlwaysEnabled) {
+TEST_F(WindowsTest, TheMenuOffersItsEightEntriesAlwaysEnabled) {
   const QList<QAction*> actions = main->popresult->actions();
-  ASSERT_EQ(actions.size(), 10);
+  ASSERT_EQ(actions.size(), 12);
   const struct {
     int at;
     QAction* item;
@@ -66,14 +66,15 @@ TEST_F(WindowsTest, TheMenuOffersItsSevenEntriesAlwaysEnabled) {
       {6, main->Exportdatatofile1, "Export data to file", 21},
       {7, main->Loaddatafromfile1, "Load data from file", 22},
       {9, main->Cleanlist1, "Clean list", 24},
+      {11, main->Scanahomefolder1, "Scan a home folder\u2026", imgMagnifier},
   };
   for (const auto& it : items) {
     EXPECT_EQ(actions[it.at], it.item);
-    EXPECT_EQ(it.item->text(), QString::fromLatin1(it.caption));
+    EXPECT_EQ(it.item->text(), QString::fromUtf8(it.caption));
     EXPECT_EQ(it.item->icon().cacheKey(), main->img.icon(it.image).cacheKey());
     EXPECT_TRUE(it.item->isEnabled());  // with an empty list too
   }
-  for (int at : {1, 5, 8}) EXPECT_TRUE(actions[at]->isSeparator());
+  for (int at : {1, 5, 8, 10}) EXPECT_TRUE(actions[at]->isSeparator());
   EXPECT_EQ(main->saveDialog()->defaultSuffix(), "csv");
   EXPECT_FALSE(main->saveDialog()->testOption(QFileDialog::DontConfirmOverwrite));  // it asks
 }

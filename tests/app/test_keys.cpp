@@ -309,24 +309,26 @@ TEST_F(KeysTest, TabReachesEveryButtonInASensibleOrder) {
   ASSERT_EQ(QApplication::focusWidget(), main->SpeedButton2);
   auto walk = [&](Qt::KeyboardModifiers modifiers) {
     QStringList order;
-    for (int i = 0; i < 10; ++i) {
+    for (int i = 0; i < 11; ++i) {
       order << QApplication::focusWidget()->objectName();
       type(Qt::Key_Tab, modifiers);
     }
     return order;
   };
-  const QStringList idle = {"SpeedButton2", "checkdoublons", "btnnet",  "edtfilter",
-                            "lstresult",    "lstprof",       "lstkeys", "btnabout",
-                            "btnscan",      "SpeedButton2"};
+  // The "Visited" choice right after the filter box, on its row.
+  const QStringList idle = {"SpeedButton2", "checkdoublons", "btnnet",      "edtfilter",
+                            "cbvisited",    "lstresult",     "lstprof",     "lstkeys",
+                            "btnabout",     "btnscan",       "SpeedButton2"};
   EXPECT_EQ(walk(Qt::NoModifier), idle);
   showStop();
   main->SpeedButton2->setFocus();
   QStringList scanning = idle;
-  scanning[8] = "btnstop";
+  scanning[9] = "btnstop";
   EXPECT_EQ(walk(Qt::NoModifier), scanning);
   main->SpeedButton2->setFocus();
-  QStringList back = {"SpeedButton2", "btnstop",   "btnabout", "lstkeys",       "lstprof",
-                      "lstresult",    "edtfilter", "btnnet",   "checkdoublons", "SpeedButton2"};
+  QStringList back = {"SpeedButton2", "btnstop",       "btnabout",    "lstkeys",
+                      "lstprof",      "lstresult",     "cbvisited",   "edtfilter",
+                      "btnnet",       "checkdoublons", "SpeedButton2"};
   EXPECT_EQ(walk(Qt::ShiftModifier), back);
 }
 

@@ -37,6 +37,7 @@
 #include "results/ResultModel.h"
 #include "results/ResultView.h"
 #include "results/UntStats.h"
+#include "results/VisitedBox.h"
 #include "scan/ScanTestSupport.h"
 #include "support/TestSupport.h"
 #include "widgets/BuildSettings.h"
@@ -192,8 +193,13 @@ TEST_F(WindowsTest, DockingAtTheStartSize) {
   for (const auto& r : rows) {
     EXPECT_EQ(rowsOf(r.control).top, r.top) << r.control->objectName().toStdString();
     EXPECT_EQ(rowsOf(r.control).bottom, r.bottom) << r.control->objectName().toStdString();
-    EXPECT_EQ(r.control->width(), 623);
+    // The filter box shares its row with the "Visited" choice at its right end.
+    const int width = r.control == main->edtfilter ? 623 - main->cbvisited->width() : 623;
+    EXPECT_EQ(r.control->width(), width) << r.control->objectName().toStdString();
   }
+  EXPECT_EQ(main->cbvisited->geometry(),
+            QRect(main->edtfilter->width(), 31, 623 - main->edtfilter->width(), 24));
+  EXPECT_GT(main->cbvisited->width(), 100);
   EXPECT_EQ(main->p->geometry(), QRect(4, 6, 418, 27));
   EXPECT_EQ(main->lblkey->geometry(), QRect(247, -9, 128, 41));
   EXPECT_EQ(main->btnnet->geometry(), QRect(535, 3, 84, 22));

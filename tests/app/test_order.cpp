@@ -18,6 +18,7 @@
 #include "results/FilterBox.h"
 #include "results/ResultModel.h"
 #include "results/ResultView.h"
+#include "results/VisitedBox.h"
 #include "support/TestSupport.h"
 
 namespace norvik::test {
@@ -324,7 +325,8 @@ TEST_F(WindowsTest, TheFilterBoxSitsAboveTheListAndCtrlFAndEscapeWork) {
   TFilterBox* box = main->edtfilter;
   EXPECT_EQ(box->placeholderText(), "Filter");
   EXPECT_EQ(box->geometry().bottom() + 1, main->lstresult->geometry().top());
-  EXPECT_EQ(box->width(), main->lstresult->width());
+  // It shares the row with the "Visited" choice at its right end.
+  EXPECT_EQ(box->width() + main->cbvisited->width(), main->lstresult->width());
   main->appendRows(sortRows);
   main->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));

@@ -91,10 +91,11 @@ TEST(PieArcs, TheHitTestFindsTheSliceUnderAPoint) {
   }
 }
 
-TEST(PieArcs, TheLegendTextIsTheWholeValueThenTheLabel) {
-  EXPECT_EQ(pieLegendText({"Chrome", 3, Qt::yellow}), QStringLiteral("3 Chrome"));
-  EXPECT_EQ(pieLegendText({"Opera", 0, Qt::red}), QStringLiteral("0 Opera"));
-  EXPECT_EQ(pieLegendText({"FireFox", 120, Qt::red}), QStringLiteral("120 FireFox"));
+TEST(PieArcs, TheLegendTextIsTheWholeValueAndItsShareThenTheLabel) {
+  EXPECT_EQ(pieLegendText({"Chrome", 3, Qt::yellow}, 7), QStringLiteral("3 (42.9 %) Chrome"));
+  EXPECT_EQ(pieLegendText({"Opera", 0, Qt::red}, 7), QStringLiteral("0 (0.0 %) Opera"));
+  EXPECT_EQ(pieLegendText({"Opera", 0, Qt::red}, 0), QStringLiteral("0 (0.0 %) Opera"));
+  EXPECT_EQ(pieLegendText({"FireFox", 120, Qt::red}, 120), QStringLiteral("120 (100.0 %) FireFox"));
 }
 
 class PieChartTest : public ::testing::Test {
@@ -167,7 +168,8 @@ TEST_F(PieChartTest, TheLegendListsEverySliceInOrderWithItsColour) {
   }
   // Wide enough for the longest entry.
   EXPECT_GE(legend.width(),
-            QFontMetricsF(chart.font()).horizontalAdvance(pieLegendText(series.slices()[3])));
+            QFontMetricsF(chart.font())
+                .horizontalAdvance(pieLegendText(series.slices()[3], series.total())));
   EXPECT_TRUE(chart.legendEntryRect(series.count()).isNull());
   EXPECT_TRUE(chart.legendEntryRect(-1).isNull());
 }

@@ -11,6 +11,8 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QSignalSpy>
+#include <QStackedWidget>
+#include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -598,7 +600,10 @@ TEST_F(WindowsTest, StatisticsShowSixSlicesInOrder) {
     EXPECT_EQ(slice.label, QString::fromLatin1(sliceLabels[i]));
     EXPECT_EQ(slice.value, i + 1);
     EXPECT_EQ(slice.color, TFrmStats::sliceColor(i));
-    EXPECT_EQ(pieLegendText(slice), QStringLiteral("%1 %2").arg(i + 1).arg(sliceLabels[i]));
+    EXPECT_EQ(pieLegendText(slice, stats.Series1->total()),
+              QStringLiteral("%1 (%2 %) %3")
+                  .arg(i + 1)
+                  .arg(QString::number(100.0 * (i + 1) / 21, 'f', 1), sliceLabels[i]));
   }
   EXPECT_EQ(TFrmStats::sliceColor(0), QColor(240, 240, 0));
   EXPECT_EQ(TFrmStats::sliceColor(1), QColor(255, 128, 64));
@@ -609,8 +614,12 @@ TEST_F(WindowsTest, StatisticsShowSixSlicesInOrder) {
   EXPECT_EQ(stats.chart->title(), QStringLiteral("Browsers Matchs Chart"));
   EXPECT_EQ(stats.chart->font(), norvikFont());
   EXPECT_GT(stats.chart->legendRect().left(), stats.chart->pieRect().right());  // on its right
-  EXPECT_EQ(stats.size(), QSize(480, 350));
-  EXPECT_EQ(stats.chart->geometry(), QRect(0, 0, 480, 313));
+  // The pie is the first page, under the pages' tabs: the window is the tabs' height taller.
+  EXPECT_EQ(stats.size(), QSize(480, 350 + 24));
+  EXPECT_EQ(stats.tabs->geometry(), QRect(0, 0, 480, 24));
+  EXPECT_EQ(stats.stack->currentWidget(), stats.chart);
+  EXPECT_EQ(stats.chart->mapTo(&stats, QPoint(0, 0)), QPoint(0, 24));
+  EXPECT_EQ(stats.chart->size(), QSize(480, 313));
   EXPECT_EQ(stats.spbtn->geometry(), QRect(383, 8, 89, 22));
   EXPECT_TRUE(stats.isVisible());
   EXPECT_FALSE(stats.isModal());
@@ -625,8 +634,9 @@ TEST_F(WindowsTest, StatisticsShowSixSlicesInOrder) {
   EXPECT_EQ(sliceValues(stats), QList<double>({0, 0, 7, 0, 0, 0}));
   ASSERT_EQ(stats.Series1->count(), 6);
   for (int i = 0; i < 6; ++i)
-    EXPECT_EQ(pieLegendText(stats.Series1->slices()[i]),
-              QStringLiteral("%1 %2").arg(i == 2 ? 7 : 0).arg(sliceLabels[i]));
+    EXPECT_EQ(pieLegendText(stats.Series1->slices()[i], stats.Series1->total()),
+              i == 2 ? QStringLiteral("7 (100.0 %) Opera")
+                     : QStringLiteral("0 (0.0 %) %1").arg(sliceLabels[i]));
   // The close box hides it the same way.
   stats.close();
   EXPECT_FALSE(stats.isVisible());
@@ -703,7 +713,9 @@ TEST_F(WindowsTest, AddedGroupsHaveTheirOwnHeadersIconsAndSlices) {
     const TPieSlice& slice = stats.Series1->slices()[i];
     EXPECT_EQ(slice.label, labels[i]);
     EXPECT_EQ(slice.color, TFrmStats::sliceColor(codes[i]));
-    EXPECT_EQ(pieLegendText(slice), QStringLiteral("%1 %2").arg(slice.value).arg(labels[i]));
+    EXPECT_TRUE(pieLegendText(slice, stats.Series1->total())
+                    .startsWith(QStringLiteral("%1 (").arg(slice.value)));
+    EXPECT_TRUE(pieLegendText(slice, stats.Series1->total()).endsWith(" %) " + labels[i]));
   }
   // Each added slice has a colour of its own.
   QSet<QRgb> colours;

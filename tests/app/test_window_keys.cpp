@@ -93,7 +93,8 @@ TEST_F(WindowKeysTest, TabReachesEveryButtonOfEachWindowWithTheFocusFrame) {
   main->showStats(1, 2, 3, 4, 5, 6);
   activate(&stats);
   EXPECT_EQ(QApplication::focusWidget(), stats.spbtn);  // "Fine" has the focus when shown
-  EXPECT_EQ(walk(2), QStringList({"spbtn", "spbtn"}));  // the only control that takes it
+  // Fine, the pages' tabs, "Save picture…" and Fine again (the unit choice is on another page).
+  EXPECT_EQ(walk(4), QStringList({"spbtn", "tabs", "spbtnsave", "spbtn"}));
   stats.hide();
 
   TFrmAbout& about = *main->FrmAbout;

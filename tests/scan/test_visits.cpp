@@ -636,3 +636,44 @@ TEST(HomeSources, AWindowsUserFolderIsSearchedWithTheDisksOwnLetterCase) {
   EXPECT_EQ(windowsGroups, QList<int>({0,  4,  5,  1,  2,  2,  6,  7,  8,  9,  11, 12, 13, 14,
                                        15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 27, 28}));
 }
+
+TEST(VisitRange, ThePresetsOnAFixedDayAreTheConsolesSinceAndUntilOfTheirDates) {
+  const ScopedEnv tz("TZ", "CET-1");  // an hour ahead of UTC, no summer time
+  tzset();
+  const QDate monday(2027, 1, 4), newYear(2027, 1, 1), leapDay(2028, 2, 29);
+  const qint64 day = 86400000;
+  const qint64 jan4 = 1799017200000;  // 2027-01-04T00:00 local, 2027-01-03T23:00:00Z
+  struct Case {
+    VisitPreset preset;
+    QDate today, first, last;
+    std::optional<qint64> from, to;
+  } cases[] = {
+      {VisitPreset::today, monday, {}, {}, jan4, {}},
+      {VisitPreset::last7Days, monday, {}, {}, jan4 - 6 * day, {}},
+      {VisitPreset::last30Days, monday, {}, {}, jan4 - 29 * day, {}},
+      {VisitPreset::thisYear, monday, {}, {}, jan4 - 3 * day, {}},
+      // At the turn of the year the seven days reach back into the last one, "this year" not.
+      {VisitPreset::last7Days, newYear, {}, {}, jan4 - 9 * day, {}},
+      {VisitPreset::thisYear, newYear, {}, {}, jan4 - 3 * day, {}},
+      {VisitPreset::last30Days, leapDay, {}, {}, parseVisitBound("2028-01-31", false), {}},
+      {VisitPreset::between, monday, QDate(2027, 1, 1), QDate(2027, 1, 4), jan4 - 3 * day,
+       jan4 + day - 1},
+      {VisitPreset::between, monday, monday, monday, jan4, jan4 + day - 1},
+  };
+  for (const Case& c : cases) {
+    const auto range = presetRange(c.preset, c.today, c.first, c.last);
+    ASSERT_TRUE(range) << int(c.preset);
+    EXPECT_EQ(range->from, c.from) << int(c.preset) << " " << u8(c.today.toString(Qt::ISODate));
+    EXPECT_EQ(range->to, c.to) << int(c.preset);
+  }
+  // "Last 30 days" on a day is what --since of its first day gives.
+  EXPECT_EQ(presetRange(VisitPreset::last30Days, monday)->from,
+            parseVisitBound("2026-12-06", false));
+  EXPECT_FALSE(presetRange(VisitPreset::anyTime, monday)->bounded());
+  // "Between…" without both days is no range; a visit exactly at midnight is in its day.
+  EXPECT_FALSE(presetRange(VisitPreset::between, monday, QDate(), monday));
+  EXPECT_FALSE(presetRange(VisitPreset::between, monday, monday, QDate(2027, 2, 30)));
+  const VisitRange today = *presetRange(VisitPreset::today, monday);
+  EXPECT_TRUE(today.holds(jan4));
+  EXPECT_FALSE(today.holds(jan4 - 1));
+}
