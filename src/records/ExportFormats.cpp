@@ -25,7 +25,27 @@ void forEachCodePoint(QStringView text, F&& f) {
   }
 }
 
+// A field a spreadsheet would take for a formula (a page's title is set by any site): it
+// gets a leading "'", which the spreadsheet shows as text and does not keep.
+bool isFormulaLead(char16_t c) {
+  return c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t' || c == u'\r';
+}
+
+// Whether a byte makes a CSV field quoted: a comma, a quote, a CR or an LF.
+struct CsvSpecials {
+  bool quote[256] = {};
+  constexpr CsvSpecials() { quote[','] = quote['"'] = quote['\r'] = quote['\n'] = true; }
+};
+constexpr CsvSpecials csvSpecials;
+
+bool needsQuotes(std::string_view bytes) {
+  for (const char c : bytes)
+    if (csvSpecials.quote[static_cast<unsigned char>(c)]) return true;
+  return false;
+}
+
 void appendCsvField(std::string& out, QStringView text) {
+  const bool formula = !text.isEmpty() && isFormulaLead(text.front().unicode());
   bool quote = false;
   for (QChar c : text)
     if (c == u',' || c == u'"' || c == u'\r' || c == u'\n') {
@@ -33,10 +53,12 @@ void appendCsvField(std::string& out, QStringView text) {
       break;
     }
   if (!quote) {
+    if (formula) out += '\'';
     appendUtf8(out, text);
     return;
   }
   out += '"';
+  if (formula) out += '\'';
   forEachCodePoint(text, [&out](char32_t c) {
     if (c == U'"') out += '"';
     appendCodePoint(out, c);
@@ -46,14 +68,24 @@ void appendCsvField(std::string& out, QStringView text) {
 
 // The same for valid UTF-8.
 void appendCsvFieldUtf8(std::string& out, std::string_view bytes) {
-  if (bytes.find_first_of(",\"\r\n") == std::string_view::npos) {
+  const bool formula = !bytes.empty() && isFormulaLead(char16_t(bytes.front()));
+  if (!needsQuotes(bytes)) {
+    if (formula) out += '\'';
     out += bytes;
     return;
   }
   out += '"';
-  for (char c : bytes) {
-    if (c == '"') out += '"';
-    out += c;
+  if (formula) out += '\'';
+  // Each quote doubled: the runs between them appended whole.
+  for (size_t from = 0;;) {
+    const size_t q = bytes.find('"', from);
+    if (q == std::string_view::npos) {
+      out.append(bytes.data() + from, bytes.size() - from);
+      break;
+    }
+    out.append(bytes.data() + from, q + 1 - from);
+    out += '"';
+    from = q + 1;
   }
   out += '"';
 }
