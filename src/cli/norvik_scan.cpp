@@ -109,8 +109,8 @@ const char* const helpText =
     "                        is stopped by a signal; a FIFO or a device (/dev/stdout, say) is\n"
     "                        written into directly, in order, and stays what it is. A file\n"
     "                        the scan reads (a history file, its -wal, -journal or -shm file,\n"
-    "                        through any link) is refused, and so is a folder. With\n"
-    "                        --format, FILE gets the rows of that format\n"
+    "                        through any link) is refused, and so are the --profile FILE\n"
+    "                        and a folder. With --format, FILE gets the rows of that format\n"
     "  --format FORMAT       dump (the default: the lines above), csv or jsonl. csv: RFC 4180\n"
     "                        rows in UTF-8 after the header line keyword,title,url,browser,\n"
     "                        code,visits,last_visit,profile,store; jsonl: one JSON object\n"
@@ -152,10 +152,10 @@ const char* const helpText =
     "that is no database) is named on standard error with the reason; the lines of what\n"
     "was found are written all the same.\n"
     "Exit status: 0 done, 1 the output (or FILE) could not be written, 2 bad arguments, a\n"
-    "profile file that cannot be read or an output FILE that the scan reads, 3 not one\n"
-    "history database could be read, since no private copy of one could be made (the\n"
-    "temporary folder is missing, full or cannot be written, or the databases cannot be\n"
-    "read), 4 some history could not be read completely.\n"
+    "profile file that cannot be read, an output FILE that the scan reads or that is the\n"
+    "profile file, 3 not one history database could be read, since no private copy of one\n"
+    "could be made (the temporary folder is missing, full or cannot be written, or the\n"
+    "databases cannot be read), 4 some history could not be read completely.\n"
     "File names (FILE, and the temporary folder TMPDIR) are taken byte for byte, so a name\n"
     "that is not valid UTF-8 names its own file.\n";
 
@@ -358,7 +358,22 @@ int main(int argc, char* argv[]) try {
     printError(norvik::TextFileError{outputFile, norvik::scannedFileReason(store), true}.message());
     return true;
   };
-  if (!outputFile.isEmpty() && refuseScannedFile()) return exitBadArguments;
+  // Nor over the profile the keywords come from, by any name or link.
+  const QString profileFile = parser.values(profile).value(0);
+  const auto refuseProfile = [&outputFile, &profileFile] {
+    norvik::platform::FolderId out, keys;
+    if (profileFile.isEmpty() ||
+        !norvik::platform::fileIdentity(outputFile.toStdU16String(), out) ||
+        !norvik::platform::fileIdentity(profileFile.toStdU16String(), keys) || !(out == keys))
+      return false;
+    printError(norvik::TextFileError{outputFile,
+                                     QStringLiteral("It is the profile the keywords are read "
+                                                    "from: a profile is never written over."),
+                                     true}
+                   .message());
+    return true;
+  };
+  if (!outputFile.isEmpty() && (refuseScannedFile() || refuseProfile())) return exitBadArguments;
 
 #ifdef _WIN32
   _setmode(descriptor(stdout), _O_BINARY);  // the lines end with CR LF already
@@ -448,7 +463,7 @@ int main(int argc, char* argv[]) try {
       return 1;
     }
     // A store that took the output's name during the scan is not replaced either.
-    if (!file.direct() && refuseScannedFile()) {
+    if (!file.direct() && (refuseScannedFile() || refuseProfile())) {
       file.cancel();
       return exitBadArguments;
     }

@@ -969,6 +969,32 @@ TEST_F(ConsoleScanner, OutputNeverWritesAFileTheScanReadsAndWritesIntoWhatIsNoRe
   EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), left);
 }
 
+TEST_F(ConsoleScanner, OutputNeverWritesTheProfileTheKeywordsComeFrom) {
+  const QString profile = home.path() + "/tv.nvk";
+  const QByteArray keywords = "radio\r\ntv\r\n";
+  writeFile(profile, keywords);
+  ASSERT_EQ(::symlink("tv.nvk", QFile::encodeName(home.path() + "/link.nvk").constData()), 0);
+  ASSERT_EQ(::link(QFile::encodeName(profile).constData(),
+                   QFile::encodeName(home.path() + "/hard.csv").constData()),
+            0);
+  for (const QString& target :
+       {profile, home.path() + "/link.nvk", home.path() + "/hard.csv", home.path() + "/./tv.nvk"}) {
+    SCOPED_TRACE(target.toStdString());
+    for (const char* format : {"dump", "csv"}) {
+      const Result r = runScanner({"--format", format, "--profile", profile, "--output", target});
+      EXPECT_EQ(r.exitCode, 2);
+      EXPECT_TRUE(r.err.contains("It is the profile the keywords are read from")) << r.err.data();
+      EXPECT_EQ(readFile(profile), keywords);
+    }
+  }
+  // Another file is written as ever.
+  const Result r = runScanner({"--profile", profile, "--output", home.path() + "/found.csv"});
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_EQ(readFile(home.path() + "/found.csv"), runScanner({"radio", "tv"}).out);
+  QStringList left = {"found.csv", "hard.csv", "link.nvk", "tv.nvk"};
+  EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), left);
+}
+
 TEST_F(ConsoleScanner, StandardOutputByNameIsWrittenThroughItsOwnDescriptor) {
   // A socket, like a pipe that another user made, cannot be opened again by its name: the
   // names of standard output are written through the descriptor itself.
