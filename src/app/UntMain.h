@@ -42,6 +42,8 @@ class TScanThread;
 class TSplitter;
 class TStatusLine;
 class TVistaProBar;
+class TExportThread;
+enum class ExportEnd;
 
 class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
   Q_OBJECT
@@ -82,6 +84,9 @@ class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
   TScanThread* startFileLoadJob(const QString& path);
   // Whether any job started here is still running.
   bool jobRunning() const;
+  // Whether an export is under way (from its start until its end's box is closed); the
+  // window takes no other export meanwhile, and Stop stops it.
+  bool exportRunning() const { return exportThread_ != nullptr; }
 
   // TScanTarget: what a job sees of this window. Runs on the main thread.
   void progressSetMax(int max) override;
@@ -248,7 +253,10 @@ class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
   void showEditor();
   TScanThread* startLoad(TScanThread* job, const QString& text);
 
-  QList<QPointer<TScanThread>> jobs_;  // every job started, until it is gone
+  QList<QPointer<TScanThread>> jobs_;      // every job started, until it is gone
+  TExportThread* exportThread_ = nullptr;  // the export under way
+  // Its end: the progress bar and the buttons as before, then the box that says how it ended.
+  void exportEnded(ExportEnd end, const QString& message);
   int keywordsHeight_;
   int profilesWidth_;
   int dragStartSize_ = 0;

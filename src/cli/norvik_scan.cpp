@@ -111,14 +111,17 @@ const char* const helpText =
     "                        the scan reads (a history file, its -wal, -journal or -shm file,\n"
     "                        through any link) is refused, and so are the --profile FILE\n"
     "                        and a folder. With --format, FILE gets the rows of that format\n"
-    "  --format FORMAT       dump (the default: the lines above), csv or jsonl. csv: RFC 4180\n"
-    "                        rows in UTF-8 after the header line keyword,title,url,browser,\n"
-    "                        code,visits,last_visit,profile,store; jsonl: one JSON object\n"
+    "  --format FORMAT       dump (the default: the lines above), csv, jsonl or html. csv:\n"
+    "                        RFC 4180 rows in UTF-8 after the header line keyword,title,url,\n"
+    "                        browser,code,visits,last_visit,profile,store, a field that\n"
+    "                        begins with = + - @, a tab or a CR written after a ' so that\n"
+    "                        no spreadsheet takes it for a formula; jsonl: one JSON object\n"
     "                        per line with those keys. Both give the entries' own titles\n"
     "                        and addresses, the browser's name and code, the visit count,\n"
     "                        the last visit in UTC (2026-12-20T21:12:27Z), the browser\n"
     "                        profile and the history file; what a history does not keep\n"
-    "                        is empty (csv) or null (jsonl)\n"
+    "                        is empty (csv) or null (jsonl). html: the window's HTML\n"
+    "                        report, a table per browser, written once the scan is done\n"
     "  --since DATE          only entries last visited at DATE or later: YYYY-MM-DD, or a\n"
     "                        date and a time (2026-01-01 18:30, 2026-01-01T18:30:00), in\n"
     "                        local time unless a zone follows (Z, +01:00); with --since or\n"
@@ -292,8 +295,8 @@ int main(int argc, char* argv[]) try {
   const auto outputFormat = formats.isEmpty() ? std::optional(norvik::OutputFormat::dump)
                                               : norvik::parseOutputFormat(formats.first());
   if (!outputFormat)
-    return badArguments(
-        QStringLiteral("unknown --format \"%1\": give dump, csv or jsonl").arg(formats.first()));
+    return badArguments(QStringLiteral("unknown --format \"%1\": give dump, csv, jsonl or html")
+                            .arg(formats.first()));
   norvik::VisitRange range;
   for (const auto& [option, last] : {std::pair(&since, false), std::pair(&until, true)}) {
     const QStringList values = parser.values(*option);

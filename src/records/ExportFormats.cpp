@@ -242,6 +242,87 @@ void appendJsonStringUtf8(std::string& out, std::string_view bytes) {
   out += '"';
 }
 
+// The text escaped for HTML, appended in UTF-8 (a lone surrogate as U+FFFD).
+void appendHtmlText(std::string& out, QStringView text) {
+  forEachCodePoint(text, [&out](char32_t c) {
+    switch (c) {
+      case U'&':
+        out += "&amp;";
+        break;
+      case U'<':
+        out += "&lt;";
+        break;
+      case U'>':
+        out += "&gt;";
+        break;
+      case U'"':
+        out += "&quot;";
+        break;
+      case U'\'':
+        out += "&#39;";
+        break;
+      default:
+        // A control character has no place in a page's text (a tab aside): a space stands
+        // for it, as a line break in a record does.
+        if (c < 0x20 && c != U'\t')
+          out += ' ';
+        else
+          appendCodePoint(out, c);
+    }
+  });
+}
+
+// The same for valid UTF-8: the runs that need no escape appended whole.
+void appendHtmlUtf8(std::string& out, std::string_view bytes) {
+  const size_t n = bytes.size();
+  size_t from = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    const char* with;
+    switch (c) {
+      case '&':
+        with = "&amp;";
+        break;
+      case '<':
+        with = "&lt;";
+        break;
+      case '>':
+        with = "&gt;";
+        break;
+      case '"':
+        with = "&quot;";
+        break;
+      case '\'':
+        with = "&#39;";
+        break;
+      default:
+        if (c >= 0x20 || c == '\t') continue;
+        with = " ";
+    }
+    out.append(bytes.data() + from, i - from);
+    out += with;
+    from = i + 1;
+  }
+  out.append(bytes.data() + from, n - from);
+}
+
+// Styles of the page's own: no file, font or picture from elsewhere. The table's layout is
+// fixed, so that a long title wraps within its column and never squeezes the address.
+constexpr const char* pageStyle =
+    "body{font-family:sans-serif;margin:1.5em;color:#222}"
+    "h1{font-size:1.4em}"
+    "h2{font-size:1.1em;margin:1.4em 0 .2em}"
+    "p.sub{color:#777;margin:0 0 .5em}"
+    "table{border-collapse:collapse;width:100%;table-layout:fixed}"
+    "th,td{border:1px solid #ccc;padding:.25em .5em;text-align:left;vertical-align:top;"
+    "overflow-wrap:anywhere}"
+    "th{background:#eef3ea}"
+    "col.type{width:10%}col.title{width:34%}col.url{width:34%}col.when{width:9em}"
+    "col.num{width:4.5em}col.profile{width:10%}"
+    "td.url{word-break:break-all}"
+    "td.num{text-align:right}"
+    "td.when{white-space:nowrap}";
+
 const EntryDetails& detailsOf(const MatchRow& row) {
   static const EntryDetails none;
   return row.details ? *row.details : none;
@@ -282,6 +363,7 @@ bool isValidUtf8(std::string_view bytes) {
 
 std::optional<OutputFormat> parseOutputFormat(QStringView name) {
   if (name == u"dump") return OutputFormat::dump;
+  if (name == u"html") return OutputFormat::html;
   if (name == u"csv") return OutputFormat::csv;
   if (name == u"jsonl") return OutputFormat::jsonl;
   return std::nullopt;
@@ -387,6 +469,81 @@ void appendJsonRow(std::string& out, const MatchRow& row) {
   out += ",\"store\":";
   appendJsonString(out, d.store);
   out += "}\n";
+}
+
+std::string htmlPageHead(qint64 rows) {
+  std::string out =
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+      "style-src 'unsafe-inline'\">\n"
+      "<title>Norvik report</title>\n<style>";
+  out += pageStyle;
+  out += "</style>\n</head>\n<body>\n<h1>Norvik report</h1>\n<p class=\"sub\">Rows: ";
+  out += std::to_string(rows);
+  out += "</p>\n";
+  return out;
+}
+
+int htmlGroupSlot(int group) {
+  return isBrowserGroup(group) ? group : browserGroupCount;
+}
+
+std::string htmlGroupHead(int slot, qint64 rows) {
+  std::string out = "<h2>";
+  appendHtmlText(out, slot < browserGroupCount ? QString::fromLatin1(browserGroup(slot).header)
+                                               : QStringLiteral("Other"));
+  out += "</h2>\n<p class=\"sub\">Rows: ";
+  out += std::to_string(rows);
+  out +=
+      "</p>\n<table>\n<colgroup><col class=\"type\"><col class=\"title\"><col class=\"url\">"
+      "<col class=\"when\"><col class=\"num\"><col class=\"profile\"></colgroup>\n"
+      "<thead><tr><th>Type</th><th>Title</th><th>URL</th><th>Last visit</th>"
+      "<th>Visits</th><th>Profile</th></tr></thead>\n<tbody>\n";
+  return out;
+}
+
+void appendHtmlRow(std::string& out, const MatchRow& row) {
+  const EntryDetails& d = detailsOf(row);
+  out += "<tr><td>";
+  appendHtmlText(out, row.keyword);
+  out += "</td><td>";
+  if (row.utf8)
+    appendHtmlUtf8(out, row.titleUtf8);
+  else
+    appendHtmlText(out, row.title);
+  out += "</td><td class=\"url\">";
+  if (row.utf8)
+    appendHtmlUtf8(out, row.urlUtf8);
+  else
+    appendHtmlText(out, row.url);
+  out += "</td><td class=\"when\">";
+  if (d.lastVisit) appendHtmlText(out, localVisitText(*d.lastVisit));
+  out += "</td><td class=\"num\">";
+  if (d.visits) out += std::to_string(*d.visits);
+  out += "</td><td>";
+  appendHtmlText(out, d.profile);
+  out += "</td></tr>\n";
+}
+
+const std::string& htmlGroupTail() {
+  static const std::string tail = "</tbody>\n</table>\n";
+  return tail;
+}
+
+const std::string& htmlPageTail() {
+  static const std::string tail = "</body>\n</html>\n";
+  return tail;
+}
+
+QString htmlEscaped(QStringView text) {
+  std::string out;
+  appendHtmlText(out, text);
+  return QString::fromStdString(out);
+}
+
+QString localVisitText(qint64 msSince1970) {
+  return QDateTime::fromMSecsSinceEpoch(msSince1970, Qt::LocalTime)
+      .toString(QStringLiteral("yyyy-MM-dd HH:mm"));
 }
 
 }  // namespace norvik

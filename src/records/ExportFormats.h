@@ -1,7 +1,8 @@
 // The forms a match is written in besides the result dump file's line: a CSV row for
-// spreadsheets (RFC 4180) and a JSON object on a line of its own. Both carry the entry's own
-// texts (a ";" as it is, never "\comma\"), the browser's name and code, and the entry's
-// visits, last visit, profile and store. They are written in UTF-8, always valid.
+// spreadsheets (RFC 4180), a JSON object on a line of its own and a row of the HTML report.
+// Each carries the entry's own texts (a ";" as it is, never "\comma\"), and the entry's
+// visits, last visit and profile; CSV and JSON the browser's name and code and the store
+// too. They are written in UTF-8, always valid.
 #pragma once
 
 #include <QString>
@@ -11,13 +12,14 @@
 #include <string>
 #include <string_view>
 
+#include "records/BrowserGroups.h"
 #include "records/RecordSink.h"
 
 namespace norvik {
 
-enum class OutputFormat { dump, csv, jsonl };
+enum class OutputFormat { dump, csv, jsonl, html };
 
-// "dump", "csv" or "jsonl"; nothing for any other text.
+// "dump", "csv", "jsonl" or "html"; nothing for any other text.
 std::optional<OutputFormat> parseOutputFormat(QStringView name);
 
 // One match: its keyword, the entry's own title and address, its group and details. Where
@@ -47,9 +49,31 @@ const std::string& csvHeader();
 // One CSV row, ended by CR LF: a field holding a comma, a quote, a CR or an LF is quoted,
 // its quotes doubled; a detail the entry has not got is an empty field.
 void appendCsvRow(std::string& out, const MatchRow& row);
+// CSV: a text field that begins with "=", "+", "-", "@", a tab or a CR is written with a
+// leading "'", so that a spreadsheet shows it as text and never takes a title for a formula.
 // One JSON object with the keys of the CSV header, ended by LF: `visits` a number or null,
 // `last_visit` a string or null, `code` a number, the other values strings.
 void appendJsonRow(std::string& out, const MatchRow& row);
+
+// The HTML report: one page that needs nothing from elsewhere, a table per browser group
+// (the group's header and its rows, in the order they come) with the columns Type, Title,
+// URL, Last visit (local time), Visits and Profile, of fixed widths: a long title wraps
+// within its column and the address stays readable. Every text is escaped; an address is
+// text, never a link. The page's head with the count of rows in all:
+std::string htmlPageHead(qint64 rows);
+// A group's header, its count of rows and its table's head; then its rows; then its tail.
+// The groups are those of the result list: a slot per browser, and one for any other code.
+int htmlGroupSlot(int group);
+constexpr int htmlGroupSlots = browserGroupCount + 1;
+std::string htmlGroupHead(int slot, qint64 rows);
+void appendHtmlRow(std::string& out, const MatchRow& row);
+const std::string& htmlGroupTail();
+const std::string& htmlPageTail();
+// The text with & < > " and ' as HTML's character references, a control character but the
+// tab as a space.
+QString htmlEscaped(QStringView text);
+// A last visit as the list shows it: local time, "yyyy-MM-dd HH:mm".
+QString localVisitText(qint64 msSince1970);
 
 // The text in UTF-8, a lone surrogate as U+FFFD.
 void appendUtf8(std::string& out, QStringView text);

@@ -6,6 +6,7 @@
 
 #include "platform/platform.h"
 #include "records/BrowserGroups.h"
+#include "records/OutputFile.h"
 #include "records/RecordFormat.h"
 #include "text/TextFile.h"
 
@@ -55,9 +56,11 @@ void RecordWriter::setLineByLine(std::function<void()> beforeWrite,
   afterWrite_ = std::move(afterWrite);
 }
 
-void RecordWriter::setFormat(OutputFormat format) {
+void RecordWriter::setFormat(OutputFormat format, bool byteOrderMark) {
   format_ = format;
+  if (byteOrderMark && format != OutputFormat::dump) pending_ += "\xEF\xBB\xBF";
   if (format == OutputFormat::csv) pending_ += csvHeader();
+  if (format == OutputFormat::html) htmlGroups_.resize(size_t(htmlGroupSlots));
 }
 
 void RecordWriter::entryDetails(const EntryDetails& details) {
@@ -181,6 +184,11 @@ void RecordWriter::putRow(QStringView keyword, const QString* dumpLine, int keyw
     row.titleUtf8 = std::string_view(rawTitle_, size_t(rawTitleSize_));
     row.urlUtf8 = std::string_view(rawUrl_, size_t(rawUrlSize_));
   }
+  if (format_ == OutputFormat::html) {
+    ++lines_;
+    if (!failed_) keepHtmlRow(row);
+    return;
+  }
   if (format_ == OutputFormat::csv)
     appendCsvRow(pending_, row);
   else
@@ -212,13 +220,14 @@ void RecordWriter::add(int keyword) {
   putText(line);
 }
 
-void RecordWriter::addLine(QStringView keyword, QStringView title, QStringView url, int group) {
+void RecordWriter::addLine(QStringView keyword, QStringView title, QStringView url, int group,
+                           const EntryDetails* details) {
   QString line;
   line.reserve(keyword.size() + title.size() + url.size() + 16);
   joinRecord(line, keyword, title, url, group);
   if (format_ != OutputFormat::dump) {
-    // A row of the list has no details, and its texts are escaped.
-    details_ = EntryDetails();
+    // A row of the list has its texts escaped.
+    details_ = details ? *details : EntryDetails();
     entryGroup_ = group;
     entryOwnTitle_ = unescapeField(title.toString());
     entryOwnUrl_ = unescapeField(url.toString());
@@ -342,7 +351,53 @@ size_t RecordWriter::decideGathered() {
   return removed;
 }
 
+void RecordWriter::keepHtmlRow(const MatchRow& row) {
+  HtmlGroup& g = htmlGroups_[size_t(htmlGroupSlot(row.group))];
+  appendHtmlRow(g.rows, row);
+  ++g.count;
+  if (qsizetype(g.rows.size()) < 4 * writeSize) return;
+  if (!g.spill) {
+    g.spill = openScratchFile();
+    if (!g.spill) {
+      failed_ = true;
+      return;
+    }
+  }
+  if (g.spill->write(g.rows.data(), qint64(g.rows.size())) != qint64(g.rows.size())) failed_ = true;
+  g.rows.clear();
+}
+
+void RecordWriter::writeHtml() {
+  pending_ += htmlPageHead(lines_);
+  std::string piece;
+  for (int slot = 0; slot < htmlGroupSlots && !failed_; ++slot) {
+    HtmlGroup& g = htmlGroups_[size_t(slot)];
+    if (g.count == 0) continue;
+    pending_ += htmlGroupHead(slot, g.count);
+    if (g.spill) {
+      if (!flush() || !g.spill->seek(0)) {
+        failed_ = true;
+        break;
+      }
+      piece.resize(size_t(writeSize));
+      for (;;) {
+        const qint64 n = g.spill->read(piece.data(), writeSize);
+        if (n < 0) failed_ = true;
+        if (n <= 0 || !writeOut(piece.data(), size_t(n))) break;
+      }
+      g.spill.reset();
+    }
+    pending_ += g.rows;
+    g.rows = std::string();
+    pending_ += htmlGroupTail();
+    flush();
+  }
+  pending_ += htmlPageTail();
+  flush();
+}
+
 bool RecordWriter::finish() {
+  if (format_ == OutputFormat::html && !failed_) writeHtml();
   if (!flush()) return false;
   // Code-page bytes that are valid UTF-8 would be read back as UTF-8, as other texts.
   if (form_ == Form::dumpFile && format_ == OutputFormat::dump && !markedUtf8_ && highLines_ > 0 &&
@@ -361,9 +416,16 @@ bool RecordWriter::flush() {
   // A NUL would end the dump file when it is read back, and every line after it with it.
   if (form_ == Form::dumpFile && format_ == OutputFormat::dump) dumpFileNulsAsSpaces(pending_);
   if (beforeWrite_) beforeWrite_();
+  writeOut(pending_.data(), pending_.size());
+  if (afterWrite_) afterWrite_();
+  pending_.clear();
+  return !failed_;
+}
+
+bool RecordWriter::writeOut(const char* data, size_t size) {
   // A short write is tried again, so that only a real failure counts.
-  for (size_t done = 0; done < pending_.size();) {
-    const qint64 n = out_->write(pending_.data() + done, qint64(pending_.size() - done));
+  for (size_t done = 0; done < size;) {
+    const qint64 n = out_->write(data + done, qint64(size - done));
     if (n <= 0) {
       failed_ = true;
       break;
@@ -371,8 +433,6 @@ bool RecordWriter::flush() {
     done += size_t(n);
     written_ += n;
   }
-  if (afterWrite_) afterWrite_();
-  pending_.clear();
   return !failed_;
 }
 

@@ -46,14 +46,19 @@ class RecordWriter : public RecordSink {
   void setLineByLine(std::function<void()> beforeWrite, std::function<void()> afterWrite);
 
   // Writes the records in this form instead of the dump file's lines (before any record):
-  // CSV rows after the header line, or JSON lines (ExportFormats.h), in UTF-8, with the
-  // entries' details. Duplicate removal still takes a record for a duplicate when its dump
-  // line is one.
-  void setFormat(OutputFormat format);
+  // CSV rows after the header line, JSON lines or the HTML report (ExportFormats.h), in
+  // UTF-8, with the entries' details; `byteOrderMark` puts UTF-8's mark first (what
+  // spreadsheets on Windows take for UTF-8). Duplicate removal still takes a record for a
+  // duplicate when its dump line is one. The report's rows are kept by their group until
+  // finish() writes the page (past a small budget in temporary files without a name), so
+  // that each group's table holds its rows in the order they came.
+  void setFormat(OutputFormat format, bool byteOrderMark = false);
   OutputFormat format() const { return format_; }
 
-  // A line of fields that are escaped already, as a row of the result list holds them.
-  void addLine(QStringView keyword, QStringView title, QStringView url, int group);
+  // A line of fields that are escaped already, as a row of the result list holds them, with
+  // the row's details where it has them.
+  void addLine(QStringView keyword, QStringView title, QStringView url, int group,
+               const EntryDetails* details = nullptr);
 
   // Writes what is gathered. False once any write has failed; nothing is written after that.
   bool flush();
@@ -98,6 +103,12 @@ class RecordWriter : public RecordSink {
   void putRow(QStringView keyword, const QString* dumpLine, int keywordIndex);
   // Whether a record with this dump line is new (always, without duplicate removal).
   bool isNewLine(const QString& line);
+  // Hands the bytes to the device; false (and failed()) when that fails.
+  bool writeOut(const char* data, size_t size);
+  // A report's row, kept in its group.
+  void keepHtmlRow(const MatchRow& row);
+  // Writes the report: its head, each group's table, its tail.
+  void writeHtml();
 
   QIODevice* out_;
   bool removeDuplicates_;
@@ -156,6 +167,14 @@ class RecordWriter : public RecordSink {
   size_t gatheredEnd_ = 0;
   qint64 lines_ = 0;
   bool failed_ = false;
+
+  // The report's rows of each group: the last of them in memory, the others in a file.
+  struct HtmlGroup {
+    std::string rows;
+    std::unique_ptr<QIODevice> spill;
+    qint64 count = 0;
+  };
+  std::vector<HtmlGroup> htmlGroups_;
 };
 
 }  // namespace norvik

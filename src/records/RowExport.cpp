@@ -36,8 +36,8 @@ bool writeRows(RecordWriter& writer, const ResultRows& rows, const ExportProgres
 }
 
 ExportEnd exportRows(const QString& path, OutputFormat format, bool byteOrderMark,
-                     const ResultRows& rows, const ExportProgress& progress,
-                     TextFileError* error, bool* outOfMemory) {
+                     const ResultRows& rows, const ExportProgress& progress, TextFileError* error,
+                     bool* outOfMemory) {
   if (outOfMemory) *outOfMemory = false;
   OutputFile file;
   if (!file.open(path, error)) return ExportEnd::failed;

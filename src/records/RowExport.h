@@ -30,8 +30,8 @@ bool writeRows(RecordWriter& writer, const ResultRows& rows, const ExportProgres
 // was and nothing beside it. Memory that runs out ends the export alone: `failed`, and
 // `outOfMemory` set where given.
 ExportEnd exportRows(const QString& path, OutputFormat format, bool byteOrderMark,
-                     const ResultRows& rows, const ExportProgress& progress,
-                     TextFileError* error, bool* outOfMemory = nullptr);
+                     const ResultRows& rows, const ExportProgress& progress, TextFileError* error,
+                     bool* outOfMemory = nullptr);
 
 // "… could not be finished: out of memory" for an export or a load of that file.
 QString outOfMemoryMessage(const QString& what, const QString& fileName);

@@ -20,6 +20,7 @@
 #include "platform/platform.h"
 #include "records/RecordWriter.h"
 #include "records/ResultRows.h"
+#include "records/RowExport.h"
 #include "results/ExportFile.h"
 #include "results/ResultModel.h"
 #include "scan/ScanTestSupport.h"
@@ -65,6 +66,24 @@ ResultRows scannedRows(const QList<Entry>& entries) {
     sink.add(int(keywords.indexOf(QString::fromUtf8(e.keyword))));
   }
   return sink.rows();
+}
+
+// The rows at these places, in this order, as the window's Export writes them in the format
+// (with a byte-order mark where asked), into memory.
+QByteArray exported(const ResultRows& rows, const std::vector<int>& order, OutputFormat format,
+                    bool mark = false) {
+  QBuffer out;
+  out.open(QIODevice::ReadWrite);
+  RecordWriter writer(&out, false, RecordWriter::Form::dumpFile);
+  writer.setFormat(format, mark);
+  EXPECT_TRUE(writeRows(writer, rows.picked(order)));
+  return out.data();
+}
+
+std::vector<int> allOf(const ResultRows& rows) {
+  std::vector<int> all;
+  for (int i = 0; i < int(rows.size()); ++i) all.push_back(i);
+  return all;
 }
 
 // "Last visit|Visits|Profile" of a row as the list shows it.
@@ -217,9 +236,11 @@ TEST(ExportFile, CsvHoldsTheConsolesRowsOfTheRowsInTheOrderGiven) {
       "/home/u/.config/google-chrome/Default/History\r\n"
       "news;,Opera page,http://o.example/,Opera,2,,1970-01-01T00:00:00Z,Opera,/o/h\r\n"
       "ie,No details,http://ie.example/,Internet Explorer,3,,,,\r\n";
-  EXPECT_EQ(csvText(rows, {1, 0, 2, 3}), expected);
-  EXPECT_EQ(csvText(rows, {}),
+  EXPECT_EQ(exported(rows, {1, 0, 2, 3}, OutputFormat::csv), expected);
+  EXPECT_EQ(exported(rows, {}, OutputFormat::csv),
             "keyword,title,url,browser,code,visits,last_visit,profile,store\r\n");
+  // The window's starts with UTF-8's mark, for spreadsheets on Windows.
+  EXPECT_EQ(exported(rows, {1, 0, 2, 3}, OutputFormat::csv, true), "\xEF\xBB\xBF" + expected);
 }
 
 // The report: one page with nothing from elsewhere, a table per browser under the list's group
@@ -228,7 +249,7 @@ TEST(ExportFile, CsvHoldsTheConsolesRowsOfTheRowsInTheOrderGiven) {
 TEST(ExportFile, HtmlHasATablePerBrowserAndEscapesEveryText) {
   const IndiaTime zone;
   const ResultRows rows = scannedRows(someEntries);
-  const QByteArray page = htmlText(rows, {1, 4, 3, 0});
+  const QByteArray page = exported(rows, {1, 4, 3, 0}, OutputFormat::html);
   const QByteArray head =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
@@ -237,7 +258,10 @@ TEST(ExportFile, HtmlHasATablePerBrowserAndEscapesEveryText) {
   const qsizetype bodyAt = page.indexOf("</style>\n</head>\n<body>\n");
   ASSERT_GT(bodyAt, 0);
   const QByteArray columns =
-      "<table>\n<thead><tr><th>Type</th><th>Title</th><th>URL</th><th>Last visit</th>"
+      "<table>\n<colgroup><col class=\"type\"><col class=\"title\"><col class=\"url\">"
+      "<col class=\"when\"><col class=\"num\"><col "
+      "class=\"profile\"></colgroup>\n<thead><tr><th>Type</th><th>Title</th><th>URL</th><th>Last "
+      "visit</th>"
       "<th>Visits</th><th>Profile</th></tr></thead>\n<tbody>\n";
   const QByteArray body =
       "</style>\n</head>\n<body>\n<h1>Norvik report</h1>\n<p class=\"sub\">Rows: 4</p>\n"
@@ -297,7 +321,7 @@ TEST_F(WindowsTest, ExportWritesTheFormOfTheFilterChosen) {
   const IndiaTime zone;
   main->resultModel->appendRows(scannedRows(someEntries));
   const ResultRows& rows = main->resultModel->rows();
-  const std::vector<int> all = appendOrder(rows.size());
+  const std::vector<int> all = allOf(rows);
   const QStringList filters = exportFilters();
   EXPECT_EQ(main->saveDialog()->nameFilters(), filters);
   const struct {
@@ -305,23 +329,27 @@ TEST_F(WindowsTest, ExportWritesTheFormOfTheFilterChosen) {
     const char* typed;
     const char* written;
     QByteArray bytes;
+    const char* said;
   } cases[] = {
-      {1, "sheet", "sheet.csv", csvText(rows, all)},
-      {2, "report", "report.html", htmlText(rows, all)},
-      {0, "typed.html", "typed.html", htmlText(rows, all)},
-      {0, "dump", "dump.csv", encodeText(rows.dumpText())},
+      {1, "sheet", "sheet.csv", exported(rows, all, OutputFormat::csv, true),
+       "CSV file was written to \r\n"},
+      {2, "report", "report.html", exported(rows, all, OutputFormat::html),
+       "HTML report was written to \r\n"},
+      {0, "typed.html", "typed.html", exported(rows, all, OutputFormat::html),
+       "HTML report was written to \r\n"},
+      {0, "dump", "dump.csv", encodeText(rows.dumpText()),
+       "Result list dump was successfully save to \r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     const QString typed = dir.path() + "/" + c.typed;
     ModalAnswers answers(
         {pickFileUnder(filters[c.filter], typed), ModalAnswers::click(QMessageBox::Ok)});
-    main->Exportdatatofile1->trigger();
+    exportAndWait();
     EXPECT_EQ(answers.pending(), 0);
     ASSERT_EQ(answers.seen.size(), 2);
     const QString written = dir.path() + "/" + c.written;
-    EXPECT_EQ(answers.seen[1].text,
-              "Result list dump was successfully save to \r\n" + QDir::toNativeSeparators(written));
+    EXPECT_EQ(answers.seen[1].text, c.said + QDir::toNativeSeparators(written));
     EXPECT_EQ(readFile(written), c.bytes);
   }
   // The dump file is the rows' record lines, as ever.
@@ -335,7 +363,7 @@ TEST_F(WindowsTest, ACsvOrHtmlExportThatCannotBeWrittenShowsTheErrorBox) {
     const QString path = dir.path() + "/missing/out" + (filter == 1 ? ".csv" : ".html");
     ModalAnswers answers(
         {pickFileUnder(exportFilters()[filter], path), ModalAnswers::click(QMessageBox::Ok)});
-    main->Exportdatatofile1->trigger();
+    exportAndWait();
     EXPECT_EQ(answers.pending(), 0);
     ASSERT_EQ(answers.seen.size(), 2);  // the error box, and no success box after it
     EXPECT_EQ(answers.seen[1].icon, QMessageBox::Critical);
@@ -378,22 +406,38 @@ TEST_F(WindowsTest, TheListShowsTheRealStoresOwnVisitsAndExportsTheConsolesCsv) 
     EXPECT_EQ(model.details(i).store, QDir::toNativeSeparators(store)) << i;
   }
 
+  // Each form as the console writes it for the same scan: --output's writer.
   QTemporaryDir dir;
-  ModalAnswers answers({pickFileUnder(exportFilters()[1], dir.path() + "/window"),
-                        ModalAnswers::click(QMessageBox::Ok)});
-  main->Exportdatatofile1->trigger();
-  EXPECT_EQ(answers.pending(), 0);
+  const struct {
+    int filter;
+    OutputFormat format;
+    const char* name;
+    QByteArray mark;
+  } forms[] = {
+      {0, OutputFormat::dump, "dump.csv", {}},
+      {1, OutputFormat::csv, "sheet.csv", "\xEF\xBB\xBF"},
+      {2, OutputFormat::html, "report.html", {}},
+  };
+  for (const auto& f : forms) {
+    SCOPED_TRACE(f.name);
+    ModalAnswers answers({pickFileUnder(exportFilters()[f.filter], dir.path() + "/" + f.name),
+                          ModalAnswers::click(QMessageBox::Ok)});
+    exportAndWait();
+    EXPECT_EQ(answers.pending(), 0);
 
-  QBuffer console;
-  console.open(QIODevice::WriteOnly);
-  {
-    RecordWriter writer(&console, false);
-    writer.setFormat(OutputFormat::csv);
-    scan(&writer);
-    EXPECT_TRUE(writer.flush());
+    QBuffer console;
+    console.open(QIODevice::ReadWrite);
+    {
+      RecordWriter writer(&console, false, RecordWriter::Form::dumpFile);
+      writer.setFormat(f.format);
+      scan(&writer);
+      EXPECT_TRUE(writer.finish());
+    }
+    EXPECT_EQ(readFile(dir.path() + "/" + f.name), f.mark + console.data());
+    EXPECT_TRUE(console.data().contains(f.format == OutputFormat::dump
+                                            ? "Norvik fixture\\comma\\ a title with a semicolon"
+                                            : "Norvik fixture; a title with a semicolon"));
   }
-  EXPECT_EQ(readFile(dir.path() + "/window.csv"), console.data());
-  EXPECT_TRUE(console.data().contains(",Norvik fixture; a title with a semicolon,"));
 }
 
 }  // namespace norvik::test
