@@ -775,6 +775,35 @@ TEST(ConsoleScannerStop, AScanKilledOutrightWhileItCopiesAStoreLeavesNothing) {
             QStringList());
 }
 
+TEST(ConsoleScannerStop, AScanKilledOutrightWhileItWritesItsOutputLeavesTheOldFileAndNothingElse) {
+  // The new output file has no name until it takes the old one's place: killed with SIGKILL
+  // while it is written, the scanner leaves the old file as it was and nothing beside it.
+  FakeHome home;
+  QTemporaryDir out;
+  const QString history = storePlaces(home.path(), home.configPath()).chrome + "Default/History";
+  makeNumberedChromiumHistory(history, 1000000);
+  const QString path = out.path() + "/found.csv";
+  writeFile(path, "an;older;file;0\r\n");
+  for (const char* format : {"dump", "html"}) {
+    SCOPED_TRACE(format);
+    QProcess p;
+    p.start(QStringLiteral(NORVIK_SCAN_EXE), {"--format", format, "--output", path, "page"});
+    ASSERT_TRUE(p.waitForStarted());
+    QElapsedTimer waited;
+    waited.start();
+    while (openFilesUnder(out.path(), p.processId()).isEmpty() && waited.elapsed() < 30000) {
+    }
+    ASSERT_FALSE(openFilesUnder(out.path(), p.processId()).isEmpty());
+    QThread::msleep(200);  // well into the rows
+    ::kill(pid_t(p.processId()), SIGKILL);
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{"found.csv"});
+    EXPECT_EQ(readFile(path), "an;older;file;0\r\n");
+  }
+}
+
 TEST(ConsoleScannerStop, ACopyLeftByAProcessKilledOutrightIsRemovedByTheNextScan) {
   // A process killed outright while it made a copy (the one moment a copy has a name) leaves
   // its folder: the next scan that makes a copy there removes it. Only a folder named after
