@@ -9,6 +9,8 @@
 #include <QFileDialog>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
 
 #include <sqlite3.h>
 
@@ -371,6 +373,40 @@ TEST_F(WindowsTest, ACsvOrHtmlExportThatCannotBeWrittenShowsTheErrorBox) {
                                         "\". " + fileReason(ENOENT, win32::pathNotFound));
   }
   EXPECT_FALSE(QFileInfo::exists(dir.path() + "/missing"));
+}
+
+// The export runs on a thread of its own: the window paints meanwhile, takes no other export,
+// and Stop ends it leaving the old file as it was and nothing beside it, with no box.
+TEST_F(WindowsTest, StopEndsAnExportAndKeepsTheOldFile) {
+  QTemporaryDir dir;
+  auto many = someEntries;  // entries of the same kind
+  many.clear();
+  std::vector<std::string> titles(200000);
+  for (int i = 0; i < int(titles.size()); ++i) {
+    titles[size_t(i)] = "A page title " + std::to_string(i);
+    many.append({"kw", titles[size_t(i)].c_str(), "http://u.example/", i % 3, std::nullopt});
+  }
+  main->resultModel->appendRows(scannedRows(many));
+  for (int filter : {0, 1, 2}) {
+    SCOPED_TRACE(filter);
+    const QString path = dir.path() + (filter == 2 ? "/old.html" : "/old.csv");
+    writeFile(path, "an;older;file;0\r\n");
+    // The dialog asks before a file is replaced: Yes.
+    ModalAnswers answers(
+        {pickFileUnder(exportFilters()[filter], path), ModalAnswers::click(QMessageBox::Yes)});
+    main->Exportdatatofile1->trigger();
+    ASSERT_TRUE(main->exportRunning());
+    EXPECT_FALSE(main->Exportdatatofile1->isEnabled());  // one export at a time
+    EXPECT_TRUE(main->btnstop->isVisible());
+    QTest::mouseClick(main->btnstop, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !main->exportRunning(); }, 60000));
+    EXPECT_EQ(answers.seen.size(), 2);  // the dialog and its question only: no box after
+    EXPECT_EQ(readFile(path), "an;older;file;0\r\n");
+    EXPECT_TRUE(main->Exportdatatofile1->isEnabled());
+    EXPECT_FALSE(main->btnstop->isVisible());
+  }
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+            QStringList({"old.csv", "old.html"}));
 }
 
 // A scan of the stores that the real browsers wrote: the list shows each store's own visits

@@ -60,9 +60,24 @@ TEST(RecordWriterFormats, EveryFormatKeepsOrEscapesEachHardField) {
       {"line breaks", "a\r\nb", nullptr, "\"a\r\nb\"", "\"a\\r\\nb\"", "a  b", "a  b"},
       {"a NUL", std::string("a\0b", 3), nullptr, std::string("a\0b", 3), "\"a\\u0000b\"", "a b",
        "a b"},
-      {"invalid UTF-8", "a\xFF" "b", nullptr, "a\xEF\xBF\xBD" "b", "\"a\xEF\xBF\xBD" "b\"",
-       "a\xEF\xBF\xBD" "b", "a\xEF\xBF\xBD" "b"},
-      {"a lone surrogate", {}, &surrogate, "\xEF\xBF\xBDx", "\"\xEF\xBF\xBDx\"", "\xEF\xBF\xBDx",
+      {"invalid UTF-8",
+       "a\xFF"
+       "b",
+       nullptr,
+       "a\xEF\xBF\xBD"
+       "b",
+       "\"a\xEF\xBF\xBD"
+       "b\"",
+       "a\xEF\xBF\xBD"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b"},
+      {"a lone surrogate",
+       {},
+       &surrogate,
+       "\xEF\xBF\xBDx",
+       "\"\xEF\xBF\xBDx\"",
+       "\xEF\xBF\xBDx",
        {}},
       {"markup", "<b>&'", nullptr, "<b>&'", "\"<b>&'\"", "&lt;b&gt;&amp;&#39;", "<b>&'"},
   };
@@ -172,8 +187,8 @@ TEST(RowExport, AStoppedExportKeepsTheOldFileAndLeavesNothing) {
   EXPECT_TRUE(error.message().contains("missing")) << error.message().toStdString();
   qsizetype last = -1;
   EXPECT_EQ(exportRows(
-                path, OutputFormat::csv, true, rows, [&](qsizetype done) { return (last = done), true; },
-                &error),
+                path, OutputFormat::csv, true, rows,
+                [&](qsizetype done) { return (last = done), true; }, &error),
             ExportEnd::written);
   EXPECT_EQ(last, rows.size());
   const QByteArray csv = readFile(path);
@@ -193,7 +208,8 @@ TEST(RowExport, AStaleNewFileOfAnEndedProcessIsSwept) {
   const QString alive = QStringLiteral(".old.csv.norvik-%1-AbC123").arg(qint64(::getppid()));
   const QStringList others = {".old.csv-AbC123", "notes.norvik-2147483646-AbC123",
                               ".x.norvik-2147483646-AbC12", ".x.norvik-2147483646-AbC1234"};
-  for (const QString& name : QStringList{dead, alive} + others) writeFile(dir.path() + "/" + name, "x");
+  for (const QString& name : QStringList{dead, alive} + others)
+    writeFile(dir.path() + "/" + name, "x");
   TextFileError error;
   ASSERT_EQ(exportRows(path, OutputFormat::dump, false, someRows(3), {}, &error),
             ExportEnd::written);
