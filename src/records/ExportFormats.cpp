@@ -34,7 +34,9 @@ bool isFormulaLead(char16_t c) {
 // Whether a byte makes a CSV field quoted: a comma, a quote, a CR or an LF.
 struct CsvSpecials {
   bool quote[256] = {};
-  constexpr CsvSpecials() { quote[','] = quote['"'] = quote['\r'] = quote['\n'] = true; }
+  constexpr CsvSpecials() {
+    for (const unsigned char c : {',', '"', '\r', '\n'}) quote[c] = true;
+  }
 };
 constexpr CsvSpecials csvSpecials;
 
@@ -407,9 +409,92 @@ const std::string& csvHeader() {
   return header;
 }
 
+namespace {
+
+// The field formed already, or formed now.
+template <class Form>
+void appendField(std::string& out, const std::string* formed, QStringView text, Form form) {
+  if (formed)
+    out += *formed;
+  else
+    form(out, text);
+}
+
+}  // namespace
+
+void appendFormField(std::string& out, OutputFormat format, QStringView text) {
+  switch (format) {
+    case OutputFormat::csv:
+      appendCsvField(out, text);
+      break;
+    case OutputFormat::jsonl:
+      appendJsonString(out, text);
+      break;
+    case OutputFormat::html:
+      appendHtmlText(out, text);
+      break;
+    case OutputFormat::dump:
+      appendUtf8(out, text);
+      break;
+  }
+}
+
+static void appendCsvTail(std::string& out, const MatchRow& row);
+static void appendJsonTail(std::string& out, const MatchRow& row);
+static void appendHtmlTail(std::string& out, const MatchRow& row);
+
 void appendCsvRow(std::string& out, const MatchRow& row) {
+  appendRowHead(out, OutputFormat::csv, row);
+  appendRowTail(out, OutputFormat::csv, row);
+}
+
+void appendJsonRow(std::string& out, const MatchRow& row) {
+  appendRowHead(out, OutputFormat::jsonl, row);
+  appendRowTail(out, OutputFormat::jsonl, row);
+}
+
+void appendHtmlRow(std::string& out, const MatchRow& row) {
+  appendRowHead(out, OutputFormat::html, row);
+  appendRowTail(out, OutputFormat::html, row);
+}
+
+void appendRowHead(std::string& out, OutputFormat format, const MatchRow& row) {
+  switch (format) {
+    case OutputFormat::jsonl:
+      out += "{\"keyword\":";
+      break;
+    case OutputFormat::html:
+      out += "<tr><td>";
+      break;
+    case OutputFormat::csv:
+    case OutputFormat::dump:
+      break;
+  }
+  if (row.keywordFormed)
+    out += *row.keywordFormed;
+  else
+    appendFormField(out, format, row.keyword);
+}
+
+void appendRowTail(std::string& out, OutputFormat format, const MatchRow& row) {
+  switch (format) {
+    case OutputFormat::csv:
+      appendCsvTail(out, row);
+      break;
+    case OutputFormat::jsonl:
+      appendJsonTail(out, row);
+      break;
+    case OutputFormat::html:
+      appendHtmlTail(out, row);
+      break;
+    case OutputFormat::dump:
+      break;
+  }
+}
+
+static void appendCsvTail(std::string& out, const MatchRow& row) {
   const EntryDetails& d = detailsOf(row);
-  appendCsvField(out, row.keyword);
+  const auto csv = [](std::string& o, QStringView t) { appendCsvField(o, t); };
   out += ',';
   if (row.utf8) {
     appendCsvFieldUtf8(out, row.titleUtf8);
@@ -429,16 +514,15 @@ void appendCsvRow(std::string& out, const MatchRow& row) {
   out += ',';
   if (d.lastVisit) appendIsoUtc(out, *d.lastVisit);
   out += ',';
-  appendCsvField(out, d.profile);
+  appendField(out, row.profileFormed, d.profile, csv);
   out += ',';
-  appendCsvField(out, d.store);
+  appendField(out, row.storeFormed, d.store, csv);
   out += "\r\n";
 }
 
-void appendJsonRow(std::string& out, const MatchRow& row) {
+static void appendJsonTail(std::string& out, const MatchRow& row) {
   const EntryDetails& d = detailsOf(row);
-  out += "{\"keyword\":";
-  appendJsonString(out, row.keyword);
+  const auto json = [](std::string& o, QStringView t) { appendJsonString(o, t); };
   out += ",\"title\":";
   if (row.utf8)
     appendJsonStringUtf8(out, row.titleUtf8);
@@ -465,9 +549,9 @@ void appendJsonRow(std::string& out, const MatchRow& row) {
     out += "null";
   }
   out += ",\"profile\":";
-  appendJsonString(out, d.profile);
+  appendField(out, row.profileFormed, d.profile, json);
   out += ",\"store\":";
-  appendJsonString(out, d.store);
+  appendField(out, row.storeFormed, d.store, json);
   out += "}\n";
 }
 
@@ -502,10 +586,9 @@ std::string htmlGroupHead(int slot, qint64 rows) {
   return out;
 }
 
-void appendHtmlRow(std::string& out, const MatchRow& row) {
+static void appendHtmlTail(std::string& out, const MatchRow& row) {
   const EntryDetails& d = detailsOf(row);
-  out += "<tr><td>";
-  appendHtmlText(out, row.keyword);
+  const auto html = [](std::string& o, QStringView t) { appendHtmlText(o, t); };
   out += "</td><td>";
   if (row.utf8)
     appendHtmlUtf8(out, row.titleUtf8);
@@ -521,7 +604,7 @@ void appendHtmlRow(std::string& out, const MatchRow& row) {
   out += "</td><td class=\"num\">";
   if (d.visits) out += std::to_string(*d.visits);
   out += "</td><td>";
-  appendHtmlText(out, d.profile);
+  appendField(out, row.profileFormed, d.profile, html);
   out += "</td></tr>\n";
 }
 

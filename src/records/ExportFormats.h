@@ -31,7 +31,19 @@ struct MatchRow {
   const EntryDetails* details = nullptr;  // none: every detail empty
   bool utf8 = false;
   std::string_view titleUtf8 = {}, urlUtf8 = {};
+  // The keyword's, profile's and store's fields formed already for the format
+  // (appendFormField), where the writer keeps them from row to row; null: formed here.
+  const std::string* keywordFormed = nullptr;
+  const std::string* profileFormed = nullptr;
+  const std::string* storeFormed = nullptr;
 };
+
+// A text field as the format writes it: a CSV field, a JSON string, HTML's escaped text.
+void appendFormField(std::string& out, OutputFormat format, QStringView text);
+// A row in two parts: up to its keyword's field, and all after it, which is the same for
+// every keyword an entry matched (the writer forms it once an entry). Not for the dump form.
+void appendRowHead(std::string& out, OutputFormat format, const MatchRow& row);
+void appendRowTail(std::string& out, OutputFormat format, const MatchRow& row);
 
 // Whether the bytes are well-formed UTF-8 (no overlong form, surrogate or code point past
 // U+10FFFF): then they are the UTF-8 of the text they decode to.

@@ -71,6 +71,8 @@ void RecordWriter::entryDetails(const EntryDetails& details) {
 
 void RecordWriter::begin(const QStringList& keywords) {
   keywords_ = keywords;
+  keywordFormed_.assign(size_t(keywords.size()), std::string());
+  keywordFormedReady_.assign(size_t(keywords.size()), false);
   keywordUtf8_.clear();
   keywordUtf8_.reserve(size_t(keywords.size()));
   for (const QString& k : keywords) {
@@ -106,6 +108,7 @@ void RecordWriter::entryFormed(const char* title, qsizetype titleSize, const cha
     details_ = hasNextDetails_ ? std::move(nextDetails_) : EntryDetails();
     hasNextDetails_ = false;
     entryOwnReady_ = false;
+    entryTailReady_ = false;
   }
   if (!utf8_) return;
   if (formed) {
@@ -129,6 +132,7 @@ void RecordWriter::entry(const QString& title, const QString& url, int group) {
     entryOwnTitle_ = title;
     entryOwnUrl_ = url;
     entryOwnReady_ = true;
+    entryTailReady_ = false;
     entryOwnUtf8_ = false;
   }
 }
@@ -177,22 +181,55 @@ void RecordWriter::putRow(QStringView keyword, const QString* dumpLine, int keyw
       entryOwnUrl_ = decodeUtf8(rawUrl_, rawUrlSize_);
     }
     entryOwnReady_ = true;
+    entryTailReady_ = false;
   }
   MatchRow row{keyword, entryOwnTitle_, entryOwnUrl_, entryGroup_, &details_};
+  // The texts that repeat from row to row are formed once.
+  if (keywordIndex >= 0) {
+    const auto k = size_t(keywordIndex);
+    if (!keywordFormedReady_[k]) {
+      appendFormField(keywordFormed_[k], format_, keyword);
+      keywordFormedReady_[k] = true;
+    }
+    row.keywordFormed = &keywordFormed_[k];
+  }
+  if (!storeFormedReady_ || details_.profile != formedProfile_ ||
+      details_.store != formedStore_) {
+    formedProfile_ = details_.profile;
+    formedStore_ = details_.store;
+    profileFormed_.clear();
+    storeFormed_.clear();
+    appendFormField(profileFormed_, format_, formedProfile_);
+    appendFormField(storeFormed_, format_, formedStore_);
+    storeFormedReady_ = true;
+  }
+  row.profileFormed = &profileFormed_;
+  row.storeFormed = &storeFormed_;
   if (entryOwnUtf8_) {
     row.utf8 = true;
     row.titleUtf8 = std::string_view(rawTitle_, size_t(rawTitleSize_));
     row.urlUtf8 = std::string_view(rawUrl_, size_t(rawUrlSize_));
   }
+  // A report's row goes to its group's table.
+  const int slot = htmlGroupSlot(entryGroup_);
+  std::string& out = format_ == OutputFormat::html ? htmlGroups_[size_t(slot)].rows : pending_;
+  appendRowHead(out, format_, row);
+  if (keywordIndex >= 0) {
+    // What follows the keyword is the same for every keyword of the entry: formed once.
+    if (!entryTailReady_) {
+      entryTail_.clear();
+      appendRowTail(entryTail_, format_, row);
+      entryTailReady_ = true;
+    }
+    out += entryTail_;
+  } else {
+    appendRowTail(out, format_, row);
+  }
   if (format_ == OutputFormat::html) {
     ++lines_;
-    if (!failed_) keepHtmlRow(row);
+    if (!failed_) htmlRowKept(slot);
     return;
   }
-  if (format_ == OutputFormat::csv)
-    appendCsvRow(pending_, row);
-  else
-    appendJsonRow(pending_, row);
   ++lines_;
   if (failed_) {
     pending_.clear();
@@ -232,6 +269,7 @@ void RecordWriter::addLine(QStringView keyword, QStringView title, QStringView u
     entryOwnTitle_ = unescapeField(title.toString());
     entryOwnUrl_ = unescapeField(url.toString());
     entryOwnReady_ = true;
+    entryTailReady_ = false;
     entryOwnUtf8_ = false;
     entryIsText_ = true;
     const QString own = unescapeField(keyword.toString());
@@ -351,9 +389,8 @@ size_t RecordWriter::decideGathered() {
   return removed;
 }
 
-void RecordWriter::keepHtmlRow(const MatchRow& row) {
-  HtmlGroup& g = htmlGroups_[size_t(htmlGroupSlot(row.group))];
-  appendHtmlRow(g.rows, row);
+void RecordWriter::htmlRowKept(int slot) {
+  HtmlGroup& g = htmlGroups_[size_t(slot)];
   ++g.count;
   if (qsizetype(g.rows.size()) < 4 * writeSize) return;
   if (!g.spill) {

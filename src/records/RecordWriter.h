@@ -105,8 +105,9 @@ class RecordWriter : public RecordSink {
   bool isNewLine(const QString& line);
   // Hands the bytes to the device; false (and failed()) when that fails.
   bool writeOut(const char* data, size_t size);
-  // A report's row, kept in its group.
-  void keepHtmlRow(const MatchRow& row);
+  // A report's row appended to its group's rows: counted, and put in the group's file once
+  // they pass their budget in memory.
+  void htmlRowKept(int slot);
   // Writes the report: its head, each group's table, its tail.
   void writeHtml();
 
@@ -119,6 +120,9 @@ class RecordWriter : public RecordSink {
   EntryDetails nextDetails_, details_;
   bool hasNextDetails_ = false;
   bool entryOwnReady_ = false;
+  // The current entry's row after its keyword, in the export format, once formed.
+  bool entryTailReady_ = false;
+  std::string entryTail_;
   bool entryOwnUtf8_ = false;  // the entry's bytes are its texts' UTF-8
   QString entryOwnTitle_, entryOwnUrl_;
   bool firstLine_ = true;    // no line kept yet
@@ -137,6 +141,13 @@ class RecordWriter : public RecordSink {
   QStringList keywords_;  // as given, for lines formed as texts
   // Each keyword's field and its ";" in UTF-8; empty where its lines are formed as texts.
   std::vector<std::string> keywordUtf8_;
+  // For the export formats: each keyword's field as the format writes it, formed when first
+  // needed; and the fields of the last profile and store seen, which change once a store.
+  std::vector<std::string> keywordFormed_;
+  std::vector<bool> keywordFormedReady_;
+  QString formedProfile_, formedStore_;
+  std::string profileFormed_, storeFormed_;
+  bool storeFormedReady_ = false;
 
   // The current entry. From SQLite: its bytes, and in UTF-8 the rest of its lines after the
   // keyword (title, address and group code fields, CR LF). As texts: the escaped fields,
