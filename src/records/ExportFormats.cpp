@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 
+#include <limits>
+
 #include "records/BrowserGroups.h"
 
 namespace norvik {
@@ -600,7 +602,12 @@ static void appendHtmlTail(std::string& out, const MatchRow& row) {
   else
     appendHtmlText(out, row.url);
   out += "</td><td class=\"when\">";
-  if (d.lastVisit) appendHtmlText(out, localVisitText(*d.lastVisit));
+  if (d.lastVisit) {
+    if (row.localTimes)
+      row.localTimes->append(out, *d.lastVisit);
+    else
+      appendHtmlText(out, localVisitText(*d.lastVisit));
+  }
   out += "</td><td class=\"num\">";
   if (d.visits) out += std::to_string(*d.visits);
   out += "</td><td>";
@@ -627,6 +634,46 @@ QString htmlEscaped(QStringView text) {
 QString localVisitText(qint64 msSince1970) {
   return QDateTime::fromMSecsSinceEpoch(msSince1970, Qt::LocalTime)
       .toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+void LocalVisitTexts::append(std::string& out, qint64 msSince1970) {
+  constexpr qint64 quarter = 15 * 60 * 1000;
+  constexpr int noOffset = std::numeric_limits<int>::min();
+  // Before 1970 a zone's offsets were not always of whole quarter hours.
+  if (msSince1970 >= 0) {
+    const qint64 at = msSince1970 / quarter;
+    auto it = offsets_.find(at);
+    if (it == offsets_.end()) {
+      const int first = QDateTime::fromMSecsSinceEpoch(at * quarter, Qt::LocalTime).offsetFromUtc();
+      const int last =
+          QDateTime::fromMSecsSinceEpoch(at * quarter + quarter - 1, Qt::LocalTime).offsetFromUtc();
+      it = offsets_.emplace(at, first == last ? first : noOffset).first;
+    }
+    if (it->second != noOffset) {
+      const qint64 seconds = msSince1970 / 1000 + it->second;
+      qint64 days = seconds / 86400, rest = seconds % 86400;
+      if (rest < 0) {
+        rest += 86400;
+        --days;
+      }
+      qint64 year = 0;
+      int month = 0, day = 0;
+      civilFromDays(days, year, month, day);
+      if (year >= 1000 && year <= 9999) {
+        appendDigits(out, year, 4);
+        out += '-';
+        appendDigits(out, month, 2);
+        out += '-';
+        appendDigits(out, day, 2);
+        out += ' ';
+        appendDigits(out, rest / 3600, 2);
+        out += ':';
+        appendDigits(out, rest / 60 % 60, 2);
+        return;
+      }
+    }
+  }
+  appendHtmlText(out, localVisitText(msSince1970));
 }
 
 }  // namespace norvik

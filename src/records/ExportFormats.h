@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "records/BrowserGroups.h"
 #include "records/RecordSink.h"
@@ -21,6 +22,8 @@ enum class OutputFormat { dump, csv, jsonl, html };
 
 // "dump", "csv", "jsonl" or "html"; nothing for any other text.
 std::optional<OutputFormat> parseOutputFormat(QStringView name);
+
+class LocalVisitTexts;
 
 // One match: its keyword, the entry's own title and address, its group and details. Where
 // `utf8` is set, the title and address are taken from titleUtf8 and urlUtf8 instead, which
@@ -36,6 +39,18 @@ struct MatchRow {
   const std::string* keywordFormed = nullptr;
   const std::string* profileFormed = nullptr;
   const std::string* storeFormed = nullptr;
+  LocalVisitTexts* localTimes = nullptr;  // for the report's last visit, where given
+};
+
+// Last visits as the list shows them (localVisitText), appended in UTF-8 for many rows: the
+// zone's offset is looked up once for each quarter of an hour (every zone changes its offset
+// at one), the text made from it. One per export: a zone set meanwhile is not seen.
+class LocalVisitTexts {
+ public:
+  void append(std::string& out, qint64 msSince1970);
+
+ private:
+  std::unordered_map<qint64, int> offsets_;  // a quarter hour's offset in seconds, or noOffset
 };
 
 // A text field as the format writes it: a CSV field, a JSON string, HTML's escaped text.

@@ -153,7 +153,8 @@ bool RecordWriter::isNewLine(const QString& line) {
       '\2', std::string_view(reinterpret_cast<const char*>(line.utf16()), size_t(line.size()) * 2));
 }
 
-void RecordWriter::putRow(QStringView keyword, const QString* dumpLine, int keywordIndex) {
+void RecordWriter::putRow(QStringView keyword, const QString* dumpLine, int keywordIndex,
+                          const std::string* formed) {
   if (removeDuplicates_) {
     bool added;
     if (dumpLine) {
@@ -185,6 +186,8 @@ void RecordWriter::putRow(QStringView keyword, const QString* dumpLine, int keyw
   }
   MatchRow row{keyword, entryOwnTitle_, entryOwnUrl_, entryGroup_, &details_};
   // The texts that repeat from row to row are formed once.
+  row.keywordFormed = formed;
+  row.localTimes = &localTimes_;
   if (keywordIndex >= 0) {
     const auto k = size_t(keywordIndex);
     if (!keywordFormedReady_[k]) {
@@ -193,8 +196,7 @@ void RecordWriter::putRow(QStringView keyword, const QString* dumpLine, int keyw
     }
     row.keywordFormed = &keywordFormed_[k];
   }
-  if (!storeFormedReady_ || details_.profile != formedProfile_ ||
-      details_.store != formedStore_) {
+  if (!storeFormedReady_ || details_.profile != formedProfile_ || details_.store != formedStore_) {
     formedProfile_ = details_.profile;
     formedStore_ = details_.store;
     profileFormed_.clear();
@@ -277,6 +279,74 @@ void RecordWriter::addLine(QStringView keyword, QStringView title, QStringView u
     return;
   }
   putText(line);
+}
+
+namespace {
+
+// A field's own text: every "\comma\" a ";" again. Null where it holds none.
+const std::string* ownText(std::string_view field, std::string& out) {
+  constexpr std::string_view escape = "\\comma\\";
+  size_t at = field.find(escape);
+  if (at == std::string_view::npos) return nullptr;
+  out.clear();
+  size_t from = 0;
+  for (; at != std::string_view::npos; at = field.find(escape, from)) {
+    out.append(field.data() + from, at - from);
+    out += ';';
+    from = at + escape.size();
+  }
+  out.append(field.data() + from, field.size() - from);
+  return &out;
+}
+
+}  // namespace
+
+void RecordWriter::addRow(const RowKeyword* keyword, std::string_view title, std::string_view url,
+                          int group, const EntryDetails* details) {
+  // Bytes that are not well-formed UTF-8 (a lone surrogate's) or a code page that is not
+  // UTF-8: through the texts.
+  const bool plain =
+      utf8_ && isValidUtf8(title) && isValidUtf8(url) && isValidUtf8(keyword->bytes) && !failed_;
+  if (!plain || (format_ != OutputFormat::dump && removeDuplicates_)) {
+    addLine(keyword->field, fieldText(title), fieldText(url), group, details);
+    return;
+  }
+  if (format_ == OutputFormat::dump) {
+    const size_t start = pending_.size();
+    pending_ += keyword->bytes;
+    pending_ += ';';
+    pending_ += title;
+    pending_ += ';';
+    pending_ += url;
+    pending_ += ';';
+    pending_ += std::to_string(group);
+    pending_ += "\r\n";
+    put(start, nullptr);
+    return;
+  }
+  details_ = details ? *details : EntryDetails();
+  entryGroup_ = group;
+  entryIsText_ = false;
+  const std::string* ownTitle = ownText(title, rowTitle_);
+  const std::string* ownUrl = ownText(url, rowUrl_);
+  rawTitle_ = ownTitle ? ownTitle->data() : title.data();
+  rawTitleSize_ = qsizetype(ownTitle ? ownTitle->size() : title.size());
+  rawUrl_ = ownUrl ? ownUrl->data() : url.data();
+  rawUrlSize_ = qsizetype(ownUrl ? ownUrl->size() : url.size());
+  entryOwnReady_ = true;
+  entryOwnUtf8_ = true;
+  entryTailReady_ = false;
+  if (keyword != lastRowKeyword_) {
+    auto it = rowKeywordFormed_.find(keyword);
+    if (it == rowKeywordFormed_.end()) {
+      std::string formed;
+      appendFormField(formed, format_, unescapeField(keyword->field));
+      it = rowKeywordFormed_.insert(keyword, std::move(formed));
+    }
+    lastRowKeyword_ = keyword;
+    lastRowKeywordFormed_ = &*it;
+  }
+  putRow({}, nullptr, -1, lastRowKeywordFormed_);
 }
 
 void RecordWriter::putText(const QString& line) {

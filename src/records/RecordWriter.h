@@ -15,6 +15,7 @@
 #include "records/ExportFormats.h"
 #include "records/LineSet.h"
 #include "records/RecordSink.h"
+#include "records/ResultRows.h"
 
 namespace norvik {
 
@@ -60,6 +61,12 @@ class RecordWriter : public RecordSink {
   void addLine(QStringView keyword, QStringView title, QStringView url, int group,
                const EntryDetails* details = nullptr);
 
+  // A row of the result list by its bytes (record fields in UTF-8, as ResultRows keeps
+  // them): what addLine() writes for its texts, without making them. `keyword` must outlive
+  // the writer.
+  void addRow(const RowKeyword* keyword, std::string_view title, std::string_view url, int group,
+              const EntryDetails* details = nullptr);
+
   // Writes what is gathered. False once any write has failed; nothing is written after that.
   bool flush();
   // Writes what is gathered and gives the dump file its final form: after the last line.
@@ -99,8 +106,10 @@ class RecordWriter : public RecordSink {
   size_t decideGathered();
   // The entry's escaped fields, made from its bytes when it came as bytes.
   void makeEntryText();
-  // A record in the export format; `dumpLine` its dump line as a text, when known.
-  void putRow(QStringView keyword, const QString* dumpLine, int keywordIndex);
+  // A record in the export format; `dumpLine` its dump line as a text, when known; `formed`
+  // its keyword's field formed already, where known.
+  void putRow(QStringView keyword, const QString* dumpLine, int keywordIndex,
+              const std::string* formed = nullptr);
   // Whether a record with this dump line is new (always, without duplicate removal).
   bool isNewLine(const QString& line);
   // Hands the bytes to the device; false (and failed()) when that fails.
@@ -145,6 +154,12 @@ class RecordWriter : public RecordSink {
   // needed; and the fields of the last profile and store seen, which change once a store.
   std::vector<std::string> keywordFormed_;
   std::vector<bool> keywordFormedReady_;
+  // The same for the keywords of rows (addRow), and their own texts.
+  QHash<const RowKeyword*, std::string> rowKeywordFormed_;
+  const RowKeyword* lastRowKeyword_ = nullptr;
+  const std::string* lastRowKeywordFormed_ = nullptr;
+  std::string rowTitle_, rowUrl_;  // a row's own texts, where its fields hold an escape
+  LocalVisitTexts localTimes_;     // the report's last visits
   QString formedProfile_, formedStore_;
   std::string profileFormed_, storeFormed_;
   bool storeFormedReady_ = false;

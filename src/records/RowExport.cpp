@@ -22,12 +22,11 @@ bool writeRows(RecordWriter& writer, const ResultRows& rows, const ExportProgres
   for (qsizetype i = 0; i < n; ++i) {
     if (i % progressRows == 0 && progress && !progress(i)) return false;
     const CompactRow& r = rows.at(i);
-    const QString title = fieldText(r.title()), url = fieldText(r.url());
     if (details) {
       const EntryDetails d = r.details();
-      writer.addLine(r.keyword->field, title, url, r.group(), &d);
+      writer.addRow(r.keyword, r.title(), r.url(), r.group(), &d);
     } else {
-      writer.addLine(r.keyword->field, title, url, r.group());
+      writer.addRow(r.keyword, r.title(), r.url(), r.group());
     }
     if (writer.failed()) return false;
   }

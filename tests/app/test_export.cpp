@@ -83,8 +83,8 @@ QByteArray exported(const ResultRows& rows, const std::vector<int>& order, Outpu
 }
 
 std::vector<int> allOf(const ResultRows& rows) {
-  std::vector<int> all;
-  for (int i = 0; i < int(rows.size()); ++i) all.push_back(i);
+  std::vector<int> all(size_t(rows.size()));
+  for (size_t i = 0; i < all.size(); ++i) all[i] = int(i);
   return all;
 }
 

@@ -3,9 +3,12 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
+#include <ctime>
 #include <string>
+#include <vector>
 
 #ifndef _WIN32
 #include <unistd.h>
@@ -218,3 +221,31 @@ TEST(RowExport, AStaleNewFileOfAnEndedProcessIsSwept) {
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), left);
 }
 #endif
+
+// The report's last visits, made from the zone's offset of each quarter hour, are the list's
+// texts: around the clocks' changes too, in a zone of half hours, and before 1970.
+TEST(RecordWriterFormats, TheReportsLocalTimesAreTheListsAroundEveryChange) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows' C run-time takes no zone rules from TZ";
+#endif
+  if (!QFile::exists("/usr/share/zoneinfo/Europe/Berlin")) GTEST_SKIP() << "no zone data";
+  for (const char* zone : {"Europe/Berlin", "Australia/Lord_Howe", "IST-5:30"}) {
+    SCOPED_TRACE(zone);
+    norvik::test::ScopedEnv tz("TZ", zone);
+    tzset();
+    LocalVisitTexts texts;
+    // Berlin's changes of 2026 (01:00 UTC) and Lord Howe's (its half hour: 15:00 and 15:30
+    // UTC), minute by minute around them; and times far apart.
+    std::vector<qint64> at;
+    for (const qint64 base : {1774746000000LL, 1792890000000LL, 1775314800000LL, 1791041400000LL})
+      for (qint64 m = -90; m <= 90; ++m) at.push_back(base + m * 60000 + 59999);
+    for (const qint64 ms : {0LL, -1LL, -86400000LL * 365 * 80, 1797801147000LL, 253402300799000LL})
+      at.push_back(ms);
+    for (const qint64 ms : at) {
+      std::string out;
+      texts.append(out, ms);
+      ASSERT_EQ(QString::fromStdString(out), localVisitText(ms)) << ms;
+    }
+  }
+  tzset();
+}
