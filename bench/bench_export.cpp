@@ -103,9 +103,8 @@ int main(int argc, char* argv[]) {
     qint64 longest = 0;
     QTimer timer;
     timer.setInterval(1);
-    QObject::connect(&timer, &QTimer::timeout, [&] {
-      longest = std::max(longest, tick.restart());
-    });
+    QObject::connect(&timer, &QTimer::timeout,
+                     [&] { longest = std::max(longest, tick.restart()); });
     bool ok = false;
     QObject::connect(job, &norvik::TExportThread::ended,
                      [&](norvik::ExportEnd end, const QString& message, bool) {
@@ -117,7 +116,7 @@ int main(int argc, char* argv[]) {
     tick.start();
     timer.start();
     job->start();
-    app.exec();
+    QCoreApplication::exec();
     const double seconds = double(total.nsecsElapsed()) / 1e9;
     timer.stop();
     job->wait();

@@ -502,7 +502,8 @@ int main(int argc, char* argv[]) {
     std::printf("target (realistic): <= 1.5 at 100 keywords\n");
 
     // The export formats against the dump lines, at 100 and 1,000 realistic keywords.
-    for (const size_t at : {perSet + 2, perSet + 3}) {  // realistic, keywordCounts {1, 10, 100, 1000}
+    for (const size_t at :
+         {perSet + 2, perSet + 3}) {  // realistic, keywordCounts {1, 10, 100, 1000}
       const QString profile = writeProfile(profiles, QStringLiteral("formats"), keys[at]);
       Times dumpTime, csvTime, jsonTime;
       for (int r = 0; r < runs; ++r) {

@@ -339,9 +339,8 @@ void RecordWriter::addRow(const RowKeyword* keyword, std::string_view title, std
   if (keyword != lastRowKeyword_) {
     auto it = rowKeywordFormed_.find(keyword);
     if (it == rowKeywordFormed_.end()) {
-      std::string formed;
-      appendFormField(formed, format_, unescapeField(keyword->field));
-      it = rowKeywordFormed_.insert(keyword, std::move(formed));
+      it = rowKeywordFormed_.insert(keyword, std::string());
+      appendFormField(*it, format_, unescapeField(keyword->field));
     }
     lastRowKeyword_ = keyword;
     lastRowKeywordFormed_ = &*it;

@@ -336,7 +336,7 @@ TEST_F(ScanFormats, TheHtmlReportHasEveryRowInItsBrowsersTable) {
   EXPECT_EQ(page.count("<tr><td>"), 7);
   // The groups in the list's order: Chrome's table before Firefox's.
   EXPECT_LT(page.indexOf("<h2>Google chrome</h2>"), page.indexOf("<h2>FireFox</h2>"));
-  const auto escaped = [](QString text) {
+  const auto escaped = [](const QString& text) {
     // A line break of a title is a space in a page's text.
     return text.toHtmlEscaped().replace("'", "&#39;").replace('\r', ' ').replace('\n', ' ');
   };
