@@ -794,10 +794,14 @@ void TFrmMain::Exportdatatofile1Click() {
     showFileError(this, TextFileError{name, scannedFileReason(store), true}.message());
     return;
   }
+  startExport(name, exportFormatOf(name, SD->selectedNameFilter()));
+}
+
+void TFrmMain::startExport(const QString& name, ExportFormat format) {
+  if (exportThread_) return;
   // The rows shown (the filter applied), in the order the export writes them: they share
   // the list's bytes, so the list may change while they are written.
-  auto* job = new TExportThread(name, exportFormatOf(name, SD->selectedNameFilter()),
-                                resultModel->exportRows(), this);
+  auto* job = new TExportThread(name, format, resultModel->exportRows(), this);
   exportThread_ = job;
   connect(job, &TExportThread::progress, this, [this](qsizetype done) {
     if (exportThread_) p->setPosition(int(std::min<qsizetype>(done, exportThread_->rowCount())));

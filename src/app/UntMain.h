@@ -44,6 +44,7 @@ class TStatusLine;
 class TVistaProBar;
 class TExportThread;
 enum class ExportEnd;
+enum class ExportFormat;
 
 class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
   Q_OBJECT
@@ -87,6 +88,9 @@ class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
   // Whether an export is under way (from its start until its end's box is closed); the
   // window takes no other export meanwhile, and Stop stops it.
   bool exportRunning() const { return exportThread_ != nullptr; }
+  // Starts the export of the rows shown to that file in that form, as "Export data to file"
+  // does once its dialog is answered.
+  void startExport(const QString& name, ExportFormat format);
 
   // TScanTarget: what a job sees of this window. Runs on the main thread.
   void progressSetMax(int max) override;
