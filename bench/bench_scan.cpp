@@ -501,24 +501,26 @@ int main(int argc, char* argv[]) {
     }
     std::printf("target (realistic): <= 1.5 at 100 keywords\n");
 
-    // The export formats against the dump lines, at 100 realistic keywords.
-    const size_t at100 = perSet + 2;  // realistic, keywordCounts {1, 10, 100, 1000}
-    const QString profile = writeProfile(profiles, QStringLiteral("formats"), keys[at100]);
-    Times dumpTime, csvTime, jsonTime;
-    for (int r = 0; r < runs; ++r) {
-      dumpTime.add(runChild({NORVIK_SCAN_EXE, "--profile", profile}, home).seconds);
-      csvTime.add(
-          runChild({NORVIK_SCAN_EXE, "--format", "csv", "--profile", profile}, home).seconds);
-      jsonTime.add(
-          runChild({NORVIK_SCAN_EXE, "--format", "jsonl", "--profile", profile}, home).seconds);
+    // The export formats against the dump lines, at 100 and 1,000 realistic keywords.
+    for (const size_t at :
+         {perSet + 2, perSet + 3}) {  // realistic, keywordCounts {1, 10, 100, 1000}
+      const QString profile = writeProfile(profiles, QStringLiteral("formats"), keys[at]);
+      Times dumpTime, csvTime, jsonTime;
+      for (int r = 0; r < runs; ++r) {
+        dumpTime.add(runChild({NORVIK_SCAN_EXE, "--profile", profile}, home).seconds);
+        csvTime.add(
+            runChild({NORVIK_SCAN_EXE, "--format", "csv", "--profile", profile}, home).seconds);
+        jsonTime.add(
+            runChild({NORVIK_SCAN_EXE, "--format", "jsonl", "--profile", profile}, home).seconds);
+      }
+      std::printf(
+          "formats at %d realistic keywords: dump %.1f ms (median %.1f), csv %.2f of it"
+          " (median %.2f), jsonl %.2f (median %.2f); target <= 1.3\n",
+          int(keys[at].size()), dumpTime.min() * 1e3, dumpTime.median() * 1e3,
+          csvTime.min() / dumpTime.min(), csvTime.median() / dumpTime.median(),
+          jsonTime.min() / dumpTime.min(), jsonTime.median() / dumpTime.median());
+      std::fflush(stdout);
     }
-    std::printf(
-        "formats at 100 realistic keywords: dump %.1f ms (median %.1f), csv %.2f of it"
-        " (median %.2f), jsonl %.2f (median %.2f)\n",
-        dumpTime.min() * 1e3, dumpTime.median() * 1e3, csvTime.min() / dumpTime.min(),
-        csvTime.median() / dumpTime.median(), jsonTime.min() / dumpTime.min(),
-        jsonTime.median() / dumpTime.median());
-    std::fflush(stdout);
   }
 
   // 3. Peak memory, 1,000,000 rows against 1,000, 1,000 realistic keywords.

@@ -30,6 +30,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -247,7 +248,13 @@ void TFrmMain::closeEvent(QCloseEvent* event) {
   QWidget::closeEvent(event);
 }
 
-TFrmMain::~TFrmMain() = default;
+TFrmMain::~TFrmMain() {
+  // An export under way ends first: its unfinished file goes, the old one stays.
+  if (exportThread_) {
+    exportThread_->requestStop();
+    exportThread_->wait();
+  }
+}
 
 void TFrmMain::setWindows(TFrmKey* key, TFrmAbout* about, TFrmStats* stats) {
   FrmKey = key;
@@ -1085,6 +1092,11 @@ TFrmMain::StillOpenAnswer TFrmMain::askStillOpen(const QStringList& browsers) {
 }
 
 void TFrmMain::btnstopClick() {
+  if (exportThread_) {
+    // The old file stays as it was: nothing to ask.
+    exportThread_->requestStop();
+    return;
+  }
   if (!askYesNo(this, QMessageBox::Warning, QStringLiteral("Warning"),
                 QStringLiteral("This action will cancel the scan process\r\nAre you sure ?")))
     return;
@@ -1214,9 +1226,7 @@ void TFrmMain::Copyselectedrows1Click() {
 }
 
 void TFrmMain::Exportdatatofile1Click() {
-  // The rows shown (the filter applied), in the order the export writes them.
-  const ResultRows rows = resultModel->exportRows();
-  const std::vector<int> order = appendOrder(rows.size());
+  if (exportThread_) return;  // one export at a time
   clearFileName(saveDialog());
   // Each export starts from the dump file, as the first one did.
   SD->selectNameFilter(exportFilters().constFirst());
@@ -1238,18 +1248,46 @@ void TFrmMain::Exportdatatofile1Click() {
   }
 #endif
   exportFolder_ = QFileInfo(name).absolutePath();
-  TextFileError error;
   if (QString store; isScannedFile(name, &store)) {
     showFileError(this, TextFileError{name, scannedFileReason(store), true}.message());
     return;
   }
-  if (!writeExportFile(name, exportFormatOf(name, SD->selectedNameFilter()), rows, order, &error)) {
-    showFileError(this, error.message());
-    return;
-  }
-  QMessageBox::information(this, QStringLiteral("Success"),
-                           QStringLiteral("Result list dump was successfully save to \r\n") +
-                               QDir::toNativeSeparators(name));
+  startExport(name, exportFormatOf(name, SD->selectedNameFilter()));
+}
+
+void TFrmMain::startExport(const QString& name, ExportFormat format) {
+  if (exportThread_) return;
+  // The rows shown (the filter applied), in the order the export writes them: they share
+  // the list's bytes, so the list may change while they are written.
+  auto* job = new TExportThread(name, format, resultModel->exportRows(), this);
+  exportThread_ = job;
+  connect(job, &TExportThread::progress, this, [this](qsizetype done) {
+    if (exportThread_) p->setPosition(int(std::min<qsizetype>(done, exportThread_->rowCount())));
+  });
+  connect(job, &TExportThread::ended, this,
+          [this](ExportEnd end, const QString& message, bool) { exportEnded(end, message); });
+  connect(job, &QThread::finished, job, &QObject::deleteLater);
+  p->setPosition(0);
+  p->setMax(int(std::min<qsizetype>(job->rowCount(), std::numeric_limits<int>::max())));
+  Exportdatatofile1->setEnabled(false);
+  btnstop->show();
+  btnscan->hide();
+  job->start();
+}
+
+void TFrmMain::exportEnded(ExportEnd end, const QString& message) {
+  const QString name = exportThread_->path();
+  const ExportFormat format = exportThread_->format();
+  p->setPosition(0);
+  btnstop->hide();
+  btnscan->show();
+  Exportdatatofile1->setEnabled(true);
+  if (end == ExportEnd::failed)
+    showFileError(this, message);
+  else if (end == ExportEnd::written)
+    QMessageBox::information(this, QStringLiteral("Success"),
+                             exportDoneText(format) + QDir::toNativeSeparators(name));
+  exportThread_ = nullptr;
 }
 
 void TFrmMain::Loaddatafromfile1Click() {

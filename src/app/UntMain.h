@@ -45,6 +45,9 @@ class TVisitedBox;
 class TSplitter;
 class TStatusLine;
 class TVistaProBar;
+class TExportThread;
+enum class ExportEnd;
+enum class ExportFormat;
 
 class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
   Q_OBJECT
@@ -107,6 +110,12 @@ class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
   TScanThread* startDatabaseLoadJob(const QString& path);
   // Whether any job started here is still running.
   bool jobRunning() const;
+  // Whether an export is under way (from its start until its end's box is closed); the
+  // window takes no other export meanwhile, and Stop stops it.
+  bool exportRunning() const { return exportThread_ != nullptr; }
+  // Starts the export of the rows shown to that file in that form, as "Export data to file"
+  // does once its dialog is answered.
+  void startExport(const QString& name, ExportFormat format);
 
   // TScanTarget: what a job sees of this window. Runs on the main thread.
   void progressSetMax(int max) override;
@@ -304,7 +313,10 @@ class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
   // when `askToClose`; the sources of `home`, or this user's when it is empty.
   void startScan(bool askToClose, const QString& home);
 
-  QList<QPointer<TScanThread>> jobs_;  // every job started, until it is gone
+  QList<QPointer<TScanThread>> jobs_;      // every job started, until it is gone
+  TExportThread* exportThread_ = nullptr;  // the export under way
+  // Its end: the progress bar and the buttons as before, then the box that says how it ended.
+  void exportEnded(ExportEnd end, const QString& message);
   int keywordsHeight_;
   int profilesWidth_;
   int dragStartSize_ = 0;

@@ -119,8 +119,9 @@ const char* const helpText =
     "                        is stopped by a signal; a FIFO or a device (/dev/stdout; NUL or\n"
     "                        CON on Windows) is written into directly, in order, and stays\n"
     "                        what it is. A file the scan reads (a history file, its -wal,\n"
-    "                        -journal or -shm file, through any link) is refused, and so is\n"
-    "                        a folder. With --format, FILE gets the rows of that format\n"
+    "                        -journal or -shm file, through any link) is refused, and so are\n"
+    "                        the --profile FILE and a folder. With --format, FILE gets the\n"
+    "                        rows of that format\n"
     "  --database TARGET     also keep the matches in a database, with the scan's own row:\n"
     "                        TARGET is a SQLite file (made when missing) or a PostgreSQL\n"
     "                        address (postgresql://user@host/db; the password as libpq\n"
@@ -128,14 +129,17 @@ const char* const helpText =
     "                        --output, no lines go to standard output. A scan that is\n"
     "                        stopped or fails keeps none of its matches there. A file the\n"
     "                        scan reads is refused, as for --output\n"
-    "  --format FORMAT       dump (the default: the lines above), csv or jsonl. csv: RFC 4180\n"
-    "                        rows in UTF-8 after the header line keyword,title,url,browser,\n"
-    "                        code,visits,last_visit,profile,store; jsonl: one JSON object\n"
+    "  --format FORMAT       dump (the default: the lines above), csv, jsonl or html. csv:\n"
+    "                        RFC 4180 rows in UTF-8 after the header line keyword,title,url,\n"
+    "                        browser,code,visits,last_visit,profile,store, a field that\n"
+    "                        begins with = + - @, a tab or a CR written after a ' so that\n"
+    "                        no spreadsheet takes it for a formula; jsonl: one JSON object\n"
     "                        per line with those keys. Both give the entries' own titles\n"
     "                        and addresses, the browser's name and code, the visit count,\n"
     "                        the last visit in UTC (2026-12-20T21:12:27Z), the browser\n"
     "                        profile and the history file; what a history does not keep\n"
-    "                        is empty (csv) or null (jsonl)\n"
+    "                        is empty (csv) or null (jsonl). html: the window's HTML\n"
+    "                        report, a table per browser, written once the scan is done\n"
     "  --since DATE          only entries last visited at DATE or later: YYYY-MM-DD, or a\n"
     "                        date and a time (2026-01-01 18:30, 2026-01-01T18:30:00), in\n"
     "                        local time unless a zone follows (Z, +01:00); with --since or\n"
@@ -173,10 +177,10 @@ const char* const helpText =
     "found are written all the same. A history that is locked, empty or a database of\n"
     "another kind is passed over in silence.\n"
     "Exit status: 0 done, 1 the output (or FILE, or the database) could not be written, 2\n"
-    "bad arguments, a profile file that cannot be read or an output FILE that the scan\n"
-    "reads, 3 nothing could be read: not one history database (no private copy of one\n"
-    "could be made, the temporary folder being missing, full or not writable; or not one\n"
-    "entry of any could be read), or no --home DIR could be read,\n"
+    "bad arguments, a profile file that cannot be read, an output FILE that the scan reads\n"
+    "or that is the profile file, 3 nothing could be read: not one history database (no\n"
+    "private copy of one could be made, the temporary folder being missing, full or not\n"
+    "writable; or not one entry of any could be read), or no --home DIR could be read,\n"
     "4 some history was read only in part or not\n"
     "at all: one named on standard error as passed over, written while it was read or not\n"
     "read to its end, a folder that cannot be listed, or a --home DIR that cannot be read.\n"
@@ -315,8 +319,8 @@ int main(int argc, char* argv[]) try {
   const auto outputFormat = formats.isEmpty() ? std::optional(norvik::OutputFormat::dump)
                                               : norvik::parseOutputFormat(formats.first());
   if (!outputFormat)
-    return badArguments(
-        QStringLiteral("unknown --format \"%1\": give dump, csv or jsonl").arg(formats.first()));
+    return badArguments(QStringLiteral("unknown --format \"%1\": give dump, csv, jsonl or html")
+                            .arg(formats.first()));
   norvik::VisitRange range;
   for (const auto& [option, last] : {std::pair(&since, false), std::pair(&until, true)}) {
     const QStringList values = parser.values(*option);
@@ -386,7 +390,22 @@ int main(int argc, char* argv[]) try {
     printError(norvik::TextFileError{outputFile, norvik::scannedFileReason(store), true}.message());
     return true;
   };
-  if (!outputFile.isEmpty() && refuseScannedFile()) return exitBadArguments;
+  // Nor over the profile the keywords come from, by any name or link.
+  const QString profileFile = parser.values(profile).value(0);
+  const auto refuseProfile = [&outputFile, &profileFile] {
+    norvik::platform::FolderId out, keys;
+    if (profileFile.isEmpty() ||
+        !norvik::platform::fileIdentity(outputFile.toStdU16String(), out) ||
+        !norvik::platform::fileIdentity(profileFile.toStdU16String(), keys) || !(out == keys))
+      return false;
+    printError(norvik::TextFileError{outputFile,
+                                     QStringLiteral("It is the profile the keywords are read "
+                                                    "from: a profile is never written over."),
+                                     true}
+                   .message());
+    return true;
+  };
+  if (!outputFile.isEmpty() && (refuseScannedFile() || refuseProfile())) return exitBadArguments;
   const QStringList databases = parser.values(database);
   if (databases.size() > 1)
     return badArguments(QStringLiteral("--database may be given once only"));
@@ -528,7 +547,7 @@ int main(int argc, char* argv[]) try {
       return 1;
     }
     // A store that took the output's name during the scan is not replaced either.
-    if (!file.direct() && refuseScannedFile()) {
+    if (!file.direct() && (refuseScannedFile() || refuseProfile())) {
       file.cancel();
       return exitBadArguments;
     }

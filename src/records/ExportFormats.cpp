@@ -2,6 +2,8 @@
 
 #include <QDateTime>
 
+#include <limits>
+
 #include "records/BrowserGroups.h"
 
 namespace norvik {
@@ -25,7 +27,29 @@ void forEachCodePoint(QStringView text, F&& f) {
   }
 }
 
+// A field a spreadsheet would take for a formula (a page's title is set by any site): it
+// gets a leading "'", which the spreadsheet shows as text and does not keep.
+bool isFormulaLead(char16_t c) {
+  return c == u'=' || c == u'+' || c == u'-' || c == u'@' || c == u'\t' || c == u'\r';
+}
+
+// Whether a byte makes a CSV field quoted: a comma, a quote, a CR or an LF.
+struct CsvSpecials {
+  bool quote[256] = {};
+  constexpr CsvSpecials() {
+    for (const unsigned char c : {',', '"', '\r', '\n'}) quote[c] = true;
+  }
+};
+constexpr CsvSpecials csvSpecials;
+
+bool needsQuotes(std::string_view bytes) {
+  for (const char c : bytes)
+    if (csvSpecials.quote[static_cast<unsigned char>(c)]) return true;
+  return false;
+}
+
 void appendCsvField(std::string& out, QStringView text) {
+  const bool formula = !text.isEmpty() && isFormulaLead(text.front().unicode());
   bool quote = false;
   for (QChar c : text)
     if (c == u',' || c == u'"' || c == u'\r' || c == u'\n') {
@@ -33,10 +57,12 @@ void appendCsvField(std::string& out, QStringView text) {
       break;
     }
   if (!quote) {
+    if (formula) out += '\'';
     appendUtf8(out, text);
     return;
   }
   out += '"';
+  if (formula) out += '\'';
   forEachCodePoint(text, [&out](char32_t c) {
     if (c == U'"') out += '"';
     appendCodePoint(out, c);
@@ -46,14 +72,24 @@ void appendCsvField(std::string& out, QStringView text) {
 
 // The same for valid UTF-8.
 void appendCsvFieldUtf8(std::string& out, std::string_view bytes) {
-  if (bytes.find_first_of(",\"\r\n") == std::string_view::npos) {
+  const bool formula = !bytes.empty() && isFormulaLead(char16_t(bytes.front()));
+  if (!needsQuotes(bytes)) {
+    if (formula) out += '\'';
     out += bytes;
     return;
   }
   out += '"';
-  for (char c : bytes) {
-    if (c == '"') out += '"';
-    out += c;
+  if (formula) out += '\'';
+  // Each quote doubled: the runs between them appended whole.
+  for (size_t from = 0;;) {
+    const size_t q = bytes.find('"', from);
+    if (q == std::string_view::npos) {
+      out.append(bytes.data() + from, bytes.size() - from);
+      break;
+    }
+    out.append(bytes.data() + from, q + 1 - from);
+    out += '"';
+    from = q + 1;
   }
   out += '"';
 }
@@ -210,6 +246,87 @@ void appendJsonStringUtf8(std::string& out, std::string_view bytes) {
   out += '"';
 }
 
+// The text escaped for HTML, appended in UTF-8 (a lone surrogate as U+FFFD).
+void appendHtmlText(std::string& out, QStringView text) {
+  forEachCodePoint(text, [&out](char32_t c) {
+    switch (c) {
+      case U'&':
+        out += "&amp;";
+        break;
+      case U'<':
+        out += "&lt;";
+        break;
+      case U'>':
+        out += "&gt;";
+        break;
+      case U'"':
+        out += "&quot;";
+        break;
+      case U'\'':
+        out += "&#39;";
+        break;
+      default:
+        // A control character has no place in a page's text (a tab aside): a space stands
+        // for it, as a line break in a record does.
+        if (c < 0x20 && c != U'\t')
+          out += ' ';
+        else
+          appendCodePoint(out, c);
+    }
+  });
+}
+
+// The same for valid UTF-8: the runs that need no escape appended whole.
+void appendHtmlUtf8(std::string& out, std::string_view bytes) {
+  const size_t n = bytes.size();
+  size_t from = 0;
+  for (size_t i = 0; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(bytes[i]);
+    const char* with;
+    switch (c) {
+      case '&':
+        with = "&amp;";
+        break;
+      case '<':
+        with = "&lt;";
+        break;
+      case '>':
+        with = "&gt;";
+        break;
+      case '"':
+        with = "&quot;";
+        break;
+      case '\'':
+        with = "&#39;";
+        break;
+      default:
+        if (c >= 0x20 || c == '\t') continue;
+        with = " ";
+    }
+    out.append(bytes.data() + from, i - from);
+    out += with;
+    from = i + 1;
+  }
+  out.append(bytes.data() + from, n - from);
+}
+
+// Styles of the page's own: no file, font or picture from elsewhere. The table's layout is
+// fixed, so that a long title wraps within its column and never squeezes the address.
+constexpr const char* pageStyle =
+    "body{font-family:sans-serif;margin:1.5em;color:#222}"
+    "h1{font-size:1.4em}"
+    "h2{font-size:1.1em;margin:1.4em 0 .2em}"
+    "p.sub{color:#777;margin:0 0 .5em}"
+    "table{border-collapse:collapse;width:100%;table-layout:fixed}"
+    "th,td{border:1px solid #ccc;padding:.25em .5em;text-align:left;vertical-align:top;"
+    "overflow-wrap:anywhere}"
+    "th{background:#eef3ea}"
+    "col.type{width:10%}col.title{width:34%}col.url{width:34%}col.when{width:9em}"
+    "col.num{width:4.5em}col.profile{width:10%}"
+    "td.url{word-break:break-all}"
+    "td.num{text-align:right}"
+    "td.when{white-space:nowrap}";
+
 const EntryDetails& detailsOf(const MatchRow& row) {
   static const EntryDetails none;
   return row.details ? *row.details : none;
@@ -250,6 +367,7 @@ bool isValidUtf8(std::string_view bytes) {
 
 std::optional<OutputFormat> parseOutputFormat(QStringView name) {
   if (name == u"dump") return OutputFormat::dump;
+  if (name == u"html") return OutputFormat::html;
   if (name == u"csv") return OutputFormat::csv;
   if (name == u"jsonl") return OutputFormat::jsonl;
   return std::nullopt;
@@ -293,9 +411,92 @@ const std::string& csvHeader() {
   return header;
 }
 
+namespace {
+
+// The field formed already, or formed now.
+template <class Form>
+void appendField(std::string& out, const std::string* formed, QStringView text, Form form) {
+  if (formed)
+    out += *formed;
+  else
+    form(out, text);
+}
+
+}  // namespace
+
+void appendFormField(std::string& out, OutputFormat format, QStringView text) {
+  switch (format) {
+    case OutputFormat::csv:
+      appendCsvField(out, text);
+      break;
+    case OutputFormat::jsonl:
+      appendJsonString(out, text);
+      break;
+    case OutputFormat::html:
+      appendHtmlText(out, text);
+      break;
+    case OutputFormat::dump:
+      appendUtf8(out, text);
+      break;
+  }
+}
+
+static void appendCsvTail(std::string& out, const MatchRow& row);
+static void appendJsonTail(std::string& out, const MatchRow& row);
+static void appendHtmlTail(std::string& out, const MatchRow& row);
+
 void appendCsvRow(std::string& out, const MatchRow& row) {
+  appendRowHead(out, OutputFormat::csv, row);
+  appendRowTail(out, OutputFormat::csv, row);
+}
+
+void appendJsonRow(std::string& out, const MatchRow& row) {
+  appendRowHead(out, OutputFormat::jsonl, row);
+  appendRowTail(out, OutputFormat::jsonl, row);
+}
+
+void appendHtmlRow(std::string& out, const MatchRow& row) {
+  appendRowHead(out, OutputFormat::html, row);
+  appendRowTail(out, OutputFormat::html, row);
+}
+
+void appendRowHead(std::string& out, OutputFormat format, const MatchRow& row) {
+  switch (format) {
+    case OutputFormat::jsonl:
+      out += "{\"keyword\":";
+      break;
+    case OutputFormat::html:
+      out += "<tr><td>";
+      break;
+    case OutputFormat::csv:
+    case OutputFormat::dump:
+      break;
+  }
+  if (row.keywordFormed)
+    out += *row.keywordFormed;
+  else
+    appendFormField(out, format, row.keyword);
+}
+
+void appendRowTail(std::string& out, OutputFormat format, const MatchRow& row) {
+  switch (format) {
+    case OutputFormat::csv:
+      appendCsvTail(out, row);
+      break;
+    case OutputFormat::jsonl:
+      appendJsonTail(out, row);
+      break;
+    case OutputFormat::html:
+      appendHtmlTail(out, row);
+      break;
+    case OutputFormat::dump:
+      break;
+  }
+}
+
+static void appendCsvTail(std::string& out, const MatchRow& row) {
   const EntryDetails& d = detailsOf(row);
-  appendCsvField(out, row.keyword);
+  const auto csv = [](std::string& o, QStringView t) { appendCsvField(o, t); };
   out += ',';
   if (row.utf8) {
     appendCsvFieldUtf8(out, row.titleUtf8);
@@ -315,16 +516,15 @@ void appendCsvRow(std::string& out, const MatchRow& row) {
   out += ',';
   if (d.lastVisit) appendIsoUtc(out, *d.lastVisit);
   out += ',';
-  appendCsvField(out, d.profile);
+  appendField(out, row.profileFormed, d.profile, csv);
   out += ',';
-  appendCsvField(out, d.store);
+  appendField(out, row.storeFormed, d.store, csv);
   out += "\r\n";
 }
 
-void appendJsonRow(std::string& out, const MatchRow& row) {
+static void appendJsonTail(std::string& out, const MatchRow& row) {
   const EntryDetails& d = detailsOf(row);
-  out += "{\"keyword\":";
-  appendJsonString(out, row.keyword);
+  const auto json = [](std::string& o, QStringView t) { appendJsonString(o, t); };
   out += ",\"title\":";
   if (row.utf8)
     appendJsonStringUtf8(out, row.titleUtf8);
@@ -351,10 +551,129 @@ void appendJsonRow(std::string& out, const MatchRow& row) {
     out += "null";
   }
   out += ",\"profile\":";
-  appendJsonString(out, d.profile);
+  appendField(out, row.profileFormed, d.profile, json);
   out += ",\"store\":";
-  appendJsonString(out, d.store);
+  appendField(out, row.storeFormed, d.store, json);
   out += "}\n";
+}
+
+std::string htmlPageHead(qint64 rows) {
+  std::string out =
+      "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+      "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+      "style-src 'unsafe-inline'\">\n"
+      "<title>Norvik report</title>\n<style>";
+  out += pageStyle;
+  out += "</style>\n</head>\n<body>\n<h1>Norvik report</h1>\n<p class=\"sub\">Rows: ";
+  out += std::to_string(rows);
+  out += "</p>\n";
+  return out;
+}
+
+int htmlGroupSlot(int group) {
+  return isBrowserGroup(group) ? group : browserGroupCount;
+}
+
+std::string htmlGroupHead(int slot, qint64 rows) {
+  std::string out = "<h2>";
+  appendHtmlText(out, slot < browserGroupCount ? QString::fromLatin1(browserGroup(slot).header)
+                                               : QStringLiteral("Other"));
+  out += "</h2>\n<p class=\"sub\">Rows: ";
+  out += std::to_string(rows);
+  out +=
+      "</p>\n<table>\n<colgroup><col class=\"type\"><col class=\"title\"><col class=\"url\">"
+      "<col class=\"when\"><col class=\"num\"><col class=\"profile\"></colgroup>\n"
+      "<thead><tr><th>Type</th><th>Title</th><th>URL</th><th>Last visit</th>"
+      "<th>Visits</th><th>Profile</th></tr></thead>\n<tbody>\n";
+  return out;
+}
+
+static void appendHtmlTail(std::string& out, const MatchRow& row) {
+  const EntryDetails& d = detailsOf(row);
+  const auto html = [](std::string& o, QStringView t) { appendHtmlText(o, t); };
+  out += "</td><td>";
+  if (row.utf8)
+    appendHtmlUtf8(out, row.titleUtf8);
+  else
+    appendHtmlText(out, row.title);
+  out += "</td><td class=\"url\">";
+  if (row.utf8)
+    appendHtmlUtf8(out, row.urlUtf8);
+  else
+    appendHtmlText(out, row.url);
+  out += "</td><td class=\"when\">";
+  if (d.lastVisit) {
+    if (row.localTimes)
+      row.localTimes->append(out, *d.lastVisit);
+    else
+      appendHtmlText(out, localVisitText(*d.lastVisit));
+  }
+  out += "</td><td class=\"num\">";
+  if (d.visits) out += std::to_string(*d.visits);
+  out += "</td><td>";
+  appendField(out, row.profileFormed, d.profile, html);
+  out += "</td></tr>\n";
+}
+
+const std::string& htmlGroupTail() {
+  static const std::string tail = "</tbody>\n</table>\n";
+  return tail;
+}
+
+const std::string& htmlPageTail() {
+  static const std::string tail = "</body>\n</html>\n";
+  return tail;
+}
+
+QString htmlEscaped(QStringView text) {
+  std::string out;
+  appendHtmlText(out, text);
+  return QString::fromStdString(out);
+}
+
+QString localVisitText(qint64 msSince1970) {
+  return QDateTime::fromMSecsSinceEpoch(msSince1970, Qt::LocalTime)
+      .toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+}
+
+void LocalVisitTexts::append(std::string& out, qint64 msSince1970) {
+  constexpr qint64 quarter = 15 * 60 * 1000;
+  constexpr int noOffset = std::numeric_limits<int>::min();
+  // Before 1970 a zone's offsets were not always of whole quarter hours.
+  if (msSince1970 >= 0) {
+    const qint64 at = msSince1970 / quarter;
+    auto it = offsets_.find(at);
+    if (it == offsets_.end()) {
+      const int first = QDateTime::fromMSecsSinceEpoch(at * quarter, Qt::LocalTime).offsetFromUtc();
+      const int last =
+          QDateTime::fromMSecsSinceEpoch(at * quarter + quarter - 1, Qt::LocalTime).offsetFromUtc();
+      it = offsets_.emplace(at, first == last ? first : noOffset).first;
+    }
+    if (it->second != noOffset) {
+      const qint64 seconds = msSince1970 / 1000 + it->second;
+      qint64 days = seconds / 86400, rest = seconds % 86400;
+      if (rest < 0) {
+        rest += 86400;
+        --days;
+      }
+      qint64 year = 0;
+      int month = 0, day = 0;
+      civilFromDays(days, year, month, day);
+      if (year >= 1000 && year <= 9999) {
+        appendDigits(out, year, 4);
+        out += '-';
+        appendDigits(out, month, 2);
+        out += '-';
+        appendDigits(out, day, 2);
+        out += ' ';
+        appendDigits(out, rest / 3600, 2);
+        out += ':';
+        appendDigits(out, rest / 60 % 60, 2);
+        return;
+      }
+    }
+  }
+  appendHtmlText(out, localVisitText(msSince1970));
 }
 
 }  // namespace norvik

@@ -1,13 +1,16 @@
 #include "records/OutputFile.h"
 
 #include <QFileInfo>
+#include <QRandomGenerator>
+#include <QTemporaryFile>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #ifdef _WIN32
 #include <QDir>
-#include <QRandomGenerator>
 
 #include <cwchar>
 #include <string>
@@ -16,7 +19,9 @@
 #include <io.h>
 #include <windows.h>
 #else
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -27,7 +32,89 @@ namespace {
 
 const char* const folderReason = "It is a folder, not a file.";
 
+#ifndef _WIN32
+// The part of a new file's name after ".NAME": ".norvik-PID-" and six letters or digits.
+constexpr const char* stalePart = ".norvik-";
+
+QByteArray randomSuffix() {
+  static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  QByteArray out(6, 'x');
+  for (char& c : out) c = letters[QRandomGenerator::global()->bounded(62)];
+  return out;
+}
+
+// ".NAME.norvik-PID-XXXXXX" beside the target.
+QByteArray newFileName(const QByteArray& target) {
+  const qsizetype slash = target.lastIndexOf('/');
+  return target.left(slash + 1) + '.' + target.mid(slash + 1) + stalePart +
+         QByteArray::number(qint64(::getpid())) + '-' + randomSuffix();
+}
+
+// The process that made a new file of that name, or 0 where the name is none of ours.
+pid_t makerOf(const char* name) {
+  if (name[0] != '.') return 0;
+  const char* part = std::strstr(name + 1, stalePart);
+  if (!part) return 0;
+  // The last such part: a target's own name may hold one.
+  for (const char* next; (next = std::strstr(part + 1, stalePart)) != nullptr;) part = next;
+  const char* digits = part + std::strlen(stalePart);
+  pid_t pid = 0;
+  const char* p = digits;
+  for (; *p >= '0' && *p <= '9' && p - digits < 10; ++p) pid = pid * 10 + (*p - '0');
+  if (p == digits || *p != '-' || std::strlen(p + 1) != 6 || part == name + 1) return 0;
+  for (const char* c = p + 1; *c; ++c)
+    if (!std::isalnum(static_cast<unsigned char>(*c))) return 0;
+  return pid;
+}
+
+// Removes the new files that processes which no longer run left in the folder: regular
+// files of this user only.
+void removeStaleFiles(const QByteArray& folder) {
+  DIR* dir = ::opendir(folder.isEmpty() ? "." : folder.constData());
+  if (!dir) return;
+  const int dirFd = ::dirfd(dir);
+  while (const dirent* e = ::readdir(dir)) {
+    const pid_t pid = makerOf(e->d_name);
+    if (pid <= 0 || pid == ::getpid()) continue;
+    if (::kill(pid, 0) == 0 || errno != ESRCH) continue;  // it runs, or cannot be told
+    struct stat st {};
+    if (::fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+        st.st_uid != ::geteuid())
+      continue;
+    ::unlinkat(dirFd, e->d_name, 0);
+  }
+  ::closedir(dir);
+}
+#endif
+
 }  // namespace
+
+std::unique_ptr<QIODevice> openScratchFile() {
+#ifdef _WIN32
+  auto file =
+      std::make_unique<QTemporaryFile>(temporaryFolder() + QStringLiteral("/norvik-XXXXXX"));
+  if (!file->open()) return nullptr;
+  return file;
+#else
+  const QByteArray folder = encodeFileName(temporaryFolder());
+  int fd = -1;
+#ifdef O_TMPFILE
+  fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+#endif
+  if (fd < 0) {
+    QByteArray name = folder + "/norvik-XXXXXX";
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd >= 0) ::unlink(name.constData());
+  }
+  if (fd < 0) return nullptr;
+  auto file = std::make_unique<QFile>();
+  if (!file->open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+    ::close(fd);
+    return nullptr;
+  }
+  return file;
+#endif
+}
 
 OutputFile::~OutputFile() {
   cancel();
@@ -213,19 +300,33 @@ bool OutputFile::open(const QString& path, TextFileError* error) {
   }
 
   const qsizetype slash = target_.lastIndexOf('/');
-  temporary_ = target_.left(slash + 1) + '.' + target_.mid(slash + 1) + "-XXXXXX";
-  const int fd = ::mkostemp(temporary_.data(), O_CLOEXEC);
+  const QByteArray folder = target_.left(slash + 1);
+  removeStaleFiles(folder);
+  int fd = -1;
+#ifdef O_TMPFILE
+  // No name until the commit: nothing is left behind, whatever ends the process.
+  fd = ::open(folder.isEmpty() ? "." : folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, mode);
+  unnamed_ = fd >= 0;
+#endif
   if (fd < 0) {
-    temporary_.clear();
-    return failErrno();
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+      temporary_ = newFileName(target_);
+      fd = ::open(temporary_.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+      if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) {
+      temporary_.clear();
+      return failErrno();
+    }
   }
   // Read and written: the lines written may have to be written again in another form.
   if (::fchmod(fd, mode) != 0 ||
       !file_.open(fd, QIODevice::ReadWrite | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
     const QString reason = qt_error_string(errno);
     ::close(fd);
-    ::unlink(temporary_.constData());
+    if (!temporary_.isEmpty()) ::unlink(temporary_.constData());
     temporary_.clear();
+    unnamed_ = false;
     return fail(reason);
   }
   return true;
@@ -238,7 +339,21 @@ bool OutputFile::commit(TextFileError* error) {
     return true;
   }
   // On the disk before it takes the old file's place, so that a crash leaves one or the other.
-  if (::fsync(file_.handle()) != 0 || ::rename(temporary_.constData(), target_.constData()) != 0) {
+  bool done = ::fsync(file_.handle()) == 0;
+  if (done && unnamed_) {
+    // Named beside the target for the moment of the rename.
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(file_.handle());
+    done = false;
+    for (int attempt = 0; attempt < 100 && !done; ++attempt) {
+      temporary_ = newFileName(target_);
+      done = ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, temporary_.constData(),
+                      AT_SYMLINK_FOLLOW) == 0;
+      if (!done && errno != EEXIST) break;
+    }
+    if (!done) temporary_.clear();
+    unnamed_ = false;
+  }
+  if (!done || ::rename(temporary_.constData(), target_.constData()) != 0) {
     if (error) *error = {path_, qt_error_string(errno), true};
     cancel();
     return false;
@@ -253,6 +368,7 @@ void OutputFile::cancel() {
   file_.close();
   if (!temporary_.isEmpty()) ::unlink(temporary_.constData());
   temporary_.clear();
+  unnamed_ = false;
 }
 
 #endif

@@ -7,10 +7,17 @@
 // device, a terminal or /dev/stdout, is written directly, in order: its node is never
 // replaced (as root, replacing /dev/null would break the system). A folder is refused. The
 // name keeps its bytes (encodeFileName): a name that is not valid UTF-8 is the file it names.
+//
+// On Linux the new file has no name until the commit (O_TMPFILE), where the file system
+// allows it, so a process killed while it writes leaves nothing. Elsewhere, and for the
+// moment of the commit, it is ".NAME.norvik-PID-XXXXXX" beside the target; such a file of a
+// process that no longer runs is removed by the next write to that folder.
 #pragma once
 
 #include <QFile>
 #include <QString>
+
+#include <memory>
 
 #include "text/TextFile.h"
 
@@ -48,7 +55,12 @@ class OutputFile {
 #else
   QByteArray target_;     // the file to replace, links resolved
   QByteArray temporary_;  // the new file beside it, until it takes its place
+  bool unnamed_ = false;  // the new file has no name yet
 #endif
 };
+
+// A file without a name in the temporary folder, read and written, gone once closed (on
+// Windows, named and removed when closed); null when none can be made.
+std::unique_ptr<QIODevice> openScratchFile();
 
 }  // namespace norvik

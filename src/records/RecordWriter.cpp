@@ -6,6 +6,7 @@
 
 #include "platform/platform.h"
 #include "records/BrowserGroups.h"
+#include "records/OutputFile.h"
 #include "records/RecordFormat.h"
 #include "text/TextFile.h"
 
@@ -55,9 +56,11 @@ void RecordWriter::setLineByLine(std::function<void()> beforeWrite,
   afterWrite_ = std::move(afterWrite);
 }
 
-void RecordWriter::setFormat(OutputFormat format) {
+void RecordWriter::setFormat(OutputFormat format, bool byteOrderMark) {
   format_ = format;
+  if (byteOrderMark && format != OutputFormat::dump) pending_ += "\xEF\xBB\xBF";
   if (format == OutputFormat::csv) pending_ += csvHeader();
+  if (format == OutputFormat::html) htmlGroups_.resize(size_t(htmlGroupSlots));
 }
 
 void RecordWriter::entryDetails(const EntryDetails& details) {
@@ -68,6 +71,8 @@ void RecordWriter::entryDetails(const EntryDetails& details) {
 
 void RecordWriter::begin(const QStringList& keywords) {
   keywords_ = keywords;
+  keywordFormed_.assign(size_t(keywords.size()), std::string());
+  keywordFormedReady_.assign(size_t(keywords.size()), false);
   keywordUtf8_.clear();
   keywordUtf8_.reserve(size_t(keywords.size()));
   for (const QString& k : keywords) {
@@ -103,6 +108,7 @@ void RecordWriter::entryFormed(const char* title, qsizetype titleSize, const cha
     details_ = hasNextDetails_ ? std::move(nextDetails_) : EntryDetails();
     hasNextDetails_ = false;
     entryOwnReady_ = false;
+    entryTailReady_ = false;
   }
   if (!utf8_) return;
   if (formed) {
@@ -126,6 +132,7 @@ void RecordWriter::entry(const QString& title, const QString& url, int group) {
     entryOwnTitle_ = title;
     entryOwnUrl_ = url;
     entryOwnReady_ = true;
+    entryTailReady_ = false;
     entryOwnUtf8_ = false;
   }
 }
@@ -146,7 +153,8 @@ bool RecordWriter::isNewLine(const QString& line) {
       '\2', std::string_view(reinterpret_cast<const char*>(line.utf16()), size_t(line.size()) * 2));
 }
 
-void RecordWriter::putRow(QStringView keyword, const QString* dumpLine, int keywordIndex) {
+void RecordWriter::putRow(QStringView keyword, const QString* dumpLine, int keywordIndex,
+                          const std::string* formed) {
   if (removeDuplicates_) {
     bool added;
     if (dumpLine) {
@@ -174,17 +182,56 @@ void RecordWriter::putRow(QStringView keyword, const QString* dumpLine, int keyw
       entryOwnUrl_ = decodeUtf8(rawUrl_, rawUrlSize_);
     }
     entryOwnReady_ = true;
+    entryTailReady_ = false;
   }
   MatchRow row{keyword, entryOwnTitle_, entryOwnUrl_, entryGroup_, &details_};
+  // The texts that repeat from row to row are formed once.
+  row.keywordFormed = formed;
+  row.localTimes = &localTimes_;
+  if (keywordIndex >= 0) {
+    const auto k = size_t(keywordIndex);
+    if (!keywordFormedReady_[k]) {
+      appendFormField(keywordFormed_[k], format_, keyword);
+      keywordFormedReady_[k] = true;
+    }
+    row.keywordFormed = &keywordFormed_[k];
+  }
+  if (!storeFormedReady_ || details_.profile != formedProfile_ || details_.store != formedStore_) {
+    formedProfile_ = details_.profile;
+    formedStore_ = details_.store;
+    profileFormed_.clear();
+    storeFormed_.clear();
+    appendFormField(profileFormed_, format_, formedProfile_);
+    appendFormField(storeFormed_, format_, formedStore_);
+    storeFormedReady_ = true;
+  }
+  row.profileFormed = &profileFormed_;
+  row.storeFormed = &storeFormed_;
   if (entryOwnUtf8_) {
     row.utf8 = true;
     row.titleUtf8 = std::string_view(rawTitle_, size_t(rawTitleSize_));
     row.urlUtf8 = std::string_view(rawUrl_, size_t(rawUrlSize_));
   }
-  if (format_ == OutputFormat::csv)
-    appendCsvRow(pending_, row);
-  else
-    appendJsonRow(pending_, row);
+  // A report's row goes to its group's table.
+  const int slot = htmlGroupSlot(entryGroup_);
+  std::string& out = format_ == OutputFormat::html ? htmlGroups_[size_t(slot)].rows : pending_;
+  appendRowHead(out, format_, row);
+  if (keywordIndex >= 0) {
+    // What follows the keyword is the same for every keyword of the entry: formed once.
+    if (!entryTailReady_) {
+      entryTail_.clear();
+      appendRowTail(entryTail_, format_, row);
+      entryTailReady_ = true;
+    }
+    out += entryTail_;
+  } else {
+    appendRowTail(out, format_, row);
+  }
+  if (format_ == OutputFormat::html) {
+    ++lines_;
+    if (!failed_) htmlRowKept(slot);
+    return;
+  }
   ++lines_;
   if (failed_) {
     pending_.clear();
@@ -212,17 +259,19 @@ void RecordWriter::add(int keyword) {
   putText(line);
 }
 
-void RecordWriter::addLine(QStringView keyword, QStringView title, QStringView url, int group) {
+void RecordWriter::addLine(QStringView keyword, QStringView title, QStringView url, int group,
+                           const EntryDetails* details) {
   QString line;
   line.reserve(keyword.size() + title.size() + url.size() + 16);
   joinRecord(line, keyword, title, url, group);
   if (format_ != OutputFormat::dump) {
-    // A row of the list has no details, and its texts are escaped.
-    details_ = EntryDetails();
+    // A row of the list has its texts escaped.
+    details_ = details ? *details : EntryDetails();
     entryGroup_ = group;
     entryOwnTitle_ = unescapeField(title.toString());
     entryOwnUrl_ = unescapeField(url.toString());
     entryOwnReady_ = true;
+    entryTailReady_ = false;
     entryOwnUtf8_ = false;
     entryIsText_ = true;
     const QString own = unescapeField(keyword.toString());
@@ -230,6 +279,73 @@ void RecordWriter::addLine(QStringView keyword, QStringView title, QStringView u
     return;
   }
   putText(line);
+}
+
+namespace {
+
+// A field's own text: every "\comma\" a ";" again. Null where it holds none.
+const std::string* ownText(std::string_view field, std::string& out) {
+  constexpr std::string_view escape = "\\comma\\";
+  size_t at = field.find(escape);
+  if (at == std::string_view::npos) return nullptr;
+  out.clear();
+  size_t from = 0;
+  for (; at != std::string_view::npos; at = field.find(escape, from)) {
+    out.append(field.data() + from, at - from);
+    out += ';';
+    from = at + escape.size();
+  }
+  out.append(field.data() + from, field.size() - from);
+  return &out;
+}
+
+}  // namespace
+
+void RecordWriter::addRow(const RowKeyword* keyword, std::string_view title, std::string_view url,
+                          int group, const EntryDetails* details) {
+  // Bytes that are not well-formed UTF-8 (a lone surrogate's) or a code page that is not
+  // UTF-8: through the texts.
+  const bool plain =
+      utf8_ && isValidUtf8(title) && isValidUtf8(url) && isValidUtf8(keyword->bytes) && !failed_;
+  if (!plain || (format_ != OutputFormat::dump && removeDuplicates_)) {
+    addLine(keyword->field, fieldText(title), fieldText(url), group, details);
+    return;
+  }
+  if (format_ == OutputFormat::dump) {
+    const size_t start = pending_.size();
+    pending_ += keyword->bytes;
+    pending_ += ';';
+    pending_ += title;
+    pending_ += ';';
+    pending_ += url;
+    pending_ += ';';
+    pending_ += std::to_string(group);
+    pending_ += "\r\n";
+    put(start, nullptr);
+    return;
+  }
+  details_ = details ? *details : EntryDetails();
+  entryGroup_ = group;
+  entryIsText_ = false;
+  const std::string* ownTitle = ownText(title, rowTitle_);
+  const std::string* ownUrl = ownText(url, rowUrl_);
+  rawTitle_ = ownTitle ? ownTitle->data() : title.data();
+  rawTitleSize_ = qsizetype(ownTitle ? ownTitle->size() : title.size());
+  rawUrl_ = ownUrl ? ownUrl->data() : url.data();
+  rawUrlSize_ = qsizetype(ownUrl ? ownUrl->size() : url.size());
+  entryOwnReady_ = true;
+  entryOwnUtf8_ = true;
+  entryTailReady_ = false;
+  if (keyword != lastRowKeyword_) {
+    auto it = rowKeywordFormed_.find(keyword);
+    if (it == rowKeywordFormed_.end()) {
+      it = rowKeywordFormed_.insert(keyword, std::string());
+      appendFormField(*it, format_, unescapeField(keyword->field));
+    }
+    lastRowKeyword_ = keyword;
+    lastRowKeywordFormed_ = &*it;
+  }
+  putRow({}, nullptr, -1, lastRowKeywordFormed_);
 }
 
 void RecordWriter::putText(const QString& line) {
@@ -342,7 +458,52 @@ size_t RecordWriter::decideGathered() {
   return removed;
 }
 
+void RecordWriter::htmlRowKept(int slot) {
+  HtmlGroup& g = htmlGroups_[size_t(slot)];
+  ++g.count;
+  if (qsizetype(g.rows.size()) < 4 * writeSize) return;
+  if (!g.spill) {
+    g.spill = openScratchFile();
+    if (!g.spill) {
+      failed_ = true;
+      return;
+    }
+  }
+  if (g.spill->write(g.rows.data(), qint64(g.rows.size())) != qint64(g.rows.size())) failed_ = true;
+  g.rows.clear();
+}
+
+void RecordWriter::writeHtml() {
+  pending_ += htmlPageHead(lines_);
+  std::string piece;
+  for (int slot = 0; slot < htmlGroupSlots && !failed_; ++slot) {
+    HtmlGroup& g = htmlGroups_[size_t(slot)];
+    if (g.count == 0) continue;
+    pending_ += htmlGroupHead(slot, g.count);
+    if (g.spill) {
+      if (!flush() || !g.spill->seek(0)) {
+        failed_ = true;
+        break;
+      }
+      piece.resize(size_t(writeSize));
+      for (;;) {
+        const qint64 n = g.spill->read(piece.data(), writeSize);
+        if (n < 0) failed_ = true;
+        if (n <= 0 || !writeOut(piece.data(), size_t(n))) break;
+      }
+      g.spill.reset();
+    }
+    pending_ += g.rows;
+    g.rows = std::string();
+    pending_ += htmlGroupTail();
+    flush();
+  }
+  pending_ += htmlPageTail();
+  flush();
+}
+
 bool RecordWriter::finish() {
+  if (format_ == OutputFormat::html && !failed_) writeHtml();
   if (!flush()) return false;
   // Code-page bytes that are valid UTF-8 would be read back as UTF-8, as other texts.
   if (form_ == Form::dumpFile && format_ == OutputFormat::dump && !markedUtf8_ && highLines_ > 0 &&
@@ -361,9 +522,16 @@ bool RecordWriter::flush() {
   // A NUL would end the dump file when it is read back, and every line after it with it.
   if (form_ == Form::dumpFile && format_ == OutputFormat::dump) dumpFileNulsAsSpaces(pending_);
   if (beforeWrite_) beforeWrite_();
+  writeOut(pending_.data(), pending_.size());
+  if (afterWrite_) afterWrite_();
+  pending_.clear();
+  return !failed_;
+}
+
+bool RecordWriter::writeOut(const char* data, size_t size) {
   // A short write is tried again, so that only a real failure counts.
-  for (size_t done = 0; done < pending_.size();) {
-    const qint64 n = out_->write(pending_.data() + done, qint64(pending_.size() - done));
+  for (size_t done = 0; done < size;) {
+    const qint64 n = out_->write(data + done, qint64(size - done));
     if (n <= 0) {
       failed_ = true;
       break;
@@ -371,8 +539,6 @@ bool RecordWriter::flush() {
     done += size_t(n);
     written_ += n;
   }
-  if (afterWrite_) afterWrite_();
-  pending_.clear();
   return !failed_;
 }
 

@@ -15,6 +15,7 @@
 #include "records/ExportFormats.h"
 #include "records/LineSet.h"
 #include "records/RecordSink.h"
+#include "records/ResultRows.h"
 
 namespace norvik {
 
@@ -46,14 +47,25 @@ class RecordWriter : public RecordSink {
   void setLineByLine(std::function<void()> beforeWrite, std::function<void()> afterWrite);
 
   // Writes the records in this form instead of the dump file's lines (before any record):
-  // CSV rows after the header line, or JSON lines (ExportFormats.h), in UTF-8, with the
-  // entries' details. Duplicate removal still takes a record for a duplicate when its dump
-  // line is one.
-  void setFormat(OutputFormat format);
+  // CSV rows after the header line, JSON lines or the HTML report (ExportFormats.h), in
+  // UTF-8, with the entries' details; `byteOrderMark` puts UTF-8's mark first (what
+  // spreadsheets on Windows take for UTF-8). Duplicate removal still takes a record for a
+  // duplicate when its dump line is one. The report's rows are kept by their group until
+  // finish() writes the page (past a small budget in temporary files without a name), so
+  // that each group's table holds its rows in the order they came.
+  void setFormat(OutputFormat format, bool byteOrderMark = false);
   OutputFormat format() const { return format_; }
 
-  // A line of fields that are escaped already, as a row of the result list holds them.
-  void addLine(QStringView keyword, QStringView title, QStringView url, int group);
+  // A line of fields that are escaped already, as a row of the result list holds them, with
+  // the row's details where it has them.
+  void addLine(QStringView keyword, QStringView title, QStringView url, int group,
+               const EntryDetails* details = nullptr);
+
+  // A row of the result list by its bytes (record fields in UTF-8, as ResultRows keeps
+  // them): what addLine() writes for its texts, without making them. `keyword` must outlive
+  // the writer.
+  void addRow(const RowKeyword* keyword, std::string_view title, std::string_view url, int group,
+              const EntryDetails* details = nullptr);
 
   // Writes what is gathered. False once any write has failed; nothing is written after that.
   bool flush();
@@ -97,10 +109,19 @@ class RecordWriter : public RecordSink {
   size_t decideGathered();
   // The entry's escaped fields, made from its bytes when it came as bytes.
   void makeEntryText();
-  // A record in the export format; `dumpLine` its dump line as a text, when known.
-  void putRow(QStringView keyword, const QString* dumpLine, int keywordIndex);
+  // A record in the export format; `dumpLine` its dump line as a text, when known; `formed`
+  // its keyword's field formed already, where known.
+  void putRow(QStringView keyword, const QString* dumpLine, int keywordIndex,
+              const std::string* formed = nullptr);
   // Whether a record with this dump line is new (always, without duplicate removal).
   bool isNewLine(const QString& line);
+  // Hands the bytes to the device; false (and failed()) when that fails.
+  bool writeOut(const char* data, size_t size);
+  // A report's row appended to its group's rows: counted, and put in the group's file once
+  // they pass their budget in memory.
+  void htmlRowKept(int slot);
+  // Writes the report: its head, each group's table, its tail.
+  void writeHtml();
 
   QIODevice* out_;
   bool removeDuplicates_;
@@ -111,6 +132,9 @@ class RecordWriter : public RecordSink {
   EntryDetails nextDetails_, details_;
   bool hasNextDetails_ = false;
   bool entryOwnReady_ = false;
+  // The current entry's row after its keyword, in the export format, once formed.
+  bool entryTailReady_ = false;
+  std::string entryTail_;
   bool entryOwnUtf8_ = false;  // the entry's bytes are its texts' UTF-8
   QString entryOwnTitle_, entryOwnUrl_;
   bool firstLine_ = true;    // no line kept yet
@@ -129,6 +153,19 @@ class RecordWriter : public RecordSink {
   QStringList keywords_;  // as given, for lines formed as texts
   // Each keyword's field and its ";" in UTF-8; empty where its lines are formed as texts.
   std::vector<std::string> keywordUtf8_;
+  // For the export formats: each keyword's field as the format writes it, formed when first
+  // needed; and the fields of the last profile and store seen, which change once a store.
+  std::vector<std::string> keywordFormed_;
+  std::vector<bool> keywordFormedReady_;
+  // The same for the keywords of rows (addRow), and their own texts.
+  QHash<const RowKeyword*, std::string> rowKeywordFormed_;
+  const RowKeyword* lastRowKeyword_ = nullptr;
+  const std::string* lastRowKeywordFormed_ = nullptr;
+  std::string rowTitle_, rowUrl_;  // a row's own texts, where its fields hold an escape
+  LocalVisitTexts localTimes_;     // the report's last visits
+  QString formedProfile_, formedStore_;
+  std::string profileFormed_, storeFormed_;
+  bool storeFormedReady_ = false;
 
   // The current entry. From SQLite: its bytes, and in UTF-8 the rest of its lines after the
   // keyword (title, address and group code fields, CR LF). As texts: the escaped fields,
@@ -159,6 +196,14 @@ class RecordWriter : public RecordSink {
   size_t gatheredEnd_ = 0;
   qint64 lines_ = 0;
   bool failed_ = false;
+
+  // The report's rows of each group: the last of them in memory, the others in a file.
+  struct HtmlGroup {
+    std::string rows;
+    std::unique_ptr<QIODevice> spill;
+    qint64 count = 0;
+  };
+  std::vector<HtmlGroup> htmlGroups_;
 };
 
 }  // namespace norvik

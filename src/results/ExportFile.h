@@ -1,17 +1,17 @@
-// What the window's Export writes besides the result dump file: a CSV file for spreadsheets,
-// in the form of `norvik-scan --format csv`, and an HTML report, one page that needs nothing
-// from elsewhere. Each is made from rows taken in a given order (places in a ResultRows), so
-// that the rows exported are whichever the window names, in its order.
+// The window's Export: the save dialog's forms (the result dump file, a CSV file for
+// spreadsheets and an HTML report) and the job that writes the rows shown on a thread of its
+// own, through the writer of `norvik-scan --output` (records/RowExport.h).
 #pragma once
 
-#include <QByteArray>
 #include <QString>
 #include <QStringList>
-#include <QStringView>
+#include <QThread>
 
-#include <vector>
+#include <atomic>
 
+#include "records/ExportFormats.h"
 #include "records/ResultRows.h"
+#include "records/RowExport.h"
 #include "text/TextFile.h"
 
 namespace norvik {
@@ -33,29 +33,40 @@ QString exportSuffix(const QString& filter);
 // without it. Any other name is given back as it is.
 QString exportNameTyped(const QString& chosen, const QString& filter);
 
-// The places 0 .. count - 1: every row, in append order.
-std::vector<int> appendOrder(qsizetype count);
+// The writer's format of each; the window's CSV file starts with a byte-order mark.
+OutputFormat outputFormatOf(ExportFormat format);
+bool exportByteOrderMark(ExportFormat format);
+// The success box's line for a file written in that form, before its name.
+QString exportDoneText(ExportFormat format);
 
-// A last visit as the list shows it: local time, "yyyy-MM-dd HH:mm".
-QString localVisitText(qint64 msSince1970);
+// Writes the rows (a copy that shares the list's bytes: the list may change meanwhile) in a
+// form to a file on a thread of its own. progress() comes a few dozen times a second at
+// most; ended() once, with how it ended. A stop leaves the old file as it was.
+class TExportThread : public QThread {
+  Q_OBJECT
 
-// The text with & < > " and ' as HTML's character references.
-QString htmlEscaped(QStringView text);
+ public:
+  TExportThread(const QString& path, ExportFormat format, ResultRows rows,
+                QObject* parent = nullptr);
+  const QString& path() const { return path_; }
+  ExportFormat format() const { return format_; }
+  qsizetype rowCount() const { return rows_.size(); }
+  // Asks the job to stop; it ends soon after, leaving nothing behind.
+  void requestStop() { stop_.store(true, std::memory_order_release); }
 
-// The rows as result record lines, each ended by CR LF: what a dump file holds.
-QString dumpText(const ResultRows& rows, const std::vector<int>& order);
-// The CSV header line and a row per row, in UTF-8: the entries' own texts (";" as ";"), the
-// browser's name and code, visits, last visit (UTC), profile and store; empty where a row
-// has none.
-QByteArray csvText(const ResultRows& rows, const std::vector<int>& order);
-// An HTML page in UTF-8: a table per browser, in the list's group order, each with the rows
-// of that browser in the order given and the list's columns. Every text is escaped; an
-// address is text, never a link.
-QByteArray htmlText(const ResultRows& rows, const std::vector<int>& order);
+ signals:
+  void progress(qsizetype done);
+  // The error's message (empty when written or stopped); outOfMemory where memory ran out.
+  void ended(norvik::ExportEnd end, const QString& message, bool outOfMemory);
 
-// Writes the rows in that form, atomically as every file of the program: on any failure an
-// existing file is left as it was and no partial file remains.
-bool writeExportFile(const QString& path, ExportFormat format, const ResultRows& rows,
-                     const std::vector<int>& order, TextFileError* error = nullptr);
+ protected:
+  void run() override;
+
+ private:
+  QString path_;
+  ExportFormat format_;
+  ResultRows rows_;
+  std::atomic<bool> stop_{false};
+};
 
 }  // namespace norvik

@@ -375,4 +375,9 @@ void WindowsTest::scanAndWait() {
   ASSERT_TRUE(waitFor([&] { return job.isNull(); }, 60000)) << "the scan did not end";
 }
 
+void WindowsTest::exportAndWait() {
+  main->Exportdatatofile1->trigger();
+  ASSERT_TRUE(waitFor([&] { return !main->exportRunning(); }, 60000)) << "the export did not end";
+}
+
 }  // namespace norvik::test

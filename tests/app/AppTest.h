@@ -207,6 +207,9 @@ class WindowsTest : public ::testing::Test {
   void clickProfile(const QString& caption);
   // Starts a scan with Scan and Yes, and waits until the job has ended and freed itself.
   void scanAndWait();
+  // "Export data to file", as the user picks it, and the wait until the export has ended and
+  // its box has been answered.
+  void exportAndWait();
 
   std::unique_ptr<FakeHome> home;
   std::unique_ptr<TFrmMain> main;

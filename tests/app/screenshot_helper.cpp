@@ -25,6 +25,7 @@
 #include "app/Application.h"
 #include "app/UntMain.h"
 #include "profiles/UntKeywords.h"
+#include "results/ExportFile.h"
 #include "results/ResultModel.h"
 #include "results/ResultView.h"
 #include "results/UntStats.h"
@@ -153,6 +154,18 @@ int main(int argc, char* argv[]) {
     key->edtprof->setFocus();
     QApplication::processEvents();
     ok = save(key->grab(), out + "/editor.png") && ok;
+    // The box after an export of the rows as an HTML report.
+    QTimer::singleShot(500, &app, [&] {
+      if (QWidget* box = QApplication::activeModalWidget()) {
+        ok = save(box->grab(), out + "/export-done.png") && ok;
+        box->close();
+      } else {
+        std::fprintf(stderr, "no box after the export\n");
+        ok = false;
+      }
+    });
+    FrmMain->startExport(out + "/report.html", norvik::ExportFormat::html);
+    while (FrmMain->exportRunning()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QApplication::quit();
   };
   // Once the job is gone, give the windows a moment to paint, then take the pictures.

@@ -265,7 +265,7 @@ TEST_F(WindowsTest, ExportCleanListAndLoadGiveTheSameRowsInTheSameOrderAndGroups
 
   {
     ModalAnswers answers({ModalAnswers::pickFile(path), ModalAnswers::click(QMessageBox::Ok)});
-    main->Exportdatatofile1->trigger();
+    exportAndWait();
     EXPECT_EQ(answers.pending(), 0);
     ASSERT_EQ(answers.seen.size(), 2);
     EXPECT_EQ(answers.seen[1].title, "Success");
@@ -390,14 +390,14 @@ TEST_F(WindowsTest, ExportTakesTheDefaultExtensionWritesAnEmptyListAndCancelWrit
   QTemporaryDir dir;
   {
     ModalAnswers answers({ModalAnswers::cancel()});
-    main->Exportdatatofile1->trigger();
+    exportAndWait();
     EXPECT_EQ(answers.pending(), 0);
     EXPECT_EQ(answers.seen.size(), 1);  // no message
   }
   {
     ModalAnswers answers(
         {ModalAnswers::pickFile(dir.path() + "/dump"), ModalAnswers::click(QMessageBox::Ok)});
-    main->Exportdatatofile1->trigger();
+    exportAndWait();
     EXPECT_EQ(answers.pending(), 0);
     ASSERT_EQ(answers.seen.size(), 2);
     EXPECT_EQ(answers.seen[1].text, "Result list dump was successfully save to \r\n" +
@@ -407,7 +407,7 @@ TEST_F(WindowsTest, ExportTakesTheDefaultExtensionWritesAnEmptyListAndCancelWrit
   {
     // The dialog opens with an empty name box again.
     ModalAnswers answers({ModalAnswers::cancel()});
-    main->Exportdatatofile1->trigger();
+    exportAndWait();
     ASSERT_EQ(answers.seen.size(), 1);
     EXPECT_EQ(answers.seen[0].text, "");
   }
@@ -428,7 +428,7 @@ TEST_F(WindowsTest, AnExportIntoAMissingFolderShowsTheErrorBox) {
   displayText(recordText({{"a", "t", "http://a/", 0}}));
   const QString path = dir.path() + "/missing/out.csv";
   ModalAnswers answers({ModalAnswers::pickFile(path), ModalAnswers::click(QMessageBox::Ok)});
-  main->Exportdatatofile1->trigger();
+  exportAndWait();
   EXPECT_EQ(answers.pending(), 0);
   ASSERT_EQ(answers.seen.size(), 2);  // the error box, and no success box after it
   EXPECT_EQ(answers.seen[1].title, "Norvik");
@@ -453,7 +453,7 @@ TEST_F(WindowsTest, AnExportIntoAReadOnlyFolderShowsTheErrorBoxAndKeepsTheOldFil
   ModalAnswers answers({ModalAnswers::pickFile(dir.path() + "/ro/out.csv"),
                         ModalAnswers::click(QMessageBox::Yes),
                         ModalAnswers::click(QMessageBox::Ok)});
-  main->Exportdatatofile1->trigger();
+  exportAndWait();
   EXPECT_EQ(answers.pending(), 0);
   ASSERT_EQ(answers.seen.size(), 3);  // the question, the error box, and no success box
   EXPECT_EQ(answers.seen[2].title, "Norvik");
@@ -506,7 +506,7 @@ TEST_F(WindowsTest, ExportAsksBeforeReplacingAnExistingFile) {
     }
     const bool written = c.yes || !c.afterNo.isEmpty();
     if (written) answers.then(ModalAnswers::click(QMessageBox::Ok));
-    main->Exportdatatofile1->trigger();
+    exportAndWait();
     EXPECT_EQ(answers.pending(), 0);
     ASSERT_GE(answers.seen.size(), 2);
     question(answers.seen[1], "results.csv");
@@ -585,7 +585,7 @@ TEST_F(WindowsTest, AnExportOntoAFileTheScanReadsIsRefusedWithTheErrorBox) {
     // The file exists: the dialog asks whether to replace it, and Yes still writes nothing.
     ModalAnswers answers({ModalAnswers::pickFile(target), ModalAnswers::click(QMessageBox::Yes),
                           ModalAnswers::click(QMessageBox::Ok)});
-    main->Exportdatatofile1->trigger();
+    exportAndWait();
     EXPECT_EQ(answers.pending(), 0);
     ASSERT_EQ(answers.seen.size(), 3);  // the question, the error box, and no success box
     EXPECT_TRUE(answers.seen[1].text.contains(QFileInfo(target).fileName()));

@@ -9,6 +9,8 @@
 #include <QFileDialog>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QToolButton>
 
 #include <sqlite3.h>
 
@@ -21,6 +23,7 @@
 #include "platform/platform.h"
 #include "records/RecordWriter.h"
 #include "records/ResultRows.h"
+#include "records/RowExport.h"
 #include "results/ExportFile.h"
 #include "results/ResultModel.h"
 #include "results/ResultView.h"
@@ -67,6 +70,24 @@ ResultRows scannedRows(const QList<Entry>& entries) {
     sink.add(int(keywords.indexOf(QString::fromUtf8(e.keyword))));
   }
   return sink.rows();
+}
+
+// The rows at these places, in this order, as the window's Export writes them in the format
+// (with a byte-order mark where asked), into memory.
+QByteArray exported(const ResultRows& rows, const std::vector<int>& order, OutputFormat format,
+                    bool mark = false) {
+  QBuffer out;
+  out.open(QIODevice::ReadWrite);
+  RecordWriter writer(&out, false, RecordWriter::Form::dumpFile);
+  writer.setFormat(format, mark);
+  EXPECT_TRUE(writeRows(writer, rows.picked(order)));
+  return out.data();
+}
+
+std::vector<int> allOf(const ResultRows& rows) {
+  std::vector<int> all(size_t(rows.size()));
+  for (size_t i = 0; i < all.size(); ++i) all[i] = int(i);
+  return all;
 }
 
 // "Last visit|Visits|Profile" of a row as the list shows it.
@@ -205,9 +226,11 @@ TEST(ExportFile, CsvHoldsTheConsolesRowsOfTheRowsInTheOrderGiven) {
       "/home/u/.config/google-chrome/Default/History\r\n"
       "news;,Opera page,http://o.example/,Opera,2,,1970-01-01T00:00:00Z,Opera,/o/h\r\n"
       "ie,No details,http://ie.example/,Internet Explorer,3,,,,\r\n";
-  EXPECT_EQ(csvText(rows, {1, 0, 2, 3}), expected);
-  EXPECT_EQ(csvText(rows, {}),
+  EXPECT_EQ(exported(rows, {1, 0, 2, 3}, OutputFormat::csv), expected);
+  EXPECT_EQ(exported(rows, {}, OutputFormat::csv),
             "keyword,title,url,browser,code,visits,last_visit,profile,store\r\n");
+  // The window's starts with UTF-8's mark, for spreadsheets on Windows.
+  EXPECT_EQ(exported(rows, {1, 0, 2, 3}, OutputFormat::csv, true), "\xEF\xBB\xBF" + expected);
 }
 
 // The report: one page with nothing from elsewhere, a table per browser under the list's group
@@ -216,7 +239,7 @@ TEST(ExportFile, CsvHoldsTheConsolesRowsOfTheRowsInTheOrderGiven) {
 TEST(ExportFile, HtmlHasATablePerBrowserAndEscapesEveryText) {
   const IndiaTime zone;
   const ResultRows rows = scannedRows(someEntries);
-  const QByteArray page = htmlText(rows, {1, 4, 3, 0});
+  const QByteArray page = exported(rows, {1, 4, 3, 0}, OutputFormat::html);
   const QByteArray head =
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
       "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
@@ -225,7 +248,10 @@ TEST(ExportFile, HtmlHasATablePerBrowserAndEscapesEveryText) {
   const qsizetype bodyAt = page.indexOf("</style>\n</head>\n<body>\n");
   ASSERT_GT(bodyAt, 0);
   const QByteArray columns =
-      "<table>\n<thead><tr><th>Type</th><th>Title</th><th>URL</th><th>Last visit</th>"
+      "<table>\n<colgroup><col class=\"type\"><col class=\"title\"><col class=\"url\">"
+      "<col class=\"when\"><col class=\"num\"><col "
+      "class=\"profile\"></colgroup>\n<thead><tr><th>Type</th><th>Title</th><th>URL</th><th>Last "
+      "visit</th>"
       "<th>Visits</th><th>Profile</th></tr></thead>\n<tbody>\n";
   const QByteArray body =
       "</style>\n</head>\n<body>\n<h1>Norvik report</h1>\n<p class=\"sub\">Rows: 4</p>\n"
@@ -312,7 +338,7 @@ TEST_F(WindowsTest, ExportWritesTheFormOfTheFilterChosen) {
   const IndiaTime zone;
   main->resultModel->appendRows(scannedRows(someEntries));
   const ResultRows& rows = main->resultModel->rows();
-  const std::vector<int> all = appendOrder(rows.size());
+  const std::vector<int> all = allOf(rows);
   const QStringList filters = exportFilters();
   EXPECT_EQ(main->saveDialog()->nameFilters(), filters);
   const struct {
@@ -320,23 +346,27 @@ TEST_F(WindowsTest, ExportWritesTheFormOfTheFilterChosen) {
     const char* typed;
     const char* written;
     QByteArray bytes;
+    const char* said;
   } cases[] = {
-      {1, "sheet", "sheet.csv", csvText(rows, all)},
-      {2, "report", "report.html", htmlText(rows, all)},
-      {0, "typed.html", "typed.html", htmlText(rows, all)},
-      {0, "dump", "dump.csv", encodeText(rows.dumpText())},
+      {1, "sheet", "sheet.csv", exported(rows, all, OutputFormat::csv, true),
+       "CSV file was written to \r\n"},
+      {2, "report", "report.html", exported(rows, all, OutputFormat::html),
+       "HTML report was written to \r\n"},
+      {0, "typed.html", "typed.html", exported(rows, all, OutputFormat::html),
+       "HTML report was written to \r\n"},
+      {0, "dump", "dump.csv", encodeText(rows.dumpText()),
+       "Result list dump was successfully save to \r\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     const QString typed = dir.path() + "/" + c.typed;
     ModalAnswers answers(
         {pickFileUnder(filters[c.filter], typed), ModalAnswers::click(QMessageBox::Ok)});
-    main->Exportdatatofile1->trigger();
+    exportAndWait();
     EXPECT_EQ(answers.pending(), 0);
     ASSERT_EQ(answers.seen.size(), 2);
     const QString written = dir.path() + "/" + c.written;
-    EXPECT_EQ(answers.seen[1].text,
-              "Result list dump was successfully save to \r\n" + QDir::toNativeSeparators(written));
+    EXPECT_EQ(answers.seen[1].text, c.said + QDir::toNativeSeparators(written));
     EXPECT_EQ(readFile(written), c.bytes);
   }
   // The dump file is the rows' record lines, as ever.
@@ -350,7 +380,7 @@ TEST_F(WindowsTest, ACsvOrHtmlExportThatCannotBeWrittenShowsTheErrorBox) {
     const QString path = dir.path() + "/missing/out" + (filter == 1 ? ".csv" : ".html");
     ModalAnswers answers(
         {pickFileUnder(exportFilters()[filter], path), ModalAnswers::click(QMessageBox::Ok)});
-    main->Exportdatatofile1->trigger();
+    exportAndWait();
     EXPECT_EQ(answers.pending(), 0);
     ASSERT_EQ(answers.seen.size(), 2);  // the error box, and no success box after it
     EXPECT_EQ(answers.seen[1].icon, QMessageBox::Critical);
@@ -358,6 +388,40 @@ TEST_F(WindowsTest, ACsvOrHtmlExportThatCannotBeWrittenShowsTheErrorBox) {
                                         "\". " + fileReason(ENOENT, win32::pathNotFound));
   }
   EXPECT_FALSE(QFileInfo::exists(dir.path() + "/missing"));
+}
+
+// The export runs on a thread of its own: the window paints meanwhile, takes no other export,
+// and Stop ends it leaving the old file as it was and nothing beside it, with no box.
+TEST_F(WindowsTest, StopEndsAnExportAndKeepsTheOldFile) {
+  QTemporaryDir dir;
+  auto many = someEntries;  // entries of the same kind
+  many.clear();
+  std::vector<std::string> titles(200000);
+  for (int i = 0; i < int(titles.size()); ++i) {
+    titles[size_t(i)] = "A page title " + std::to_string(i);
+    many.append({"kw", titles[size_t(i)].c_str(), "http://u.example/", i % 3, std::nullopt});
+  }
+  main->resultModel->appendRows(scannedRows(many));
+  for (int filter : {0, 1, 2}) {
+    SCOPED_TRACE(filter);
+    const QString path = dir.path() + (filter == 2 ? "/old.html" : "/old.csv");
+    writeFile(path, "an;older;file;0\r\n");
+    // The dialog asks before a file is replaced: Yes.
+    ModalAnswers answers(
+        {pickFileUnder(exportFilters()[filter], path), ModalAnswers::click(QMessageBox::Yes)});
+    main->Exportdatatofile1->trigger();
+    ASSERT_TRUE(main->exportRunning());
+    EXPECT_FALSE(main->Exportdatatofile1->isEnabled());  // one export at a time
+    EXPECT_TRUE(main->btnstop->isVisible());
+    QTest::mouseClick(main->btnstop, Qt::LeftButton);
+    ASSERT_TRUE(waitFor([&] { return !main->exportRunning(); }, 60000));
+    EXPECT_EQ(answers.seen.size(), 2);  // the dialog and its question only: no box after
+    EXPECT_EQ(readFile(path), "an;older;file;0\r\n");
+    EXPECT_TRUE(main->Exportdatatofile1->isEnabled());
+    EXPECT_FALSE(main->btnstop->isVisible());
+  }
+  EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
+            QStringList({"old.csv", "old.html"}));
 }
 
 // A scan of the stores that the real browsers wrote: the list shows each store's own visits
@@ -393,22 +457,38 @@ TEST_F(WindowsTest, TheListShowsTheRealStoresOwnVisitsAndExportsTheConsolesCsv) 
     EXPECT_EQ(model.details(i).store, QDir::toNativeSeparators(store)) << i;
   }
 
+  // Each form as the console writes it for the same scan: --output's writer.
   QTemporaryDir dir;
-  ModalAnswers answers({pickFileUnder(exportFilters()[1], dir.path() + "/window"),
-                        ModalAnswers::click(QMessageBox::Ok)});
-  main->Exportdatatofile1->trigger();
-  EXPECT_EQ(answers.pending(), 0);
+  const struct {
+    int filter;
+    OutputFormat format;
+    const char* name;
+    QByteArray mark;
+  } forms[] = {
+      {0, OutputFormat::dump, "dump.csv", {}},
+      {1, OutputFormat::csv, "sheet.csv", "\xEF\xBB\xBF"},
+      {2, OutputFormat::html, "report.html", {}},
+  };
+  for (const auto& f : forms) {
+    SCOPED_TRACE(f.name);
+    ModalAnswers answers({pickFileUnder(exportFilters()[f.filter], dir.path() + "/" + f.name),
+                          ModalAnswers::click(QMessageBox::Ok)});
+    exportAndWait();
+    EXPECT_EQ(answers.pending(), 0);
 
-  QBuffer console;
-  console.open(QIODevice::WriteOnly);
-  {
-    RecordWriter writer(&console, false);
-    writer.setFormat(OutputFormat::csv);
-    scan(&writer);
-    EXPECT_TRUE(writer.flush());
+    QBuffer console;
+    console.open(QIODevice::ReadWrite);
+    {
+      RecordWriter writer(&console, false, RecordWriter::Form::dumpFile);
+      writer.setFormat(f.format);
+      scan(&writer);
+      EXPECT_TRUE(writer.finish());
+    }
+    EXPECT_EQ(readFile(dir.path() + "/" + f.name), f.mark + console.data());
+    EXPECT_TRUE(console.data().contains(f.format == OutputFormat::dump
+                                            ? "Norvik fixture\\comma\\ a title with a semicolon"
+                                            : "Norvik fixture; a title with a semicolon"));
   }
-  EXPECT_EQ(readFile(dir.path() + "/window.csv"), console.data());
-  EXPECT_TRUE(console.data().contains(",Norvik fixture; a title with a semicolon,"));
 }
 
 // The stores that GNOME Web, Falkon and qutebrowser wrote: the list shows each page under its
@@ -459,7 +539,7 @@ TEST_F(WindowsTest, TheListShowsTheMoreRealStoresOwnVisitsUnderTheirGroups) {
   QTemporaryDir dir;
   ModalAnswers answers({pickFileUnder(exportFilters()[1], dir.path() + "/window"),
                         ModalAnswers::click(QMessageBox::Ok)});
-  main->Exportdatatofile1->trigger();
+  exportAndWait();
   EXPECT_EQ(answers.pending(), 0);
   QBuffer console;
   console.open(QIODevice::WriteOnly);
@@ -469,7 +549,8 @@ TEST_F(WindowsTest, TheListShowsTheMoreRealStoresOwnVisitsUnderTheirGroups) {
     scan(&writer);
     EXPECT_TRUE(writer.flush());
   }
-  EXPECT_EQ(readFile(dir.path() + "/window.csv"), console.data());
+  // The window's file for spreadsheets begins with a byte-order mark, the console's does not.
+  EXPECT_EQ(readFile(dir.path() + "/window.csv"), "\xEF\xBB\xBF" + console.data());
   EXPECT_TRUE(console.data().contains(",qutebrowser,12,2,"));
 }
 

@@ -410,7 +410,7 @@ TEST_F(WindowsTest, ExportWritesTheRowsShownSortedInTheListsOrderUnsortedInAppen
   auto exported = [&] {
     const QString path = dir.path() + QStringLiteral("/shown%1.csv").arg(++files);
     ModalAnswers answers({ModalAnswers::pickFile(path), ModalAnswers::click(QMessageBox::Ok)});
-    main->Exportdatatofile1->trigger();
+    exportAndWait();
     EXPECT_EQ(answers.pending(), 0);
     // The system's code page: UTF-8, or Windows-1252 in the Windows tests.
     const QByteArray bytes = readFile(path);

@@ -418,7 +418,7 @@ TEST_F(WindowsTest, RowsThatComeInManyBatchesShowAsOneByOne) {
     EXPECT_EQ(sliceValues(*main->FrmStats), counts);
     const QString path = dir.path() + (duplicates ? "/once.csv" : "/all.csv");
     ModalAnswers answers({ModalAnswers::pickFile(path), ModalAnswers::click(QMessageBox::Ok)});
-    main->Exportdatatofile1->trigger();
+    exportAndWait();
     EXPECT_EQ(answers.pending(), 0) << answers.titles().join(",").toStdString();
     EXPECT_EQ(readFile(path), recordText(expected).toUtf8());
   }

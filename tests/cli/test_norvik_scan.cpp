@@ -1045,6 +1045,35 @@ TEST(ConsoleScannerStop, AScanKilledOutrightWhileItCopiesAStoreLeavesNothing) {
             QStringList());
 }
 
+TEST(ConsoleScannerStop, AScanKilledOutrightWhileItWritesItsOutputLeavesTheOldFileAndNothingElse) {
+  // The new output file has no name until it takes the old one's place: killed with SIGKILL
+  // while it is written, the scanner leaves the old file as it was and nothing beside it.
+  FakeHome home;
+  QTemporaryDir out;
+  const QString history = storePlaces(home.path(), home.configPath()).chrome + "Default/History";
+  makeNumberedChromiumHistory(history, 1000000);
+  const QString path = out.path() + "/found.csv";
+  writeFile(path, "an;older;file;0\r\n");
+  for (const char* format : {"dump", "html"}) {
+    SCOPED_TRACE(format);
+    QProcess p;
+    p.start(QStringLiteral(NORVIK_SCAN_EXE), {"--format", format, "--output", path, "page"});
+    ASSERT_TRUE(p.waitForStarted());
+    QElapsedTimer waited;
+    waited.start();
+    while (openFilesUnder(out.path(), p.processId()).isEmpty() && waited.elapsed() < 30000) {
+    }
+    ASSERT_FALSE(openFilesUnder(out.path(), p.processId()).isEmpty());
+    QThread::msleep(200);  // well into the rows
+    ::kill(pid_t(p.processId()), SIGKILL);
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
+    EXPECT_EQ(QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{"found.csv"});
+    EXPECT_EQ(readFile(path), "an;older;file;0\r\n");
+  }
+}
+
 TEST(ConsoleScannerStop, ACopyLeftByAProcessKilledOutrightIsRemovedByTheNextScan) {
   // A process killed outright while it made a copy (the one moment a copy has a name) leaves
   // its folder: the next scan that makes a copy there removes it. Only a folder named after
@@ -1236,6 +1265,32 @@ TEST_F(ConsoleScanner, OutputNeverWritesAFileTheScanReadsAndWritesIntoWhatIsNoRe
   QStringList left = {"fifo", "hard.csv", "link.csv", "new.csv", "old.csv", "stdout"};
   if (null != "/dev/null") left.append("null");
   left.sort();
+  EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), left);
+}
+
+TEST_F(ConsoleScanner, OutputNeverWritesTheProfileTheKeywordsComeFrom) {
+  const QString profile = home.path() + "/tv.nvk";
+  const QByteArray keywords = "radio\r\ntv\r\n";
+  writeFile(profile, keywords);
+  ASSERT_EQ(::symlink("tv.nvk", QFile::encodeName(home.path() + "/link.nvk").constData()), 0);
+  ASSERT_EQ(::link(QFile::encodeName(profile).constData(),
+                   QFile::encodeName(home.path() + "/hard.csv").constData()),
+            0);
+  for (const QString& target :
+       {profile, home.path() + "/link.nvk", home.path() + "/hard.csv", home.path() + "/./tv.nvk"}) {
+    SCOPED_TRACE(target.toStdString());
+    for (const char* format : {"dump", "csv"}) {
+      const Result r = runScanner({"--format", format, "--profile", profile, "--output", target});
+      EXPECT_EQ(r.exitCode, 2);
+      EXPECT_TRUE(r.err.contains("It is the profile the keywords are read from")) << r.err.data();
+      EXPECT_EQ(readFile(profile), keywords);
+    }
+  }
+  // Another file is written as ever.
+  const Result r = runScanner({"--profile", profile, "--output", home.path() + "/found.csv"});
+  EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+  EXPECT_EQ(readFile(home.path() + "/found.csv"), runScanner({"radio", "tv"}).out);
+  QStringList left = {"found.csv", "hard.csv", "link.nvk", "tv.nvk"};
   EXPECT_EQ(QDir(home.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), left);
 }
 

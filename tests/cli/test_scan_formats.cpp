@@ -320,6 +320,36 @@ TEST_F(ScanFormats, OutputAndDuplicateRemovalWorkInEveryFormat) {
   EXPECT_EQ(refused.exitCode, 2);
 }
 
+TEST_F(ScanFormats, TheHtmlReportHasEveryRowInItsBrowsersTable) {
+  QTemporaryDir out;
+  const Result printed = runScanner({"--format", "html", "tv"});
+  ASSERT_EQ(printed.exitCode, 0) << printed.err.toStdString();
+  const QString file = out.path() + "/found.html";
+  const Result written = runScanner({"--format", "html", "--output", file, "tv"});
+  EXPECT_EQ(written.exitCode, 0) << written.err.toStdString();
+  EXPECT_EQ(readFile(file), printed.out);
+  const QByteArray page = printed.out;
+  EXPECT_TRUE(page.startsWith("<!DOCTYPE html>\n"));
+  EXPECT_TRUE(page.endsWith("</body>\n</html>\n"));
+  const QList<QStringList> rows = parseCsv(runScanner({"--format", "csv", "tv"}).out).mid(1);
+  ASSERT_EQ(rows.size(), 7);
+  EXPECT_TRUE(page.contains("<h1>Norvik report</h1>\n<p class=\"sub\">Rows: 7</p>\n"));
+  EXPECT_EQ(page.count("<tr><td>"), 7);
+  // The groups in the list's order: Chrome's table before Firefox's.
+  EXPECT_LT(page.indexOf("<h2>Google chrome</h2>"), page.indexOf("<h2>FireFox</h2>"));
+  const auto escaped = [](const QString& text) {
+    // A line break of a title is a space in a page's text.
+    return text.toHtmlEscaped().replace("'", "&#39;").replace('\r', ' ').replace('\n', ' ');
+  };
+  for (const QStringList& row : rows)
+    EXPECT_TRUE(page.contains(
+        ("<td>" + escaped(row[1]) + "</td><td class=\"url\">" + escaped(row[2]) + "</td>")
+            .toUtf8()))
+        << u8(row[1]);
+  const Result once = runScanner({"--format", "html", "--remove-duplicates", "tv"});
+  EXPECT_TRUE(once.out.contains("<p class=\"sub\">Rows: 6</p>"));
+}
+
 TEST_F(ScanFormats, AnotherHomeGivesWhatThatHomeAsHomeGives) {
 #ifdef _WIN32
   GTEST_SKIP() << "HOME names the current home on POSIX alone; Windows' is its shell folders";
