@@ -93,7 +93,10 @@ class Sleepers {
     const std::string path = copy(name);
     const pid_t pid = fork();
     if (pid == 0) {
-      if (ignoreTerm) signal(SIGTERM, SIG_IGN);  // an ignored signal stays ignored over exec
+      // An ignored signal stays ignored over exec: the test's own (nohup ignores SIGHUP) are
+      // put back, so that the sleeper takes the signals as a browser does.
+      for (const int sig : {SIGHUP, SIGTERM, SIGINT}) signal(sig, SIG_DFL);
+      if (ignoreTerm) signal(SIGTERM, SIG_IGN);
       if (user != uid_t(-1) && (setgid(user) != 0 || setuid(user) != 0)) _exit(127);
       execl(path.c_str(), path.c_str(), "60", static_cast<char*>(nullptr));
       _exit(127);
