@@ -36,7 +36,7 @@ void TerminalText::feed(std::string_view in, std::string& out) {
     const auto b = static_cast<unsigned char>(bytes[i]);
     if (b == '\r') {
       if (i + 1 == n) {
-        held_ = "\r";  // a line's end, when an LF follows
+        held_.assign(1, '\r');  // a line's end, when an LF follows
         return;
       }
       if (bytes[i + 1] == '\n')
@@ -47,7 +47,7 @@ void TerminalText::feed(std::string_view in, std::string& out) {
       appendEscape(out, b);
     } else if (utf8_ && b == 0xC2) {
       if (i + 1 == n) {
-        held_ = "\xC2";
+        held_.assign(1, '\xC2');
         return;
       }
       const auto next = static_cast<unsigned char>(bytes[i + 1]);
