@@ -249,6 +249,11 @@ TEST_F(VisitedTest, CtrlShiftOChoosesTheFolderAndTheRangeHoldsForTheHome) {
 // The browsers' own stores below another home: the window's rows are the console's, line for
 // line, with the range as --since and --until and without.
 TEST_F(VisitedTest, AHomeScanWithARangeListsWhatTheConsoleListsOfThatHome) {
+#ifdef _WIN32
+  // The stores are placed where this system's browsers keep them, which on Windows is no home
+  // folder's layout; the Windows user folder has a test of its own below.
+  GTEST_SKIP() << "the fixture home has the Linux layout only on Linux";
+#endif
   QTemporaryDir other;
   const QString config = other.path() + "/.config";
   placeBrowserStores(other.path(), config, NORVIK_BROWSER_FIXTURES);

@@ -744,7 +744,11 @@ TEST_F(ConsoleScanner, HomesThatCannotBeReadAreNamedAndNoneReadGivesExitCodeThre
   fifo = other.path() + "/a fifo";
   ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
 #endif
-  const QByteArray all = runScanner({"--home", home.path(), "radio"}).out;
+  // A home of the Linux layout, which --home reads on every system.
+  const QString readable = other.path() + "/readable";
+  makeChromiumHistory(readable + "/.config/google-chrome/Default/History",
+                      {{"http://a.example/radio", "A radio page"}});
+  const QByteArray all = runScanner({"--home", readable, "radio"}).out;
   ASSERT_FALSE(all.isEmpty());
   const struct {
     QStringList homes;
@@ -752,8 +756,8 @@ TEST_F(ConsoleScanner, HomesThatCannotBeReadAreNamedAndNoneReadGivesExitCodeThre
     bool lines;  // the lines of the fixture's home
   } cases[] = {
       {{missing}, 3, false},          {{file}, 3, false},
-      {{missing, file}, 3, false},    {{missing, home.path()}, 4, true},
-      {{home.path(), file}, 4, true}, {{home.path()}, 0, true},
+      {{missing, file}, 3, false},    {{missing, readable}, 4, true},
+      {{readable, file}, 4, true}, {{readable}, 0, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(u8(c.homes.join(", ")));
@@ -764,7 +768,7 @@ TEST_F(ConsoleScanner, HomesThatCannotBeReadAreNamedAndNoneReadGivesExitCodeThre
     EXPECT_EQ(r.out, c.lines ? all : QByteArray());
     const QString err = QString::fromLocal8Bit(r.err);
     for (const QString& h : c.homes)
-      EXPECT_EQ(err.contains("the home folder \"" + h + "\" cannot be read"), h != home.path());
+      EXPECT_EQ(err.contains("the home folder \"" + h + "\" cannot be read"), h != readable);
     EXPECT_EQ(err.contains("nothing could be read"), c.exitCode == 3);
   }
   if (!fifo.isEmpty()) {

@@ -72,6 +72,9 @@ TEST(StatsCounts, DaysAreLocalCalendarDaysAtTheirMidnights) {
 }
 
 TEST(StatsCounts, ADayTheClocksChangeOnTakesEachInstantsOwnOffset) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows takes its time zone from the system, not from TZ";
+#endif
   if (!QFile::exists("/usr/share/zoneinfo/Europe/Berlin")) GTEST_SKIP() << "no zone data";
   const ScopedEnv tz("TZ", "Europe/Berlin");  // summer time from 2026-03-29 01:00 UTC
   tzset();
