@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "records/RecordFormat.h"
+#include "records/RowExport.h"
 
 namespace norvik {
 
@@ -40,6 +41,7 @@ bool TLoadFileThread::readData(TextFileError* error) {
     text = readTextFile(path_, error);
   } catch (const std::bad_alloc&) {
     if (error) *error = {path_, QStringLiteral("Not enough memory to read the file.")};
+    outOfMemory_ = true;
     return false;
   }
   if (!text) return false;
@@ -49,11 +51,19 @@ bool TLoadFileThread::readData(TextFileError* error) {
 
 void TLoadFileThread::run() {
   TextFileError error;
+  outOfMemory_ = false;
   if (!readData(&error)) {
-    emit readFailed(error.message());
+    emit readFailed(outOfMemory_ ? outOfMemoryMessage(QStringLiteral("The load of"), path_)
+                                 : error.message());
     return;
   }
   TScanThread::run();
+}
+
+void TLoadFileThread::ranOutOfMemory() {
+  // The text is let go before the box is asked for.
+  data = QString();
+  emit readFailed(outOfMemoryMessage(QStringLiteral("The load of"), path_));
 }
 
 }  // namespace norvik

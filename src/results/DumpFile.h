@@ -28,7 +28,8 @@ bool writeDumpFile(const QString& path, const ResultRows& rows, TextFileError* e
 // and decoding a large file never holds up the window. A mark selects UTF-8 or UTF-16;
 // without one the file is in the ANSI code page. The text then goes to DisplayResult as a
 // loaded text does. A file that cannot be read displays nothing: the job only sends
-// readFailed and ends.
+// readFailed and ends. Memory that runs out while the file is read or its rows are made ends
+// the job alone with readFailed ("… could not be finished: out of memory").
 class TLoadFileThread : public TScanThread {
   Q_OBJECT
 
@@ -48,9 +49,11 @@ class TLoadFileThread : public TScanThread {
 
  protected:
   void run() override;
+  void ranOutOfMemory() override;
 
  private:
   QString path_;
+  bool outOfMemory_ = false;  // the last readData ran out of memory
 };
 
 }  // namespace norvik

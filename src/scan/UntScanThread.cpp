@@ -3,6 +3,8 @@
 #include <QMetaObject>
 
 #include <climits>
+#include <exception>
+#include <new>
 
 #include "records/RecordFormat.h"
 #include "records/RecordSink.h"
@@ -84,14 +86,30 @@ bool TScanThread::Terminated() const {
   return stop_.load(std::memory_order_acquire) || isInterruptionRequested();
 }
 
+namespace {
+
+bool isOutOfMemory(const std::exception_ptr& e) {
+  try {
+    std::rethrow_exception(e);
+  } catch (const std::bad_alloc&) {
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+}  // namespace
+
 void TScanThread::run() {
   try {
     Execute();
   } catch (...) {
     // Out of memory, most likely: the window still gets its buttons back. The calls onto
     // the window run on its own thread, so nothing they do is caught here.
+    const bool outOfMemory = isOutOfMemory(std::current_exception());
     if (!doneSent_)
       callTarget([this] { loadonly ? target_->progressReset() : target_->scanDone(); });
+    if (outOfMemory) ranOutOfMemory();
   }
 }
 

@@ -84,6 +84,8 @@ class TScanThread : public QThread {
 
   // The Internet Explorer history names (the shell's History folder); tests give their own.
   virtual QStringList ieHistoryNames();
+  // Memory ran out in Execute(): called by run() once the window has its buttons back.
+  virtual void ranOutOfMemory() {}
   // Whether `ms` milliseconds since the last batch are enough for the next one: at least
   // batchInterval. Tests give their own clock.
   virtual bool intervalPassed(qint64 ms) const { return ms >= batchInterval; }

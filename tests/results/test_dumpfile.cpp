@@ -13,6 +13,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fstream>
+#include <new>
+#include <string>
 
 #include "platform/platform.h"
 #include "results/DumpFile.h"
@@ -227,6 +230,41 @@ TEST(DumpFileRead, AFileThatCannotBeReadDisplaysNothingAndSaysWhy) {
                                       "\". "));
 }
 
+// A load job whose rows run out of memory as they are made.
+class RunsOutLoad : public TLoadFileThread {
+ public:
+  using TLoadFileThread::run;
+  using TLoadFileThread::TLoadFileThread;
+
+ protected:
+  void DisplayResult(const QString& text) override {
+    Q_UNUSED(text);
+    throw std::bad_alloc();
+  }
+};
+
+QString outOfMemoryBox(const QString& path) {
+  return "The load of \"" + QDir::toNativeSeparators(path) +
+         "\" could not be finished: out of memory.";
+}
+
+TEST(DumpFileRead, MemoryRunningOutEndsTheLoadWithItsBoxAndNoRows) {
+  QTemporaryDir dir;
+  const QString path = dir.path() + "/dump.csv";
+  writeFile(path, "kw;title;http://a.example/;0\r\nkw;other;http://b.example/;1\r\n");
+  FakeTarget target;
+  RunsOutLoad job(&target, path);
+  job.setLoadOnly(true);
+  QStringList messages;
+  QObject::connect(&job, &TLoadFileThread::readFailed,
+                   [&](const QString& m) { messages.append(m); });
+  job.start();
+  ASSERT_TRUE(job.wait(10000));
+  EXPECT_EQ(messages, QStringList({outOfMemoryBox(path)}));
+  EXPECT_TRUE(target.rows.isEmpty());
+  EXPECT_EQ(target.log, QStringList({"reset"}));  // the bar back at rest, nothing else
+}
+
 // Access rights and a file size limit in a child process: POSIX calls.
 #ifndef _WIN32
 TEST(DumpFileWrite, AReadOnlyFolderKeepsTheOldFile) {
@@ -274,5 +312,62 @@ TEST(DumpFileWrite, AFullDiskKeepsTheOldFileAndLeavesNoPartOfTheNewOne) {
     EXPECT_EQ(readFile(path), old);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"dump.csv"}));
   }
+}
+
+constexpr bool addressSanitizer =
+#if defined(__SANITIZE_ADDRESS__)
+    true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    true;
+#else
+    false;
+#endif
+#else
+    false;
+#endif
+
+// The address space this process holds now, from /proc/self/status; 0 when unknown.
+rlim_t addressSpaceInUse() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmSize:", 0) == 0) return rlim_t(std::stoll(line.substr(7))) * 1024;
+  return 0;
+}
+
+TEST(DumpFileRead, AnAddressSpaceLimitEndsTheLoadWithItsBoxAndNoRows) {
+  if (addressSanitizer) GTEST_SKIP() << "an address space limit cannot hold a sanitized build";
+  QTemporaryDir dir;
+  const QString path = dir.path() + "/dump.csv";
+  // 48 MB of records: their text alone takes 96 MB, over the 32 MB the child may add.
+  {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    const QByteArray line = "kw;a title of some length;http://a.example/some/page;0\r\n";
+    QByteArray block;
+    while (block.size() < (1 << 20)) block += line;
+    for (int i = 0; i < 48; ++i) ASSERT_EQ(file.write(block), block.size());
+  }
+  const QByteArray expected = outOfMemoryBox(path).toUtf8();
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlim_t inUse = addressSpaceInUse();
+    if (inUse == 0) ::_exit(3);
+    rlimit limit{inUse + (rlim_t(32) << 20), inUse + (rlim_t(32) << 20)};
+    if (setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(3);
+    FakeTarget target;
+    RunsOutLoad job(&target, path);  // its display is never reached: the read runs out
+    job.setLoadOnly(true);
+    QString message;
+    QObject::connect(&job, &TLoadFileThread::readFailed, [&](const QString& m) { message = m; });
+    job.run();  // on this thread: a new one would need room for its stack
+    if (message.toUtf8() != expected) ::_exit(1);
+    ::_exit(target.calls == 0 ? 0 : 2);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: another message, 2: rows or steps shown, 3: no limit";
 }
 #endif  // !_WIN32

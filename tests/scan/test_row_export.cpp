@@ -7,6 +7,7 @@
 #include <QTemporaryDir>
 
 #include <ctime>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -165,6 +166,35 @@ ResultRows someRows(int n) {
 }
 
 }  // namespace
+
+// Memory that runs out part-way ends the export alone: the old file as it was, nothing
+// beside it, and the box's text says why.
+TEST(RowExport, MemoryRunningOutPartWayKeepsTheOldFileAndSaysSo) {
+  QTemporaryDir dir;
+  const QString path = dir.path() + "/found.csv";
+  writeFile(path, "an;older;file;0\r\n");
+  const ResultRows rows = someRows(20000);
+  for (const OutputFormat format : {OutputFormat::dump, OutputFormat::csv, OutputFormat::html}) {
+    SCOPED_TRACE(int(format));
+    int calls = 0;
+    bool outOfMemory = false;
+    TextFileError error;
+    const ExportEnd end = exportRows(
+        path, format, false, rows,
+        [&](qsizetype) {
+          if (++calls == 3) throw std::bad_alloc();
+          return true;
+        },
+        &error, &outOfMemory);
+    EXPECT_EQ(end, ExportEnd::failed);
+    EXPECT_TRUE(outOfMemory);
+    EXPECT_EQ(readFile(path), "an;older;file;0\r\n");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"found.csv"});
+  }
+  EXPECT_EQ(outOfMemoryMessage("The export to", path),
+            "The export to \"" + QDir::toNativeSeparators(path) +
+                "\" could not be finished: out of memory.");
+}
 
 // An export that is stopped part-way, or that cannot be written, leaves the old file as it
 // was and nothing beside it; one that ends replaces it.
