@@ -755,9 +755,8 @@ TEST_F(ConsoleScanner, HomesThatCannotBeReadAreNamedAndNoneReadGivesExitCodeThre
     int exitCode;
     bool lines;  // the lines of the fixture's home
   } cases[] = {
-      {{missing}, 3, false},          {{file}, 3, false},
-      {{missing, file}, 3, false},    {{missing, readable}, 4, true},
-      {{readable, file}, 4, true}, {{readable}, 0, true},
+      {{missing}, 3, false},          {{file}, 3, false},          {{missing, file}, 3, false},
+      {{missing, readable}, 4, true}, {{readable, file}, 4, true}, {{readable}, 0, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(u8(c.homes.join(", ")));

@@ -3,8 +3,6 @@
 // home.
 #include <gtest/gtest.h>
 
-#include <limits>
-
 #include <QBuffer>
 #include <QDateTime>
 #include <QDir>
