@@ -314,11 +314,12 @@ TEST(DumpFileWrite, AFullDiskKeepsTheOldFileAndLeavesNoPartOfTheNewOne) {
   }
 }
 
-constexpr bool addressSanitizer =
-#if defined(__SANITIZE_ADDRESS__)
+// A sanitizer's shadow memory does not fit in an address space limit.
+constexpr bool sanitized =
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     true;
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
     true;
 #else
     false;
@@ -336,7 +337,7 @@ rlim_t addressSpaceInUse() {
 }
 
 TEST(DumpFileRead, AnAddressSpaceLimitEndsTheLoadWithItsBoxAndNoRows) {
-  if (addressSanitizer) GTEST_SKIP() << "an address space limit cannot hold a sanitized build";
+  if (sanitized) GTEST_SKIP() << "an address space limit cannot hold a sanitized build";
   QTemporaryDir dir;
   const QString path = dir.path() + "/dump.csv";
   // 48 MB of records: their text alone takes 96 MB, over the 32 MB the child may add.
