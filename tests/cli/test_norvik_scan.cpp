@@ -857,21 +857,6 @@ struct Limited {
   QByteArray err;
 };
 
-// Whether this build runs under AddressSanitizer, whose shadow memory takes more address
-// space than any of the limits below allows.
-constexpr bool addressSanitizer =
-#if defined(__SANITIZE_ADDRESS__)
-    true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    true;
-#else
-    false;
-#endif
-#else
-    false;
-#endif
-
 // The scanner run with its address space limited to `bytes`.
 Limited runLimited(const QStringList& args, rlim_t bytes,
                    const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {

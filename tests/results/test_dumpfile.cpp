@@ -314,20 +314,6 @@ TEST(DumpFileWrite, AFullDiskKeepsTheOldFileAndLeavesNoPartOfTheNewOne) {
   }
 }
 
-// A sanitizer's shadow memory does not fit in an address space limit.
-constexpr bool sanitized =
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-    true;
-#else
-    false;
-#endif
-#else
-    false;
-#endif
-
 // The address space this process holds now, from /proc/self/status; 0 when unknown.
 rlim_t addressSpaceInUse() {
   std::ifstream status("/proc/self/status");
@@ -337,7 +323,8 @@ rlim_t addressSpaceInUse() {
 }
 
 TEST(DumpFileRead, AnAddressSpaceLimitEndsTheLoadWithItsBoxAndNoRows) {
-  if (sanitized) GTEST_SKIP() << "an address space limit cannot hold a sanitized build";
+  if (norvik::test::sanitizedBuild)
+    GTEST_SKIP() << "an address space limit cannot hold a sanitized build";
   QTemporaryDir dir;
   const QString path = dir.path() + "/dump.csv";
   // 48 MB of records: their text alone takes 96 MB, over the 32 MB the child may add.

@@ -17,6 +17,34 @@
 
 namespace norvik::test {
 
+// Whether this build runs under AddressSanitizer or ThreadSanitizer, whose shadow memory takes
+// more address space than a test's limit allows and whose runtime must be loaded first.
+constexpr bool addressSanitizer =
+#if defined(__SANITIZE_ADDRESS__)
+    true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    true;
+#else
+    false;
+#endif
+#else
+    false;
+#endif
+constexpr bool threadSanitizer =
+#if defined(__SANITIZE_THREAD__)
+    true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+    true;
+#else
+    false;
+#endif
+#else
+    false;
+#endif
+constexpr bool sanitizedBuild = addressSanitizer || threadSanitizer;
+
 // A temporary folder that stands in for the user's home: HOME points at it, XDG_CONFIG_HOME
 // at its ".config" and XDG_DATA_HOME at its ".local/share" for the lifetime of the object; both are
 // restored after. On Windows the two are the user's roaming and local application data folders (the
