@@ -19,6 +19,9 @@
 #include "records/ResultRows.h"
 #include "results/ResultModel.h"
 #include "results/ResultView.h"
+#include "support/FindWidget.h"
+
+using norvik::test::widget;
 
 namespace {
 
@@ -65,7 +68,7 @@ int main(int argc, char* argv[]) {
                  i % 4 == 0 ? 1 : 0});
   FrmMain->appendRows(rows);
   rows.clear();
-  FrmMain->lstresult->selectAll();
+  widget<norvik::TResultView>(*FrmMain, "lstresult")->selectAll();
   QApplication::processEvents();
 
   double copyMs = 0, floorMs = 0;
@@ -75,14 +78,14 @@ int main(int argc, char* argv[]) {
     QGuiApplication::clipboard()->clear();
     QElapsedTimer clock;
     clock.start();
-    FrmMain->Copyselectedrows1->trigger();
+    widget<QAction>(*FrmMain, "Copyselectedrows1")->trigger();
     const double ms = clock.nsecsElapsed() / 1e6;
     const QString text = QGuiApplication::clipboard()->text();
     copied = text.size();
     if (round == 0 || ms < copyMs) copyMs = ms;
 
     clock.restart();
-    const QString direct = formDirectly(*FrmMain->resultModel);
+    const QString direct = formDirectly(*widget<norvik::TResultModel>(*FrmMain, "resultModel"));
     const double floor = clock.nsecsElapsed() / 1e6;
     floorSize = direct.size();
     if (round == 0 || floor < floorMs) floorMs = floor;

@@ -49,7 +49,10 @@
 #include "results/ResultView.h"
 #include "results/UntStats.h"
 #include "scan/UntScanThread.h"
+#include "support/FindWidget.h"
 #include "text/TextFile.h"
+
+using norvik::test::widget;
 
 namespace {
 
@@ -86,15 +89,15 @@ int loadChild(int argc, char** argv) {
   const QString text = norvik::bench::makeRecords(norvik::bench::recordCount);
   const auto load = norvik::bench::runJob(
       windows.app, [&] { return FrmMain->startLoadJob(text); }, 200);
-  const int loaded = FrmMain->resultModel->recordCount();
+  const int loaded = widget<norvik::TResultModel>(*FrmMain, "resultModel")->recordCount();
   printRun("load", load, loaded);
 
   // Emptying the full list, as a new scan or "Clean list" does, and painting the result.
   QElapsedTimer clearing;
   clearing.start();
-  FrmMain->resultModel->clear();
+  widget<norvik::TResultModel>(*FrmMain, "resultModel")->clear();
   QCoreApplication::processEvents();
-  FrmMain->lstresult->viewport()->repaint();
+  widget<norvik::TResultView>(*FrmMain, "lstresult")->viewport()->repaint();
   std::printf("emptying the list of %d rows: %.1f ms\n", loaded, clearing.nsecsElapsed() / 1e6);
   return loaded == norvik::bench::recordCount ? 0 : 1;
 }
@@ -134,19 +137,21 @@ int scanChild(int argc, char** argv, const QString& home, int keywords) {
   FrmMain->FrmStats->installEventFilter(&stats);
   // The first row ends the reading of the stores and begins the display.
   double firstRowAt = -1;
-  QObject::connect(FrmMain->resultModel, &QAbstractItemModel::rowsInserted, [&] {
-    if (firstRowAt < 0) firstRowAt = nowMs();
-  });
+  QObject::connect(widget<norvik::TResultModel>(*FrmMain, "resultModel"),
+                   &QAbstractItemModel::rowsInserted, [&] {
+                     if (firstRowAt < 0) firstRowAt = nowMs();
+                   });
   const auto scan = norvik::bench::runJob(
       windows.app,
       [&]() -> norvik::TScanThread* {
-        FrmMain->lstprof->setCurrentItem(FrmMain->lstprof->topLevelItem(1));
+        widget<QTreeWidget>(*FrmMain, "lstprof")
+            ->setCurrentItem(widget<QTreeWidget>(*FrmMain, "lstprof")->topLevelItem(1));
         FrmMain->lstprofClick();
         FrmMain->btnscanClick();
         return FrmMain->scanThread;
       },
-      200, FrmMain->p);
-  const int rows = FrmMain->resultModel->recordCount();
+      200, widget<norvik::TVistaProBar>(*FrmMain, "p"));
+  const int rows = widget<norvik::TResultModel>(*FrmMain, "resultModel")->recordCount();
   const double wait = windows.closer->survivorsAt - windows.closer->askedAt;
   const auto afterWait =
       norvik::bench::longestWithin(scan.ticks, windows.closer->survivorsAt, 1e300);

@@ -11,7 +11,10 @@
 #include "BenchWindow.h"
 #include "app/UntMain.h"
 #include "results/ResultModel.h"
+#include "support/FindWidget.h"
 #include "text/TextFile.h"
+
+using norvik::test::widget;
 
 namespace {
 
@@ -47,11 +50,12 @@ int main(int argc, char* argv[]) {
   bool complete = true;
   for (int round = 0; round < rounds; ++round) {
     for (bool fromFile : {false, true}) {
-      FrmMain->resultModel->clear();
+      widget<norvik::TResultModel>(*FrmMain, "resultModel")->clear();
       const auto run = norvik::bench::runJob(app, [&] {
         return fromFile ? FrmMain->startFileLoadJob(path) : FrmMain->startLoadJob(text);
       });
-      complete = complete && FrmMain->resultModel->recordCount() == norvik::bench::recordCount;
+      complete = complete && widget<norvik::TResultModel>(*FrmMain, "resultModel")->recordCount() ==
+                                 norvik::bench::recordCount;
       double& ms = fromFile ? loadMs : displayMs;
       double& gap = fromFile ? loadGap : displayGap;
       if (round == 0 || run.totalMs < ms) ms = run.totalMs;

@@ -314,7 +314,7 @@ void TFrmMain::changeEvent(QEvent* event) {
 }
 
 void TFrmMain::createResultList() {
-  resultModel = new TResultModel(&img, this);
+  resultModel = named(new TResultModel(&img, this), "resultModel");
   lstresult = named(new TResultView(resultModel, this), "lstresult");
   edtfilter = named(new TFilterBox(this), "edtfilter");
   connect(edtfilter, &TFilterBox::filterChanged, resultModel, &TResultModel::setFilterText);
@@ -443,11 +443,11 @@ QString keyName(const QKeySequence& key) {
 }  // namespace
 
 void TFrmMain::createKeys() {
-  scanKey = new QShortcut(QKeySequence(Qt::Key_F5), this);
+  scanKey = named(new QShortcut(QKeySequence(Qt::Key_F5), this), "scanKey");
   connect(scanKey, &QShortcut::activated, this, &TFrmMain::btnscanClick);
-  stopKey = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+  stopKey = named(new QShortcut(QKeySequence(Qt::Key_Escape), this), "stopKey");
   connect(stopKey, &QShortcut::activated, this, &TFrmMain::btnstopClick);
-  newKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), this);
+  newKey = named(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_N), this), "newKey");
   connect(newKey, &QShortcut::activated, this, &TFrmMain::SpeedButton2Click);
   for (QShortcut* key : {scanKey, stopKey, newKey}) key->setContext(Qt::WindowShortcut);
   followScanButtons();

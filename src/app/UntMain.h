@@ -148,6 +148,10 @@ class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
   // The shared image list.
   TImageList img;
 
+ private:
+  // The window's own controls, actions, dialogs and keys: from outside it they are found by
+  // their object names, each its field's name ("pvisited" for cbvisited, its choice being
+  // "cbvisited").
   // Top bar.
   TPanel* ptop;
   TGradientImage* Image4;
@@ -208,16 +212,10 @@ class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
   // --home reads it; its folder chooser is made the first time.
   QAction* Scanahomefolder1;
   QFileDialog* HD = nullptr;
-  QFileDialog* homeDialog();
-  // The home the rows listed were read from; empty after a scan of this user's histories.
-  QString scannedHome() const { return scannedHome_; }
   // The save and open dialogs of the result list, made the first time Export or Load is
   // used (building them is most of what start-up would cost otherwise): null until then.
   QFileDialog* SD = nullptr;
   QFileDialog* OD = nullptr;
-  // SD and OD, made when they do not exist yet.
-  QFileDialog* saveDialog();
-  QFileDialog* openDialog();
   // The window's keys: F5 Scan (while "Scan" is shown), Escape Stop (while "Stop" is shown;
   // a control with the focus that takes Escape itself keeps it), Ctrl+N "Create a new
   // keyword category". Ctrl+E and Ctrl+O are those of "Export data to file" and "Load data
@@ -225,6 +223,15 @@ class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
   QShortcut* scanKey;
   QShortcut* stopKey;
   QShortcut* newKey;
+
+ public:
+  // HD, made when it does not exist yet.
+  QFileDialog* homeDialog();
+  // The home the rows listed were read from; empty after a scan of this user's histories.
+  QString scannedHome() const { return scannedHome_; }
+  // SD and OD, made when they do not exist yet.
+  QFileDialog* saveDialog();
+  QFileDialog* openDialog();
 
   // The found-paths list of one profile listing.
   QStringList strList;

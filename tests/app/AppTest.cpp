@@ -361,22 +361,24 @@ void WindowsTest::writeProfile(const QString& name, const QStringList& keywords)
 }
 
 void WindowsTest::clickProfile(const QString& caption) {
-  const QList<QTreeWidgetItem*> found = main->lstprof->findItems(caption, Qt::MatchExactly);
+  const QList<QTreeWidgetItem*> found =
+      widget<QTreeWidget>(*main, "lstprof")->findItems(caption, Qt::MatchExactly);
   ASSERT_FALSE(found.isEmpty()) << caption.toStdString();
-  const QRect rect = main->lstprof->visualItemRect(found.first());
-  QTest::mouseClick(main->lstprof->viewport(), Qt::LeftButton, {}, rect.center());
+  const QRect rect = widget<QTreeWidget>(*main, "lstprof")->visualItemRect(found.first());
+  QTest::mouseClick(widget<QTreeWidget>(*main, "lstprof")->viewport(), Qt::LeftButton, {},
+                    rect.center());
 }
 
 void WindowsTest::scanAndWait() {
   boxes->then(ModalAnswers::click(QMessageBox::Yes));
-  QTest::mouseClick(main->btnscan, Qt::LeftButton);
+  QTest::mouseClick(widget<QToolButton>(*main, "btnscan"), Qt::LeftButton);
   ASSERT_FALSE(main->scanThread.isNull()) << "no scan started";
   QPointer<TScanThread> job = main->scanThread;
   ASSERT_TRUE(waitFor([&] { return job.isNull(); }, 60000)) << "the scan did not end";
 }
 
 void WindowsTest::exportAndWait() {
-  main->Exportdatatofile1->trigger();
+  widget<QAction>(*main, "Exportdatatofile1")->trigger();
   ASSERT_TRUE(waitFor([&] { return !main->exportRunning(); }, 60000)) << "the export did not end";
 }
 

@@ -27,6 +27,7 @@
 #include "app/UntMain.h"
 #include "results/ResultModel.h"
 #include "results/UntStats.h"
+#include "support/FindWidget.h"
 #include "support/Printers.h"
 #include "support/TestSupport.h"
 

@@ -31,7 +31,10 @@
 #include "results/UntStats.h"
 #include "scan/UntScanThread.h"
 #include "sources/UntCore.h"
+#include "support/FindWidget.h"
 #include "text/TextFile.h"
+
+using norvik::test::widget;
 
 namespace {
 
@@ -136,10 +139,12 @@ int main(int argc, char* argv[]) {
     // Rows selected and the keyboard on Scan: its focus frame, at 1200 x 900.
     FrmMain->resize(1200, 900);
     FrmMain->activateWindow();
-    FrmMain->lstresult->selectionModel()->select(
-        QItemSelection(FrmMain->resultModel->index(1, 0), FrmMain->resultModel->index(2, 0)),
-        QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    FrmMain->btnscan->setFocus();
+    widget<norvik::TResultView>(*FrmMain, "lstresult")
+        ->selectionModel()
+        ->select(QItemSelection(widget<norvik::TResultModel>(*FrmMain, "resultModel")->index(1, 0),
+                                widget<norvik::TResultModel>(*FrmMain, "resultModel")->index(2, 0)),
+                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    widget<QToolButton>(*FrmMain, "btnscan")->setFocus();
     QApplication::processEvents();
     ok = save(FrmMain->grab(), out + "/main-keys.png") && ok;
     // The profile editor with a name and a few keywords, the second row selected.

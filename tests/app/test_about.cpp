@@ -31,7 +31,7 @@ class AboutTest : public WindowsTest {
     ASSERT_NE(about, nullptr);
   }
   void showAbout() {
-    QTest::mouseClick(main->btnabout, Qt::LeftButton);
+    QTest::mouseClick(widget<QToolButton>(*main, "btnabout"), Qt::LeftButton);
     ASSERT_TRUE(about->isVisible());
   }
   TFrmAbout* about = nullptr;
@@ -211,7 +211,7 @@ TEST_F(AboutTest, PressingCloseAgainStartsTheFadeOver) {
   EXPECT_EQ(about->AlphaBlendValue, 255);
   EXPECT_DOUBLE_EQ(about->windowOpacity(), 1.0);
   // "About" during the fade only brings the box to the front; the fade goes on.
-  QTest::mouseClick(main->btnabout, Qt::LeftButton);
+  QTest::mouseClick(widget<QToolButton>(*main, "btnabout"), Qt::LeftButton);
   int ticks = 0;
   while (about->isVisible() && ticks < 100) {
     about->timebyeTimer();

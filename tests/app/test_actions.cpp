@@ -35,8 +35,10 @@ namespace norvik::test {
 namespace {
 
 void selectRecord(TFrmMain& main, int ordinal) {
-  main.lstresult->selectionModel()->select(main.resultModel->indexOfRecord(ordinal),
-                                           QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  widget<TResultView>(main, "lstresult")
+      ->selectionModel()
+      ->select(widget<TResultModel>(main, "resultModel")->indexOfRecord(ordinal),
+               QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
 // Waits until the load job that the last step started has displayed and is gone.
@@ -51,7 +53,7 @@ const QString cleanQuestion =
 }  // namespace
 
 TEST_F(WindowsTest, TheMenuOffersItsEightEntriesAlwaysEnabled) {
-  const QList<QAction*> actions = main->popresult->actions();
+  const QList<QAction*> actions = widget<QMenu>(*main, "popresult")->actions();
   ASSERT_EQ(actions.size(), 12);
   const struct {
     int at;
@@ -59,14 +61,14 @@ TEST_F(WindowsTest, TheMenuOffersItsEightEntriesAlwaysEnabled) {
     const char* caption;
     int image;
   } items[] = {
-      {0, main->Openinbrowser1, "Open in browser", 20},
-      {2, main->CopyTitle1, "Copy Title", 23},
-      {3, main->CopyURL1, "Copy URL", 23},
-      {4, main->Copyselectedrows1, "Copy selected rows", 23},
-      {6, main->Exportdatatofile1, "Export data to file", 21},
-      {7, main->Loaddatafromfile1, "Load data from file", 22},
-      {9, main->Cleanlist1, "Clean list", 24},
-      {11, main->Scanahomefolder1, "Scan a home folder\u2026", imgMagnifier},
+      {0, widget<QAction>(*main, "Openinbrowser1"), "Open in browser", 20},
+      {2, widget<QAction>(*main, "CopyTitle1"), "Copy Title", 23},
+      {3, widget<QAction>(*main, "CopyURL1"), "Copy URL", 23},
+      {4, widget<QAction>(*main, "Copyselectedrows1"), "Copy selected rows", 23},
+      {6, widget<QAction>(*main, "Exportdatatofile1"), "Export data to file", 21},
+      {7, widget<QAction>(*main, "Loaddatafromfile1"), "Load data from file", 22},
+      {9, widget<QAction>(*main, "Cleanlist1"), "Clean list", 24},
+      {11, widget<QAction>(*main, "Scanahomefolder1"), "Scan a home folder\u2026", imgMagnifier},
   };
   for (const auto& it : items) {
     EXPECT_EQ(actions[it.at], it.item);
@@ -85,12 +87,14 @@ TEST_F(WindowsTest, TheFileDialogsAreMadeWhenExportAndLoadAreFirstUsed) {
   ASSERT_TRUE(main->findChildren<QFileDialog*>().isEmpty());
   const struct {
     QAction* item;
-    QFileDialog* const* dialog;
+    QFileDialog* (TFrmMain::*dialog)();  // the window's own way to it
     const char* name;
     QFileDialog::AcceptMode mode;
   } cases[] = {
-      {main->Exportdatatofile1, &main->SD, "SD", QFileDialog::AcceptSave},
-      {main->Loaddatafromfile1, &main->OD, "OD", QFileDialog::AcceptOpen},
+      {widget<QAction>(*main, "Exportdatatofile1"), &TFrmMain::saveDialog, "SD",
+       QFileDialog::AcceptSave},
+      {widget<QAction>(*main, "Loaddatafromfile1"), &TFrmMain::openDialog, "OD",
+       QFileDialog::AcceptOpen},
   };
   int made = 0;
   for (const auto& c : cases) {
@@ -104,11 +108,10 @@ TEST_F(WindowsTest, TheFileDialogsAreMadeWhenExportAndLoadAreFirstUsed) {
       }});
       c.item->trigger();
       EXPECT_EQ(answers.pending(), 0);
-      ASSERT_NE(*c.dialog, nullptr);
-      EXPECT_EQ(shown.data(), *c.dialog);
-      EXPECT_EQ((*c.dialog)->objectName(), QLatin1String(c.name));
-      EXPECT_EQ((*c.dialog)->acceptMode(), c.mode);
-      EXPECT_EQ(main->findChild<QFileDialog*>(QLatin1String(c.name)), *c.dialog);
+      QFileDialog* dialog = widget<QFileDialog>(*main, c.name);
+      EXPECT_EQ(shown.data(), dialog);
+      EXPECT_EQ((main.get()->*c.dialog)(), dialog);
+      EXPECT_EQ(dialog->acceptMode(), c.mode);
     }
     EXPECT_EQ(main->findChildren<QFileDialog*>().size(), ++made);  // one dialog, used twice
   }
@@ -125,33 +128,37 @@ TEST_F(WindowsTest, CopyAndOpenTakeTheSelectedRowThatWasAppendedFirst) {
 
   // Nothing selected: nothing is copied or opened.
   clipboard->setText("before");
-  main->CopyURL1->trigger();
-  main->CopyTitle1->trigger();
-  main->Openinbrowser1->trigger();
+  widget<QAction>(*main, "CopyURL1")->trigger();
+  widget<QAction>(*main, "CopyTitle1")->trigger();
+  widget<QAction>(*main, "Openinbrowser1")->trigger();
   EXPECT_EQ(clipboard->text(), "before");
   EXPECT_TRUE(catcher.opened.isEmpty());
 
   // Three rows: B and C (Chrome, at the top of the screen) and A (Firefox, below them).
   for (int ordinal : {1, 2, 0}) selectRecord(*main, ordinal);
-  ASSERT_EQ(main->lstresult->selectionModel()->selectedRows().size(), 3);
-  ASSERT_LT(main->lstresult->visualRect(main->resultModel->indexOfRecord(1)).top(),
-            main->lstresult->visualRect(main->resultModel->indexOfRecord(0)).top());
-  EXPECT_EQ(main->lstresult->selectedRecord(), 0);
-  main->CopyURL1->trigger();
+  ASSERT_EQ(widget<TResultView>(*main, "lstresult")->selectionModel()->selectedRows().size(), 3);
+  ASSERT_LT(widget<TResultView>(*main, "lstresult")
+                ->visualRect(widget<TResultModel>(*main, "resultModel")->indexOfRecord(1))
+                .top(),
+            widget<TResultView>(*main, "lstresult")
+                ->visualRect(widget<TResultModel>(*main, "resultModel")->indexOfRecord(0))
+                .top());
+  EXPECT_EQ(widget<TResultView>(*main, "lstresult")->selectedRecord(), 0);
+  widget<QAction>(*main, "CopyURL1")->trigger();
   EXPECT_EQ(clipboard->text(), "http://a.example/");
-  main->CopyTitle1->trigger();
+  widget<QAction>(*main, "CopyTitle1")->trigger();
   EXPECT_EQ(clipboard->text(), "Title A");
-  main->Openinbrowser1->trigger();
+  widget<QAction>(*main, "Openinbrowser1")->trigger();
   EXPECT_EQ(catcher.opened, QList<QUrl>({QUrl("http://a.example/")}));
 
   // Only web addresses open.
-  main->lstresult->clearSelection();
+  widget<TResultView>(*main, "lstresult")->clearSelection();
   selectRecord(*main, 3);
   catcher.opened.clear();
-  main->Openinbrowser1->trigger();
+  widget<QAction>(*main, "Openinbrowser1")->trigger();
   EXPECT_TRUE(catcher.opened.isEmpty());
   selectRecord(*main, 1);  // B was appended before D: "www." opens as http
-  main->Openinbrowser1->trigger();
+  widget<QAction>(*main, "Openinbrowser1")->trigger();
   EXPECT_EQ(catcher.opened, QList<QUrl>({QUrl("http://www.b.example/page")}));
 }
 
@@ -175,25 +182,25 @@ TEST_F(WindowsTest, OpenAndCopyHandOnTheEntrysOwnTextNotTheEscape) {
   UrlCatcher catcher;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    main->resultModel->clear();
+    widget<TResultModel>(*main, "resultModel")->clear();
     displayText(recordText({c.entry}));  // the record text escapes every ";"
-    ASSERT_EQ(main->resultModel->recordCount(), 1);
-    const ResultRow stored = main->resultModel->rows().toList()[0];
+    ASSERT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), 1);
+    const ResultRow stored = widget<TResultModel>(*main, "resultModel")->rows().toList()[0];
     EXPECT_FALSE(stored.title.contains(u';'));
     EXPECT_EQ(stored.url.count(QStringLiteral("\\comma\\")), c.entry.url.count(u';'));
     // The list shows the stored form.
-    const QModelIndex title = main->resultModel->indexOfRecord(0, 1);
-    const QModelIndex url = main->resultModel->indexOfRecord(0, 2);
+    const QModelIndex title = widget<TResultModel>(*main, "resultModel")->indexOfRecord(0, 1);
+    const QModelIndex url = widget<TResultModel>(*main, "resultModel")->indexOfRecord(0, 2);
     EXPECT_EQ(title.data().toString(), stored.title);
     EXPECT_EQ(url.data().toString(), stored.url);
 
     selectRecord(*main, 0);
-    main->CopyTitle1->trigger();
+    widget<QAction>(*main, "CopyTitle1")->trigger();
     EXPECT_EQ(clipboard->text(), c.entry.title);
-    main->CopyURL1->trigger();
+    widget<QAction>(*main, "CopyURL1")->trigger();
     EXPECT_EQ(clipboard->text(), c.entry.url);
     catcher.opened.clear();
-    main->Openinbrowser1->trigger();
+    widget<QAction>(*main, "Openinbrowser1")->trigger();
     ASSERT_EQ(catcher.opened.size(), 1);
     EXPECT_EQ(catcher.opened[0], QUrl(QString::fromLatin1(c.opened)));
     EXPECT_FALSE(catcher.opened[0].toString(QUrl::FullyEncoded).contains("%5C"));  // no backslash
@@ -206,7 +213,7 @@ TEST_F(WindowsTest, CleanListAsksFirstAndOnlyYesEmptiesTheList) {
   // On an empty list it still asks.
   {
     ModalAnswers answers({ModalAnswers::click(QMessageBox::Yes)});
-    main->Cleanlist1->trigger();
+    widget<QAction>(*main, "Cleanlist1")->trigger();
     ASSERT_EQ(answers.seen.size(), 1);
     EXPECT_EQ(answers.seen[0].title, "Warning");
     EXPECT_EQ(answers.seen[0].text, cleanQuestion);
@@ -217,25 +224,26 @@ TEST_F(WindowsTest, CleanListAsksFirstAndOnlyYesEmptiesTheList) {
   main->showStats(7, 0, 0, 0, 0, 0);
   {
     ModalAnswers answers({ModalAnswers::click(QMessageBox::No)});
-    main->Cleanlist1->trigger();
+    widget<QAction>(*main, "Cleanlist1")->trigger();
     EXPECT_EQ(answers.pending(), 0);
-    EXPECT_EQ(main->resultModel->recordCount(), 2);
+    EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), 2);
   }
   {
     ModalAnswers answers({ModalAnswers::click(QMessageBox::Yes)});
-    main->Cleanlist1->trigger();
+    widget<QAction>(*main, "Cleanlist1")->trigger();
     EXPECT_EQ(answers.pending(), 0);
   }
-  EXPECT_EQ(main->resultModel->recordCount(), 0);
+  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), 0);
   // No group is left in the list; a group comes back with its rows.
-  EXPECT_EQ(main->resultModel->rowCount(), 0);
+  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->rowCount(), 0);
   for (int slot = 0; slot < TResultModel::slotCount; ++slot) {
-    EXPECT_FALSE(main->resultModel->groupIndex(slot).isValid()) << slot;
-    EXPECT_FALSE(main->lstresult->isGroupShown(slot)) << slot;
+    EXPECT_FALSE(widget<TResultModel>(*main, "resultModel")->groupIndex(slot).isValid()) << slot;
+    EXPECT_FALSE(widget<TResultView>(*main, "lstresult")->isGroupShown(slot)) << slot;
   }
   EXPECT_EQ(sliceValues(*main->FrmStats).value(0), 7);  // the chart keeps its last counts
   main->appendRows({{"c", "t", "http://c/", 2}});
-  EXPECT_EQ(groupRows(*main->resultModel, 2), QStringList({"c|t|http://c/"}));
+  EXPECT_EQ(groupRows(*widget<TResultModel>(*main, "resultModel"), 2),
+            QStringList({"c|t|http://c/"}));
 }
 
 TEST_F(WindowsTest, ExportCleanListAndLoadGiveTheSameRowsInTheSameOrderAndGroups) {
@@ -254,14 +262,14 @@ TEST_F(WindowsTest, ExportCleanListAndLoadGiveTheSameRowsInTheSameOrderAndGroups
       {"radio", "Opera page", "http://o.example/", 2},
       {"radio", "--", "history item", 3},
   };
-  main->checkdoublons->setChecked(false);  // the repeated line stays
+  widget<QCheckBox>(*main, "checkdoublons")->setChecked(false);  // the repeated line stays
   displayText(recordText(found));
-  const QList<ResultRow> shown = main->resultModel->rows().toList();
+  const QList<ResultRow> shown = widget<TResultModel>(*main, "resultModel")->rows().toList();
   ASSERT_EQ(shown.size(), found.size());
   EXPECT_EQ(shown[0].title, "News\\comma\\ sport");
   QStringList groupsShown[TResultModel::slotCount];
   for (int slot = 0; slot < TResultModel::slotCount; ++slot)
-    groupsShown[slot] = groupRows(*main->resultModel, slot);
+    groupsShown[slot] = groupRows(*widget<TResultModel>(*main, "resultModel"), slot);
 
   {
     ModalAnswers answers({ModalAnswers::pickFile(path), ModalAnswers::click(QMessageBox::Ok)});
@@ -291,39 +299,40 @@ TEST_F(WindowsTest, ExportCleanListAndLoadGiveTheSameRowsInTheSameOrderAndGroups
 
   {
     ModalAnswers answers({ModalAnswers::click(QMessageBox::Yes)});
-    main->Cleanlist1->trigger();
+    widget<QAction>(*main, "Cleanlist1")->trigger();
   }
-  ASSERT_EQ(main->resultModel->recordCount(), 0);
+  ASSERT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), 0);
   main->FrmStats->hide();
 
   {
     ModalAnswers answers({ModalAnswers::pickFile(path)});
-    main->Loaddatafromfile1->trigger();
+    widget<QAction>(*main, "Loaddatafromfile1")->trigger();
     EXPECT_EQ(answers.pending(), 0);
     waitForLoad(*main);
     EXPECT_EQ(answers.seen.size(), 1);  // no box after a load
   }
-  EXPECT_EQ(main->resultModel->rows().toList(), shown);
+  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->rows().toList(), shown);
   for (int slot = 0; slot < TResultModel::slotCount; ++slot)
-    EXPECT_EQ(groupRows(*main->resultModel, slot), groupsShown[slot]) << slot;
+    EXPECT_EQ(groupRows(*widget<TResultModel>(*main, "resultModel"), slot), groupsShown[slot])
+        << slot;
   EXPECT_TRUE(main->FrmStats->isVisible());
   EXPECT_EQ(sliceValues(*main->FrmStats), QList<double>({2, 1, 1, 1, 1, 0, 1}));
-  EXPECT_EQ(main->p->max(), 8);  // the bar ran over the loaded lines
-  EXPECT_EQ(main->p->position(), 0);
+  EXPECT_EQ(widget<TVistaProBar>(*main, "p")->max(), 8);  // the bar ran over the loaded lines
+  EXPECT_EQ(widget<TVistaProBar>(*main, "p")->position(), 0);
 
   // Loaded again, with duplicates removed: the list is not emptied first, and the loaded
   // lines are compared with each other only.
-  main->checkdoublons->setChecked(true);
+  widget<QCheckBox>(*main, "checkdoublons")->setChecked(true);
   {
     ModalAnswers answers({ModalAnswers::pickFile(path)});
-    main->Loaddatafromfile1->trigger();
+    widget<QAction>(*main, "Loaddatafromfile1")->trigger();
     waitForLoad(*main);
   }
   QList<ResultRow> twice = shown;
   QList<ResultRow> once = shown;
   once.removeAt(5);
   twice.append(once);
-  EXPECT_EQ(main->resultModel->rows().toList(), twice);
+  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->rows().toList(), twice);
   EXPECT_EQ(sliceValues(*main->FrmStats), QList<double>({1, 1, 1, 1, 1, 0, 1}));
 }
 
@@ -346,9 +355,9 @@ TEST_F(WindowsTest, ALoadThatStopsAtALineWhichIsNoRecordSaysSoAfterTheStatistics
   QTemporaryDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    main->resultModel->clear();
+    widget<TResultModel>(*main, "resultModel")->clear();
     main->FrmStats->hide();
-    main->checkdoublons->setChecked(c.duplicates);
+    widget<QCheckBox>(*main, "checkdoublons")->setChecked(c.duplicates);
     const QString path = dir.path() + "/load.csv";
     writeFile(path, c.file);
     bool statisticsFirst = false;
@@ -359,10 +368,10 @@ TEST_F(WindowsTest, ALoadThatStopsAtALineWhichIsNoRecordSaysSoAfterTheStatistics
         ModalAnswers::click(QMessageBox::Ok)(box);
       });
     ModalAnswers answers(steps);
-    main->Loaddatafromfile1->trigger();
+    widget<QAction>(*main, "Loaddatafromfile1")->trigger();
     waitForLoad(*main);
     EXPECT_EQ(answers.pending(), 0);
-    EXPECT_EQ(main->resultModel->recordCount(), c.rows);
+    EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), c.rows);
     EXPECT_TRUE(main->FrmStats->isVisible());
     if (c.line == 0) {
       EXPECT_EQ(answers.seen.size(), 1);  // the file dialog alone
@@ -415,7 +424,7 @@ TEST_F(WindowsTest, ExportTakesTheDefaultExtensionWritesAnEmptyListAndCancelWrit
 
   // A cancelled load starts nothing.
   ModalAnswers answers({ModalAnswers::cancel()});
-  main->Loaddatafromfile1->trigger();
+  widget<QAction>(*main, "Loaddatafromfile1")->trigger();
   EXPECT_EQ(answers.pending(), 0);
   EXPECT_TRUE(main->loadThread.isNull());
   EXPECT_FALSE(main->jobRunning());
@@ -436,7 +445,7 @@ TEST_F(WindowsTest, AnExportIntoAMissingFolderShowsTheErrorBox) {
   EXPECT_EQ(answers.seen[1].text, "Cannot create file \"" + QDir::toNativeSeparators(path) +
                                       "\". " + fileReason(ENOENT, win32::pathNotFound));
   EXPECT_FALSE(QFileInfo::exists(dir.path() + "/missing"));
-  EXPECT_EQ(main->resultModel->recordCount(), 1);
+  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), 1);
 }
 
 TEST_F(WindowsTest, AnExportIntoAReadOnlyFolderShowsTheErrorBoxAndKeepsTheOldFile) {
@@ -464,7 +473,7 @@ TEST_F(WindowsTest, AnExportIntoAReadOnlyFolderShowsTheErrorBoxAndKeepsTheOldFil
   EXPECT_EQ(readFile(dir.path() + "/ro/out.csv"), "old;file;here;1\r\n");
   EXPECT_EQ(QDir(dir.path() + "/ro").entryList(QDir::Files | QDir::Hidden),
             QStringList({"out.csv"}));
-  EXPECT_EQ(main->resultModel->recordCount(), 1);
+  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), 1);
 }
 
 // An existing file is replaced only after the save dialog's question: No returns to the
@@ -527,7 +536,7 @@ TEST_F(WindowsTest, ALoadThatCannotReadTheFileShowsTheErrorBoxAndChangesNothing)
   main->FrmStats->hide();
   const QString missing = dir.path() + "/missing.csv";
   ModalAnswers answers({ModalAnswers::pickFile(missing), ModalAnswers::click(QMessageBox::Ok)});
-  main->Loaddatafromfile1->trigger();
+  widget<QAction>(*main, "Loaddatafromfile1")->trigger();
   ASSERT_TRUE(waitFor([&] { return answers.pending() == 0; })) << "no error box";
   waitForLoad(*main);
   ASSERT_EQ(answers.seen.size(), 2);
@@ -535,7 +544,7 @@ TEST_F(WindowsTest, ALoadThatCannotReadTheFileShowsTheErrorBoxAndChangesNothing)
   EXPECT_EQ(answers.seen[1].icon, QMessageBox::Critical);
   EXPECT_EQ(answers.seen[1].text, "Cannot open file \"" + QDir::toNativeSeparators(missing) +
                                       "\". " + fileReason(ENOENT, win32::fileNotFound));
-  EXPECT_EQ(main->resultModel->recordCount(), 1);
+  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), 1);
   EXPECT_FALSE(main->FrmStats->isVisible());
 }
 
@@ -551,16 +560,18 @@ TEST_F(WindowsTest, AFileLoadRunsBesideAnotherJobWithoutWaitingForIt) {
   writeFile(path, QByteArray("\xFF\xFE", 2) +
                       QByteArray(reinterpret_cast<const char*>(line), sizeof(line) - 2));
   QPointer<TScanThread> first = main->startLoadJob(big);
-  ASSERT_TRUE(waitFor([&] { return main->resultModel->recordCount() > 0; }));
+  ASSERT_TRUE(
+      waitFor([&] { return widget<TResultModel>(*main, "resultModel")->recordCount() > 0; }));
   {
     ModalAnswers answers({ModalAnswers::pickFile(path)});
-    main->Loaddatafromfile1->trigger();
+    widget<QAction>(*main, "Loaddatafromfile1")->trigger();
   }
   EXPECT_NE(main->loadThread, first);  // the field holds the latest load
-  ASSERT_TRUE(waitFor([&] { return main->resultModel->groupRowCount(5) == 1; }));
+  ASSERT_TRUE(
+      waitFor([&] { return widget<TResultModel>(*main, "resultModel")->groupRowCount(5) == 1; }));
   EXPECT_FALSE(first.isNull()) << "the first job ended before the file's rows came";
   ASSERT_TRUE(waitFor([&] { return !main->jobRunning(); }, 60000));
-  EXPECT_EQ(main->resultModel->recordCount(), 200001);
+  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), 200001);
 }
 
 TEST_F(WindowsTest, AnExportOntoAFileTheScanReadsIsRefusedWithTheErrorBox) {

@@ -28,7 +28,7 @@ class EditorTest : public WindowsTest {
   }
   // Opens the editor in create mode, as "Create a new keyword category" does.
   void create(const QString& name, const QStringList& rows) {
-    QTest::mouseClick(main->SpeedButton2, Qt::LeftButton);
+    QTest::mouseClick(widget<QToolButton>(*main, "SpeedButton2"), Qt::LeftButton);
     for (const QString& row : rows) addRow(row);
     key->edtprof->setText(name);
   }
@@ -79,7 +79,7 @@ TEST_F(EditorTest, ControlsCaptionsAndPlaces) {
   EXPECT_EQ(key->edtprof->focusPolicy() & Qt::TabFocus, Qt::TabFocus);
 
   // Centred over the main window, modeless.
-  QTest::mouseClick(main->SpeedButton2, Qt::LeftButton);
+  QTest::mouseClick(widget<QToolButton>(*main, "SpeedButton2"), Qt::LeftButton);
   const QPoint offset = key->frameGeometry().center() - main->frameGeometry().center();
   EXPECT_LE(offset.manhattanLength(), 2);
   EXPECT_FALSE(key->isModal());
@@ -131,7 +131,8 @@ TEST_F(EditorTest, CreateModeChecksTheNameBeforeWriting) {
       EXPECT_EQ(boxes->seen[0].icon, QMessageBox::Information);
       EXPECT_FALSE(key->isVisible());
       EXPECT_EQ(readFile(profilesFolder() + "/" + c.file), "k1\r\nk2\r\n");
-      EXPECT_TRUE(captions(main->lstprof).contains(QString(c.file).chopped(4)));
+      EXPECT_TRUE(
+          captions(widget<QTreeWidget>(*main, "lstprof")).contains(QString(c.file).chopped(4)));
     }
   }
   EXPECT_EQ(listedFiles(), QStringList({"Spaced.nvk", "Work.nvk", "v2..beta.nvk"}));
@@ -149,7 +150,7 @@ TEST_F(EditorTest, ANameWithATrailingBlankIsTheSameProfileAsWithout) {
   key->spbtn->click();
   EXPECT_EQ(listedFiles(), QStringList({"Work.nvk"}));
   EXPECT_EQ(readFile(profilesFolder() + "/Work.nvk"), "new\r\n");
-  EXPECT_EQ(captions(main->lstprof), QStringList({"All profiles", "Work"}));
+  EXPECT_EQ(captions(widget<QTreeWidget>(*main, "lstprof")), QStringList({"All profiles", "Work"}));
 }
 
 TEST_F(EditorTest, AnExistingFileIsOverwrittenOnlyAfterYes) {
@@ -177,7 +178,7 @@ TEST_F(EditorTest, ModifyModeOverwritesWithoutAQuestion) {
   writeProfile("A", {"a"});
   main->refreshProfiles();
   clickProfile("A");
-  main->Editprofile1->trigger();
+  widget<QAction>(*main, "Editprofile1")->trigger();
   addRow("b");
   boxes->then(ModalAnswers::click(QMessageBox::Ok));
   key->spbtn->click();
@@ -194,9 +195,10 @@ TEST_F(EditorTest, NoKeywordRowsWriteAnEmptyProfile) {
   key->spbtn->click();
   EXPECT_EQ(readFile(profilesFolder() + "/Empty.nvk"), "");
   EXPECT_TRUE(QFileInfo::exists(profilesFolder() + "/Empty.nvk"));
-  EXPECT_EQ(captions(main->lstprof), QStringList({"All profiles", "Empty"}));
+  EXPECT_EQ(captions(widget<QTreeWidget>(*main, "lstprof")),
+            QStringList({"All profiles", "Empty"}));
   clickProfile("Empty");
-  EXPECT_EQ(main->lstkeys->topLevelItemCount(), 0);
+  EXPECT_EQ(widget<QTreeWidget>(*main, "lstkeys")->topLevelItemCount(), 0);
 }
 
 TEST_F(EditorTest, AWriteThatFailsNamesTheFileAndKeepsTheDialogAndItsRowsForAnotherTry) {
@@ -219,7 +221,7 @@ TEST_F(EditorTest, AWriteThatFailsNamesTheFileAndKeepsTheDialogAndItsRowsForAnot
       writeProfile("Kept", {"old"});
       main->refreshProfiles();
       clickProfile("Kept");
-      main->Editprofile1->trigger();
+      widget<QAction>(*main, "Editprofile1")->trigger();
       addRow("new");
       ASSERT_TRUE(QFile::remove(profilesFolder() + "/Kept.nvk"));
       ASSERT_TRUE(QDir().mkdir(profilesFolder() + "/Kept.nvk"));
@@ -229,8 +231,8 @@ TEST_F(EditorTest, AWriteThatFailsNamesTheFileAndKeepsTheDialogAndItsRowsForAnot
       ASSERT_TRUE(QDir(profilesFolder()).removeRecursively());
     }
     const QString path = profilesFolder() + "/Kept.nvk";
-    const int results = main->resultModel->recordCount();
-    const QStringList keys = captions(main->lstkeys);
+    const int results = widget<TResultModel>(*main, "resultModel")->recordCount();
+    const QStringList keys = captions(widget<QTreeWidget>(*main, "lstkeys"));
     boxes->seen.clear();
     boxes->then(ModalAnswers::click(QMessageBox::Ok));
     key->spbtn->click();
@@ -246,8 +248,8 @@ TEST_F(EditorTest, AWriteThatFailsNamesTheFileAndKeepsTheDialogAndItsRowsForAnot
     EXPECT_EQ(key->keywordRows(), QStringList({"old", "new"}));
     EXPECT_EQ(key->edtprof->text(), "Kept");
     EXPECT_EQ(key->spbtn->text(), c.modify ? "Modify" : "Create");
-    EXPECT_EQ(main->resultModel->recordCount(), results);
-    EXPECT_EQ(captions(main->lstkeys), keys);
+    EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), results);
+    EXPECT_EQ(captions(widget<QTreeWidget>(*main, "lstkeys")), keys);
 
     // Once the cause is gone, the same click saves the rows.
     if (c.modify)
@@ -265,7 +267,7 @@ TEST_F(EditorTest, AWriteThatFailsNamesTheFileAndKeepsTheDialogAndItsRowsForAnot
 }
 
 TEST_F(EditorTest, AddingAKeywordTakesTheTextAsTyped) {
-  QTest::mouseClick(main->SpeedButton2, Qt::LeftButton);
+  QTest::mouseClick(widget<QToolButton>(*main, "SpeedButton2"), Qt::LeftButton);
   boxes->then(ModalAnswers::cancel());  // cancelled: no row
   QTest::mouseClick(key->SpeedButton2, Qt::LeftButton);
   ASSERT_EQ(boxes->seen.size(), 1);
@@ -351,7 +353,7 @@ TEST_F(EditorTest, HidingEmptiesTheListAndTheNameAndWritesNothing) {
   }
   // Showing an open editor again only brings it to the front.
   create("Kept", {"k"});
-  QTest::mouseClick(main->SpeedButton2, Qt::LeftButton);
+  QTest::mouseClick(widget<QToolButton>(*main, "SpeedButton2"), Qt::LeftButton);
   EXPECT_EQ(key->keywordRows(), QStringList({"k"}));
   EXPECT_EQ(key->edtprof->text(), "Kept");
 }

@@ -199,7 +199,7 @@ TEST(ResultColumns, SortByTheirValuesRowsWithoutOneFirst) {
 
 TEST_F(WindowsTest, RowsLoadedFromADumpFileLeaveTheVisitColumnsEmpty) {
   displayText(recordText({{"a", "t", "http://a/", 0}, {"b", "u", "http://b/", 1}}));
-  TResultModel& model = *main->resultModel;
+  TResultModel& model = *widget<TResultModel>(*main, "resultModel");
   ASSERT_EQ(model.recordCount(), 2);
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(shownDetails(model, i), "||") << i;
@@ -336,8 +336,8 @@ TEST(ExportFile, AReportsNameTypedLosesTheExtensionTheSystemsDialogAppended) {
 TEST_F(WindowsTest, ExportWritesTheFormOfTheFilterChosen) {
   QTemporaryDir dir;
   const IndiaTime zone;
-  main->resultModel->appendRows(scannedRows(someEntries));
-  const ResultRows& rows = main->resultModel->rows();
+  widget<TResultModel>(*main, "resultModel")->appendRows(scannedRows(someEntries));
+  const ResultRows& rows = widget<TResultModel>(*main, "resultModel")->rows();
   const std::vector<int> all = allOf(rows);
   const QStringList filters = exportFilters();
   EXPECT_EQ(main->saveDialog()->nameFilters(), filters);
@@ -375,7 +375,7 @@ TEST_F(WindowsTest, ExportWritesTheFormOfTheFilterChosen) {
 
 TEST_F(WindowsTest, ACsvOrHtmlExportThatCannotBeWrittenShowsTheErrorBox) {
   QTemporaryDir dir;
-  main->resultModel->appendRows(scannedRows(someEntries));
+  widget<TResultModel>(*main, "resultModel")->appendRows(scannedRows(someEntries));
   for (int filter : {1, 2}) {
     const QString path = dir.path() + "/missing/out" + (filter == 1 ? ".csv" : ".html");
     ModalAnswers answers(
@@ -401,7 +401,7 @@ TEST_F(WindowsTest, StopEndsAnExportAndKeepsTheOldFile) {
     titles[size_t(i)] = "A page title " + std::to_string(i);
     many.append({"kw", titles[size_t(i)].c_str(), "http://u.example/", i % 3, std::nullopt});
   }
-  main->resultModel->appendRows(scannedRows(many));
+  widget<TResultModel>(*main, "resultModel")->appendRows(scannedRows(many));
   for (int filter : {0, 1, 2}) {
     SCOPED_TRACE(filter);
     const QString path = dir.path() + (filter == 2 ? "/old.html" : "/old.csv");
@@ -409,16 +409,16 @@ TEST_F(WindowsTest, StopEndsAnExportAndKeepsTheOldFile) {
     // The dialog asks before a file is replaced: Yes.
     ModalAnswers answers(
         {pickFileUnder(exportFilters()[filter], path), ModalAnswers::click(QMessageBox::Yes)});
-    main->Exportdatatofile1->trigger();
+    widget<QAction>(*main, "Exportdatatofile1")->trigger();
     ASSERT_TRUE(main->exportRunning());
-    EXPECT_FALSE(main->Exportdatatofile1->isEnabled());  // one export at a time
-    EXPECT_TRUE(main->btnstop->isVisible());
-    QTest::mouseClick(main->btnstop, Qt::LeftButton);
+    EXPECT_FALSE(widget<QAction>(*main, "Exportdatatofile1")->isEnabled());  // one export at a time
+    EXPECT_TRUE(widget<QToolButton>(*main, "btnstop")->isVisible());
+    QTest::mouseClick(widget<QToolButton>(*main, "btnstop"), Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return !main->exportRunning(); }, 60000));
     EXPECT_EQ(answers.seen.size(), 2);  // the dialog and its question only: no box after
     EXPECT_EQ(readFile(path), "an;older;file;0\r\n");
-    EXPECT_TRUE(main->Exportdatatofile1->isEnabled());
-    EXPECT_FALSE(main->btnstop->isVisible());
+    EXPECT_TRUE(widget<QAction>(*main, "Exportdatatofile1")->isEnabled());
+    EXPECT_FALSE(widget<QToolButton>(*main, "btnstop")->isVisible());
   }
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
             QStringList({"old.csv", "old.html"}));
@@ -439,9 +439,10 @@ TEST_F(WindowsTest, TheListShowsTheRealStoresOwnVisitsAndExportsTheConsolesCsv) 
     main->startJob(job);
     ASSERT_TRUE(waitFor([&] { return job.isNull(); }, 60000)) << "the scan did not end";
   };
-  ASSERT_TRUE(main->checkdoublons->isChecked());  // as the window starts: rows deduplicated
+  ASSERT_TRUE(widget<QCheckBox>(*main, "checkdoublons")
+                  ->isChecked());  // as the window starts: rows deduplicated
   scan(nullptr);
-  TResultModel& model = *main->resultModel;
+  TResultModel& model = *widget<TResultModel>(*main, "resultModel");
   ASSERT_EQ(model.recordCount(), 6);
   for (int i = 0; i < model.recordCount(); ++i) {
     const ResultRow row = model.record(i);
@@ -506,7 +507,7 @@ TEST_F(WindowsTest, TheListShowsTheMoreRealStoresOwnVisitsUnderTheirGroups) {
     ASSERT_TRUE(waitFor([&] { return job.isNull(); }, 60000)) << "the scan did not end";
   };
   scan(nullptr);
-  const TResultModel& model = *main->resultModel;
+  const TResultModel& model = *widget<TResultModel>(*main, "resultModel");
   const std::map<int, QString> storeOf = {{groupGnomeWeb, stores.gnomeWeb},
                                           {groupFalkon, stores.falkon},
                                           {groupQutebrowser, stores.qutebrowser}};
@@ -530,7 +531,7 @@ TEST_F(WindowsTest, TheListShowsTheMoreRealStoresOwnVisitsUnderTheirGroups) {
     if (store.isEmpty()) continue;  // GNOME Web on Windows
     SCOPED_TRACE(group);
     EXPECT_EQ(rowsOf[group], 3);
-    EXPECT_TRUE(main->lstresult->isGroupShown(group));
+    EXPECT_TRUE(widget<TResultView>(*main, "lstresult")->isGroupShown(group));
     EXPECT_EQ(model.groupIndex(group).data().toString(),
               QString::fromLatin1(browserGroup(group).header));
   }

@@ -81,8 +81,8 @@ class KeysTest : public WindowsTest {
   }
   // Shows "Stop" in place of "Scan", as a running scan does.
   void showStop() {
-    main->btnscan->hide();
-    main->btnstop->show();
+    widget<QToolButton>(*main, "btnscan")->hide();
+    widget<QToolButton>(*main, "btnstop")->show();
   }
   void fillList() {
     main->appendRows({{"kw", "Title; one", "http://one.example/a;b", 1},
@@ -135,7 +135,7 @@ TEST_F(KeysTest, EveryKeyOfTheWindowDoesWhatItsButtonOrItemDoes) {
        Qt::NoModifier,
        {},
        {},
-       [&] { EXPECT_TRUE(main->btnstop->isVisible()); }},
+       [&] { EXPECT_TRUE(widget<QToolButton>(*main, "btnstop")->isVisible()); }},
       {"Escape while Stop is shown, No: the scan goes on",
        [&] { showStop(); },
        Qt::Key_Escape,
@@ -144,7 +144,7 @@ TEST_F(KeysTest, EveryKeyOfTheWindowDoesWhatItsButtonOrItemDoes) {
        {"Warning"},
        [&] {
          EXPECT_EQ(boxes->seen.value(0).text, stopQuestion);
-         EXPECT_TRUE(main->btnstop->isVisible());
+         EXPECT_TRUE(widget<QToolButton>(*main, "btnstop")->isVisible());
        }},
       {"Escape while Stop is shown, Yes: Scan is back",
        [&] { showStop(); },
@@ -153,8 +153,8 @@ TEST_F(KeysTest, EveryKeyOfTheWindowDoesWhatItsButtonOrItemDoes) {
        {ModalAnswers::click(QMessageBox::Yes)},
        {"Warning"},
        [&] {
-         EXPECT_TRUE(main->btnscan->isVisible());
-         EXPECT_FALSE(main->btnstop->isVisible());
+         EXPECT_TRUE(widget<QToolButton>(*main, "btnscan")->isVisible());
+         EXPECT_FALSE(widget<QToolButton>(*main, "btnstop")->isVisible());
        }},
       {"Escape while Scan is shown: nothing",
        [] {},
@@ -162,11 +162,11 @@ TEST_F(KeysTest, EveryKeyOfTheWindowDoesWhatItsButtonOrItemDoes) {
        Qt::NoModifier,
        {},
        {},
-       [&] { EXPECT_TRUE(main->btnscan->isVisible()); }},
+       [&] { EXPECT_TRUE(widget<QToolButton>(*main, "btnscan")->isVisible()); }},
       {"Escape in the result list while Stop is shown: Stop's question",
        [&] {
          showStop();
-         main->lstresult->setFocus();
+         widget<TResultView>(*main, "lstresult")->setFocus();
        },
        Qt::Key_Escape,
        Qt::NoModifier,
@@ -191,8 +191,8 @@ TEST_F(KeysTest, EveryKeyOfTheWindowDoesWhatItsButtonOrItemDoes) {
        {ModalAnswers::cancel()},
        {"QFileDialog"},
        [&] {
-         ASSERT_NE(main->SD, nullptr);
-         EXPECT_EQ(main->OD, nullptr);
+         ASSERT_NE(main->findChild<QFileDialog*>(QStringLiteral("SD")), nullptr);
+         EXPECT_EQ(main->findChild<QFileDialog*>(QStringLiteral("OD")), nullptr);
        }},
       {"Ctrl+O: Load's open dialog",
        [] {},
@@ -200,9 +200,9 @@ TEST_F(KeysTest, EveryKeyOfTheWindowDoesWhatItsButtonOrItemDoes) {
        Qt::ControlModifier,
        {ModalAnswers::cancel()},
        {"QFileDialog"},
-       [&] { EXPECT_NE(main->OD, nullptr); }},
+       [&] { EXPECT_NE(main->findChild<QFileDialog*>(QStringLiteral("OD")), nullptr); }},
       {"Ctrl+E in the profiles list: Export all the same",
-       [&] { main->lstprof->setFocus(); },
+       [&] { widget<QTreeWidget>(*main, "lstprof")->setFocus(); },
        Qt::Key_E,
        Qt::ControlModifier,
        {ModalAnswers::cancel()},
@@ -211,9 +211,9 @@ TEST_F(KeysTest, EveryKeyOfTheWindowDoesWhatItsButtonOrItemDoes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    main->btnstop->hide();
-    main->btnscan->show();
-    main->lstkeys->clear();
+    widget<QToolButton>(*main, "btnstop")->hide();
+    widget<QToolButton>(*main, "btnscan")->show();
+    widget<QTreeWidget>(*main, "lstkeys")->clear();
     main->setFocus();
     boxes->seen.clear();
     c.before();
@@ -240,9 +240,9 @@ TEST_F(KeysTest, EscapeInAControlThatTakesItIsThatControlsOwn) {
   type(Qt::Key_Escape);
   EXPECT_EQ(edit->escapes, 1);
   EXPECT_TRUE(boxes->seen.isEmpty());
-  EXPECT_TRUE(main->btnstop->isVisible());
+  EXPECT_TRUE(widget<QToolButton>(*main, "btnstop")->isVisible());
   // Out of it, Escape is Stop again.
-  main->lstresult->setFocus();
+  widget<TResultView>(*main, "lstresult")->setFocus();
   boxes->then(ModalAnswers::click(QMessageBox::No));
   type(Qt::Key_Escape);
   EXPECT_EQ(boxes->titles(), QStringList({"Warning"}));
@@ -260,7 +260,8 @@ TEST_F(KeysTest, EscapeStopsARunningScanAfterItsQuestion) {
   type(Qt::Key_F5);
   QPointer<TScanThread> job = main->scanThread;
   ASSERT_FALSE(job.isNull()) << "F5 started no scan";
-  ASSERT_TRUE(waitFor([&] { return main->p->position() > 0; }, 30000)) << "no row was read";
+  ASSERT_TRUE(waitFor([&] { return widget<TVistaProBar>(*main, "p")->position() > 0; }, 30000))
+      << "no row was read";
   type(Qt::Key_F5);  // Scan is hidden: no second scan
   EXPECT_EQ(main->scanThread, job);
 
@@ -273,17 +274,17 @@ TEST_F(KeysTest, EscapeStopsARunningScanAfterItsQuestion) {
 
   boxes->then(ModalAnswers::click(QMessageBox::Yes));
   type(Qt::Key_Escape);
-  EXPECT_TRUE(main->btnscan->isVisible());
+  EXPECT_TRUE(widget<QToolButton>(*main, "btnscan")->isVisible());
   ASSERT_TRUE(waitFor([&] { return job.isNull(); }, 30000)) << "the stopped scan did not end";
-  EXPECT_EQ(main->resultModel->recordCount(), 0);
+  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), 0);
 }
 
 // Ctrl+A in the list selects every row; Ctrl+C there copies them all, as "Copy selected rows".
 TEST_F(KeysTest, CtrlAAndCtrlCInTheListSelectAndCopyEveryRow) {
   fillList();
-  main->lstresult->setFocus();
+  widget<TResultView>(*main, "lstresult")->setFocus();
   type(Qt::Key_A, Qt::ControlModifier);
-  EXPECT_EQ(main->lstresult->selectionModel()->selectedRows().size(), 3);
+  EXPECT_EQ(widget<TResultView>(*main, "lstresult")->selectionModel()->selectedRows().size(), 3);
   QGuiApplication::clipboard()->setText("before");
   type(Qt::Key_C, Qt::ControlModifier);
   // Shown by group: Chrome's two rows first, then Firefox's.
@@ -293,7 +294,7 @@ TEST_F(KeysTest, CtrlAAndCtrlCInTheListSelectAndCopyEveryRow) {
             "kw2\tTitle three\thttp://three.example/\t\t\t\n"
             "kw\tTitle; one\thttp://one.example/a;b\t\t\t\n");
   // Nothing selected: the clipboard stays.
-  main->lstresult->clearSelection();
+  widget<TResultView>(*main, "lstresult")->clearSelection();
   QGuiApplication::clipboard()->setText("before");
   type(Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
@@ -305,8 +306,8 @@ TEST_F(KeysTest, TabReachesEveryButtonInASensibleOrder) {
   fillList();
   writeProfile("P", {"kw"});
   main->refreshProfiles();
-  main->SpeedButton2->setFocus();
-  ASSERT_EQ(QApplication::focusWidget(), main->SpeedButton2);
+  widget<QToolButton>(*main, "SpeedButton2")->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), widget<QToolButton>(*main, "SpeedButton2"));
   auto walk = [&](Qt::KeyboardModifiers modifiers) {
     QStringList order;
     for (int i = 0; i < 11; ++i) {
@@ -321,11 +322,11 @@ TEST_F(KeysTest, TabReachesEveryButtonInASensibleOrder) {
                             "btnabout",     "btnscan",       "SpeedButton2"};
   EXPECT_EQ(walk(Qt::NoModifier), idle);
   showStop();
-  main->SpeedButton2->setFocus();
+  widget<QToolButton>(*main, "SpeedButton2")->setFocus();
   QStringList scanning = idle;
   scanning[9] = "btnstop";
   EXPECT_EQ(walk(Qt::NoModifier), scanning);
-  main->SpeedButton2->setFocus();
+  widget<QToolButton>(*main, "SpeedButton2")->setFocus();
   QStringList back = {"SpeedButton2", "btnstop",       "btnabout",    "lstkeys",
                       "lstprof",      "lstresult",     "cbvisited",   "edtfilter",
                       "btnnet",       "checkdoublons", "SpeedButton2"};
@@ -334,9 +335,11 @@ TEST_F(KeysTest, TabReachesEveryButtonInASensibleOrder) {
 
 // A button with the focus shows a frame of the focus colour; one without does not.
 TEST_F(KeysTest, AButtonWithTheFocusShowsAFocusFrame) {
-  for (QToolButton* button : {main->SpeedButton2, main->btnnet, main->btnabout, main->btnscan}) {
+  for (QToolButton* button :
+       {widget<QToolButton>(*main, "SpeedButton2"), widget<QToolButton>(*main, "btnnet"),
+        widget<QToolButton>(*main, "btnabout"), widget<QToolButton>(*main, "btnscan")}) {
     SCOPED_TRACE(button->objectName().toStdString());
-    main->lstresult->setFocus();
+    widget<TResultView>(*main, "lstresult")->setFocus();
     const QImage without = button->grab().toImage();
     button->setFocus();
     ASSERT_TRUE(button->hasFocus());
@@ -346,9 +349,10 @@ TEST_F(KeysTest, AButtonWithTheFocusShowsAFocusFrame) {
     EXPECT_NE(without.pixelColor(edge), TSpeedButton::focusColour());
   }
   // The tooltip names the key where the button has one.
-  EXPECT_EQ(main->btnscan->toolTip(), "Scan (F5)");
-  EXPECT_EQ(main->SpeedButton2->toolTip(), "Create a new keyword category (Ctrl+N)");
-  EXPECT_EQ(main->btnstop->toolTip(), "Stop (Esc)");
+  EXPECT_EQ(widget<QToolButton>(*main, "btnscan")->toolTip(), "Scan (F5)");
+  EXPECT_EQ(widget<QToolButton>(*main, "SpeedButton2")->toolTip(),
+            "Create a new keyword category (Ctrl+N)");
+  EXPECT_EQ(widget<QToolButton>(*main, "btnstop")->toolTip(), "Stop (Esc)");
 }
 
 // Space, Enter and Return press the button that has the focus.
@@ -356,11 +360,11 @@ TEST_F(KeysTest, SpaceEnterAndReturnPressTheButtonThatHasTheFocus) {
   for (int key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
     SCOPED_TRACE(key);
     main->FrmAbout->hide();
-    main->btnabout->setFocus();
+    widget<QToolButton>(*main, "btnabout")->setFocus();
     type(key);
     EXPECT_TRUE(main->FrmAbout->isVisible());
     // Scan: its error box, since no profile is chosen.
-    main->btnscan->setFocus();
+    widget<QToolButton>(*main, "btnscan")->setFocus();
     boxes->then(ModalAnswers::click(QMessageBox::Ok));
     type(key);
     EXPECT_EQ(boxes->pending(), 0);
@@ -372,8 +376,8 @@ TEST_F(KeysTest, SpaceEnterAndReturnPressTheButtonThatHasTheFocus) {
 // does (the entry's own text); on a group header Enter folds and unfolds the group, as a click.
 TEST_F(KeysTest, EnterAndADoubleClickOpenARowAndEnterFoldsAGroup) {
   fillList();
-  TResultView& view = *main->lstresult;
-  const TResultModel& model = *main->resultModel;
+  TResultView& view = *widget<TResultView>(*main, "lstresult");
+  const TResultModel& model = *widget<TResultModel>(*main, "resultModel");
   UrlCatcher catcher;
   view.setFocus();
   view.setCurrentIndex(model.indexOfRecord(0, 1));
@@ -410,22 +414,24 @@ TEST_F(KeysTest, TheKeywordsFollowTheArrowKeysAndScanUsesThem) {
                       {{"http://alpha.example/", "a"}, {"http://beta.example/", "b"}});
   main->refreshProfiles();
   clickProfile("A");
-  ASSERT_EQ(captions(main->lstkeys), QStringList({"alpha"}));
-  main->lstprof->setFocus();
+  ASSERT_EQ(captions(widget<QTreeWidget>(*main, "lstkeys")), QStringList({"alpha"}));
+  widget<QTreeWidget>(*main, "lstprof")->setFocus();
   type(Qt::Key_Down);
-  EXPECT_EQ(main->lstprof->currentItem()->text(0), "B");
-  EXPECT_EQ(captions(main->lstkeys), QStringList({"beta", "b2"}));
+  EXPECT_EQ(widget<QTreeWidget>(*main, "lstprof")->currentItem()->text(0), "B");
+  EXPECT_EQ(captions(widget<QTreeWidget>(*main, "lstkeys")), QStringList({"beta", "b2"}));
   // The row shown is marked, as after a click.
-  EXPECT_EQ(main->lstprof->currentItem()->icon(0).cacheKey(), main->img.icon(3).cacheKey());
+  EXPECT_EQ(widget<QTreeWidget>(*main, "lstprof")->currentItem()->icon(0).cacheKey(),
+            main->img.icon(3).cacheKey());
   type(Qt::Key_Up);
   type(Qt::Key_Up);
-  EXPECT_EQ(main->lstprof->currentItem()->text(0), "All profiles");
-  EXPECT_EQ(captions(main->lstkeys), QStringList({"alpha", "beta", "b2"}));
+  EXPECT_EQ(widget<QTreeWidget>(*main, "lstprof")->currentItem()->text(0), "All profiles");
+  EXPECT_EQ(captions(widget<QTreeWidget>(*main, "lstkeys")), QStringList({"alpha", "beta", "b2"}));
   type(Qt::Key_End);
-  EXPECT_EQ(captions(main->lstkeys), QStringList({"beta", "b2"}));
+  EXPECT_EQ(captions(widget<QTreeWidget>(*main, "lstkeys")), QStringList({"beta", "b2"}));
 
   scanAndWait();
-  EXPECT_EQ(groupRows(*main->resultModel, 0), QStringList({"beta|b|http://beta.example/"}));
+  EXPECT_EQ(groupRows(*widget<TResultModel>(*main, "resultModel"), 0),
+            QStringList({"beta|b|http://beta.example/"}));
 }
 
 // A click shows the row's keywords once, whether or not it made the row current: a profile
@@ -440,7 +446,7 @@ TEST_F(KeysTest, AClickShowsTheKeywordsOnceAndTheFollowingAddsNoSecondBox) {
   clickProfile("B");
   runQueuedWork();  // what a press leaves for later has run
   EXPECT_EQ(boxes->titles(), QStringList({"Load profile error"}));
-  EXPECT_EQ(captions(main->lstkeys), QStringList({"a"}));
+  EXPECT_EQ(captions(widget<QTreeWidget>(*main, "lstkeys")), QStringList({"a"}));
   // The same row clicked again: its keywords are read again, as every click does.
   boxes->then(ModalAnswers::click(QMessageBox::Ok));
   clickProfile("B");

@@ -18,7 +18,10 @@
 #include "results/ResultModel.h"
 #include "scan/UntScanThread.h"
 #include "sources/UntCore.h"
+#include "support/FindWidget.h"
 #include "widgets/Widgets.h"
+
+using norvik::test::widget;
 
 namespace {
 
@@ -52,7 +55,9 @@ int closeDuringJob(QApplication& app) {
                          QStringLiteral("http://example.com/%1").arg(i), i % 6);
   FrmMain->showStats(1, 2, 3, 4, 5, 6);  // a secondary window open as well
   FrmMain->startLoadJob(text);
-  return closeWhen(app, *FrmMain, [&] { return FrmMain->resultModel->recordCount() > 0; });
+  return closeWhen(app, *FrmMain, [&] {
+    return widget<norvik::TResultModel>(*FrmMain, "resultModel")->recordCount() > 0;
+  });
 }
 
 // The same during a scan that is reading a history store (the parent points HOME at one).
@@ -63,7 +68,8 @@ int closeDuringScan(QApplication& app) {
   FrmMain->scanThread = job;
   FrmMain->startJob(job);
   // Rows are being read once the progress bar moves.
-  return closeWhen(app, *FrmMain, [&] { return FrmMain->p->position() > 0; });
+  return closeWhen(app, *FrmMain,
+                   [&] { return widget<norvik::TVistaProBar>(*FrmMain, "p")->position() > 0; });
 }
 
 // A scan of the history the parent points HOME at, as the window runs it; once rows are being
@@ -76,7 +82,7 @@ int scanUntilSignalled(QApplication& app) {
   FrmMain->startJob(job);
   auto* poll = new QTimer(FrmMain.get());
   QObject::connect(poll, &QTimer::timeout, FrmMain.get(), [&FrmMain, poll] {
-    if (FrmMain->p->position() == 0) return;
+    if (widget<norvik::TVistaProBar>(*FrmMain, "p")->position() == 0) return;
     poll->stop();
     std::printf("reading %lld\n", static_cast<long long>(QCoreApplication::applicationPid()));
     std::fflush(stdout);

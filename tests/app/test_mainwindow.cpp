@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QProcess>
 #include <QSet>
+#include <QShortcut>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -25,6 +26,7 @@
 #include <QTreeWidget>
 
 #include <csignal>
+#include <functional>
 
 #include <sqlite3.h>
 
@@ -90,6 +92,36 @@ TEST(ResizeRule, EdgeWidths) {
   }
 }
 
+// The window's controls, keys and model are reached by name and type; a name that is
+// missing, or of another type, fails with both named.
+TEST_F(WindowsTest, ItsPartsAreFoundByNameAndType) {
+  EXPECT_EQ(widget<QToolButton>(*main, "btnscan")->text(), QStringLiteral("Scan"));
+  EXPECT_EQ(widget<QAction>(*main, "Editprofile1")->text(), QStringLiteral("Edit profile"));
+  EXPECT_EQ(widget<QShortcut>(*main, "scanKey")->key(), QKeySequence(Qt::Key_F5));
+  EXPECT_EQ(widget<QShortcut>(*main, "stopKey")->key(), QKeySequence(Qt::Key_Escape));
+  EXPECT_EQ(widget<QShortcut>(*main, "newKey")->key(), QKeySequence(Qt::CTRL | Qt::Key_N));
+  EXPECT_EQ(widget<TResultView>(*main, "lstresult")->resultModel(),
+            widget<TResultModel>(*main, "resultModel"));
+
+  const struct {
+    std::function<void()> find;
+    const char* message;
+  } failures[] = {
+      {[&] { widget<QToolButton>(*main, "btnscan2"); },
+       "no object named \"btnscan2\" below norvik::TFrmMain \"FrmMain\""},
+      {[&] { widget<QCheckBox>(*main, "btnscan"); },
+       "\"btnscan\" below norvik::TFrmMain \"FrmMain\" is a norvik::TSpeedButton, not a QCheckBox"},
+  };
+  for (const auto& f : failures) {
+    try {
+      f.find();
+      ADD_FAILURE() << "found: " << f.message;
+    } catch (const MissingWidget& e) {
+      EXPECT_STREQ(e.what(), f.message);
+    }
+  }
+}
+
 TEST_F(WindowsTest, OpensWithItsCaptionSizeAndEveryControl) {
   EXPECT_EQ(main->size(), QSize(623, 587));
   EXPECT_EQ(main->windowTitle(), QStringLiteral("Norvik v2.0 - Kestrune Tools"));
@@ -141,25 +173,29 @@ TEST_F(WindowsTest, OpensWithItsCaptionSizeAndEveryControl) {
     EXPECT_NE(main->findChild<QObject*>(QLatin1String(name)), nullptr) << name;
   // The file dialogs are made the first time they are needed, not at start-up.
   EXPECT_TRUE(main->findChildren<QFileDialog*>().isEmpty());
-  EXPECT_EQ(main->SD, nullptr);
-  EXPECT_EQ(main->OD, nullptr);
+  EXPECT_EQ(main->findChild<QFileDialog*>(QStringLiteral("SD")), nullptr);
+  EXPECT_EQ(main->findChild<QFileDialog*>(QStringLiteral("OD")), nullptr);
 
-  EXPECT_TRUE(main->btnscan->isVisible());
-  EXPECT_FALSE(main->btnstop->isVisible());
-  EXPECT_EQ(main->btnscan->geometry(), main->btnstop->geometry());
-  EXPECT_EQ(main->p->min(), 0);
-  EXPECT_EQ(main->p->max(), 100);
-  EXPECT_EQ(main->p->position(), 0);
-  EXPECT_TRUE(main->checkdoublons->isChecked());
-  EXPECT_EQ(main->resultModel->recordCount(), 0);
-  EXPECT_EQ(main->lstprof->topLevelItemCount(), 0);
-  EXPECT_EQ(main->lstkeys->topLevelItemCount(), 0);
-  EXPECT_EQ(main->checkdoublons->text(), QStringLiteral("Remove duplicates entries"));
-  EXPECT_EQ(main->lblkey->text(), QStringLiteral("Keywords categories"));
+  EXPECT_TRUE(widget<QToolButton>(*main, "btnscan")->isVisible());
+  EXPECT_FALSE(widget<QToolButton>(*main, "btnstop")->isVisible());
+  EXPECT_EQ(widget<QToolButton>(*main, "btnscan")->geometry(),
+            widget<QToolButton>(*main, "btnstop")->geometry());
+  EXPECT_EQ(widget<TVistaProBar>(*main, "p")->min(), 0);
+  EXPECT_EQ(widget<TVistaProBar>(*main, "p")->max(), 100);
+  EXPECT_EQ(widget<TVistaProBar>(*main, "p")->position(), 0);
+  EXPECT_TRUE(widget<QCheckBox>(*main, "checkdoublons")->isChecked());
+  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), 0);
+  EXPECT_EQ(widget<QTreeWidget>(*main, "lstprof")->topLevelItemCount(), 0);
+  EXPECT_EQ(widget<QTreeWidget>(*main, "lstkeys")->topLevelItemCount(), 0);
+  EXPECT_EQ(widget<QCheckBox>(*main, "checkdoublons")->text(),
+            QStringLiteral("Remove duplicates entries"));
+  EXPECT_EQ(widget<TGlowLabel>(*main, "lblkey")->text(), QStringLiteral("Keywords categories"));
 
   // The flat buttons show no border at rest; Tab reaches them, a click gives them no focus.
   for (QToolButton* b :
-       {main->SpeedButton2, main->btnnet, main->btnabout, main->btnscan, main->btnstop}) {
+       {widget<QToolButton>(*main, "SpeedButton2"), widget<QToolButton>(*main, "btnnet"),
+        widget<QToolButton>(*main, "btnabout"), widget<QToolButton>(*main, "btnscan"),
+        widget<QToolButton>(*main, "btnstop")}) {
     EXPECT_EQ(b->focusPolicy(), Qt::TabFocus) << b->objectName().toStdString();
     EXPECT_TRUE(b->autoRaise());
     EXPECT_FALSE(b->icon().isNull());
@@ -186,56 +222,68 @@ TEST_F(WindowsTest, DockingAtTheStartSize) {
     int top, bottom;
   } rows[] = {
       // The status line takes the bottom of the result list's place.
-      {main->ptop, 0, 30},         {main->edtfilter, 31, 54}, {main->lstresult, 55, 314},
-      {main->lblstatus, 315, 332}, {main->Panel5, 333, 351},  {main->Splitter1, 352, 354},
-      {main->pkeywords, 355, 549}, {main->pbottom, 550, 586},
+      {widget<TPanel>(*main, "ptop"), 0, 30},
+      {widget<TFilterBox>(*main, "edtfilter"), 31, 54},
+      {widget<TResultView>(*main, "lstresult"), 55, 314},
+      {widget<TStatusLine>(*main, "lblstatus"), 315, 332},
+      {widget<TPanel>(*main, "Panel5"), 333, 351},
+      {widget<TSplitter>(*main, "Splitter1"), 352, 354},
+      {widget<TPanel>(*main, "pkeywords"), 355, 549},
+      {widget<TPanel>(*main, "pbottom"), 550, 586},
   };
   for (const auto& r : rows) {
     EXPECT_EQ(rowsOf(r.control).top, r.top) << r.control->objectName().toStdString();
     EXPECT_EQ(rowsOf(r.control).bottom, r.bottom) << r.control->objectName().toStdString();
     // The filter box shares its row with the "Visited" choice at its right end.
-    const int width = r.control == main->edtfilter ? 623 - main->cbvisited->width() : 623;
+    const int width = r.control == widget<TFilterBox>(*main, "edtfilter")
+                          ? 623 - widget<TVisitedBox>(*main, "pvisited")->width()
+                          : 623;
     EXPECT_EQ(r.control->width(), width) << r.control->objectName().toStdString();
   }
-  EXPECT_EQ(main->cbvisited->geometry(),
-            QRect(main->edtfilter->width(), 31, 623 - main->edtfilter->width(), 24));
-  EXPECT_GT(main->cbvisited->width(), 100);
-  EXPECT_EQ(main->p->geometry(), QRect(4, 6, 418, 27));
-  EXPECT_EQ(main->lblkey->geometry(), QRect(247, -9, 128, 41));
-  EXPECT_EQ(main->btnnet->geometry(), QRect(535, 3, 84, 22));
-  EXPECT_EQ(main->Panel3->geometry(), QRect(428, 0, 195, 37));
-  EXPECT_EQ(main->btnabout->geometry(), QRect(8, 7, 87, 26));
-  EXPECT_EQ(main->lstprof->geometry(), QRect(0, 0, 177, 195));
-  EXPECT_EQ(main->lstkeys->geometry().left(), 180);
+  EXPECT_EQ(widget<TVisitedBox>(*main, "pvisited")->geometry(),
+            QRect(widget<TFilterBox>(*main, "edtfilter")->width(), 31,
+                  623 - widget<TFilterBox>(*main, "edtfilter")->width(), 24));
+  EXPECT_GT(widget<TVisitedBox>(*main, "pvisited")->width(), 100);
+  EXPECT_EQ(widget<TVistaProBar>(*main, "p")->geometry(), QRect(4, 6, 418, 27));
+  EXPECT_EQ(widget<TGlowLabel>(*main, "lblkey")->geometry(), QRect(247, -9, 128, 41));
+  EXPECT_EQ(widget<QToolButton>(*main, "btnnet")->geometry(), QRect(535, 3, 84, 22));
+  EXPECT_EQ(widget<TPanel>(*main, "Panel3")->geometry(), QRect(428, 0, 195, 37));
+  EXPECT_EQ(widget<QToolButton>(*main, "btnabout")->geometry(), QRect(8, 7, 87, 26));
+  EXPECT_EQ(widget<QTreeWidget>(*main, "lstprof")->geometry(), QRect(0, 0, 177, 195));
+  EXPECT_EQ(widget<QTreeWidget>(*main, "lstkeys")->geometry().left(), 180);
   // The background pictures fill their bars.
-  EXPECT_EQ(main->Image4->geometry(), main->ptop->rect());
-  EXPECT_EQ(main->Image2->geometry(), main->pbottom->rect());
-  EXPECT_EQ(main->Image1->geometry(), main->Panel3->rect());
+  EXPECT_EQ(widget<TGradientImage>(*main, "Image4")->geometry(),
+            widget<TPanel>(*main, "ptop")->rect());
+  EXPECT_EQ(widget<TGradientImage>(*main, "Image2")->geometry(),
+            widget<TPanel>(*main, "pbottom")->rect());
+  EXPECT_EQ(widget<TGradientImage>(*main, "Image1")->geometry(),
+            widget<TPanel>(*main, "Panel3")->rect());
 }
 
 TEST_F(WindowsTest, ResizeMovesTheThreeControlsAndGivesExtraHeightToTheList) {
   main->resize(624, 687);
-  EXPECT_EQ(main->p->width(), 419);
-  EXPECT_EQ(main->lblkey->x(), 248);
-  EXPECT_EQ(main->btnnet->x(), 536);
-  EXPECT_EQ(rowsOf(main->lstresult).bottom, 414);
-  EXPECT_EQ(rowsOf(main->lblstatus).bottom, 432);
-  EXPECT_EQ(main->pkeywords->height(), 195);
-  EXPECT_EQ(rowsOf(main->pbottom).bottom, 686);
-  EXPECT_EQ(main->pkeywords->width(), 624);
+  EXPECT_EQ(widget<TVistaProBar>(*main, "p")->width(), 419);
+  EXPECT_EQ(widget<TGlowLabel>(*main, "lblkey")->x(), 248);
+  EXPECT_EQ(widget<QToolButton>(*main, "btnnet")->x(), 536);
+  EXPECT_EQ(rowsOf(widget<TResultView>(*main, "lstresult")).bottom, 414);
+  EXPECT_EQ(rowsOf(widget<TStatusLine>(*main, "lblstatus")).bottom, 432);
+  EXPECT_EQ(widget<TPanel>(*main, "pkeywords")->height(), 195);
+  EXPECT_EQ(rowsOf(widget<TPanel>(*main, "pbottom")).bottom, 686);
+  EXPECT_EQ(widget<TPanel>(*main, "pkeywords")->width(), 624);
 
   main->resize(625, 587);
-  EXPECT_EQ(main->lblkey->x(), 248);
-  EXPECT_EQ(main->p->width(), 420);
+  EXPECT_EQ(widget<TGlowLabel>(*main, "lblkey")->x(), 248);
+  EXPECT_EQ(widget<TVistaProBar>(*main, "p")->width(), 420);
 
   // Narrower than its minimum the window does not get: "Network" keeps 4 pixels from the
   // right edge and stays right of the check box, the bar keeps a width.
   main->resize(205, 587);
   EXPECT_EQ(main->width(), main->minimumSize().width());
-  EXPECT_EQ(main->p->width(), main->minimumSize().width() - 205);
-  EXPECT_EQ(main->btnnet->geometry().right(), main->width() - 4 - 1);
-  EXPECT_GT(main->btnnet->x(), main->checkdoublons->geometry().right());
-  EXPECT_TRUE(main->btnnet->isVisible());
+  EXPECT_EQ(widget<TVistaProBar>(*main, "p")->width(), main->minimumSize().width() - 205);
+  EXPECT_EQ(widget<QToolButton>(*main, "btnnet")->geometry().right(), main->width() - 4 - 1);
+  EXPECT_GT(widget<QToolButton>(*main, "btnnet")->x(),
+            widget<QCheckBox>(*main, "checkdoublons")->geometry().right());
+  EXPECT_TRUE(widget<QToolButton>(*main, "btnnet")->isVisible());
 }
 
 // In a wider font (Wine's stand-in for the dialog font is one) the create button takes the
@@ -250,26 +298,29 @@ TEST_F(WindowsTest, TheCreateButtonTakesTheWidthItsCaptionNeedsInAWiderFont) {
   big->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(big.get()));
 
-  QToolButton* create = big->SpeedButton2;
+  QToolButton* create = widget<QToolButton>(*big, "SpeedButton2");
   const int captionWidth =
       create->iconSize().width() + 4 + create->fontMetrics().horizontalAdvance(create->text());
   EXPECT_GT(captionWidth, 197);  // the classic width would clip it
   EXPECT_GE(create->width(), captionWidth);
   EXPECT_EQ(create->width(), flatButtonWidth(*create));
-  EXPECT_GE(big->Label1->x(), create->geometry().right());
-  EXPECT_GT(big->checkdoublons->x(), big->Label1->geometry().right());
+  EXPECT_GE(widget<QLabel>(*big, "Label1")->x(), create->geometry().right());
+  EXPECT_GT(widget<QCheckBox>(*big, "checkdoublons")->x(),
+            widget<QLabel>(*big, "Label1")->geometry().right());
   big->resize(205, 587);
   EXPECT_EQ(big->width(), big->minimumWidth());
-  EXPECT_GT(big->btnnet->x(), big->checkdoublons->geometry().right());
-  EXPECT_EQ(big->btnnet->geometry().right(), big->width() - 4 - 1);
+  EXPECT_GT(widget<QToolButton>(*big, "btnnet")->x(),
+            widget<QCheckBox>(*big, "checkdoublons")->geometry().right());
+  EXPECT_EQ(widget<QToolButton>(*big, "btnnet")->geometry().right(), big->width() - 4 - 1);
 }
 
 // In the usual font the classic places stay as they were; the check box is as wide as its
 // caption needs, at least its classic 169 pixels.
 TEST_F(WindowsTest, InTheUsualFontTheTopBarKeepsItsClassicPlaces) {
-  EXPECT_EQ(main->SpeedButton2->geometry(), QRect(4, 3, 197, 22));
-  const int checkWidth = std::max(169, main->checkdoublons->sizeHint().width());
-  EXPECT_EQ(main->checkdoublons->geometry(), QRect(212, 7, checkWidth, 17));
+  EXPECT_EQ(widget<QToolButton>(*main, "SpeedButton2")->geometry(), QRect(4, 3, 197, 22));
+  const int checkWidth =
+      std::max(169, widget<QCheckBox>(*main, "checkdoublons")->sizeHint().width());
+  EXPECT_EQ(widget<QCheckBox>(*main, "checkdoublons")->geometry(), QRect(212, 7, checkWidth, 17));
   EXPECT_EQ(main->minimumSize(), minimumClientSize(212 + checkWidth));
 }
 
@@ -316,22 +367,25 @@ TEST(ProgressBar, DrawsNothingWithoutWidth) {
 }
 
 TEST_F(WindowsTest, DraggingTheSplitterResizesTheKeywordPanel) {
-  dragSplitter(main->Splitter1, QPoint(50, 1), QPoint(50, -49));
-  EXPECT_EQ(main->pkeywords->height(), 245);
-  EXPECT_EQ(rowsOf(main->lblstatus).bottom, 282);
-  EXPECT_EQ(rowsOf(main->lstresult).bottom + 1, rowsOf(main->lblstatus).top);
-  EXPECT_EQ(rowsOf(main->Panel5).bottom + 1, rowsOf(main->Splitter1).top);
-  EXPECT_EQ(rowsOf(main->Splitter1).bottom + 1, rowsOf(main->pkeywords).top);
+  dragSplitter(widget<TSplitter>(*main, "Splitter1"), QPoint(50, 1), QPoint(50, -49));
+  EXPECT_EQ(widget<TPanel>(*main, "pkeywords")->height(), 245);
+  EXPECT_EQ(rowsOf(widget<TStatusLine>(*main, "lblstatus")).bottom, 282);
+  EXPECT_EQ(rowsOf(widget<TResultView>(*main, "lstresult")).bottom + 1,
+            rowsOf(widget<TStatusLine>(*main, "lblstatus")).top);
+  EXPECT_EQ(rowsOf(widget<TPanel>(*main, "Panel5")).bottom + 1,
+            rowsOf(widget<TSplitter>(*main, "Splitter1")).top);
+  EXPECT_EQ(rowsOf(widget<TSplitter>(*main, "Splitter1")).bottom + 1,
+            rowsOf(widget<TPanel>(*main, "pkeywords")).top);
 
   // Neither side gets smaller than 30 pixels.
-  dragSplitter(main->Splitter1, QPoint(50, 1), QPoint(50, -1000));
-  EXPECT_EQ(main->lstresult->height(), 30);
-  dragSplitter(main->Splitter1, QPoint(50, 1), QPoint(50, 1000));
-  EXPECT_EQ(main->pkeywords->height(), 30);
+  dragSplitter(widget<TSplitter>(*main, "Splitter1"), QPoint(50, 1), QPoint(50, -1000));
+  EXPECT_EQ(widget<TResultView>(*main, "lstresult")->height(), 30);
+  dragSplitter(widget<TSplitter>(*main, "Splitter1"), QPoint(50, 1), QPoint(50, 1000));
+  EXPECT_EQ(widget<TPanel>(*main, "pkeywords")->height(), 30);
 
-  dragSplitter(main->Splitter2, QPoint(1, 20), QPoint(41, 20));
-  EXPECT_EQ(main->lstprof->width(), 217);
-  EXPECT_EQ(main->lstkeys->geometry().left(), 220);
+  dragSplitter(widget<TSplitter>(*main, "Splitter2"), QPoint(1, 20), QPoint(41, 20));
+  EXPECT_EQ(widget<QTreeWidget>(*main, "lstprof")->width(), 217);
+  EXPECT_EQ(widget<QTreeWidget>(*main, "lstkeys")->geometry().left(), 220);
 }
 
 TEST(OpenPage, OnlyWebAddressesAreOpened) {
@@ -369,10 +423,10 @@ TEST(OpenPage, OnlyWebAddressesAreOpened) {
 TEST_F(WindowsTest, NetworkMenuOpensAtThePointerAndOpensTheConfiguredPages) {
   UrlCatcher catcher;
   QCursor::setPos(140, 90);
-  QTest::mouseClick(main->btnnet, Qt::LeftButton, {}, QPoint(70, 5));
-  ASSERT_TRUE(waitFor([&] { return main->popnet->isVisible(); }));
-  EXPECT_EQ(main->popnet->pos(), QCursor::pos());
-  main->popnet->hide();
+  QTest::mouseClick(widget<QToolButton>(*main, "btnnet"), Qt::LeftButton, {}, QPoint(70, 5));
+  ASSERT_TRUE(waitFor([&] { return widget<QMenu>(*main, "popnet")->isVisible(); }));
+  EXPECT_EQ(widget<QMenu>(*main, "popnet")->pos(), QCursor::pos());
+  widget<QMenu>(*main, "popnet")->hide();
 
   const struct {
     QAction* item;
@@ -380,14 +434,15 @@ TEST_F(WindowsTest, NetworkMenuOpensAtThePointerAndOpensTheConfiguredPages) {
     int image;
     const char* url;
   } items[] = {
-      {main->Facebook1, "Facebook", imgFacebook, settings::facebookUrl},
-      {main->witter1, "Twitter", imgTwitter, settings::twitterUrl},
-      {main->Youtube1, "Youtube", imgYoutube, settings::youtubeUrl},
-      {main->Linkedin1, "Linkedin", imgLinkedin, settings::linkedinUrl},
-      {main->Google1, "Google+", imgGoogle, settings::googleUrl},
-      {main->Officialwebsite1, "Official website", imgWebsite, settings::websiteUrl},
+      {widget<QAction>(*main, "Facebook1"), "Facebook", imgFacebook, settings::facebookUrl},
+      {widget<QAction>(*main, "witter1"), "Twitter", imgTwitter, settings::twitterUrl},
+      {widget<QAction>(*main, "Youtube1"), "Youtube", imgYoutube, settings::youtubeUrl},
+      {widget<QAction>(*main, "Linkedin1"), "Linkedin", imgLinkedin, settings::linkedinUrl},
+      {widget<QAction>(*main, "Google1"), "Google+", imgGoogle, settings::googleUrl},
+      {widget<QAction>(*main, "Officialwebsite1"), "Official website", imgWebsite,
+       settings::websiteUrl},
   };
-  const QList<QAction*> actions = main->popnet->actions();
+  const QList<QAction*> actions = widget<QMenu>(*main, "popnet")->actions();
   ASSERT_EQ(actions.size(), 7);
   EXPECT_TRUE(actions[5]->isSeparator());
   for (const auto& it : items) {
@@ -404,9 +459,9 @@ TEST_F(WindowsTest, NetworkMenuOpensAtThePointerAndOpensTheConfiguredPages) {
 }
 
 TEST_F(WindowsTest, AboutShowsTheOneAboutBox) {
-  QTest::mouseClick(main->btnabout, Qt::LeftButton);
+  QTest::mouseClick(widget<QToolButton>(*main, "btnabout"), Qt::LeftButton);
   EXPECT_TRUE(main->FrmAbout->isVisible());
-  QTest::mouseClick(main->btnabout, Qt::LeftButton);
+  QTest::mouseClick(widget<QToolButton>(*main, "btnabout"), Qt::LeftButton);
   EXPECT_TRUE(main->FrmAbout->isVisible());
   EXPECT_EQ(main->findChildren<TFrmAbout*>().size(), 1);
   main->FrmAbout->close();
@@ -600,7 +655,7 @@ TEST_F(WindowsTest, AStoreCutShortByMemoryIsNamedInAWarningOnceTheScanIsDone) {
                 QDir::toNativeSeparators(chrome + "Profile 1/History") +
                 " (not a history database)",
             QMessageBox::Warning, QMessageBox::Ok);
-  EXPECT_TRUE(main->btnscan->isVisible());
+  EXPECT_TRUE(widget<QToolButton>(*main, "btnscan")->isVisible());
 }
 
 TEST_F(WindowsTest, EveryStoreReadInPartIsNamedWithItsReasonInOneBoxAndTheRestStaySilent) {
@@ -636,7 +691,7 @@ TEST_F(WindowsTest, EveryStoreReadInPartIsNamedWithItsReasonInOneBoxAndTheRestSt
   main->scanThread = job;
   main->startJob(job);
   ASSERT_TRUE(waitFor([&] { return job.isNull(); }, 60000));
-  const qsizetype found = main->resultModel->recordCount();
+  const qsizetype found = widget<TResultModel>(*main, "resultModel")->recordCount();
   EXPECT_GT(found, 0);  // the rows before the damage
   EXPECT_LT(found, 3000);
   ASSERT_EQ(boxes->seen.size(), 1);
@@ -680,10 +735,15 @@ struct Placed {
 QList<Placed> placedControls(TFrmMain& main) {
   QList<Placed> out;
   for (QWidget* w : std::initializer_list<QWidget*>{
-           main.SpeedButton2, main.Label1, main.checkdoublons, main.btnnet, main.lstresult,
-           main.lblstatus, main.Panel5, main.Splitter1, main.pkeywords, main.lstprof,
-           main.Splitter2, main.lstkeys, main.pbottom, main.p, main.Panel3, main.btnabout,
-           main.btnscan, main.ptop}) {
+           widget<QToolButton>(main, "SpeedButton2"), widget<QLabel>(main, "Label1"),
+           widget<QCheckBox>(main, "checkdoublons"), widget<QToolButton>(main, "btnnet"),
+           widget<TResultView>(main, "lstresult"), widget<TStatusLine>(main, "lblstatus"),
+           widget<TPanel>(main, "Panel5"), widget<TSplitter>(main, "Splitter1"),
+           widget<TPanel>(main, "pkeywords"), widget<QTreeWidget>(main, "lstprof"),
+           widget<TSplitter>(main, "Splitter2"), widget<QTreeWidget>(main, "lstkeys"),
+           widget<TPanel>(main, "pbottom"), widget<TVistaProBar>(main, "p"),
+           widget<TPanel>(main, "Panel3"), widget<QToolButton>(main, "btnabout"),
+           widget<QToolButton>(main, "btnscan"), widget<TPanel>(main, "ptop")}) {
     if (!w->isVisible()) continue;
     out.append({w->objectName(), QRect(w->mapTo(&main, QPoint(0, 0)), w->size())});
   }
@@ -721,8 +781,9 @@ TEST_F(WindowsTest, AtItsMinimumSizeNoControlCoversAnother) {
   // right of it.
   const QSize minimum = main->minimumSize();
   EXPECT_EQ(minimum.height(), minimumClientSize().height());
-  EXPECT_EQ(minimum.width(), std::max(minimumClientSize().width(),
-                                      main->checkdoublons->geometry().right() + 1 + 84 + 4));
+  EXPECT_EQ(minimum.width(),
+            std::max(minimumClientSize().width(),
+                     widget<QCheckBox>(*main, "checkdoublons")->geometry().right() + 1 + 84 + 4));
   // 300 x 250 had the keyword panel over the top bar: now the window keeps its minimum width
   // and the keyword panel gives way to the list.
   for (const QSize asked : {QSize(300, 250), QSize(1, 1), minimum, QSize(minimum.width(), 587),
@@ -737,43 +798,45 @@ TEST_F(WindowsTest, AtItsMinimumSizeNoControlCoversAnother) {
       EXPECT_GT(c.rect.width(), 0) << u8(c.name);
       EXPECT_GT(c.rect.height(), 0) << u8(c.name);
     }
-    EXPECT_GE(main->lstresult->height(), splitterMinSize);
-    EXPECT_GE(main->pkeywords->height(), splitterMinSize);
+    EXPECT_GE(widget<TResultView>(*main, "lstresult")->height(), splitterMinSize);
+    EXPECT_GE(widget<TPanel>(*main, "pkeywords")->height(), splitterMinSize);
   }
   // One pixel less in either direction and "Network" would cover the check box, or the list
   // and the keyword panel would be less than their least.
   EXPECT_EQ(minimum.width() - btnnetWidth - 4,
-            std::max(checkdoublonsRight, main->checkdoublons->geometry().right() + 1));
+            std::max(checkdoublonsRight,
+                     widget<QCheckBox>(*main, "checkdoublons")->geometry().right() + 1));
   const MainDock below = dockMain(minimum - QSize(0, 1));
   EXPECT_LT(below.lstresult.height(), splitterMinSize);
   // The keyword panel's size is kept: it comes back when the window grows again.
   main->resize(623, 587);
-  EXPECT_EQ(main->pkeywords->height(), keywordsStartHeight);
+  EXPECT_EQ(widget<TPanel>(*main, "pkeywords")->height(), keywordsStartHeight);
   EXPECT_EQ(overlaps(*main), QStringList());
 }
 
 // A keyword panel dragged tall keeps off the top bar when the window is made smaller.
 TEST_F(WindowsTest, ATallKeywordPanelGivesWayWhenTheWindowShrinks) {
   main->resize(623, 900);
-  dragSplitter(main->Splitter1, QPoint(50, 1), QPoint(50, -500));
-  ASSERT_EQ(main->pkeywords->height(), 696);
+  dragSplitter(widget<TSplitter>(*main, "Splitter1"), QPoint(50, 1), QPoint(50, -500));
+  ASSERT_EQ(widget<TPanel>(*main, "pkeywords")->height(), 696);
   main->resize(623, 400);
   EXPECT_EQ(overlaps(*main), QStringList());
-  EXPECT_EQ(main->lstresult->height(), splitterMinSize);
+  EXPECT_EQ(widget<TResultView>(*main, "lstresult")->height(), splitterMinSize);
   main->resize(623, 900);
-  EXPECT_EQ(main->pkeywords->height(), 696);
+  EXPECT_EQ(widget<TPanel>(*main, "pkeywords")->height(), 696);
 }
 
 // Title and URL share the width the other columns leave, in the proportion of their
 // starting 200 and 300 px, however wide the window; neither gets less than that.
 TEST_F(WindowsTest, TitleAndURLShareTheWidthLeftOver) {
   main->appendRows({{"k", "t", "http://a.example/", 0}});
-  QHeaderView* header = main->lstresult->horizontalHeader();
+  QHeaderView* header = widget<TResultView>(*main, "lstresult")->horizontalHeader();
   for (const int width : {1200, 623, 1, 900, 1400, 3800}) {
     SCOPED_TRACE(width);
     main->resize(width, 600);
     QApplication::processEvents();
-    const int left = main->lstresult->viewport()->width() - 370;  // Type and the visit columns
+    const int left = widget<TResultView>(*main, "lstresult")->viewport()->width() -
+                     370;  // Type and the visit columns
     const int title = header->sectionSize(TResultModel::titleColumn);
     const int url = header->sectionSize(TResultModel::urlColumn);
     EXPECT_EQ(header->sectionSize(TResultModel::typeColumn), 100);
@@ -793,7 +856,7 @@ TEST_F(WindowsTest, TitleAndURLShareTheWidthLeftOver) {
   // share of the width as the window grows.
   main->resize(1200, 600);
   QApplication::processEvents();
-  const int left = main->lstresult->viewport()->width() - 370;
+  const int left = widget<TResultView>(*main, "lstresult")->viewport()->width() - 370;
   header->resizeSection(TResultModel::titleColumn, 260);
   EXPECT_EQ(header->sectionSize(TResultModel::urlColumn), left - 260);
   header->resizeSection(TResultModel::visitsColumn, 80);  // 30 more
@@ -802,14 +865,15 @@ TEST_F(WindowsTest, TitleAndURLShareTheWidthLeftOver) {
       left - 30);
   main->resize(2400, 600);
   QApplication::processEvents();
-  const int wider = main->lstresult->viewport()->width() - 400;
+  const int wider = widget<TResultView>(*main, "lstresult")->viewport()->width() - 400;
   EXPECT_NEAR(header->sectionSize(TResultModel::titleColumn), wider * 260.0 / left, 2.0);
 }
 
 // Each splitter draws a line along its middle and a grip at its centre, darker than the
 // window around it.
 TEST_F(WindowsTest, TheSplittersCanBeSeen) {
-  for (TSplitter* splitter : {main->Splitter1, main->Splitter2}) {
+  for (TSplitter* splitter :
+       {widget<TSplitter>(*main, "Splitter1"), widget<TSplitter>(*main, "Splitter2")}) {
     SCOPED_TRACE(splitter->objectName().toStdString());
     const QImage image = splitter->grab().toImage();
     const bool across = splitter->orientation() == Qt::Vertical;

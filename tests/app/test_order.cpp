@@ -59,8 +59,8 @@ std::set<int> selectedOrdinals(const TResultView& view) {
 
 TEST_F(WindowsTest, HeaderClicksSortEachGroupAscendingDescendingAndBackToTheOrderFound) {
   main->appendRows(sortRows);
-  TResultModel& model = *main->resultModel;
-  TResultView& view = *main->lstresult;
+  TResultModel& model = *widget<TResultModel>(*main, "resultModel");
+  TResultView& view = *widget<TResultView>(*main, "lstresult");
   QHeaderView* header = view.horizontalHeader();
   struct Step {
     int column;  // the header clicked
@@ -107,8 +107,8 @@ TEST_F(WindowsTest, HeaderClicksSortEachGroupAscendingDescendingAndBackToTheOrde
 }
 
 TEST_F(WindowsTest, RowsAppendedWhileSortedGoToTheirSortedPlaces) {
-  TResultModel& model = *main->resultModel;
-  TResultView& view = *main->lstresult;
+  TResultModel& model = *widget<TResultModel>(*main, "resultModel");
+  TResultView& view = *widget<TResultView>(*main, "lstresult");
   main->appendRows(sortRows);
   clickHeader(view, 1);
   view.setGroupFolded(1, true);
@@ -136,9 +136,9 @@ TEST_F(WindowsTest, RowsAppendedWhileSortedGoToTheirSortedPlaces) {
 // each batch into a large list would hold the window every time), and are sorted in at once
 // when the last job is over.
 TEST_F(WindowsTest, RowsOfAJobAreSortedInWhenTheJobIsOver) {
-  TResultModel& model = *main->resultModel;
+  TResultModel& model = *widget<TResultModel>(*main, "resultModel");
   main->appendRows(sortRows);
-  clickHeader(*main->lstresult, 1);
+  clickHeader(*widget<TResultView>(*main, "lstresult"), 1);
   model.setFilterText(QStringLiteral("a"));  // lists "beta", "Alpha", "alpha", "gamma", ...
   model.holdOrder();
   model.holdOrder();  // two jobs at once
@@ -160,8 +160,8 @@ TEST_F(WindowsTest, RowsOfAJobAreSortedInWhenTheJobIsOver) {
 }
 
 TEST_F(WindowsTest, FoldingWorksWhileSortedAndFiltered) {
-  TResultModel& model = *main->resultModel;
-  TResultView& view = *main->lstresult;
+  TResultModel& model = *widget<TResultModel>(*main, "resultModel");
+  TResultView& view = *widget<TResultView>(*main, "lstresult");
   main->appendRows(sortRows);
   clickHeader(view, 1);
   view.setGroupFolded(0, true);
@@ -183,8 +183,8 @@ TEST_F(WindowsTest, FoldingWorksWhileSortedAndFiltered) {
 }
 
 TEST_F(WindowsTest, TheSelectionAndTheCurrentRowFollowTheirRowsOverASortAndAFilter) {
-  TResultModel& model = *main->resultModel;
-  TResultView& view = *main->lstresult;
+  TResultModel& model = *widget<TResultModel>(*main, "resultModel");
+  TResultView& view = *widget<TResultView>(*main, "lstresult");
   main->appendRows(sortRows);
   view.selectionModel()->select(model.indexOfRecord(2),
                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
@@ -243,7 +243,7 @@ TEST(ResultModelTest, KeepsTheModelRulesOverSortsFiltersAndFolds) {
 }
 
 TEST_F(WindowsTest, TheFilterListsRowsWhoseKeywordTitleOrAddressHoldsItAndCountsThem) {
-  TResultModel& model = *main->resultModel;
+  TResultModel& model = *widget<TResultModel>(*main, "resultModel");
   main->appendRows({
       {"news", "Morning paper", "http://a.example/", 0},
       {"tv", "Evening NEWS", "http://b.example/", 0},
@@ -297,7 +297,7 @@ TEST_F(WindowsTest, TheFilterListsRowsWhoseKeywordTitleOrAddressHoldsItAndCounts
 }
 
 TEST_F(WindowsTest, ALetterTakenBackListsWhatTheShorterTextListedWithRowsAppendedSince) {
-  TResultModel& model = *main->resultModel;
+  TResultModel& model = *widget<TResultModel>(*main, "resultModel");
   main->appendRows(sortRows);
   model.setFilterText(QStringLiteral("a"));
   EXPECT_EQ(urls(model, 0), QStringList({"u0", "u1", "u2", "u4", "u6"}));
@@ -322,15 +322,17 @@ TEST_F(WindowsTest, ALetterTakenBackListsWhatTheShorterTextListedWithRowsAppende
 }
 
 TEST_F(WindowsTest, TheFilterBoxSitsAboveTheListAndCtrlFAndEscapeWork) {
-  TFilterBox* box = main->edtfilter;
+  TFilterBox* box = widget<TFilterBox>(*main, "edtfilter");
   EXPECT_EQ(box->placeholderText(), "Filter");
-  EXPECT_EQ(box->geometry().bottom() + 1, main->lstresult->geometry().top());
+  EXPECT_EQ(box->geometry().bottom() + 1,
+            widget<TResultView>(*main, "lstresult")->geometry().top());
   // It shares the row with the "Visited" choice at its right end.
-  EXPECT_EQ(box->width() + main->cbvisited->width(), main->lstresult->width());
+  EXPECT_EQ(box->width() + widget<TVisitedBox>(*main, "pvisited")->width(),
+            widget<TResultView>(*main, "lstresult")->width());
   main->appendRows(sortRows);
   main->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
-  main->lstresult->setFocus();
+  widget<TResultView>(*main, "lstresult")->setFocus();
   ASSERT_FALSE(box->hasFocus());
 
   struct Key {
@@ -342,7 +344,8 @@ TEST_F(WindowsTest, TheFilterBoxSitsAboveTheListAndCtrlFAndEscapeWork) {
     const char* boxText;
     const char* filter;
   } const keys[] = {
-      {"Ctrl+F in the list", main->lstresult, Qt::Key_F, Qt::ControlModifier, true, "", ""},
+      {"Ctrl+F in the list", widget<TResultView>(*main, "lstresult"), Qt::Key_F,
+       Qt::ControlModifier, true, "", ""},
       {"a letter", box, Qt::Key_A, Qt::NoModifier, true, "a", ""},  // not yet settled
       {"Escape in the box", box, Qt::Key_Escape, Qt::NoModifier, true, "", ""},
   };
@@ -350,18 +353,19 @@ TEST_F(WindowsTest, TheFilterBoxSitsAboveTheListAndCtrlFAndEscapeWork) {
     QTest::keyClick(k.to, k.key, k.modifiers);
     EXPECT_EQ(box->hasFocus(), k.boxFocused) << k.what;
     EXPECT_EQ(box->text(), k.boxText) << k.what;
-    EXPECT_EQ(main->resultModel->filterText(), k.filter) << k.what;
+    EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->filterText(), k.filter) << k.what;
   }
 
   // Escape clears a filter that has settled at once, without waiting.
   QTest::keyClicks(box, "gam");
-  ASSERT_TRUE(waitFor([&] { return main->resultModel->filterText() == "gam"; }));
-  EXPECT_EQ(urls(*main->resultModel, 0), QStringList({"u4"}));
+  ASSERT_TRUE(
+      waitFor([&] { return widget<TResultModel>(*main, "resultModel")->filterText() == "gam"; }));
+  EXPECT_EQ(urls(*widget<TResultModel>(*main, "resultModel"), 0), QStringList({"u4"}));
   QTest::keyClick(box, Qt::Key_Escape);
   EXPECT_EQ(box->text(), "");
-  EXPECT_EQ(main->resultModel->filterText(), "");
+  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->filterText(), "");
   EXPECT_FALSE(box->settleTimer()->isActive());
-  EXPECT_EQ(urls(*main->resultModel, 0).size(), 5);
+  EXPECT_EQ(urls(*widget<TResultModel>(*main, "resultModel"), 0).size(), 5);
 
   // With nothing to clear, Escape is not the box's: the window may take it.
   QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -379,10 +383,10 @@ TEST_F(WindowsTest, TheFilterBoxSitsAboveTheListAndCtrlFAndEscapeWork) {
 }
 
 TEST_F(WindowsTest, TypingSeveralLettersFiltersOnceWhenTheTextHasSettled) {
-  TFilterBox* box = main->edtfilter;
+  TFilterBox* box = widget<TFilterBox>(*main, "edtfilter");
   main->appendRows(sortRows);
   QSignalSpy handed(box, &TFilterBox::filterChanged);
-  QSignalSpy reordered(main->resultModel, &TResultModel::orderChanged);
+  QSignalSpy reordered(widget<TResultModel>(*main, "resultModel"), &TResultModel::orderChanged);
   EXPECT_EQ(box->settleTimer()->interval(), TFilterBox::settleTime);
   EXPECT_EQ(TFilterBox::settleTime, 150);
   for (const char letter : {'a', 'l', 'p'}) {
@@ -390,13 +394,13 @@ TEST_F(WindowsTest, TypingSeveralLettersFiltersOnceWhenTheTextHasSettled) {
     // Each key starts the timer again; nothing is filtered yet.
     EXPECT_TRUE(box->settleTimer()->isActive()) << letter;
     EXPECT_EQ(handed.count(), 0) << letter;
-    EXPECT_EQ(main->resultModel->filterText(), "") << letter;
+    EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->filterText(), "") << letter;
   }
   ASSERT_TRUE(waitFor([&] { return handed.count() > 0; }));
   EXPECT_EQ(handed.count(), 1);
   EXPECT_EQ(handed[0][0].toString(), "alp");
   EXPECT_EQ(reordered.count(), 1);  // the list changed once
-  EXPECT_EQ(urls(*main->resultModel, 0), QStringList({"u1", "u2", "u6"}));
+  EXPECT_EQ(urls(*widget<TResultModel>(*main, "resultModel"), 0), QStringList({"u1", "u2", "u6"}));
   // The timer's end with the text as it was hands nothing on again.
   box->settleTimer()->start();
   ASSERT_TRUE(waitFor([&] { return !box->settleTimer()->isActive(); }));
@@ -417,18 +421,19 @@ TEST_F(WindowsTest, ExportWritesTheRowsShownSortedInTheListsOrderUnsortedInAppen
     return platform::ansiIsUtf8() ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
   };
   // Filtered, in the order found: the rows shown, in append order across the groups.
-  main->resultModel->setFilterText(QStringLiteral("a"));
+  widget<TResultModel>(*main, "resultModel")->setFilterText(QStringLiteral("a"));
   EXPECT_EQ(exported(),
             "k;beta;u0;0\r\nk;Alpha;u1;0\r\nk;alpha;u2;0\r\nk;gamma;u4;0\r\nk;Alpha;u6;0\r\n");
-  main->resultModel->setFilterText(QStringLiteral("b"));
+  widget<TResultModel>(*main, "resultModel")->setFilterText(QStringLiteral("b"));
   EXPECT_EQ(exported(), "k;beta;u0;0\r\nk;b;u3;1\r\n");
   // Sorted: the list's order, group by group.
-  clickHeader(*main->lstresult, 1);
-  clickHeader(*main->lstresult, 1);
-  main->resultModel->setFilterText(QStringLiteral("e"));
+  clickHeader(*widget<TResultView>(*main, "lstresult"), 1);
+  clickHeader(*widget<TResultView>(*main, "lstresult"), 1);
+  widget<TResultModel>(*main, "resultModel")->setFilterText(QStringLiteral("e"));
   EXPECT_EQ(exported(), "k;beta;u0;0\r\nk;\u00C9cole;u5;1\r\n");
-  main->resultModel->setFilterText(QString());
-  EXPECT_EQ(main->resultModel->shownRecords(), std::vector<int>({4, 0, 2, 1, 6, 5, 3}));
+  widget<TResultModel>(*main, "resultModel")->setFilterText(QString());
+  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->shownRecords(),
+            std::vector<int>({4, 0, 2, 1, 6, 5, 3}));
   EXPECT_EQ(exported(),
             "k;gamma;u4;0\r\nk;beta;u0;0\r\nk;alpha;u2;0\r\nk;Alpha;u1;0\r\nk;Alpha;u6;0\r\n"
             "k;\u00C9cole;u5;1\r\nk;b;u3;1\r\n");

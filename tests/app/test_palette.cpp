@@ -51,11 +51,11 @@ TEST_F(WindowsTest, EveryColourReadsInALightAndInADarkPalette) {
       const RowColours c = keywordRowColours(row, palette);
       pairs.append({row ? "keyword row 1" : "keyword row 0", c.text, c.background, textContrast});
     }
-    main->lstprof->setPalette(palette);
+    widget<QTreeWidget>(*main, "lstprof")->setPalette(palette);
     writeProfile("P", {"p"});
     main->refreshProfiles();
-    const QModelIndex all = main->lstprof->model()->index(0, 0);
-    const QModelIndex other = main->lstprof->model()->index(1, 0);
+    const QModelIndex all = widget<QTreeWidget>(*main, "lstprof")->model()->index(0, 0);
+    const QModelIndex other = widget<QTreeWidget>(*main, "lstprof")->model()->index(1, 0);
     const RowColours allRow = main->lstprofAdvancedCustomDrawItem(all);
     pairs.append({"All profiles", allRow.text, allRow.background, textContrast});
     pairs.append(
@@ -66,7 +66,9 @@ TEST_F(WindowsTest, EveryColourReadsInALightAndInADarkPalette) {
                   TPieChart::backgroundColour(palette), textContrast});
     // The bars are light pictures in every palette: what lies on them reads on each of their
     // colours, and so does the focus frame.
-    for (const TGradientImage* bar : {main->Image4, main->Image2, main->Image3}) {
+    for (const TGradientImage* bar :
+         {widget<TGradientImage>(*main, "Image4"), widget<TGradientImage>(*main, "Image2"),
+          widget<TGradientImage>(*main, "Image3")}) {
       const QPalette onBar = barPalette(palette, *bar);
       for (const QColor& row : {bar->top(), bar->middle(), bar->bottom()}) {
         pairs.append({"text on a bar", onBar.color(QPalette::WindowText), row, textContrast});

@@ -100,10 +100,11 @@ TEST_F(FormShowTest, ListsAllProfilesAndEachProfile) {
     QTemporaryDir folder;
     for (const QString& f : c.files) writeFile(folder.path() + "/" + f, "k\r\n");
     show(folder.path());
-    EXPECT_EQ(captions(windows->lstprof), c.rows);
-    EXPECT_EQ(rowImages(*windows, windows->lstprof), QList<int>(c.rows.size(), imgPersons));
-    EXPECT_TRUE(windows->lstprof->selectedItems().isEmpty());
-    EXPECT_EQ(windows->lstkeys->topLevelItemCount(), 0);
+    EXPECT_EQ(captions(widget<QTreeWidget>(*windows, "lstprof")), c.rows);
+    EXPECT_EQ(rowImages(*windows, widget<QTreeWidget>(*windows, "lstprof")),
+              QList<int>(c.rows.size(), imgPersons));
+    EXPECT_TRUE(widget<QTreeWidget>(*windows, "lstprof")->selectedItems().isEmpty());
+    EXPECT_EQ(widget<QTreeWidget>(*windows, "lstkeys")->topLevelItemCount(), 0);
     EXPECT_TRUE(boxes.seen.isEmpty());
   }
 }
@@ -120,7 +121,7 @@ TEST_F(FormShowTest, AMissingFolderIsReportedWithTheDownloadSite) {
       << box.text.toStdString();
   EXPECT_TRUE(box.text.contains(QDir::toNativeSeparators(dir.path() + "/Profiles")))
       << box.text.toStdString();
-  EXPECT_EQ(windows->lstprof->topLevelItemCount(), 0);
+  EXPECT_EQ(widget<QTreeWidget>(*windows, "lstprof")->topLevelItemCount(), 0);
   EXPECT_FALSE(QFileInfo::exists(dir.path() + "/Profiles"));  // not created
 
   // Every rebuild says so again; the window goes on running.
@@ -133,7 +134,8 @@ TEST_F(WindowsTest, AClickShowsTheRowsKeywordSetAndMarksTheRow) {
   writeProfile("A", {"a", "b"});
   writeProfile("B", {"b", "", "c"});
   main->refreshProfiles();
-  ASSERT_EQ(captions(main->lstprof), QStringList({"All profiles", "A", "B"}));
+  ASSERT_EQ(captions(widget<QTreeWidget>(*main, "lstprof")),
+            QStringList({"All profiles", "A", "B"}));
 
   struct Step {
     const char* click;
@@ -147,9 +149,10 @@ TEST_F(WindowsTest, AClickShowsTheRowsKeywordSetAndMarksTheRow) {
   for (const Step& s : steps) {
     SCOPED_TRACE(s.click);
     clickProfile(s.click);
-    EXPECT_EQ(captions(main->lstkeys), s.keywords);
-    EXPECT_EQ(rowImages(*main, main->lstkeys), QList<int>(s.keywords.size(), imgMagnet));
-    EXPECT_EQ(rowImages(*main, main->lstprof), s.images);
+    EXPECT_EQ(captions(widget<QTreeWidget>(*main, "lstkeys")), s.keywords);
+    EXPECT_EQ(rowImages(*main, widget<QTreeWidget>(*main, "lstkeys")),
+              QList<int>(s.keywords.size(), imgMagnet));
+    EXPECT_EQ(rowImages(*main, widget<QTreeWidget>(*main, "lstprof")), s.images);
   }
   EXPECT_TRUE(boxes->seen.isEmpty());
 }
@@ -160,10 +163,14 @@ TEST_F(WindowsTest, ProfilesWhoseExtensionsDifferInCaseOnlyEachKeepTheirOwnFile)
   writeFile(profilesFolder() + "/Case.NVK", "upper 1\r\nupper 2\r\n");
   main->refreshProfiles();
   // Listed by file name: "Case.NVK" sorts before "Case.nvk".
-  ASSERT_EQ(captions(main->lstprof), QStringList({"All profiles", "Case", "Case"}));
+  ASSERT_EQ(captions(widget<QTreeWidget>(*main, "lstprof")),
+            QStringList({"All profiles", "Case", "Case"}));
   const auto click = [&](int row) {
-    const QRect rect = main->lstprof->visualItemRect(main->lstprof->topLevelItem(row));
-    QTest::mouseClick(main->lstprof->viewport(), Qt::LeftButton, {}, rect.center());
+    const QRect rect =
+        widget<QTreeWidget>(*main, "lstprof")
+            ->visualItemRect(widget<QTreeWidget>(*main, "lstprof")->topLevelItem(row));
+    QTest::mouseClick(widget<QTreeWidget>(*main, "lstprof")->viewport(), Qt::LeftButton, {},
+                      rect.center());
   };
   struct Step {
     int row;
@@ -176,13 +183,13 @@ TEST_F(WindowsTest, ProfilesWhoseExtensionsDifferInCaseOnlyEachKeepTheirOwnFile)
   for (const Step& s : steps) {
     SCOPED_TRACE(s.row);
     click(s.row);
-    EXPECT_EQ(captions(main->lstkeys), s.keywords);
+    EXPECT_EQ(captions(widget<QTreeWidget>(*main, "lstkeys")), s.keywords);
   }
 
   // Each row edits its own file.
   TFrmKey* key = main->FrmKey;
   click(2);
-  main->Editprofile1->trigger();
+  widget<QAction>(*main, "Editprofile1")->trigger();
   EXPECT_EQ(key->keywordRows(), QStringList({"lower"}));
   boxes->then(ModalAnswers::type("added")).then(ModalAnswers::click(QMessageBox::Ok));
   QTest::mouseClick(key->SpeedButton2, Qt::LeftButton);
@@ -191,7 +198,7 @@ TEST_F(WindowsTest, ProfilesWhoseExtensionsDifferInCaseOnlyEachKeepTheirOwnFile)
   EXPECT_EQ(readFile(profilesFolder() + "/Case.nvk"), "lower\r\nadded\r\n");
   EXPECT_EQ(readFile(profilesFolder() + "/Case.NVK"), "upper 1\r\nupper 2\r\n");
   click(1);
-  main->Editprofile1->trigger();
+  widget<QAction>(*main, "Editprofile1")->trigger();
   EXPECT_EQ(key->keywordRows(), QStringList({"upper 1", "upper 2"}));
   boxes->then(ModalAnswers::click(QMessageBox::Ok));
   key->spbtn->click();
@@ -201,19 +208,19 @@ TEST_F(WindowsTest, ProfilesWhoseExtensionsDifferInCaseOnlyEachKeepTheirOwnFile)
   // Each row deletes its own file.
   click(1);
   boxes->then(ModalAnswers::click(QMessageBox::Yes));
-  main->Deleteprofile1->trigger();
+  widget<QAction>(*main, "Deleteprofile1")->trigger();
   EXPECT_FALSE(QFileInfo::exists(profilesFolder() + "/Case.NVK"));
   EXPECT_EQ(readFile(profilesFolder() + "/Case.nvk"), "lower\r\nadded\r\n");
-  ASSERT_EQ(captions(main->lstprof), QStringList({"All profiles", "Case"}));
+  ASSERT_EQ(captions(widget<QTreeWidget>(*main, "lstprof")), QStringList({"All profiles", "Case"}));
   click(1);
-  EXPECT_EQ(captions(main->lstkeys), QStringList({"lower", "added"}));
+  EXPECT_EQ(captions(widget<QTreeWidget>(*main, "lstkeys")), QStringList({"lower", "added"}));
 }
 
 TEST_F(WindowsTest, ANewProfileIsWrittenUnderItsNameWithALowerCaseExtension) {
   // Beside a "Case.NVK", "Case" is a new file: no question, and the other file stays.
   writeFile(profilesFolder() + "/Case.NVK", "upper\r\n");
   main->refreshProfiles();
-  QTest::mouseClick(main->SpeedButton2, Qt::LeftButton);
+  QTest::mouseClick(widget<QToolButton>(*main, "SpeedButton2"), Qt::LeftButton);
   main->FrmKey->edtprof->setText("Case");
   boxes->then(ModalAnswers::click(QMessageBox::Ok));
   main->FrmKey->spbtn->click();
@@ -236,12 +243,13 @@ TEST_F(WindowsTest, AClickOnAProfileWhoseFileIsGoneSaysSoAndKeepsTheKeywords) {
   expectBox(boxes->seen[0], "Load profile error",
             "Can't find the profile, are you sure it stills in the Profiles path ?",
             QMessageBox::Critical, QMessageBox::Ok);
-  EXPECT_EQ(captions(main->lstkeys), QStringList({"a", "b"}));
-  EXPECT_EQ(rowImages(*main, main->lstprof), QList<int>({imgPersons, imgPersons, imgCheck}));
+  EXPECT_EQ(captions(widget<QTreeWidget>(*main, "lstkeys")), QStringList({"a", "b"}));
+  EXPECT_EQ(rowImages(*main, widget<QTreeWidget>(*main, "lstprof")),
+            QList<int>({imgPersons, imgPersons, imgCheck}));
 
   // "All profiles" passes the missing file over without a word.
   clickProfile("All profiles");
-  EXPECT_EQ(captions(main->lstkeys), QStringList({"a", "b"}));
+  EXPECT_EQ(captions(widget<QTreeWidget>(*main, "lstkeys")), QStringList({"a", "b"}));
   EXPECT_EQ(boxes->seen.size(), 1);
 }
 
@@ -254,21 +262,22 @@ TEST_F(WindowsTest, AProfileFileThatCannotBeReadIsReportedByTheCommonErrorBox) {
   ASSERT_EQ(::mkfifo(pipe.toUtf8().constData(), 0600), 0);
   writeProfile("C", {"c"});
   main->refreshProfiles();
-  ASSERT_EQ(captions(main->lstprof), QStringList({"All profiles", "A", "B", "C"}));
+  ASSERT_EQ(captions(widget<QTreeWidget>(*main, "lstprof")),
+            QStringList({"All profiles", "A", "B", "C"}));
   const QString message = "Cannot open file \"" + pipe + "\". It is not a regular file.";
 
   // "All profiles" keeps what it gathered before the file; later profiles are not read.
   boxes->then(ModalAnswers::click(QMessageBox::Ok));
   clickProfile("All profiles");
-  EXPECT_EQ(captions(main->lstkeys), QStringList({"a", "b"}));
+  EXPECT_EQ(captions(widget<QTreeWidget>(*main, "lstkeys")), QStringList({"a", "b"}));
   // A profile row keeps the keywords it showed.
   clickProfile("C");
   boxes->then(ModalAnswers::click(QMessageBox::Ok));
   clickProfile("B");
-  EXPECT_EQ(captions(main->lstkeys), QStringList({"c"}));
+  EXPECT_EQ(captions(widget<QTreeWidget>(*main, "lstkeys")), QStringList({"c"}));
   // "Edit profile" reports it too and does not show the editor, already in modify mode.
   boxes->then(ModalAnswers::click(QMessageBox::Ok));
-  main->Editprofile1->trigger();
+  widget<QAction>(*main, "Editprofile1")->trigger();
   EXPECT_FALSE(main->FrmKey->isVisible());
   EXPECT_EQ(main->FrmKey->spbtn->text(), "Modify");
   EXPECT_EQ(main->FrmKey->edtprof->text(), "B");
@@ -283,9 +292,9 @@ TEST_F(WindowsTest, ThePopUpMenuOffersItsItemsOnlyForAProfileRow) {
   writeProfile("A", {"a"});
   main->refreshProfiles();
   const auto open = [&] {
-    emit main->lstprof->customContextMenuRequested(QPoint(5, 5));
-    const bool shown = main->popprof->isVisible();
-    main->popprof->hide();
+    emit widget<QTreeWidget>(*main, "lstprof")->customContextMenuRequested(QPoint(5, 5));
+    const bool shown = widget<QMenu>(*main, "popprof")->isVisible();
+    widget<QMenu>(*main, "popprof")->hide();
     return shown;
   };
   struct Case {
@@ -294,28 +303,32 @@ TEST_F(WindowsTest, ThePopUpMenuOffersItsItemsOnlyForAProfileRow) {
   } const cases[] = {{nullptr, false}, {"All profiles", false}, {"A", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.select ? c.select : "no row");
-    main->lstprof->clearSelection();
+    widget<QTreeWidget>(*main, "lstprof")->clearSelection();
     if (c.select) clickProfile(c.select);
     EXPECT_EQ(open(), c.offered);
-    EXPECT_EQ(main->Editprofile1->isVisible(), c.offered);
-    EXPECT_EQ(main->Deleteprofile1->isVisible(), c.offered);
+    EXPECT_EQ(widget<QAction>(*main, "Editprofile1")->isVisible(), c.offered);
+    EXPECT_EQ(widget<QAction>(*main, "Deleteprofile1")->isVisible(), c.offered);
   }
-  EXPECT_EQ(main->Editprofile1->text(), "Edit profile");
-  EXPECT_EQ(main->Deleteprofile1->text(), "Delete profile");
-  EXPECT_EQ(main->Editprofile1->icon().cacheKey(), main->img.icon(imgPen).cacheKey());
-  EXPECT_EQ(main->Deleteprofile1->icon().cacheKey(), main->img.icon(imgCross).cacheKey());
+  EXPECT_EQ(widget<QAction>(*main, "Editprofile1")->text(), "Edit profile");
+  EXPECT_EQ(widget<QAction>(*main, "Deleteprofile1")->text(), "Delete profile");
+  EXPECT_EQ(widget<QAction>(*main, "Editprofile1")->icon().cacheKey(),
+            main->img.icon(imgPen).cacheKey());
+  EXPECT_EQ(widget<QAction>(*main, "Deleteprofile1")->icon().cacheKey(),
+            main->img.icon(imgCross).cacheKey());
 
   // A right click selects the row under the pointer before the menu opens.
-  main->lstprof->clearSelection();
-  const QPoint row = main->lstprof->visualItemRect(main->lstprof->topLevelItem(1)).center();
-  QTest::mousePress(main->lstprof->viewport(), Qt::RightButton, {}, row);
+  widget<QTreeWidget>(*main, "lstprof")->clearSelection();
+  const QPoint row = widget<QTreeWidget>(*main, "lstprof")
+                         ->visualItemRect(widget<QTreeWidget>(*main, "lstprof")->topLevelItem(1))
+                         .center();
+  QTest::mousePress(widget<QTreeWidget>(*main, "lstprof")->viewport(), Qt::RightButton, {}, row);
   QContextMenuEvent menu(QContextMenuEvent::Mouse, row,
-                         main->lstprof->viewport()->mapToGlobal(row));
-  QCoreApplication::sendEvent(main->lstprof->viewport(), &menu);
-  QTest::mouseRelease(main->lstprof->viewport(), Qt::RightButton, {}, row);
-  EXPECT_TRUE(main->popprof->isVisible());
-  EXPECT_TRUE(main->Editprofile1->isVisible());
-  main->popprof->hide();
+                         widget<QTreeWidget>(*main, "lstprof")->viewport()->mapToGlobal(row));
+  QCoreApplication::sendEvent(widget<QTreeWidget>(*main, "lstprof")->viewport(), &menu);
+  QTest::mouseRelease(widget<QTreeWidget>(*main, "lstprof")->viewport(), Qt::RightButton, {}, row);
+  EXPECT_TRUE(widget<QMenu>(*main, "popprof")->isVisible());
+  EXPECT_TRUE(widget<QAction>(*main, "Editprofile1")->isVisible());
+  widget<QMenu>(*main, "popprof")->hide();
 }
 
 TEST_F(WindowsTest, DeleteAsksAndThenRebuildsTheLists) {
@@ -326,29 +339,29 @@ TEST_F(WindowsTest, DeleteAsksAndThenRebuildsTheLists) {
   clickProfile("B");
 
   boxes->then(ModalAnswers::click(QMessageBox::No));
-  main->Deleteprofile1->trigger();
+  widget<QAction>(*main, "Deleteprofile1")->trigger();
   ASSERT_EQ(boxes->seen.size(), 1);
   expectBox(boxes->seen[0], "Are you sure",
             "This action will definitievely delete the profile, are you sure ?\n\n\"B\"",
             QMessageBox::Critical);
   EXPECT_EQ(boxes->seen[0].defaultButton, QMessageBox::No);  // Enter deletes nothing
   EXPECT_TRUE(QFileInfo::exists(profilesFolder() + "/B.nvk"));
-  EXPECT_EQ(captions(main->lstkeys), QStringList({"b"}));
-  EXPECT_EQ(main->resultModel->recordCount(), 1);
+  EXPECT_EQ(captions(widget<QTreeWidget>(*main, "lstkeys")), QStringList({"b"}));
+  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), 1);
 
   boxes->then(ModalAnswers::click(QMessageBox::Yes));
-  main->Deleteprofile1->trigger();
+  widget<QAction>(*main, "Deleteprofile1")->trigger();
   EXPECT_FALSE(QFileInfo::exists(profilesFolder() + "/B.nvk"));
-  EXPECT_EQ(captions(main->lstprof), QStringList({"All profiles", "A"}));
-  EXPECT_EQ(main->lstkeys->topLevelItemCount(), 0);
-  EXPECT_EQ(main->resultModel->recordCount(), 0);
-  EXPECT_TRUE(main->lstprof->selectedItems().isEmpty());
+  EXPECT_EQ(captions(widget<QTreeWidget>(*main, "lstprof")), QStringList({"All profiles", "A"}));
+  EXPECT_EQ(widget<QTreeWidget>(*main, "lstkeys")->topLevelItemCount(), 0);
+  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), 0);
+  EXPECT_TRUE(widget<QTreeWidget>(*main, "lstprof")->selectedItems().isEmpty());
 
   // The last profile gone, not even "All profiles" is left.
   clickProfile("A");
   boxes->then(ModalAnswers::click(QMessageBox::Yes));
-  main->Deleteprofile1->trigger();
-  EXPECT_EQ(main->lstprof->topLevelItemCount(), 0);
+  widget<QAction>(*main, "Deleteprofile1")->trigger();
+  EXPECT_EQ(widget<QTreeWidget>(*main, "lstprof")->topLevelItemCount(), 0);
   EXPECT_EQ(boxes->pending(), 0);
 }
 
@@ -386,25 +399,28 @@ TEST_F(WindowsTest, ADeleteThatFailsRebuildsTheListsAllTheSame) {
       writeProfile("B", {"b"});
     main->refreshProfiles();
     clickProfile("A");
-    ASSERT_EQ(captions(main->lstkeys), QStringList({"a"}));
+    ASSERT_EQ(captions(widget<QTreeWidget>(*main, "lstkeys")), QStringList({"a"}));
     displayText(recordText({{"k", "t", "u", 0}}));
     c.spoil();
-    const QList<QTreeWidgetItem*> b = main->lstprof->findItems("B", Qt::MatchExactly);
+    const QList<QTreeWidgetItem*> b =
+        widget<QTreeWidget>(*main, "lstprof")->findItems("B", Qt::MatchExactly);
     ASSERT_EQ(b.size(), 1);
     // Selected, not made current: the keywords of B (whose file may be gone) are not read.
-    main->lstprof->selectionModel()->select(main->lstprof->indexFromItem(b.first()),
-                                            QItemSelectionModel::ClearAndSelect);
-    ASSERT_EQ(main->lstprof->selectedItems(), b);
+    widget<QTreeWidget>(*main, "lstprof")
+        ->selectionModel()
+        ->select(widget<QTreeWidget>(*main, "lstprof")->indexFromItem(b.first()),
+                 QItemSelectionModel::ClearAndSelect);
+    ASSERT_EQ(widget<QTreeWidget>(*main, "lstprof")->selectedItems(), b);
 
     boxes->then(ModalAnswers::click(QMessageBox::Yes));
-    main->Deleteprofile1->trigger();
+    widget<QAction>(*main, "Deleteprofile1")->trigger();
     EXPECT_EQ(boxes->pending(), 0);
     EXPECT_EQ(boxes->seen.size(), 1) << "a failed delete is not reported";
     boxes->seen.clear();
-    EXPECT_EQ(captions(main->lstprof), c.listedAfter);
-    EXPECT_EQ(main->lstkeys->topLevelItemCount(), 0);
-    EXPECT_EQ(main->resultModel->recordCount(), 0);
-    EXPECT_TRUE(main->lstprof->selectedItems().isEmpty());
+    EXPECT_EQ(captions(widget<QTreeWidget>(*main, "lstprof")), c.listedAfter);
+    EXPECT_EQ(widget<QTreeWidget>(*main, "lstkeys")->topLevelItemCount(), 0);
+    EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), 0);
+    EXPECT_TRUE(widget<QTreeWidget>(*main, "lstprof")->selectedItems().isEmpty());
   }
 }
 
@@ -413,7 +429,7 @@ TEST_F(WindowsTest, EditProfileAppendsTheChosenProfilesKeywordsInModifyMode) {
   writeProfile("B", {"b1"});
   main->refreshProfiles();
   clickProfile("A");
-  main->Editprofile1->trigger();
+  widget<QAction>(*main, "Editprofile1")->trigger();
   TFrmKey* key = main->FrmKey;
   ASSERT_TRUE(key->isVisible());
   EXPECT_EQ(key->spbtn->text(), "Modify");
@@ -423,7 +439,7 @@ TEST_F(WindowsTest, EditProfileAppendsTheChosenProfilesKeywordsInModifyMode) {
 
   // With the editor still open: B's keywords below A's, B's name.
   clickProfile("B");
-  main->Editprofile1->trigger();
+  widget<QAction>(*main, "Editprofile1")->trigger();
   EXPECT_EQ(key->keywordRows(), QStringList({"a1", "a2", "b1"}));
   EXPECT_EQ(key->edtprof->text(), "B");
   EXPECT_EQ(main->findChildren<TFrmKey*>().size(), 1);
@@ -435,11 +451,11 @@ TEST_F(WindowsTest, EditProfileAppendsTheChosenProfilesKeywordsInModifyMode) {
   EXPECT_EQ(readFile(profilesFolder() + "/A.nvk"), "a1\r\na2\r\n");
   EXPECT_FALSE(key->isVisible());
   EXPECT_TRUE(key->keywordRows().isEmpty());
-  EXPECT_EQ(main->lstkeys->topLevelItemCount(), 0);  // rebuilt
+  EXPECT_EQ(widget<QTreeWidget>(*main, "lstkeys")->topLevelItemCount(), 0);  // rebuilt
 }
 
 TEST_F(WindowsTest, CreateANewKeywordCategoryOpensTheEditorInCreateMode) {
-  QTest::mouseClick(main->SpeedButton2, Qt::LeftButton);
+  QTest::mouseClick(widget<QToolButton>(*main, "SpeedButton2"), Qt::LeftButton);
   TFrmKey* key = main->FrmKey;
   ASSERT_TRUE(key->isVisible());
   EXPECT_EQ(key->spbtn->text(), "Create");
@@ -453,8 +469,8 @@ TEST_F(WindowsTest, CreateANewKeywordCategoryOpensTheEditorInCreateMode) {
   writeProfile("A", {"a"});
   main->refreshProfiles();
   clickProfile("A");
-  main->Editprofile1->trigger();
-  QTest::mouseClick(main->SpeedButton2, Qt::LeftButton);
+  widget<QAction>(*main, "Editprofile1")->trigger();
+  QTest::mouseClick(widget<QToolButton>(*main, "SpeedButton2"), Qt::LeftButton);
   EXPECT_EQ(key->spbtn->text(), "Create");
   EXPECT_TRUE(key->edtprof->isEnabled());
   EXPECT_EQ(key->edtprof->text(), "A");
@@ -472,23 +488,23 @@ TEST_F(WindowsTest, RowColoursFollowTheRowsAtPaintingTime) {
   main->refreshProfiles();
   clickProfile("A");
   const QColor white(255, 255, 255), shade(249, 247, 244);
-  EXPECT_EQ(painted(main->lstkeys, 0).background, white);
-  EXPECT_EQ(painted(main->lstkeys, 1).background, shade);
-  EXPECT_EQ(painted(main->lstkeys, 2).background, white);
+  EXPECT_EQ(painted(widget<QTreeWidget>(*main, "lstkeys"), 0).background, white);
+  EXPECT_EQ(painted(widget<QTreeWidget>(*main, "lstkeys"), 1).background, shade);
+  EXPECT_EQ(painted(widget<QTreeWidget>(*main, "lstkeys"), 2).background, white);
   clickProfile("B");
-  EXPECT_EQ(painted(main->lstkeys, 0).background, white);
-  EXPECT_EQ(painted(main->lstkeys, 1).background, shade);
+  EXPECT_EQ(painted(widget<QTreeWidget>(*main, "lstkeys"), 0).background, white);
+  EXPECT_EQ(painted(widget<QTreeWidget>(*main, "lstkeys"), 1).background, shade);
 
   // "All profiles" in blue on the shade, the other profile rows black on the list's own.
-  const PaintedRow all = painted(main->lstprof, 0);
-  const PaintedRow a = painted(main->lstprof, 1);
+  const PaintedRow all = painted(widget<QTreeWidget>(*main, "lstprof"), 0);
+  const PaintedRow a = painted(widget<QTreeWidget>(*main, "lstprof"), 1);
   EXPECT_EQ(all.background, shade);
   EXPECT_TRUE(all.blueText);
-  EXPECT_EQ(a.background, main->lstprof->palette().color(QPalette::Base));
+  EXPECT_EQ(a.background, widget<QTreeWidget>(*main, "lstprof")->palette().color(QPalette::Base));
   EXPECT_FALSE(a.blueText);
 
-  const QModelIndex first = main->lstprof->model()->index(0, 0);
-  const QModelIndex second = main->lstprof->model()->index(1, 0);
+  const QModelIndex first = widget<QTreeWidget>(*main, "lstprof")->model()->index(0, 0);
+  const QModelIndex second = widget<QTreeWidget>(*main, "lstprof")->model()->index(1, 0);
   EXPECT_EQ(main->lstprofAdvancedCustomDrawItem(first).text, QColor(0, 0, 255));
   EXPECT_EQ(main->lstprofAdvancedCustomDrawItem(second).text, QColor(Qt::black));
   EXPECT_FALSE(main->lstprofAdvancedCustomDrawItem(second).background.isValid());

@@ -43,24 +43,26 @@ TEST_F(WindowsTest, RowsGoToTheirGroupsInAppendOrder) {
   };
   main->progressSetMax(10);
   main->appendRows(rows);
-  const TResultModel& model = *main->resultModel;
+  const TResultModel& model = *widget<TResultModel>(*main, "resultModel");
 
   EXPECT_EQ(groupRows(model, 0), QStringList({"k2|t2|u2"}));
   EXPECT_EQ(groupRows(model, 1), QStringList({"k1|t1|u1", "k3|t3|u3"}));
   EXPECT_EQ(groupRows(model, 3), QStringList({"k5|t5|u5"}));
   EXPECT_EQ(groupRows(model, 5), QStringList({"k4|t4|u4"}));
   EXPECT_EQ(model.rows().toList(), rows);  // append order is kept
-  EXPECT_EQ(main->p->position(), 5);
+  EXPECT_EQ(widget<TVistaProBar>(*main, "p")->position(), 5);
 
   // Groups with rows are shown, unfolded, their headers over the three columns; empty groups
   // are not shown.
   bool shown[TResultModel::slotCount] = {};
   for (int slot : {0, 1, 3, 5}) shown[slot] = true;
   for (int slot = 0; slot < TResultModel::slotCount; ++slot) {
-    EXPECT_EQ(main->lstresult->isGroupShown(slot), shown[slot]) << slot;
+    EXPECT_EQ(widget<TResultView>(*main, "lstresult")->isGroupShown(slot), shown[slot]) << slot;
     if (shown[slot]) {
-      EXPECT_FALSE(main->lstresult->isGroupFolded(slot)) << slot;
-      EXPECT_EQ(main->lstresult->columnSpan(model.groupIndex(slot).row(), 0), 6) << slot;
+      EXPECT_FALSE(widget<TResultView>(*main, "lstresult")->isGroupFolded(slot)) << slot;
+      EXPECT_EQ(
+          widget<TResultView>(*main, "lstresult")->columnSpan(model.groupIndex(slot).row(), 0), 6)
+          << slot;
     }
   }
 
@@ -108,7 +110,7 @@ TEST_F(WindowsTest, RowsGoToTheirGroupsInAppendOrder) {
   EXPECT_EQ(model.indexOfRecord(0, 2), model.index(3, 2));
 
   // The list's settings.
-  TResultView& view = *main->lstresult;
+  TResultView& view = *widget<TResultView>(*main, "lstresult");
   EXPECT_EQ(view.selectionMode(), QAbstractItemView::ExtendedSelection);
   EXPECT_EQ(view.selectionBehavior(), QAbstractItemView::SelectRows);
   EXPECT_EQ(view.editTriggers(), QAbstractItemView::NoEditTriggers);
@@ -381,8 +383,8 @@ TEST_F(WindowsTest, RowsThatComeInManyBatchesShowAsOneByOne) {
   for (const bool duplicates : {false, true}) {
     SCOPED_TRACE(duplicates ? "duplicates removed" : "duplicates kept");
     warnings.clear();
-    main->resultModel->clear();
-    main->checkdoublons->setChecked(duplicates);
+    widget<TResultModel>(*main, "resultModel")->clear();
+    widget<QCheckBox>(*main, "checkdoublons")->setChecked(duplicates);
     QList<ResultRow> expected;
     QSet<QString> seen;
     QList<double> counts(6, 0);
@@ -394,9 +396,10 @@ TEST_F(WindowsTest, RowsThatComeInManyBatchesShowAsOneByOne) {
       if (row.group < 6) ++counts[row.group];
     }
     {
-      QAbstractItemModelTester tester(main->resultModel,
+      QAbstractItemModelTester tester(widget<TResultModel>(*main, "resultModel"),
                                       QAbstractItemModelTester::FailureReportingMode::Warning);
-      QSignalSpy inserts(main->resultModel, &QAbstractItemModel::rowsInserted);
+      QSignalSpy inserts(widget<TResultModel>(*main, "resultModel"),
+                         &QAbstractItemModel::rowsInserted);
       auto* job = new test::TestJob(static_cast<TScanTarget*>(main.get()));
       job->loadonly = true;
       job->data = text;
@@ -407,13 +410,13 @@ TEST_F(WindowsTest, RowsThatComeInManyBatchesShowAsOneByOne) {
       EXPECT_GT(inserts.size(), 40);  // it came in many batches
     }
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
-    EXPECT_EQ(main->resultModel->rows().toList(), expected);
+    EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->rows().toList(), expected);
     for (int slot = 0; slot < TResultModel::slotCount; ++slot) {
       QStringList group;
       for (const ResultRow& row : expected)
         if (TResultModel::slotOf(row.group) == slot)
           group << row.keyword + "|" + row.title + "|" + row.url;
-      EXPECT_EQ(groupRows(*main->resultModel, slot), group) << slot;
+      EXPECT_EQ(groupRows(*widget<TResultModel>(*main, "resultModel"), slot), group) << slot;
     }
     EXPECT_EQ(sliceValues(*main->FrmStats), counts);
     const QString path = dir.path() + (duplicates ? "/once.csv" : "/all.csv");
@@ -427,30 +430,30 @@ TEST_F(WindowsTest, RowsThatComeInManyBatchesShowAsOneByOne) {
 
 TEST_F(WindowsTest, GroupsFoldAndKeepTheirStateWhenEmptied) {
   main->appendRows({{"k", "t", "u", 2}});
-  TResultView& view = *main->lstresult;
-  const QModelIndex opera = main->resultModel->groupIndex(2);
+  TResultView& view = *widget<TResultView>(*main, "lstresult");
+  const QModelIndex opera = widget<TResultModel>(*main, "resultModel")->groupIndex(2);
   const QRect header = view.visualRect(opera);
   ASSERT_TRUE(header.isValid());
   QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, header.center());
   EXPECT_TRUE(view.isGroupFolded(2));
-  EXPECT_EQ(main->resultModel->rowCount(), 1);  // the header alone
+  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->rowCount(), 1);  // the header alone
   QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, header.center());
   EXPECT_FALSE(view.isGroupFolded(2));
-  EXPECT_EQ(main->resultModel->rowCount(), 2);
+  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->rowCount(), 2);
   // Clicking a header selects nothing.
   EXPECT_TRUE(view.selectionModel()->selectedIndexes().isEmpty());
 
   QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, header.center());
   ASSERT_TRUE(view.isGroupFolded(2));
-  main->resultModel->clear();
-  EXPECT_EQ(main->resultModel->recordCount(), 0);
-  EXPECT_EQ(main->resultModel->rowCount(), 0);
+  widget<TResultModel>(*main, "resultModel")->clear();
+  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), 0);
+  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->rowCount(), 0);
   EXPECT_FALSE(view.isGroupShown(2));
   main->appendRows({{"k", "t", "u", 2}});
   EXPECT_TRUE(view.isGroupShown(2));
   EXPECT_FALSE(view.isGroupFolded(2));
-  EXPECT_EQ(view.columnSpan(main->resultModel->groupIndex(2).row(), 0), 6);
-  EXPECT_TRUE(main->resultModel->indexOfRecord(0).isValid());
+  EXPECT_EQ(view.columnSpan(widget<TResultModel>(*main, "resultModel")->groupIndex(2).row(), 0), 6);
+  EXPECT_TRUE(widget<TResultModel>(*main, "resultModel")->indexOfRecord(0).isValid());
 }
 
 // A group the user folded is unfolded again when rows arrive in it, however they come:
@@ -461,9 +464,9 @@ TEST_F(WindowsTest, AFoldedGroupIsUnfoldedWhenRowsArriveInIt) {
   clickProfile("P");
   writeFile(storePlaces(home->path(), home->configPath()).opera + "global_history.dat",
             "Opera kw\nhttp://o.example/kw\n1\n");
-  TResultView& view = *main->lstresult;
+  TResultView& view = *widget<TResultView>(*main, "lstresult");
   const auto fold = [&](int slot) {
-    const QModelIndex group = main->resultModel->groupIndex(slot);
+    const QModelIndex group = widget<TResultModel>(*main, "resultModel")->groupIndex(slot);
     const QRect header = view.visualRect(group);
     ASSERT_TRUE(header.isValid()) << slot;
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, header.center());
@@ -477,7 +480,7 @@ TEST_F(WindowsTest, AFoldedGroupIsUnfoldedWhenRowsArriveInIt) {
       {"a load after clean list",
        [&] {
          ModalAnswers answers({ModalAnswers::click(QMessageBox::Yes)});
-         main->Cleanlist1->trigger();
+         widget<QAction>(*main, "Cleanlist1")->trigger();
          EXPECT_EQ(answers.pending(), 0);
          displayText(operaRow);
        }},
@@ -486,15 +489,16 @@ TEST_F(WindowsTest, AFoldedGroupIsUnfoldedWhenRowsArriveInIt) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.how);
-    main->resultModel->clear();
+    widget<TResultModel>(*main, "resultModel")->clear();
     displayText(recordText({{"kw", "t", "http://o/", 2}, {"kw", "t", "http://c/", 0}}));
     fold(2);
     fold(0);
     c.bringRows();
-    ASSERT_GT(main->resultModel->groupRowCount(2), 0);
+    ASSERT_GT(widget<TResultModel>(*main, "resultModel")->groupRowCount(2), 0);
     EXPECT_FALSE(view.isGroupFolded(2));
     const QRect last = view.visualRect(
-        main->resultModel->groupRowIndex(2, main->resultModel->groupRowCount(2) - 1));
+        widget<TResultModel>(*main, "resultModel")
+            ->groupRowIndex(2, widget<TResultModel>(*main, "resultModel")->groupRowCount(2) - 1));
     EXPECT_TRUE(last.isValid() && view.viewport()->rect().intersects(last)) << "the row is hidden";
     // A group that got no rows keeps the state the user gave it.
     if (view.isGroupShown(0)) {
@@ -505,8 +509,8 @@ TEST_F(WindowsTest, AFoldedGroupIsUnfoldedWhenRowsArriveInIt) {
 
 TEST_F(WindowsTest, SelectionTakesWholeRowsOfSeveralGroups) {
   main->appendRows({{"a", "ta", "ua", 0}, {"b", "tb", "ub", 1}, {"c", "tc", "uc", 0}});
-  TResultView& view = *main->lstresult;
-  const TResultModel& model = *main->resultModel;
+  TResultView& view = *widget<TResultView>(*main, "lstresult");
+  const TResultModel& model = *widget<TResultModel>(*main, "resultModel");
   view.selectionModel()->select(model.groupRowIndex(0, 1, 1),
                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
   view.selectionModel()->select(model.groupRowIndex(1, 0),
@@ -524,8 +528,8 @@ TEST_F(WindowsTest, SelectionTakesWholeRowsOfSeveralGroups) {
 // is still the one appended first, not the range's top row.
 TEST_F(WindowsTest, ARangeOverTwoGroupsSelectsRowsAndGivesTheFirstAppended) {
   main->appendRows({{"a", "ta", "ua", 0}, {"b", "tb", "ub", 1}, {"c", "tc", "uc", 0}});
-  TResultView& view = *main->lstresult;
-  const TResultModel& model = *main->resultModel;  // H0 a c H1 b
+  TResultView& view = *widget<TResultView>(*main, "lstresult");
+  const TResultModel& model = *widget<TResultModel>(*main, "resultModel");  // H0 a c H1 b
   QApplication::processEvents();
   QTest::mouseClick(view.viewport(), Qt::LeftButton, {},
                     view.visualRect(model.indexOfRecord(2, 1)).center());
@@ -550,8 +554,8 @@ TEST_F(WindowsTest, ARangeOverTwoGroupsSelectsRowsAndGivesTheFirstAppended) {
 // On a header Left folds its group and Right unfolds it; on a row Left goes to its header.
 TEST_F(WindowsTest, LeftAndRightFoldAndUnfoldTheCurrentGroup) {
   main->appendRows({{"a", "ta", "ua", 0}, {"b", "tb", "ub", 1}, {"c", "tc", "uc", 1}});
-  TResultView& view = *main->lstresult;
-  const TResultModel& model = *main->resultModel;  // H0 a H1 b c
+  TResultView& view = *widget<TResultView>(*main, "lstresult");
+  const TResultModel& model = *widget<TResultModel>(*main, "resultModel");  // H0 a H1 b c
   view.setFocus();
   view.setCurrentIndex(model.indexOfRecord(2));
   QTest::keyClick(&view, Qt::Key_Left);
@@ -578,8 +582,8 @@ TEST_F(WindowsTest, LeftAndRightFoldAndUnfoldTheCurrentGroup) {
 TEST_F(WindowsTest, ARowOfAnUnknownGroupIsShownInTheOtherGroup) {
   main->appendRows(
       {{"kw", "t", "u", browserGroupCount}, {"kw2", "t2", "u2", -1}, {"kw3", "t3", "u3", 0}});
-  const TResultModel& model = *main->resultModel;
-  EXPECT_TRUE(main->lstresult->isGroupShown(TResultModel::otherSlot));
+  const TResultModel& model = *widget<TResultModel>(*main, "resultModel");
+  EXPECT_TRUE(widget<TResultView>(*main, "lstresult")->isGroupShown(TResultModel::otherSlot));
   EXPECT_EQ(model.groupIndex(TResultModel::otherSlot).data().toString(), QStringLiteral("Other"));
   EXPECT_EQ(groupRows(model, TResultModel::otherSlot), QStringList({"kw|t|u", "kw2|t2|u2"}));
   const QModelIndex row = model.groupRowIndex(TResultModel::otherSlot, 0);
@@ -650,7 +654,7 @@ TEST_F(WindowsTest, AddedGroupsHaveTheirOwnHeadersIconsAndSlices) {
       {"g", "G", "http://g/", 12}, {"h", "H", "http://h/", 12},
   };
   displayText(recordText(rows));
-  const TResultModel& model = *main->resultModel;
+  const TResultModel& model = *widget<TResultModel>(*main, "resultModel");
   struct Group {
     int code;
     const char *header, *subtitle;
@@ -680,7 +684,7 @@ TEST_F(WindowsTest, AddedGroupsHaveTheirOwnHeadersIconsAndSlices) {
     EXPECT_EQ(TResultModel::groupHeader(g.code), QString::fromLatin1(g.header));
     EXPECT_EQ(TResultModel::groupSubtitle(g.code), QString::fromLatin1(g.subtitle));
     EXPECT_EQ(TResultModel::groupImage(g.code), g.image);
-    EXPECT_EQ(main->lstresult->isGroupShown(g.code), !g.rows.isEmpty());
+    EXPECT_EQ(widget<TResultView>(*main, "lstresult")->isGroupShown(g.code), !g.rows.isEmpty());
     if (g.rows.isEmpty()) {
       EXPECT_FALSE(group.isValid());
       continue;
@@ -690,17 +694,17 @@ TEST_F(WindowsTest, AddedGroupsHaveTheirOwnHeadersIconsAndSlices) {
     EXPECT_EQ(qvariant_cast<QIcon>(group.data(Qt::DecorationRole)).cacheKey(),
               main->img.icon(g.image).cacheKey());
     EXPECT_EQ(groupRows(model, g.code), g.rows);
-    EXPECT_EQ(main->lstresult->isGroupShown(g.code), !g.rows.isEmpty());
+    EXPECT_EQ(widget<TResultView>(*main, "lstresult")->isGroupShown(g.code), !g.rows.isEmpty());
   }
   // On screen the added groups follow the six, in code order, before "Other".
-  EXPECT_LT(main->lstresult->visualRect(model.groupIndex(0)).top(),
-            main->lstresult->visualRect(model.groupIndex(6)).top());
-  EXPECT_LT(main->lstresult->visualRect(model.groupIndex(8)).top(),
-            main->lstresult->visualRect(model.groupIndex(9)).top());
-  EXPECT_LT(main->lstresult->visualRect(model.groupIndex(9)).top(),
-            main->lstresult->visualRect(model.groupIndex(12)).top());
-  EXPECT_LT(main->lstresult->visualRect(model.groupIndex(12)).top(),
-            main->lstresult->visualRect(model.groupIndex(28)).top());
+  EXPECT_LT(widget<TResultView>(*main, "lstresult")->visualRect(model.groupIndex(0)).top(),
+            widget<TResultView>(*main, "lstresult")->visualRect(model.groupIndex(6)).top());
+  EXPECT_LT(widget<TResultView>(*main, "lstresult")->visualRect(model.groupIndex(8)).top(),
+            widget<TResultView>(*main, "lstresult")->visualRect(model.groupIndex(9)).top());
+  EXPECT_LT(widget<TResultView>(*main, "lstresult")->visualRect(model.groupIndex(9)).top(),
+            widget<TResultView>(*main, "lstresult")->visualRect(model.groupIndex(12)).top());
+  EXPECT_LT(widget<TResultView>(*main, "lstresult")->visualRect(model.groupIndex(12)).top(),
+            widget<TResultView>(*main, "lstresult")->visualRect(model.groupIndex(28)).top());
 
   // The chart: the six slices, then one for each added group with matches.
   TFrmStats& stats = *main->FrmStats;
@@ -739,7 +743,7 @@ TEST_F(WindowsTest, ALoadJobDisplaysIntoTheWindow) {
       {"news", "Dragon page", "http://d.example/", 5},
   };
   displayText(recordText(rows));
-  const TResultModel& model = *main->resultModel;
+  const TResultModel& model = *widget<TResultModel>(*main, "resultModel");
   EXPECT_EQ(model.recordCount(), 5);  // the duplicate removed
   EXPECT_EQ(groupRows(model, 0), QStringList({"news|Daily news|http://news.example/"}));
   EXPECT_EQ(groupRows(model, 1),
@@ -748,11 +752,11 @@ TEST_F(WindowsTest, ALoadJobDisplaysIntoTheWindow) {
             QStringList({"odd|Unknown|http://c.example/"}));
   EXPECT_TRUE(main->FrmStats->isVisible());
   EXPECT_EQ(sliceValues(*main->FrmStats), QList<double>({1, 1, 1, 0, 0, 1}));  // 99 counts nowhere
-  EXPECT_EQ(main->p->position(), 0);
-  EXPECT_EQ(main->p->max(), 5);
+  EXPECT_EQ(widget<TVistaProBar>(*main, "p")->position(), 0);
+  EXPECT_EQ(widget<TVistaProBar>(*main, "p")->max(), 5);
 
   // A second display adds its rows after the first; the chart shows its counts alone.
-  main->checkdoublons->setChecked(false);
+  widget<QCheckBox>(*main, "checkdoublons")->setChecked(false);
   displayText(recordText({{"x", "X", "http://x.example/", 3}, {"x", "X", "http://x.example/", 3}}));
   EXPECT_EQ(model.recordCount(), 7);
   EXPECT_EQ(groupRows(model, 3).size(), 2);

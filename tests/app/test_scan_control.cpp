@@ -141,13 +141,13 @@ TEST_F(ScanTest, WithoutKeywordsScanShowsTheErrorBoxAndNothingElse) {
     if (*click) clickProfile(click);
     boxes->seen.clear();
     boxes->then(ModalAnswers::click(QMessageBox::Ok));
-    QTest::mouseClick(main->btnscan, Qt::LeftButton);
+    QTest::mouseClick(widget<QToolButton>(*main, "btnscan"), Qt::LeftButton);
     ASSERT_EQ(boxes->seen.size(), 1);
     expectBox(boxes->seen[0], "Error", "Please select first a profile in the list !",
               QMessageBox::Critical, QMessageBox::Ok);
     EXPECT_TRUE(closer->calls.isEmpty());
     EXPECT_TRUE(main->scanThread.isNull());
-    EXPECT_EQ(main->resultModel->recordCount(), 1);
+    EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), 1);
   }
 }
 
@@ -157,15 +157,15 @@ TEST_F(ScanTest, AnsweringNoEndsNoBrowserAndStartsNothing) {
   clickProfile("P");
   displayText(recordText({{"k", "t", "u", 0}}));
   boxes->then(ModalAnswers::click(QMessageBox::No));
-  QTest::mouseClick(main->btnscan, Qt::LeftButton);
+  QTest::mouseClick(widget<QToolButton>(*main, "btnscan"), Qt::LeftButton);
   ASSERT_EQ(boxes->seen.size(), 1);
   expectBox(boxes->seen[0], "Close browsers",
             "This action will close all running browsers, do you wan't to continue ?",
             QMessageBox::Question);
   EXPECT_TRUE(closer->calls.isEmpty());
   EXPECT_TRUE(main->scanThread.isNull());
-  EXPECT_EQ(main->resultModel->recordCount(), 1);
-  EXPECT_TRUE(main->btnscan->isVisible());
+  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), 1);
+  EXPECT_TRUE(widget<QToolButton>(*main, "btnscan")->isVisible());
 }
 
 // The rows a scan shows, their groups, the chart and the exported file are those of the scan's
@@ -201,25 +201,25 @@ TEST_F(ScanTest, AScanShowsAndExportsWhatItsRecordsLoadedFromADumpFileShowAndExp
     }
     writeFile(dumpFile, records.data());
 
-    main->checkdoublons->setChecked(duplicates);
+    widget<QCheckBox>(*main, "checkdoublons")->setChecked(duplicates);
     scanAndWait();
-    ASSERT_GE(main->resultModel->recordCount(), duplicates ? 10 : 15);
-    ASSERT_TRUE(writeDumpFile(exported, main->resultModel->rows()));
+    ASSERT_GE(widget<TResultModel>(*main, "resultModel")->recordCount(), duplicates ? 10 : 15);
+    ASSERT_TRUE(writeDumpFile(exported, widget<TResultModel>(*main, "resultModel")->rows()));
     EXPECT_EQ(readFile(exported), records.data());
-    const QList<ResultRow> scanned = main->resultModel->rows().toList();
+    const QList<ResultRow> scanned = widget<TResultModel>(*main, "resultModel")->rows().toList();
     QStringList groups[TResultModel::slotCount];
     for (int slot = 0; slot < TResultModel::slotCount; ++slot)
-      groups[slot] = groupRows(*main->resultModel, slot);
+      groups[slot] = groupRows(*widget<TResultModel>(*main, "resultModel"), slot);
     const QList<double> slices = sliceValues(*main->FrmStats);
 
-    main->resultModel->clear();
+    widget<TResultModel>(*main, "resultModel")->clear();
     QPointer<TScanThread> load = main->startFileLoadJob(dumpFile);
     ASSERT_TRUE(waitFor([&] { return load.isNull(); }));
-    EXPECT_EQ(main->resultModel->rows().toList(), scanned);
+    EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->rows().toList(), scanned);
     for (int slot = 0; slot < TResultModel::slotCount; ++slot)
-      EXPECT_EQ(groupRows(*main->resultModel, slot), groups[slot]) << slot;
+      EXPECT_EQ(groupRows(*widget<TResultModel>(*main, "resultModel"), slot), groups[slot]) << slot;
     EXPECT_EQ(sliceValues(*main->FrmStats), slices);
-    ASSERT_TRUE(writeDumpFile(exported, main->resultModel->rows()));
+    ASSERT_TRUE(writeDumpFile(exported, widget<TResultModel>(*main, "resultModel")->rows()));
     EXPECT_EQ(readFile(exported), records.data());
   }
 }
@@ -230,13 +230,14 @@ TEST_F(ScanTest, YesEndsTheBrowsersWaitsASecondPaintingAndScansTheKeywords) {
   writeProfile("Shop", {"shop"});
   main->refreshProfiles();
   clickProfile("All profiles");
-  ASSERT_EQ(captions(main->lstkeys), QStringList({"news", "", "weather", "shop"}));
+  ASSERT_EQ(captions(widget<QTreeWidget>(*main, "lstkeys")),
+            QStringList({"news", "", "weather", "shop"}));
   displayText(recordText({{"old", "row", "http://old.example/", 0}}));
   main->FrmStats->hide();
   // Chrome on its default folder, where the scan reads a History: asked, and it closes.
   closer->fakes = {{.pid = 90, .names = {"chrome.exe"}}};
 
-  PaintWatch watch(main->p, closer->clock);
+  PaintWatch watch(widget<TVistaProBar>(*main, "p"), closer->clock);
   scanAndWait();
 
   EXPECT_EQ(closer->calls, QStringList(expectedImageNames) << "quit 90");
@@ -259,14 +260,15 @@ TEST_F(ScanTest, YesEndsTheBrowsersWaitsASecondPaintingAndScansTheKeywords) {
       {"weather", "WEATHER", "https://x.example/", 1},
       {"news", "Opera news", "http://opera.example/news", 2},
   };
-  EXPECT_EQ(main->resultModel->rows().toList(), expected);
-  for (int slot : {0, 1, 2}) EXPECT_TRUE(main->lstresult->isGroupShown(slot)) << slot;
-  EXPECT_FALSE(main->lstresult->isGroupShown(3));
+  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->rows().toList(), expected);
+  for (int slot : {0, 1, 2})
+    EXPECT_TRUE(widget<TResultView>(*main, "lstresult")->isGroupShown(slot)) << slot;
+  EXPECT_FALSE(widget<TResultView>(*main, "lstresult")->isGroupShown(3));
   ASSERT_TRUE(main->FrmStats->isVisible());
   EXPECT_EQ(sliceValues(*main->FrmStats), QList<double>({4, 2, 1, 0, 0, 0}));
-  EXPECT_TRUE(main->btnscan->isVisible());
-  EXPECT_FALSE(main->btnstop->isVisible());
-  EXPECT_EQ(main->p->position(), 0);
+  EXPECT_TRUE(widget<QToolButton>(*main, "btnscan")->isVisible());
+  EXPECT_FALSE(widget<QToolButton>(*main, "btnstop")->isVisible());
+  EXPECT_EQ(widget<TVistaProBar>(*main, "p")->position(), 0);
   EXPECT_EQ(boxes->titles(), QStringList({"Close browsers"}));
 }
 
@@ -299,10 +301,10 @@ TEST_F(ScanTest, TheWaitLastsUntilTheBrowsersHaveClosedAndSaysSo) {
   const QString shown = "Chromium";
 #endif
   QString during;
-  closer->duringWait = [&] { during = main->p->text(); };
+  closer->duringWait = [&] { during = widget<TVistaProBar>(*main, "p")->text(); };
   scanAndWait();
   EXPECT_EQ(during, QStringLiteral("Waiting for %1 to close\u2026 10 s").arg(shown));
-  EXPECT_EQ(main->p->text(), QStringLiteral("Progress : 0%"));
+  EXPECT_EQ(widget<TVistaProBar>(*main, "p")->text(), QStringLiteral("Progress : 0%"));
   // Asked by its window, waited for, never signalled; the scan started after it had gone.
   EXPECT_EQ(closer->calls, QStringList(expectedImageNames) << "quit 100");
   EXPECT_GE(closer->survivorsAt - closer->lastNameAt, 1500);
@@ -319,14 +321,14 @@ TEST_F(ScanTest, WithNoBrowserToCloseTheScanStartsAtOnce) {
                     .closesOnWindow = false,
                     .args = {"chrome", "--user-data-dir=" + home->path() + "/elsewhere"}}};
   boxes->then(ModalAnswers::click(QMessageBox::Yes));
-  QTest::mouseClick(main->btnscan, Qt::LeftButton);
+  QTest::mouseClick(widget<QToolButton>(*main, "btnscan"), Qt::LeftButton);
   const qint64 started = closer->clock.elapsed();
   ASSERT_FALSE(main->scanThread.isNull());
   EXPECT_LT(started - closer->lastNameAt, 300);
   EXPECT_EQ(closer->calls, expectedImageNames);
   QPointer<TScanThread> job = main->scanThread;
   ASSERT_TRUE(waitFor([&] { return job.isNull(); }, 60000));
-  EXPECT_EQ(main->resultModel->recordCount(), 4);
+  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), 4);
 }
 
 TEST_F(ScanTest, ScanWithoutClosingScansAtOnceAndSaysVisitsMayBeMissing) {
@@ -336,7 +338,7 @@ TEST_F(ScanTest, ScanWithoutClosingScansAtOnceAndSaysVisitsMayBeMissing) {
   clickProfile("P");
   closer->fakes = {{.pid = 96, .names = {"chrome.exe"}}};
   boxes->then(ModalAnswers::clickText("Scan without closing"));
-  QTest::mouseClick(main->btnscan, Qt::LeftButton);
+  QTest::mouseClick(widget<QToolButton>(*main, "btnscan"), Qt::LeftButton);
   ASSERT_EQ(boxes->seen.size(), 1);
   expectBox(boxes->seen[0], "Close browsers",
             "This action will close all running browsers, do you wan't to continue ?",
@@ -346,11 +348,11 @@ TEST_F(ScanTest, ScanWithoutClosingScansAtOnceAndSaysVisitsMayBeMissing) {
   ASSERT_FALSE(job.isNull());
   ASSERT_TRUE(waitFor([&] { return job.isNull(); }, 60000));
   EXPECT_TRUE(closer->calls.isEmpty()) << closer->calls.join(", ").toStdString();
-  EXPECT_EQ(main->resultModel->recordCount(), 4);
-  EXPECT_EQ(main->lblstatus->activity(), TFrmMain::browsersLeftOpenNote);
+  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), 4);
+  EXPECT_EQ(widget<TStatusLine>(*main, "lblstatus")->activity(), TFrmMain::browsersLeftOpenNote);
   // A scan after closing them says nothing of the kind.
   scanAndWait();
-  EXPECT_EQ(main->lblstatus->activity(), QString());
+  EXPECT_EQ(widget<TStatusLine>(*main, "lblstatus")->activity(), QString());
 }
 
 TEST_F(ScanTest, ABrowserStillOpenIsEndedOnlyOnTheUsersWord) {
@@ -395,10 +397,10 @@ TEST_F(ScanTest, ABrowserStillOpenIsEndedOnlyOnTheUsersWord) {
     closer->calls.clear();
     boxes->seen.clear();
     QString captionAfter;
-    const int before = main->resultModel->recordCount();
+    const int before = widget<TResultModel>(*main, "resultModel")->recordCount();
     boxes->then(ModalAnswers::click(QMessageBox::Yes)).then([&](QWidget* w) { c.answer(w, pid); });
-    QTest::mouseClick(main->btnscan, Qt::LeftButton);
-    captionAfter = main->p->text();
+    QTest::mouseClick(widget<QToolButton>(*main, "btnscan"), Qt::LeftButton);
+    captionAfter = widget<TVistaProBar>(*main, "p")->text();
     ASSERT_EQ(boxes->seen.size(), 2);
     EXPECT_EQ(boxes->seen[1].title, "Close browsers");
     EXPECT_EQ(boxes->seen[1].text,
@@ -414,12 +416,13 @@ TEST_F(ScanTest, ABrowserStillOpenIsEndedOnlyOnTheUsersWord) {
     QPointer<TScanThread> job = main->scanThread;
     EXPECT_EQ(!job.isNull(), c.scans);
     if (!c.scans) {
-      EXPECT_EQ(main->resultModel->recordCount(), before);  // the list as it was
-      EXPECT_TRUE(main->btnscan->isVisible());
+      EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(),
+                before);  // the list as it was
+      EXPECT_TRUE(widget<QToolButton>(*main, "btnscan")->isVisible());
       continue;
     }
     ASSERT_TRUE(waitFor([&] { return job.isNull(); }, 60000));
-    EXPECT_EQ(main->resultModel->recordCount(), 4);
+    EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), 4);
   }
 }
 
@@ -430,24 +433,26 @@ TEST_F(ScanTest, WhatTheUserDoesDuringTheWaitIsDropped) {
   main->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
   int aboutClicks = 0, stopClicks = 0;
-  QObject::connect(main->btnabout, &QToolButton::clicked, [&] { ++aboutClicks; });
-  QObject::connect(main->btnstop, &QToolButton::clicked, [&] { ++stopClicks; });
+  QObject::connect(widget<QToolButton>(*main, "btnabout"), &QToolButton::clicked,
+                   [&] { ++aboutClicks; });
+  QObject::connect(widget<QToolButton>(*main, "btnstop"), &QToolButton::clicked,
+                   [&] { ++stopClicks; });
   struct Case {
     const char* what;
     std::function<void()> input;
   } const cases[] = {
-      {"a click on About", [&] { queueClick(main->btnabout); }},
+      {"a click on About", [&] { queueClick(widget<QToolButton>(*main, "btnabout")); }},
       // Scan is where Stop shows once the scan runs.
-      {"a click on Scan", [&] { queueClick(main->btnscan); }},
+      {"a click on Scan", [&] { queueClick(widget<QToolButton>(*main, "btnscan")); }},
       {"a space typed into the focused check box",
        [&] {
-         main->checkdoublons->setFocus();
-         queueKey(main->checkdoublons, Qt::Key_Space, QStringLiteral(" "));
+         widget<QCheckBox>(*main, "checkdoublons")->setFocus();
+         queueKey(widget<QCheckBox>(*main, "checkdoublons"), Qt::Key_Space, QStringLiteral(" "));
        }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const bool checked = main->checkdoublons->isChecked();
+    const bool checked = widget<QCheckBox>(*main, "checkdoublons")->isChecked();
     closer->duringWait = c.input;
     boxes->seen.clear();
     scanAndWait();
@@ -455,11 +460,11 @@ TEST_F(ScanTest, WhatTheUserDoesDuringTheWaitIsDropped) {
     EXPECT_EQ(aboutClicks, 0);
     EXPECT_FALSE(main->FrmAbout->isVisible());
     EXPECT_EQ(stopClicks, 0);
-    EXPECT_EQ(main->checkdoublons->isChecked(), checked);
+    EXPECT_EQ(widget<QCheckBox>(*main, "checkdoublons")->isChecked(), checked);
     EXPECT_EQ(boxes->titles(), QStringList({"Close browsers"}));
   }
   // The window takes input again after the wait.
-  queueClick(main->btnabout);
+  queueClick(widget<QToolButton>(*main, "btnabout"));
   EXPECT_TRUE(waitFor([&] { return aboutClicks == 1; }, 5000));
 }
 
@@ -470,41 +475,43 @@ TEST_F(ScanTest, StopAsksAndShowsScanAtOnceAndTheStoppedScanListsNothing) {
   main->refreshProfiles();
   clickProfile("P");
   boxes->then(ModalAnswers::click(QMessageBox::Yes));
-  QTest::mouseClick(main->btnscan, Qt::LeftButton);
+  QTest::mouseClick(widget<QToolButton>(*main, "btnscan"), Qt::LeftButton);
   QPointer<TScanThread> job = main->scanThread;
   ASSERT_FALSE(job.isNull());
-  EXPECT_TRUE(main->btnstop->isVisible());
-  EXPECT_FALSE(main->btnscan->isVisible());
-  ASSERT_TRUE(waitFor([&] { return main->p->position() > 0; }, 30000)) << "no row was read";
+  EXPECT_TRUE(widget<QToolButton>(*main, "btnstop")->isVisible());
+  EXPECT_FALSE(widget<QToolButton>(*main, "btnscan")->isVisible());
+  ASSERT_TRUE(waitFor([&] { return widget<TVistaProBar>(*main, "p")->position() > 0; }, 30000))
+      << "no row was read";
 
   boxes->then(ModalAnswers::click(QMessageBox::No));
-  QTest::mouseClick(main->btnstop, Qt::LeftButton);
+  QTest::mouseClick(widget<QToolButton>(*main, "btnstop"), Qt::LeftButton);
   ASSERT_EQ(boxes->seen.size(), 2);
   expectBox(boxes->seen[1], "Warning", "This action will cancel the scan process\r\nAre you sure ?",
             QMessageBox::Warning);
-  EXPECT_TRUE(main->btnstop->isVisible());
+  EXPECT_TRUE(widget<QToolButton>(*main, "btnstop")->isVisible());
   ASSERT_FALSE(job.isNull());
   EXPECT_FALSE(job->Terminated());
 
   boxes->then(ModalAnswers::click(QMessageBox::Yes));
-  QTest::mouseClick(main->btnstop, Qt::LeftButton);
+  QTest::mouseClick(widget<QToolButton>(*main, "btnstop"), Qt::LeftButton);
   // At once, before the job has had a chance to end.
-  EXPECT_TRUE(main->btnscan->isVisible());
-  EXPECT_FALSE(main->btnstop->isVisible());
+  EXPECT_TRUE(widget<QToolButton>(*main, "btnscan")->isVisible());
+  EXPECT_FALSE(widget<QToolButton>(*main, "btnstop")->isVisible());
   ASSERT_TRUE(waitFor([&] { return job.isNull(); }, 30000)) << "the stopped scan did not end";
-  EXPECT_EQ(main->resultModel->recordCount(), 0);
+  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), 0);
   EXPECT_TRUE(main->FrmStats->isVisible());
   EXPECT_EQ(sliceValues(*main->FrmStats), QList<double>({0, 0, 0, 0, 0, 0}));
-  EXPECT_EQ(main->p->position(), 0);
+  EXPECT_EQ(widget<TVistaProBar>(*main, "p")->position(), 0);
 }
 
 TEST_F(ScanTest, StopAfterTheJobHasGoneOnlySetsTheButtons) {
-  main->btnscan->hide();
-  main->btnstop->show();
+  widget<QToolButton>(*main, "btnscan")->hide();
+  widget<QToolButton>(*main, "btnstop")->show();
   boxes->then(ModalAnswers::click(QMessageBox::Yes));
-  QTest::mouseClick(main->btnstop, Qt::LeftButton);  // no job was ever started
-  EXPECT_TRUE(main->btnscan->isVisible());
-  EXPECT_FALSE(main->btnstop->isVisible());
+  QTest::mouseClick(widget<QToolButton>(*main, "btnstop"),
+                    Qt::LeftButton);  // no job was ever started
+  EXPECT_TRUE(widget<QToolButton>(*main, "btnscan")->isVisible());
+  EXPECT_FALSE(widget<QToolButton>(*main, "btnstop")->isVisible());
 }
 
 TEST_F(ScanTest, AScanThatCanCopyNoHistorySaysSoOnce) {
@@ -527,10 +534,10 @@ TEST_F(ScanTest, AScanThatCanCopyNoHistorySaysSoOnce) {
     boxes->seen.clear();
     boxes->then(ModalAnswers::click(QMessageBox::Yes));
     if (tempMissing) boxes->then(ModalAnswers::click(QMessageBox::Ok));
-    QTest::mouseClick(main->btnscan, Qt::LeftButton);
+    QTest::mouseClick(widget<QToolButton>(*main, "btnscan"), Qt::LeftButton);
     QPointer<TScanThread> job = main->scanThread;
     ASSERT_TRUE(waitFor([&] { return job.isNull(); }, 60000)) << "the scan did not end";
-    EXPECT_EQ(main->resultModel->recordCount(), tempMissing ? 1 : 4);
+    EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), tempMissing ? 1 : 4);
     if (!tempMissing) {
       EXPECT_EQ(boxes->titles(), QStringList({"Close browsers"}));
       continue;
@@ -552,40 +559,41 @@ TEST_F(ScanTest, TheWholeJobInTheWindow) {
   TFrmKey* key = main->FrmKey;
 
   // A new profile in the editor.
-  QTest::mouseClick(main->SpeedButton2, Qt::LeftButton);
+  QTest::mouseClick(widget<QToolButton>(*main, "SpeedButton2"), Qt::LeftButton);
   boxes->then(ModalAnswers::type(QStringLiteral("weather")));
   QTest::mouseClick(key->SpeedButton2, Qt::LeftButton);
   key->edtprof->setText("Weather");
   boxes->then(ModalAnswers::click(QMessageBox::Ok));
   QTest::mouseClick(key->spbtn, Qt::LeftButton);
-  EXPECT_EQ(captions(main->lstprof), QStringList({"All profiles", "Weather"}));
+  EXPECT_EQ(captions(widget<QTreeWidget>(*main, "lstprof")),
+            QStringList({"All profiles", "Weather"}));
 
   // Its keywords, a scan, the rows and the statistics.
   clickProfile("Weather");
-  EXPECT_EQ(captions(main->lstkeys), QStringList({"weather"}));
+  EXPECT_EQ(captions(widget<QTreeWidget>(*main, "lstkeys")), QStringList({"weather"}));
   scanAndWait();
-  EXPECT_EQ(main->resultModel->rows().toList(),
+  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->rows().toList(),
             QList<ResultRow>({{"weather", "Oslo weather", "https://weather.example/oslo", 0}}));
   EXPECT_EQ(sliceValues(*main->FrmStats), QList<double>({1, 0, 0, 0, 0, 0}));
 
   // Modified: one more keyword; the lists and the results start again.
-  main->Editprofile1->trigger();
+  widget<QAction>(*main, "Editprofile1")->trigger();
   boxes->then(ModalAnswers::type(QStringLiteral("news")));
   QTest::mouseClick(key->SpeedButton2, Qt::LeftButton);
   boxes->then(ModalAnswers::click(QMessageBox::Ok));
   QTest::mouseClick(key->spbtn, Qt::LeftButton);
   EXPECT_EQ(readFile(profilesFolder() + "/Weather.nvk"), "weather\r\nnews\r\n");
-  EXPECT_EQ(main->resultModel->recordCount(), 0);
+  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), 0);
   clickProfile("Weather");
-  EXPECT_EQ(captions(main->lstkeys), QStringList({"weather", "news"}));
+  EXPECT_EQ(captions(widget<QTreeWidget>(*main, "lstkeys")), QStringList({"weather", "news"}));
   scanAndWait();
-  EXPECT_EQ(main->resultModel->recordCount(), 2);
+  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), 2);
 
   // Deleted.
   boxes->then(ModalAnswers::click(QMessageBox::Yes));
-  main->Deleteprofile1->trigger();
-  EXPECT_EQ(main->lstprof->topLevelItemCount(), 0);
-  EXPECT_EQ(main->lstkeys->topLevelItemCount(), 0);
+  widget<QAction>(*main, "Deleteprofile1")->trigger();
+  EXPECT_EQ(widget<QTreeWidget>(*main, "lstprof")->topLevelItemCount(), 0);
+  EXPECT_EQ(widget<QTreeWidget>(*main, "lstkeys")->topLevelItemCount(), 0);
   EXPECT_EQ(boxes->titles(),
             QStringList({"Add new keyword", "Success", "Close browsers", "Add new keyword",
                          "Success", "Close browsers", "Are you sure"}));

@@ -146,48 +146,57 @@ TEST_F(SettingsTest, WhatTheWindowKeepsComesBackAtTheNextStart) {
   {
     auto first = startWindow();
     expectStartLayout(*first);  // a first start
-    EXPECT_TRUE(first->checkdoublons->isChecked());
+    EXPECT_TRUE(widget<QCheckBox>(*first, "checkdoublons")->isChecked());
     first->move(screen.topLeft() + QPoint(20, 10));
     first->resize(700, 560);
-    first->checkdoublons->setChecked(false);
-    first->lstresult->horizontalHeader()->resizeSection(TResultModel::typeColumn, 140);
-    first->lstresult->horizontalHeader()->resizeSection(TResultModel::visitsColumn, 70);
-    first->lstresult->sortClicked(TResultModel::titleColumn);
-    first->lstresult->sortClicked(TResultModel::titleColumn);  // descending
+    widget<QCheckBox>(*first, "checkdoublons")->setChecked(false);
+    widget<TResultView>(*first, "lstresult")
+        ->horizontalHeader()
+        ->resizeSection(TResultModel::typeColumn, 140);
+    widget<TResultView>(*first, "lstresult")
+        ->horizontalHeader()
+        ->resizeSection(TResultModel::visitsColumn, 70);
+    widget<TResultView>(*first, "lstresult")->sortClicked(TResultModel::titleColumn);
+    widget<TResultView>(*first, "lstresult")->sortClicked(TResultModel::titleColumn);  // descending
     // A column hidden through the header's menu.
-    QAction* profileItem =
-        first->lstresult->columnsMenu()->actions().value(TResultModel::profileColumn);
+    QAction* profileItem = widget<TResultView>(*first, "lstresult")
+                               ->columnsMenu()
+                               ->actions()
+                               .value(TResultModel::profileColumn);
     ASSERT_NE(profileItem, nullptr);
     EXPECT_EQ(profileItem->text(), "Profile");
     profileItem->trigger();
-    ASSERT_TRUE(first->lstresult->horizontalHeader()->isSectionHidden(TResultModel::profileColumn));
-    QTreeWidgetItem* beta = first->lstprof->findItems("Beta", Qt::MatchExactly).value(0);
+    ASSERT_TRUE(widget<TResultView>(*first, "lstresult")
+                    ->horizontalHeader()
+                    ->isSectionHidden(TResultModel::profileColumn));
+    QTreeWidgetItem* beta =
+        widget<QTreeWidget>(*first, "lstprof")->findItems("Beta", Qt::MatchExactly).value(0);
     ASSERT_NE(beta, nullptr);
-    first->lstprof->setCurrentItem(beta);
-    ASSERT_EQ(captions(first->lstkeys), QStringList({"b1", "b2"}));
+    widget<QTreeWidget>(*first, "lstprof")->setCurrentItem(beta);
+    ASSERT_EQ(captions(widget<QTreeWidget>(*first, "lstkeys")), QStringList({"b1", "b2"}));
     first->close();
   }
   ASSERT_TRUE(QFile::exists(path));
   auto second = startWindow();
   EXPECT_EQ(second->size(), QSize(700, 560));
   EXPECT_EQ(second->frameGeometry().topLeft(), screen.topLeft() + QPoint(20, 10));
-  EXPECT_FALSE(second->checkdoublons->isChecked());
-  const QHeaderView* header = second->lstresult->horizontalHeader();
+  EXPECT_FALSE(widget<QCheckBox>(*second, "checkdoublons")->isChecked());
+  const QHeaderView* header = widget<TResultView>(*second, "lstresult")->horizontalHeader();
   EXPECT_EQ(header->sectionSize(TResultModel::typeColumn), 140);
   EXPECT_EQ(header->sectionSize(TResultModel::visitsColumn), 70);
-  EXPECT_EQ(second->resultModel->sortColumn(), TResultModel::titleColumn);
-  EXPECT_EQ(second->resultModel->sortOrder(), Qt::DescendingOrder);
+  EXPECT_EQ(widget<TResultModel>(*second, "resultModel")->sortColumn(), TResultModel::titleColumn);
+  EXPECT_EQ(widget<TResultModel>(*second, "resultModel")->sortOrder(), Qt::DescendingOrder);
   EXPECT_EQ(header->sortIndicatorSection(), TResultModel::titleColumn);
   EXPECT_TRUE(header->isSectionHidden(TResultModel::profileColumn));
   EXPECT_FALSE(header->isSectionHidden(TResultModel::visitsColumn));
   // The profile selected last is selected again, its keywords shown, ready for a scan.
-  ASSERT_EQ(second->lstprof->selectedItems().size(), 1);
-  EXPECT_EQ(second->lstprof->selectedItems().first()->text(0), "Beta");
-  EXPECT_EQ(captions(second->lstkeys), QStringList({"b1", "b2"}));
+  ASSERT_EQ(widget<QTreeWidget>(*second, "lstprof")->selectedItems().size(), 1);
+  EXPECT_EQ(widget<QTreeWidget>(*second, "lstprof")->selectedItems().first()->text(0), "Beta");
+  EXPECT_EQ(captions(widget<QTreeWidget>(*second, "lstkeys")), QStringList({"b1", "b2"}));
 }
 
 TEST_F(WindowsTest, TheHeadersMenuShowsAndHidesColumnsButNeverTheLast) {
-  TResultView& view = *main->lstresult;
+  TResultView& view = *widget<TResultView>(*main, "lstresult");
   for (int c = 0; c < TResultModel::columnCount_; ++c)
     if (c != TResultModel::titleColumn) view.setColumnShown(c, false);
   EXPECT_EQ(view.visibleColumns(), QList<int>({TResultModel::titleColumn}));
@@ -217,8 +226,8 @@ TEST_F(SettingsTest, TheSplittersAndTheFoldersOfExportAndLoadAreKept) {
   }
   auto window = startWindow();
   EXPECT_EQ(window->keywordsHeight(), 250);
-  EXPECT_EQ(window->pkeywords->height(), 250);
-  EXPECT_EQ(window->lstprof->width(), 220);
+  EXPECT_EQ(widget<TPanel>(*window, "pkeywords")->height(), 250);
+  EXPECT_EQ(widget<QTreeWidget>(*window, "lstprof")->width(), 220);
   EXPECT_EQ(QDir(window->saveDialog()->directory()).canonicalPath(),
             QDir(exports.path()).canonicalPath());
   EXPECT_EQ(QDir(window->openDialog()->directory()).canonicalPath(),
@@ -229,7 +238,7 @@ TEST_F(SettingsTest, TheSplittersAndTheFoldersOfExportAndLoadAreKept) {
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   file.close();
   boxes->then(ModalAnswers::pickFile(dump));
-  window->Loaddatafromfile1->trigger();
+  widget<QAction>(*window, "Loaddatafromfile1")->trigger();
   ASSERT_TRUE(waitFor([&] { return !window->jobRunning(); }));
   window->close();
   QSettings read(path, QSettings::IniFormat);
@@ -282,11 +291,11 @@ TEST_F(SettingsTest, SettingsThatNoLongerFitOrCannotBeReadGiveTheStartingLayout)
     c.write();
     auto window = startWindow();
     expectStartLayout(*window);
-    const QHeaderView* header = window->lstresult->horizontalHeader();
+    const QHeaderView* header = widget<TResultView>(*window, "lstresult")->horizontalHeader();
     EXPECT_EQ(header->sectionSize(TResultModel::typeColumn), 100);
     EXPECT_FALSE(header->isSectionHidden(TResultModel::urlColumn));
-    EXPECT_EQ(window->resultModel->sortColumn(), -1);
-    EXPECT_TRUE(window->checkdoublons->isChecked());
+    EXPECT_EQ(widget<TResultModel>(*window, "resultModel")->sortColumn(), -1);
+    EXPECT_TRUE(widget<QCheckBox>(*window, "checkdoublons")->isChecked());
   }
 }
 
@@ -295,14 +304,14 @@ TEST_F(SettingsTest, ASettingsFileThatCannotBeWrittenIsPassedOver) {
   ASSERT_TRUE(QDir().mkpath(path));
   auto window = startWindow();
   expectStartLayout(*window);
-  window->checkdoublons->setChecked(false);
+  widget<QCheckBox>(*window, "checkdoublons")->setChecked(false);
   EXPECT_TRUE(window->close());
   EXPECT_FALSE(window->isVisible());
   EXPECT_TRUE(QFileInfo(path).isDir());
   // The next start reads nothing from it and starts as the first time.
   auto next = startWindow();
   expectStartLayout(*next);
-  EXPECT_TRUE(next->checkdoublons->isChecked());
+  EXPECT_TRUE(widget<QCheckBox>(*next, "checkdoublons")->isChecked());
 }
 
 }  // namespace norvik::test

@@ -177,7 +177,7 @@ TEST_F(InstalledWindow, ListsTheSamplesCopiedIntoTheUsersFolder) {
   show(find());
   const QString folder = home.path() + "/.local/share/norvik/Profiles";
   EXPECT_EQ(windows->profileStore().folder(), folder);
-  EXPECT_EQ(captions(windows->lstprof),
+  EXPECT_EQ(captions(widget<QTreeWidget>(*windows, "lstprof")),
             QStringList({"All profiles", "News", "Shopping", "Social networks"}));
   EXPECT_TRUE(boxes.seen.isEmpty());
   EXPECT_EQ(readFile(folder + "/News.nvk"), "News keyword\r\n");
@@ -196,7 +196,7 @@ TEST_F(InstalledWindow, AFolderThatCannotBeMadeIsNamedInTheBox) {
   EXPECT_TRUE(box.text.contains(home.path() + "/.local/share/norvik/Profiles"));
   EXPECT_TRUE(box.text.contains(home.path() + "/.local/share/norvik could not be made"));
   EXPECT_TRUE(box.text.contains(QString::fromUtf8(settings::downloadUrl)));
-  EXPECT_EQ(windows->lstprof->topLevelItemCount(), 0);
+  EXPECT_EQ(widget<QTreeWidget>(*windows, "lstprof")->topLevelItemCount(), 0);
 }
 
 }  // namespace

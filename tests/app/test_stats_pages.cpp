@@ -131,8 +131,8 @@ TEST_F(StatsPagesTest, ThePagesCountTheRowsOfTheScan) {
 TEST_F(StatsPagesTest, ThePagesFollowTheFilterWhileTheWindowIsOpen) {
   scanStores();
   showPage(TFrmStats::sitesPage);
-  main->resultModel->setFilterText("books");
-  emit main->edtfilter->filterChanged("books");
+  widget<TResultModel>(*main, "resultModel")->setFilterText("books");
+  emit widget<TFilterBox>(*main, "edtfilter")->filterChanged("books");
   ASSERT_TRUE(waitFor([&] { return stats->pagesReady(); }));
   EXPECT_EQ(barLabels(*stats->siteChart), QStringList({"b\u00FCcher.de"}));
   // The pie keeps the display's counts.
@@ -144,7 +144,7 @@ TEST_F(StatsPagesTest, CleanListLeavesThePieAndEmptiesThePagesWithTheList) {
   showPage(TFrmStats::keywordsPage);
   ASSERT_EQ(stats->pages().rows, 5);
   boxes->then(ModalAnswers::click(QMessageBox::Yes));
-  main->Cleanlist1->trigger();
+  widget<QAction>(*main, "Cleanlist1")->trigger();
   ASSERT_TRUE(waitFor([&] { return stats->pagesReady(); }));
   EXPECT_EQ(stats->pages().rows, 0);  // nor are the rows held here any longer
   EXPECT_TRUE(stats->keywordChart->bars().isEmpty());

@@ -155,24 +155,27 @@ TEST(SelectedRowsText, ALineBreakOrATabInsideAFieldIsASpace) {
 
 // The status line counts the rows as they arrive, when the list is emptied and after a load.
 TEST_F(WindowsTest, TheStatusLineCountsTheRowsOfEachBrowserAsTheyArrive) {
-  EXPECT_EQ(main->lblstatus->text(), "0 rows");
-  EXPECT_TRUE(main->lblstatus->activity().isEmpty());
+  EXPECT_EQ(widget<TStatusLine>(*main, "lblstatus")->text(), "0 rows");
+  EXPECT_TRUE(widget<TStatusLine>(*main, "lblstatus")->activity().isEmpty());
   main->appendRows({{"k", "t", "u", 0}});
-  EXPECT_EQ(main->lblstatus->text(), QString::fromUtf8("Google chrome 1 \u00B7 1 row"));
+  EXPECT_EQ(widget<TStatusLine>(*main, "lblstatus")->text(),
+            QString::fromUtf8("Google chrome 1 \u00B7 1 row"));
   main->appendRows({{"k", "t", "u", 1}, {"k", "t", "u2", 0}});
-  EXPECT_EQ(main->lblstatus->text(),
+  EXPECT_EQ(widget<TStatusLine>(*main, "lblstatus")->text(),
             QString::fromUtf8("Google chrome 2 \u00B7 FireFox 1 \u00B7 3 rows"));
-  main->lstresult->setGroupFolded(0, true);
-  EXPECT_EQ(main->lblstatus->text(),
+  widget<TResultView>(*main, "lstresult")->setGroupFolded(0, true);
+  EXPECT_EQ(widget<TStatusLine>(*main, "lblstatus")->text(),
             QString::fromUtf8("Google chrome 2 \u00B7 FireFox 1 \u00B7 3 rows"));
   boxes->then(ModalAnswers::click(QMessageBox::Yes));
-  main->Cleanlist1->trigger();
-  EXPECT_EQ(main->lblstatus->text(), "0 rows");
+  widget<QAction>(*main, "Cleanlist1")->trigger();
+  EXPECT_EQ(widget<TStatusLine>(*main, "lblstatus")->text(), "0 rows");
   displayText(recordText({{"k", "t", "u", 2}, {"k", "t", "u", 2}, {"k", "t", "v", 2}}));
-  EXPECT_EQ(main->lblstatus->text(), QString::fromUtf8("Opera 2 \u00B7 2 rows"));  // duplicates out
+  EXPECT_EQ(widget<TStatusLine>(*main, "lblstatus")->text(),
+            QString::fromUtf8("Opera 2 \u00B7 2 rows"));  // duplicates out
   // The line lies under the list, across the window.
-  EXPECT_EQ(main->lblstatus->geometry().top(), main->lstresult->geometry().bottom() + 1);
-  EXPECT_EQ(main->lblstatus->width(), main->width());
+  EXPECT_EQ(widget<TStatusLine>(*main, "lblstatus")->geometry().top(),
+            widget<TResultView>(*main, "lstresult")->geometry().bottom() + 1);
+  EXPECT_EQ(widget<TStatusLine>(*main, "lblstatus")->width(), main->width());
 }
 
 // While a scan reads a store the line names it, "file n of m" and its browser, beside the
@@ -184,10 +187,11 @@ TEST_F(WindowsTest, TheStatusLineNamesTheStoreAScanReads) {
   main->refreshProfiles();
   clickProfile("P");
   boxes->then(ModalAnswers::click(QMessageBox::Yes));
-  QTest::mouseClick(main->btnscan, Qt::LeftButton);
+  QTest::mouseClick(widget<QToolButton>(*main, "btnscan"), Qt::LeftButton);
   QPointer<TScanThread> job = main->scanThread;
   ASSERT_FALSE(job.isNull());
-  ASSERT_TRUE(waitFor([&] { return main->p->position() > 0; }, 30000)) << "no row was read";
+  ASSERT_TRUE(waitFor([&] { return widget<TVistaProBar>(*main, "p")->position() > 0; }, 30000))
+      << "no row was read";
 #ifdef _WIN32
   const char* const first = "File 1 of 2";  // the shell's History folder is the second store
 #else
@@ -196,23 +200,23 @@ TEST_F(WindowsTest, TheStatusLineNamesTheStoreAScanReads) {
   const QString reading = QString::fromUtf8(first) +
                           QString::fromUtf8(" \u00B7 Google chrome \u00B7 ") +
                           QDir::toNativeSeparators(store);
-  EXPECT_EQ(main->lblstatus->activity(), reading);
+  EXPECT_EQ(widget<TStatusLine>(*main, "lblstatus")->activity(), reading);
   main->resize(1600, 900);  // wide enough for the whole path, however long the system's is
   QApplication::processEvents();
-  EXPECT_EQ(main->lblstatus->shownActivity(), reading);
+  EXPECT_EQ(widget<TStatusLine>(*main, "lblstatus")->shownActivity(), reading);
 
   boxes->then(ModalAnswers::click(QMessageBox::Yes));
-  QTest::mouseClick(main->btnstop, Qt::LeftButton);
-  EXPECT_TRUE(main->lblstatus->activity().isEmpty());
+  QTest::mouseClick(widget<QToolButton>(*main, "btnstop"), Qt::LeftButton);
+  EXPECT_TRUE(widget<TStatusLine>(*main, "lblstatus")->activity().isEmpty());
   ASSERT_TRUE(waitFor([&] { return job.isNull(); }, 30000));
-  EXPECT_TRUE(main->lblstatus->activity().isEmpty());
-  EXPECT_EQ(main->lblstatus->text(), "0 rows");
+  EXPECT_TRUE(widget<TStatusLine>(*main, "lblstatus")->activity().isEmpty());
+  EXPECT_EQ(widget<TStatusLine>(*main, "lblstatus")->text(), "0 rows");
 }
 
 // Where the line is too narrow for both texts, the activity is cut short in its middle and
 // keeps its ends; the counts stay whole.
 TEST_F(WindowsTest, TheStatusLineCutsALongActivityShortInItsMiddle) {
-  TStatusLine& line = *main->lblstatus;
+  TStatusLine& line = *widget<TStatusLine>(*main, "lblstatus");
   line.setText("Google chrome 12 \u00B7 12 rows");
   const QString reading = storeReadingText(
       2, 9, 0, "/home/someone/.config/google-chrome/" + QString(60, u'x') + "/History");
@@ -235,7 +239,7 @@ TEST_F(WindowsTest, TheStatusLineCutsALongActivityShortInItsMiddle) {
 // Counts wider than the line, as several groups give at the window's minimum width, end in
 // an ellipsis inside the line instead of running past its edge; a wide line shows them whole.
 TEST_F(WindowsTest, TheStatusLineCutsCountsWiderThanTheLineAtTheirEnd) {
-  TStatusLine& line = *main->lblstatus;
+  TStatusLine& line = *widget<TStatusLine>(*main, "lblstatus");
   const QString counts =
       "Google chrome 3 \u00B7 FireFox 2 \u00B7 Opera 1 \u00B7 Internet Explorer (bugplorer) 1 "
       "\u00B7 Comodo Dragon 1 \u00B7 Chromium 4 \u00B7 Microsoft Edge 2 \u00B7 14 rows";
@@ -255,26 +259,26 @@ TEST_F(WindowsTest, TheStatusLineCutsCountsWiderThanTheLineAtTheirEnd) {
 // line; "Copy Title" and "Copy URL" still take the row appended first alone.
 TEST_F(WindowsTest, CopySelectedRowsCopiesEverySelectedRowAndCopyURLTheFirstAppended) {
   main->appendRows(someRows);
-  TResultView& view = *main->lstresult;
-  const TResultModel& model = *main->resultModel;
+  TResultView& view = *widget<TResultView>(*main, "lstresult");
+  const TResultModel& model = *widget<TResultModel>(*main, "resultModel");
   for (int ordinal : {3, 1, 0})
     view.selectionModel()->select(model.indexOfRecord(ordinal),
                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
   QClipboard* clipboard = QGuiApplication::clipboard();
-  main->Copyselectedrows1->trigger();
+  widget<QAction>(*main, "Copyselectedrows1")->trigger();
   // The rows loaded from text carry no visits: their last three cells are empty.
   EXPECT_EQ(clipboard->text(),
             "Type\tTitle\tURL\tLast visit\tVisits\tProfile\n"
             "b\tB ; more\thttp://b.example/x;y\t\t\t\n"
             "a\tTitle A\thttp://a.example/\t\t\t\n"
             "d\tTitle D\thttp://d.example/\t\t\t\n");
-  main->CopyURL1->trigger();
+  widget<QAction>(*main, "CopyURL1")->trigger();
   EXPECT_EQ(clipboard->text(), "http://a.example/");
   // A column the header hides is not copied.
   for (int column : {TResultModel::titleColumn, TResultModel::lastVisitColumn,
                      TResultModel::visitsColumn, TResultModel::profileColumn})
     view.horizontalHeader()->hideSection(column);
-  main->Copyselectedrows1->trigger();
+  widget<QAction>(*main, "Copyselectedrows1")->trigger();
   EXPECT_EQ(clipboard->text(),
             "Type\tURL\nb\thttp://b.example/x;y\na\thttp://a.example/\n"
             "d\thttp://d.example/\n");
@@ -289,8 +293,8 @@ TEST_F(WindowsTest, CopySelectedRowsTakesEveryOneOfManyRows) {
     rows.append({"kw", QStringLiteral("Title %1").arg(i),
                  QStringLiteral("http://x.example/%1").arg(i), i % 3 == 0 ? 1 : 0});
   main->appendRows(rows);
-  main->lstresult->selectAll();
-  main->Copyselectedrows1->trigger();
+  widget<TResultView>(*main, "lstresult")->selectAll();
+  widget<QAction>(*main, "Copyselectedrows1")->trigger();
   const QString text = QGuiApplication::clipboard()->text();
   const QStringList lines = text.split(u'\n');
   ASSERT_EQ(lines.size(), count + 2);  // the header, the rows, and nothing after the last

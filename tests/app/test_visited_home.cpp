@@ -59,7 +59,7 @@ class VisitedTest : public WindowsTest {
     WindowsTest::SetUp();
     tz_.emplace("TZ", "CET-1");  // an hour ahead of UTC, no summer time
     tzset();
-    main->cbvisited->setClock([] { return QDate(2027, 1, 4); });
+    widget<TVisitedBox>(*main, "pvisited")->setClock([] { return QDate(2027, 1, 4); });
     writeProfile("News", {"news"});
     main->refreshProfiles();
     clickProfile("News");
@@ -94,50 +94,58 @@ void scanHomeAndWait(TFrmMain& main, const QString& home) {
 
 TEST_F(VisitedTest, TheChoiceListsThePresetsAndBetweenShowsTwoDateFields) {
   QStringList items;
-  for (int i = 0; i < main->cbvisited->choice->count(); ++i)
-    items.append(main->cbvisited->choice->itemText(i));
+  for (int i = 0; i < widget<TVisitedBox>(*main, "pvisited")->choice->count(); ++i)
+    items.append(widget<TVisitedBox>(*main, "pvisited")->choice->itemText(i));
   EXPECT_EQ(items, QStringList({"Any time", "Today", "Last 7 days", "Last 30 days", "This year",
                                 "Between\u2026"}));
-  EXPECT_EQ(main->cbvisited->preset(), VisitPreset::anyTime);
-  EXPECT_FALSE(main->cbvisited->range().bounded());
-  EXPECT_FALSE(main->cbvisited->fromDate->isVisible());
+  EXPECT_EQ(widget<TVisitedBox>(*main, "pvisited")->preset(), VisitPreset::anyTime);
+  EXPECT_FALSE(widget<TVisitedBox>(*main, "pvisited")->range().bounded());
+  EXPECT_FALSE(widget<TVisitedBox>(*main, "pvisited")->fromDate->isVisible());
   // Right of the filter box, on its row.
-  EXPECT_EQ(main->cbvisited->geometry().top(), main->edtfilter->geometry().top());
-  EXPECT_EQ(main->cbvisited->geometry().left(), main->edtfilter->geometry().right() + 1);
-  const int narrow = main->cbvisited->width();
+  EXPECT_EQ(widget<TVisitedBox>(*main, "pvisited")->geometry().top(),
+            widget<TFilterBox>(*main, "edtfilter")->geometry().top());
+  EXPECT_EQ(widget<TVisitedBox>(*main, "pvisited")->geometry().left(),
+            widget<TFilterBox>(*main, "edtfilter")->geometry().right() + 1);
+  const int narrow = widget<TVisitedBox>(*main, "pvisited")->width();
 
-  main->cbvisited->setPreset(VisitPreset::between);
-  EXPECT_TRUE(main->cbvisited->fromDate->isVisible());
-  EXPECT_TRUE(main->cbvisited->toDate->isVisible());
-  EXPECT_GT(main->cbvisited->width(), narrow);
+  widget<TVisitedBox>(*main, "pvisited")->setPreset(VisitPreset::between);
+  EXPECT_TRUE(widget<TVisitedBox>(*main, "pvisited")->fromDate->isVisible());
+  EXPECT_TRUE(widget<TVisitedBox>(*main, "pvisited")->toDate->isVisible());
+  EXPECT_GT(widget<TVisitedBox>(*main, "pvisited")->width(), narrow);
   // The last day never comes before the first.
-  main->cbvisited->setDays(QDate(2026, 12, 1), QDate(2026, 12, 24));
-  main->cbvisited->toDate->setDate(QDate(2026, 11, 30));
-  EXPECT_EQ(main->cbvisited->firstDay(), QDate(2026, 11, 30));
-  EXPECT_EQ(main->cbvisited->rangeText(), "visited between 2026-11-30 and 2026-11-30");
+  widget<TVisitedBox>(*main, "pvisited")->setDays(QDate(2026, 12, 1), QDate(2026, 12, 24));
+  widget<TVisitedBox>(*main, "pvisited")->toDate->setDate(QDate(2026, 11, 30));
+  EXPECT_EQ(widget<TVisitedBox>(*main, "pvisited")->firstDay(), QDate(2026, 11, 30));
+  EXPECT_EQ(widget<TVisitedBox>(*main, "pvisited")->rangeText(),
+            "visited between 2026-11-30 and 2026-11-30");
 }
 
 TEST_F(VisitedTest, AScanOfTheLast30DaysListsWhatSinceItsFirstDayLists) {
   makeAges(storePlaces(home->path(), home->configPath()).chrome);
-  main->cbvisited->setPreset(VisitPreset::last30Days);
-  EXPECT_EQ(main->cbvisited->range().from, parseVisitBound("2026-12-06", false));
+  widget<TVisitedBox>(*main, "pvisited")->setPreset(VisitPreset::last30Days);
+  EXPECT_EQ(widget<TVisitedBox>(*main, "pvisited")->range().from,
+            parseVisitBound("2026-12-06", false));
   scanAndWait();
-  EXPECT_EQ(titles(*main->resultModel), QStringList({"news today", "news 29 days back"}));
-  EXPECT_EQ(main->resultModel->recordCount(), 2);  // left out of the scan, not only hidden
-  EXPECT_TRUE(main->lblstatus->text().endsWith(" \u00B7 visited last 30 days (since 2026-12-06)"))
-      << u8(main->lblstatus->text());
+  EXPECT_EQ(titles(*widget<TResultModel>(*main, "resultModel")),
+            QStringList({"news today", "news 29 days back"}));
+  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(),
+            2);  // left out of the scan, not only hidden
+  EXPECT_TRUE(widget<TStatusLine>(*main, "lblstatus")
+                  ->text()
+                  .endsWith(" \u00B7 visited last 30 days (since 2026-12-06)"))
+      << u8(widget<TStatusLine>(*main, "lblstatus")->text());
 
   // Back to any time: a new scan lists every entry, the one without a time as well.
-  main->cbvisited->setPreset(VisitPreset::anyTime);
-  EXPECT_EQ(main->lblstatus->text(), "Google chrome 2 \u00B7 2 rows");
+  widget<TVisitedBox>(*main, "pvisited")->setPreset(VisitPreset::anyTime);
+  EXPECT_EQ(widget<TStatusLine>(*main, "lblstatus")->text(), "Google chrome 2 \u00B7 2 rows");
   scanAndWait();
-  EXPECT_EQ(main->resultModel->recordCount(), 5);
+  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), 5);
 }
 
 TEST_F(VisitedTest, TheRangeFiltersTheRowsListedAlreadyWithTheFilterText) {
   makeAges(storePlaces(home->path(), home->configPath()).chrome);
   scanAndWait();
-  ASSERT_EQ(main->resultModel->recordCount(), 5);
+  ASSERT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), 5);
   const struct {
     VisitPreset preset;
     QStringList listed;
@@ -151,26 +159,31 @@ TEST_F(VisitedTest, TheRangeFiltersTheRowsListedAlreadyWithTheFilterText) {
         "news without a time"}},
   };
   for (const auto& c : cases) {
-    main->cbvisited->setPreset(c.preset);
-    EXPECT_EQ(titles(*main->resultModel), c.listed) << u8(TVisitedBox::presetCaption(c.preset));
+    widget<TVisitedBox>(*main, "pvisited")->setPreset(c.preset);
+    EXPECT_EQ(titles(*widget<TResultModel>(*main, "resultModel")), c.listed)
+        << u8(TVisitedBox::presetCaption(c.preset));
   }
   // With a text both must hold. The range's last day ends at its last millisecond.
-  main->cbvisited->setPreset(VisitPreset::between);
-  main->cbvisited->setDays(QDate(2026, 11, 1), QDate(2026, 12, 5));
-  EXPECT_EQ(titles(*main->resultModel), QStringList({"news 30 days back", "news last year"}));
-  main->resultModel->setFilterText("days");
-  EXPECT_EQ(titles(*main->resultModel), QStringList({"news 30 days back"}));
-  EXPECT_EQ(main->lblstatus->text(),
+  widget<TVisitedBox>(*main, "pvisited")->setPreset(VisitPreset::between);
+  widget<TVisitedBox>(*main, "pvisited")->setDays(QDate(2026, 11, 1), QDate(2026, 12, 5));
+  EXPECT_EQ(titles(*widget<TResultModel>(*main, "resultModel")),
+            QStringList({"news 30 days back", "news last year"}));
+  widget<TResultModel>(*main, "resultModel")->setFilterText("days");
+  EXPECT_EQ(titles(*widget<TResultModel>(*main, "resultModel")),
+            QStringList({"news 30 days back"}));
+  EXPECT_EQ(widget<TStatusLine>(*main, "lblstatus")->text(),
             "Google chrome 1 of 5 \u00B7 1 of 5 rows \u00B7 visited between 2026-11-01 and "
             "2026-12-05");
-  main->resultModel->setFilterText("day");  // a letter taken back
-  EXPECT_EQ(titles(*main->resultModel), QStringList({"news 30 days back"}));
-  main->resultModel->setFilterText("");
-  EXPECT_EQ(titles(*main->resultModel), QStringList({"news 30 days back", "news last year"}));
+  widget<TResultModel>(*main, "resultModel")->setFilterText("day");  // a letter taken back
+  EXPECT_EQ(titles(*widget<TResultModel>(*main, "resultModel")),
+            QStringList({"news 30 days back"}));
+  widget<TResultModel>(*main, "resultModel")->setFilterText("");
+  EXPECT_EQ(titles(*widget<TResultModel>(*main, "resultModel")),
+            QStringList({"news 30 days back", "news last year"}));
   // Taking the range away keeps the text's rows.
-  main->resultModel->setFilterText("day");
-  main->cbvisited->setPreset(VisitPreset::anyTime);
-  EXPECT_EQ(titles(*main->resultModel),
+  widget<TResultModel>(*main, "resultModel")->setFilterText("day");
+  widget<TVisitedBox>(*main, "pvisited")->setPreset(VisitPreset::anyTime);
+  EXPECT_EQ(titles(*widget<TResultModel>(*main, "resultModel")),
             QStringList({"news today", "news 29 days back", "news 30 days back"}));
 }
 
@@ -193,24 +206,26 @@ TEST_F(VisitedTest, AnotherHomeIsScannedAsTheConsolesHomeWithoutClosingABrowser)
   scanHomeAndWait(*main, linuxHome);
   EXPECT_TRUE(closer->calls.isEmpty()) << u8(closer->calls.join(' '));
   EXPECT_TRUE(boxes->titles().isEmpty()) << u8(boxes->titles().join(' '));
-  EXPECT_EQ(main->resultModel->rows().toList(),
+  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->rows().toList(),
             QList<ResultRow>({{"news", "Bob's news", "https://bob.example/news", 0},
                               {"news", "news by Firefox", "https://bob.mozilla.example/", 1}}));
-  EXPECT_EQ(main->resultModel->rows().at(0).store()->profile, "Profile 2");
-  EXPECT_TRUE(
-      main->lblstatus->text().endsWith(" \u00B7 home " + QDir::toNativeSeparators(linuxHome)))
-      << u8(main->lblstatus->text());
+  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->rows().at(0).store()->profile, "Profile 2");
+  EXPECT_TRUE(widget<TStatusLine>(*main, "lblstatus")
+                  ->text()
+                  .endsWith(" \u00B7 home " + QDir::toNativeSeparators(linuxHome)))
+      << u8(widget<TStatusLine>(*main, "lblstatus")->text());
 
   scanHomeAndWait(*main, user + "/");
-  EXPECT_EQ(main->resultModel->rows().toList(),
+  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->rows().toList(),
             QList<ResultRow>({{"news", "Alice's news", "https://alice.example/news", 0}}));
   EXPECT_TRUE(closer->calls.isEmpty());
   EXPECT_EQ(snapshot(disk.path()), before);
 
   // A scan of this user's histories says no home again.
   scanAndWait();
-  EXPECT_EQ(titles(*main->resultModel), QStringList({"my news"}));
-  EXPECT_FALSE(main->lblstatus->text().contains("home")) << u8(main->lblstatus->text());
+  EXPECT_EQ(titles(*widget<TResultModel>(*main, "resultModel")), QStringList({"my news"}));
+  EXPECT_FALSE(widget<TStatusLine>(*main, "lblstatus")->text().contains("home"))
+      << u8(widget<TStatusLine>(*main, "lblstatus")->text());
 }
 
 TEST_F(VisitedTest, TheUsersOwnHomeAsksScansQuestionAndAFolderThatCannotBeReadIsSaid) {
@@ -232,9 +247,11 @@ TEST_F(VisitedTest, TheUsersOwnHomeAsksScansQuestionAndAFolderThatCannotBeReadIs
 TEST_F(VisitedTest, CtrlShiftOChoosesTheFolderAndTheRangeHoldsForTheHome) {
   QTemporaryDir other;
   makeAges(other.path() + "/.config/google-chrome/");
-  main->cbvisited->setPreset(VisitPreset::today);
-  EXPECT_EQ(main->Scanahomefolder1->text(), "Scan a home folder\u2026");
-  EXPECT_TRUE(main->popresult->actions().contains(main->Scanahomefolder1));
+  widget<TVisitedBox>(*main, "pvisited")->setPreset(VisitPreset::today);
+  EXPECT_EQ(widget<QAction>(*main, "Scanahomefolder1")->text(), "Scan a home folder\u2026");
+  EXPECT_TRUE(widget<QMenu>(*main, "popresult")
+                  ->actions()
+                  .contains(widget<QAction>(*main, "Scanahomefolder1")));
   boxes->then(ModalAnswers::pickFile(other.path()));
   QTest::keyClick(main.get(), Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
   ASSERT_EQ(boxes->seen.size(), 1);
@@ -242,7 +259,7 @@ TEST_F(VisitedTest, CtrlShiftOChoosesTheFolderAndTheRangeHoldsForTheHome) {
   ASSERT_FALSE(main->scanThread.isNull()) << "no scan started";
   QPointer<TScanThread> job = main->scanThread;
   ASSERT_TRUE(waitFor([&] { return job.isNull(); }, 60000));
-  EXPECT_EQ(titles(*main->resultModel), QStringList({"news today"}));
+  EXPECT_EQ(titles(*widget<TResultModel>(*main, "resultModel")), QStringList({"news today"}));
   EXPECT_TRUE(closer->calls.isEmpty());
 }
 
@@ -269,23 +286,24 @@ TEST_F(VisitedTest, AHomeScanWithARangeListsWhatTheConsoleListsOfThatHome) {
     return QString::fromUtf8(scanner.readAllStandardOutput());
   };
   // The stores' visits lie in December 2026.
-  main->cbvisited->setPreset(VisitPreset::between);
-  main->cbvisited->setDays(QDate(2026, 12, 1), QDate(2026, 12, 31));
+  widget<TVisitedBox>(*main, "pvisited")->setPreset(VisitPreset::between);
+  widget<TVisitedBox>(*main, "pvisited")->setDays(QDate(2026, 12, 1), QDate(2026, 12, 31));
   scanHomeAndWait(*main, other.path());
   const QString ranged = console({"--since", "2026-12-01", "--until", "2026-12-31"});
   EXPECT_FALSE(ranged.isEmpty());
-  EXPECT_EQ(main->resultModel->rows().dumpText(), ranged);
+  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->rows().dumpText(), ranged);
 
-  main->cbvisited->setPreset(VisitPreset::anyTime);
+  widget<TVisitedBox>(*main, "pvisited")->setPreset(VisitPreset::anyTime);
   scanHomeAndWait(*main, other.path());
   const QString all = console({});
   EXPECT_GT(all.size(), ranged.size());  // the bookmarks never visited as well
-  EXPECT_EQ(main->resultModel->rows().dumpText(), all);
+  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->rows().dumpText(), all);
 
   // "Last 30 days" of the window's day is --since of that day 29 days before.
-  main->cbvisited->setPreset(VisitPreset::last30Days);
+  widget<TVisitedBox>(*main, "pvisited")->setPreset(VisitPreset::last30Days);
   scanHomeAndWait(*main, other.path());
-  EXPECT_EQ(main->resultModel->rows().dumpText(), console({"--since", "2026-12-06"}));
+  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->rows().dumpText(),
+            console({"--since", "2026-12-06"}));
   EXPECT_TRUE(closer->calls.isEmpty());
 }
 
@@ -308,7 +326,7 @@ TEST_F(VisitedTest, AWindowsUserFolderScanListsWhatTheConsoleListsOfIt) {
   ASSERT_TRUE(scanner.waitForFinished(60000));
   const QString console = QString::fromUtf8(scanner.readAllStandardOutput());
   EXPECT_TRUE(console.contains(";6\r\n") && console.contains(";1\r\n")) << u8(console);
-  EXPECT_EQ(main->resultModel->rows().dumpText(), console);
+  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->rows().dumpText(), console);
   EXPECT_TRUE(closer->calls.isEmpty());
 }
 

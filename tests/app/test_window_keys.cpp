@@ -177,7 +177,7 @@ TEST_F(WindowKeysTest, EscapeInTheEditorAsksOnlyWhenSomethingWasTyped) {
   writeProfile("P", {"p1"});
   main->refreshProfiles();
   clickProfile("P");
-  main->Editprofile1->trigger();
+  widget<QAction>(*main, "Editprofile1")->trigger();
   activate(&key);
   type(Qt::Key_Escape);
   EXPECT_FALSE(key.isVisible());
@@ -233,16 +233,16 @@ TEST_F(WindowKeysTest, TheNameBoxHasTheFocusWheneverTheEditorOpensForANewProfile
     const char* focus;
   } const steps[] = {
       {"Ctrl+N", [&] { openEditor(); }, "edtprof"},
-      {"Edit profile", [&] { main->Editprofile1->trigger(); }, "lstkeys"},
+      {"Edit profile", [&] { widget<QAction>(*main, "Editprofile1")->trigger(); }, "lstkeys"},
       {"Ctrl+N over modify mode", [&] { openEditor(); }, "edtprof"},
-      {"Edit profile again", [&] { main->Editprofile1->trigger(); }, "lstkeys"},
+      {"Edit profile again", [&] { widget<QAction>(*main, "Editprofile1")->trigger(); }, "lstkeys"},
       {"Cancel, then Ctrl+N",
        [&] {
          key.SpeedButton1->click();
          openEditor();
        },
        "edtprof"},
-      {"the button", [&] { main->SpeedButton2->click(); }, "edtprof"},
+      {"the button", [&] { widget<QToolButton>(*main, "SpeedButton2")->click(); }, "edtprof"},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(step.how);
@@ -295,36 +295,42 @@ TEST_F(WindowKeysTest, ShiftF10AndTheMenuKeyOpenTheListsMenus) {
     int key;
     Qt::KeyboardModifiers modifiers;
   } const cases[] = {
-      {main->lstresult, main->popresult, Qt::Key_F10, Qt::ShiftModifier},
-      {main->lstresult, main->popresult, Qt::Key_Menu, Qt::NoModifier},
-      {main->lstprof, main->popprof, Qt::Key_F10, Qt::ShiftModifier},
-      {main->lstprof, main->popprof, Qt::Key_Menu, Qt::NoModifier},
+      {widget<TResultView>(*main, "lstresult"), widget<QMenu>(*main, "popresult"), Qt::Key_F10,
+       Qt::ShiftModifier},
+      {widget<TResultView>(*main, "lstresult"), widget<QMenu>(*main, "popresult"), Qt::Key_Menu,
+       Qt::NoModifier},
+      {widget<QTreeWidget>(*main, "lstprof"), widget<QMenu>(*main, "popprof"), Qt::Key_F10,
+       Qt::ShiftModifier},
+      {widget<QTreeWidget>(*main, "lstprof"), widget<QMenu>(*main, "popprof"), Qt::Key_Menu,
+       Qt::NoModifier},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.list->objectName().toStdString() + " " + std::to_string(c.key));
     activate(main.get());
     c.list->setFocus();
-    if (c.list == main->lstresult) c.list->setCurrentIndex(main->resultModel->indexOfRecord(0));
+    if (c.list == widget<TResultView>(*main, "lstresult"))
+      c.list->setCurrentIndex(widget<TResultModel>(*main, "resultModel")->indexOfRecord(0));
     type(c.key, c.modifiers);
     ASSERT_TRUE(waitFor([&] { return c.menu->isVisible(); }, 2000));
     // The menu opens beside the current row, inside the list.
     EXPECT_TRUE(c.list->rect().contains(c.list->mapFromGlobal(c.menu->pos())));
     c.menu->hide();
   }
-  EXPECT_TRUE(main->Editprofile1->isVisible());  // for the profile row selected
+  EXPECT_TRUE(widget<QAction>(*main, "Editprofile1")->isVisible());  // for the profile row selected
 }
 
 TEST_F(WindowsTest, OpenOnAnAddressThatIsNoWebPageSaysSoInTheStatusLine) {
   UrlCatcher catcher;
   main->appendRows({{"kw", "Local", "file:///home/user/notes.html", 0},
                     {"kw", "Web", "http://web.example/", 0}});
-  main->lstresult->selectionModel()->select(
-      main->resultModel->indexOfRecord(0),
-      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-  ASSERT_EQ(main->lstresult->selectedRecord(), 0);
-  main->Openinbrowser1->trigger();
+  widget<TResultView>(*main, "lstresult")
+      ->selectionModel()
+      ->select(widget<TResultModel>(*main, "resultModel")->indexOfRecord(0),
+               QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  ASSERT_EQ(widget<TResultView>(*main, "lstresult")->selectedRecord(), 0);
+  widget<QAction>(*main, "Openinbrowser1")->trigger();
   EXPECT_TRUE(catcher.opened.isEmpty());
-  EXPECT_EQ(main->lblstatus->activity(),
+  EXPECT_EQ(widget<TStatusLine>(*main, "lblstatus")->activity(),
             "Only web addresses are opened: file:///home/user/notes.html");
 }
 
