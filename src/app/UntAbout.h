@@ -47,6 +47,9 @@ class TFrmAbout : public QDialog {
   explicit TFrmAbout(QWidget* parent = nullptr);
   ~TFrmAbout() override;
 
+ private:
+  // The box's own controls and timers: from outside it they are found by their object
+  // names, each its field's name.
   TImage* Image3;  // the background of the whole box
   QWidget* Panel1;
   TImage* img;  // the logo, under the water
@@ -60,6 +63,7 @@ class TFrmAbout : public QDialog {
   QTimer* Timer1;             // the ripple, every 70 ms from creation on
   QTimer* timebye;            // the fade, every 40 ms while it runs
 
+ public:
   QImage Bmp;          // the undisturbed logo: the source of every frame
   TWaterEffect Water;  // a grid of the size of Bmp
 

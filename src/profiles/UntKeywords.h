@@ -67,6 +67,12 @@ class TFrmKey : public QDialog {
   // Whether the name or the rows differ from what they were when the dialog opened.
   bool changed() const;
 
+  // The name box, which the main window fills and focuses when it opens the editor.
+  QLineEdit* edtprof;
+
+ private:
+  // The editor's other controls: from outside it they are found by their object names,
+  // each its field's name.
   TPanel* Panel2;
   TGradientImage* Image2;
   QToolButton* SpeedButton2;
@@ -76,7 +82,6 @@ class TFrmKey : public QDialog {
   TPanel* Panel1;
   TGradientImage* Image1;
   QLabel* Label1;
-  QLineEdit* edtprof;
   QToolButton* SpeedButton1;
   QToolButton* spbtn;
 

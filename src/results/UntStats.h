@@ -73,6 +73,9 @@ class TFrmStats : public QDialog {
 
   void setVisible(bool visible) override;
 
+ private:
+  // The window's own controls: from outside it they are found by their object names, each
+  // its field's name.
   QTabBar* tabs;
   QStackedWidget* stack;
   TPieChart* chart;

@@ -65,7 +65,8 @@ QStringList groupRows(const TResultModel& model, int slot) {
 
 QList<double> sliceValues(const TFrmStats& stats) {
   QList<double> values;
-  for (const TPieSlice& slice : stats.Series1->slices()) values << slice.value;
+  for (const TPieSlice& slice : widget<TPieSeries>(stats, "Series1")->slices())
+    values << slice.value;
   return values;
 }
 

@@ -106,7 +106,7 @@ int main(int argc, char* argv[]) {
     for (const auto& [page, name] : {std::pair(norvik::TFrmStats::timePage, "time"),
                                      std::pair(norvik::TFrmStats::keywordsPage, "keywords"),
                                      std::pair(norvik::TFrmStats::sitesPage, "sites")}) {
-      FrmMain->FrmStats->tabs->setCurrentIndex(page);
+      widget<QTabBar>(*FrmMain->FrmStats, "tabs")->setCurrentIndex(page);
       for (int i = 0; i < 500 && !FrmMain->FrmStats->pagesReady(); ++i) {
         QThread::msleep(10);
         QApplication::processEvents();
@@ -114,7 +114,7 @@ int main(int argc, char* argv[]) {
       QApplication::processEvents();
       ok = save(FrmMain->FrmStats->grab(), out + "/stats-" + name + ".png") && ok;
     }
-    FrmMain->FrmStats->tabs->setCurrentIndex(norvik::TFrmStats::piePage);
+    widget<QTabBar>(*FrmMain->FrmStats, "tabs")->setCurrentIndex(norvik::TFrmStats::piePage);
     // The image list, enlarged, with each picture's index.
     const int cell = 48;
     const int columns = 9, rows = (norvik::TImageList::count + columns - 1) / columns;
@@ -152,10 +152,12 @@ int main(int argc, char* argv[]) {
     FrmMain->SpeedButton2Click();
     key->edtprof->setText(QStringLiteral("Travel"));
     for (const char* keyword : {"flights", "hotel", "lisbon", "visa"}) {
-      auto* row = new QTreeWidgetItem(key->lstkeys, {QString::fromLatin1(keyword)});
+      auto* row =
+          new QTreeWidgetItem(widget<QTreeWidget>(*key, "lstkeys"), {QString::fromLatin1(keyword)});
       row->setIcon(0, FrmMain->img.icon(norvik::imgMagnet));
     }
-    key->lstkeys->setCurrentItem(key->lstkeys->topLevelItem(1));
+    widget<QTreeWidget>(*key, "lstkeys")
+        ->setCurrentItem(widget<QTreeWidget>(*key, "lstkeys")->topLevelItem(1));
     key->edtprof->setFocus();
     QApplication::processEvents();
     ok = save(key->grab(), out + "/editor.png") && ok;

@@ -60,51 +60,49 @@ TEST_F(AboutTest, HasItsControlsInPlace) {
   EXPECT_TRUE(about->windowFlags().testFlag(Qt::CustomizeWindowHint));
   EXPECT_FALSE(about->windowFlags().testFlag(Qt::FramelessWindowHint));
 
+  QWidget* Panel1 = widget<QWidget>(*about, "Panel1");
+  QWidget* pbottom = widget<TPanel>(*about, "pbottom");
+  QWidget* Panel3 = widget<TPanel>(*about, "Panel3");
   const struct {
-    QWidget* control;
     const char* name;
     QWidget* parent;
     QRect geometry;
   } controls[] = {
-      {about->Image3, "Image3", about, {0, 0, 317, 307}},
-      {about->Panel1, "Panel1", about, {8, 8, 300, 97}},
-      {about->img, "img", about->Panel1, {2, 2, 296, 93}},
-      {about->Memo1, "Memo1", about, {8, 111, 301, 154}},
-      {about->pbottom, "pbottom", about, {0, 270, 317, 37}},
-      {about->Image2, "Image2", about->pbottom, {0, 0, 317, 37}},
-      {about->SpeedButton2, "SpeedButton2", about->pbottom, {8, 5, 105, 30}},
-      {about->Panel3, "Panel3", about->pbottom, {122, 0, 195, 37}},
-      {about->Image1, "Image1", about->Panel3, {0, 0, 195, 37}},
-      {about->SpeedButton1, "SpeedButton1", about->Panel3, {83, 5, 105, 30}},
+      {"Image3", about, {0, 0, 317, 307}},        {"Panel1", about, {8, 8, 300, 97}},
+      {"img", Panel1, {2, 2, 296, 93}},           {"Memo1", about, {8, 111, 301, 154}},
+      {"pbottom", about, {0, 270, 317, 37}},      {"Image2", pbottom, {0, 0, 317, 37}},
+      {"SpeedButton2", pbottom, {8, 5, 105, 30}}, {"Panel3", pbottom, {122, 0, 195, 37}},
+      {"Image1", Panel3, {0, 0, 195, 37}},        {"SpeedButton1", Panel3, {83, 5, 105, 30}},
   };
   for (const auto& c : controls) {
-    ASSERT_NE(c.control, nullptr) << c.name;
-    EXPECT_EQ(c.control->objectName(), QLatin1String(c.name));
-    EXPECT_EQ(c.control->parentWidget(), c.parent) << c.name;
-    EXPECT_EQ(c.control->geometry(), c.geometry) << c.name;
+    const QWidget* control = widget<QWidget>(*about, c.name);
+    EXPECT_EQ(control->parentWidget(), c.parent) << c.name;
+    EXPECT_EQ(control->geometry(), c.geometry) << c.name;
   }
   // The background lies behind everything else.
-  EXPECT_EQ(about->childAt(3, 200), about->Image3);
-  EXPECT_EQ(about->childAt(100, 50), about->img);
-  EXPECT_TRUE(about->img->hasMouseTracking());
+  EXPECT_EQ(about->childAt(3, 200), widget<TImage>(*about, "Image3"));
+  EXPECT_EQ(about->childAt(100, 50), widget<TImage>(*about, "img"));
+  EXPECT_TRUE(widget<TImage>(*about, "img")->hasMouseTracking());
 
-  EXPECT_EQ(about->SpeedButton2->text(), QStringLiteral("Close me ;-("));
-  EXPECT_EQ(about->SpeedButton1->text(), QStringLiteral("Open websites"));
-  for (QToolButton* b : {about->SpeedButton2, about->SpeedButton1}) {
+  EXPECT_EQ(widget<QToolButton>(*about, "SpeedButton2")->text(), QStringLiteral("Close me ;-("));
+  EXPECT_EQ(widget<QToolButton>(*about, "SpeedButton1")->text(), QStringLiteral("Open websites"));
+  for (QToolButton* b :
+       {widget<QToolButton>(*about, "SpeedButton2"), widget<QToolButton>(*about, "SpeedButton1")}) {
     EXPECT_FALSE(b->icon().isNull());
     EXPECT_TRUE(b->autoRaise());
     EXPECT_EQ(b->focusPolicy(), Qt::TabFocus);
   }
 
-  EXPECT_EQ(about->Timer1->interval(), 70);
-  EXPECT_TRUE(about->Timer1->isActive());  // from creation, the box hidden
-  EXPECT_EQ(about->timebye->interval(), 40);
-  EXPECT_FALSE(about->timebye->isActive());
+  EXPECT_EQ(widget<QTimer>(*about, "Timer1")->interval(), 70);
+  EXPECT_TRUE(widget<QTimer>(*about, "Timer1")->isActive());  // from creation, the box hidden
+  EXPECT_EQ(widget<QTimer>(*about, "timebye")->interval(), 40);
+  EXPECT_FALSE(widget<QTimer>(*about, "timebye")->isActive());
 }
 
 TEST_F(AboutTest, ShowsTheAboutText) {
-  EXPECT_FALSE(about->Memo1->isReadOnly());
-  const QStringList lines = about->Memo1->toPlainText().split(QLatin1Char('\n'));
+  EXPECT_FALSE(widget<QPlainTextEdit>(*about, "Memo1")->isReadOnly());
+  const QStringList lines =
+      widget<QPlainTextEdit>(*about, "Memo1")->toPlainText().split(QLatin1Char('\n'));
   ASSERT_EQ(lines.size(), 11);
   const QString hyphens(72, QLatin1Char('-'));
   EXPECT_EQ(lines[2], hyphens);
@@ -115,17 +113,18 @@ TEST_F(AboutTest, ShowsTheAboutText) {
   EXPECT_EQ(lines[0], QStringLiteral("Norvik v2.0, made by Kestrune Tools."));
   EXPECT_TRUE(lines[10].contains(QLatin1Char('@')));
   // Every line fits the box's width: nothing wraps.
-  const int room =
-      about->Memo1->viewport()->width() - 2 * int(about->Memo1->document()->documentMargin());
+  const int room = widget<QPlainTextEdit>(*about, "Memo1")->viewport()->width() -
+                   2 * int(widget<QPlainTextEdit>(*about, "Memo1")->document()->documentMargin());
   for (const QString& line : lines)
-    EXPECT_LE(about->Memo1->fontMetrics().horizontalAdvance(line), room) << line.toStdString();
+    EXPECT_LE(widget<QPlainTextEdit>(*about, "Memo1")->fontMetrics().horizontalAdvance(line), room)
+        << line.toStdString();
 }
 
 TEST_F(AboutTest, PicturesAreTwentyFourBitLogoAndGradients) {
   EXPECT_EQ(about->Bmp.size(), QSize(297, 94));
   EXPECT_EQ(about->Bmp.depth(), 24);
-  EXPECT_EQ(about->img->picture.size(), QSize(297, 94));
-  EXPECT_EQ(about->img->picture.depth(), 24);
+  EXPECT_EQ(widget<TImage>(*about, "img")->picture.size(), QSize(297, 94));
+  EXPECT_EQ(widget<TImage>(*about, "img")->picture.depth(), 24);
   EXPECT_EQ(about->Water.Width(), 297);
   EXPECT_EQ(about->Water.Height(), 94);
   std::set<QRgb> colours;
@@ -138,9 +137,9 @@ TEST_F(AboutTest, PicturesAreTwentyFourBitLogoAndGradients) {
     int rows;
     QRgb top, middle, bottom;
   } gradients[] = {
-      {about->Image3->picture, 237, 0xE1E1E1, 0xEEEEEE, 0xD7D7D7},
-      {about->Image2->picture, 43, 0xB4B4B4, 0xE5E5E5, 0xD8D8D8},
-      {about->Image1->picture, 43, 0xB4B4B4, 0xE5E5E5, 0xD8D8D8},
+      {widget<TImage>(*about, "Image3")->picture, 237, 0xE1E1E1, 0xEEEEEE, 0xD7D7D7},
+      {widget<TImage>(*about, "Image2")->picture, 43, 0xB4B4B4, 0xE5E5E5, 0xD8D8D8},
+      {widget<TImage>(*about, "Image1")->picture, 43, 0xB4B4B4, 0xE5E5E5, 0xD8D8D8},
   };
   for (const auto& g : gradients) {
     ASSERT_EQ(g.picture.size(), QSize(1, g.rows));
@@ -149,8 +148,8 @@ TEST_F(AboutTest, PicturesAreTwentyFourBitLogoAndGradients) {
     EXPECT_TRUE(near(g.picture.pixelColor(0, g.rows / 2), g.middle)) << g.rows;
     EXPECT_TRUE(near(g.picture.pixelColor(0, g.rows - 1), g.bottom)) << g.rows;
   }
-  EXPECT_TRUE(about->Image3->stretch);
-  EXPECT_FALSE(about->img->stretch);
+  EXPECT_TRUE(widget<TImage>(*about, "Image3")->stretch);
+  EXPECT_FALSE(widget<TImage>(*about, "img")->stretch);
 }
 
 TEST_F(AboutTest, ShownCentredOverTheMainWindow) {
@@ -168,19 +167,19 @@ TEST_F(AboutTest, ShownCentredOverTheMainWindow) {
 TEST_F(AboutTest, DocksWhenResized) {
   showAbout();
   about->resize(400, 350);
-  EXPECT_EQ(about->Image3->geometry(), QRect(0, 0, 400, 350));
-  EXPECT_EQ(about->pbottom->geometry(), QRect(0, 313, 400, 37));
-  EXPECT_EQ(about->Panel3->geometry(), QRect(205, 0, 195, 37));
-  EXPECT_EQ(about->Image1->geometry(), QRect(0, 0, 195, 37));
-  EXPECT_EQ(about->Panel1->geometry(), QRect(8, 8, 300, 97));
+  EXPECT_EQ(widget<TImage>(*about, "Image3")->geometry(), QRect(0, 0, 400, 350));
+  EXPECT_EQ(widget<TPanel>(*about, "pbottom")->geometry(), QRect(0, 313, 400, 37));
+  EXPECT_EQ(widget<TPanel>(*about, "Panel3")->geometry(), QRect(205, 0, 195, 37));
+  EXPECT_EQ(widget<TImage>(*about, "Image1")->geometry(), QRect(0, 0, 195, 37));
+  EXPECT_EQ(widget<QWidget>(*about, "Panel1")->geometry(), QRect(8, 8, 300, 97));
 }
 
 TEST_F(AboutTest, FadeHidesTheBoxAtTheTwentyFourthTick) {
   showAbout();
-  QTest::mouseClick(about->SpeedButton2, Qt::LeftButton);
+  QTest::mouseClick(widget<QToolButton>(*about, "SpeedButton2"), Qt::LeftButton);
   EXPECT_TRUE(about->AlphaBlend);
   EXPECT_EQ(about->AlphaBlendValue, 255);
-  EXPECT_TRUE(about->timebye->isActive());
+  EXPECT_TRUE(widget<QTimer>(*about, "timebye")->isActive());
   for (int tick = 1; tick <= 23; ++tick) {
     about->timebyeTimer();
     ASSERT_EQ(about->AlphaBlendValue, 255 - 10 * tick) << "tick " << tick;
@@ -190,7 +189,7 @@ TEST_F(AboutTest, FadeHidesTheBoxAtTheTwentyFourthTick) {
   EXPECT_EQ(about->AlphaBlendValue, 25);
   about->timebyeTimer();
   EXPECT_FALSE(about->isVisible());
-  EXPECT_FALSE(about->timebye->isActive());
+  EXPECT_FALSE(widget<QTimer>(*about, "timebye")->isActive());
   EXPECT_FALSE(about->AlphaBlend);
   EXPECT_DOUBLE_EQ(about->windowOpacity(), 1.0);
   EXPECT_EQ(main->findChildren<TFrmAbout*>().size(), 1);  // hidden, not destroyed
@@ -199,15 +198,15 @@ TEST_F(AboutTest, FadeHidesTheBoxAtTheTwentyFourthTick) {
   showAbout();
   EXPECT_DOUBLE_EQ(about->windowOpacity(), 1.0);
   EXPECT_FALSE(about->AlphaBlend);
-  EXPECT_TRUE(about->Timer1->isActive());
+  EXPECT_TRUE(widget<QTimer>(*about, "Timer1")->isActive());
 }
 
 TEST_F(AboutTest, PressingCloseAgainStartsTheFadeOver) {
   showAbout();
-  QTest::mouseClick(about->SpeedButton2, Qt::LeftButton);
+  QTest::mouseClick(widget<QToolButton>(*about, "SpeedButton2"), Qt::LeftButton);
   for (int tick = 0; tick < 10; ++tick) about->timebyeTimer();
   EXPECT_EQ(about->AlphaBlendValue, 155);
-  QTest::mouseClick(about->SpeedButton2, Qt::LeftButton);
+  QTest::mouseClick(widget<QToolButton>(*about, "SpeedButton2"), Qt::LeftButton);
   EXPECT_EQ(about->AlphaBlendValue, 255);
   EXPECT_DOUBLE_EQ(about->windowOpacity(), 1.0);
   // "About" during the fade only brings the box to the front; the fade goes on.
@@ -222,14 +221,14 @@ TEST_F(AboutTest, PressingCloseAgainStartsTheFadeOver) {
 
 TEST_F(AboutTest, ClosingDuringTheFadeHidesAtOnceAndEndsTheFade) {
   showAbout();
-  QTest::mouseClick(about->SpeedButton2, Qt::LeftButton);
+  QTest::mouseClick(widget<QToolButton>(*about, "SpeedButton2"), Qt::LeftButton);
   for (int tick = 0; tick < 5; ++tick) about->timebyeTimer();
   about->close();
   EXPECT_FALSE(about->isVisible());
-  EXPECT_FALSE(about->timebye->isActive());
+  EXPECT_FALSE(widget<QTimer>(*about, "timebye")->isActive());
   EXPECT_DOUBLE_EQ(about->windowOpacity(), 1.0);
   showAbout();
-  EXPECT_FALSE(about->timebye->isActive());  // nothing left to hide it again
+  EXPECT_FALSE(widget<QTimer>(*about, "timebye")->isActive());  // nothing left to hide it again
   EXPECT_DOUBLE_EQ(about->windowOpacity(), 1.0);
 }
 
@@ -237,7 +236,7 @@ TEST_F(AboutTest, FadeRunsOnItsTimer) {
   showAbout();
   QElapsedTimer clock;
   clock.start();
-  QTest::mouseClick(about->SpeedButton2, Qt::LeftButton);
+  QTest::mouseClick(widget<QToolButton>(*about, "SpeedButton2"), Qt::LeftButton);
   ASSERT_TRUE(waitFor([&] { return !about->isVisible(); }, 5000));
   // 24 ticks of 40 ms; a box that hid much sooner would have skipped most of the fade.
   EXPECT_GE(clock.elapsed(), 800);
@@ -246,9 +245,10 @@ TEST_F(AboutTest, FadeRunsOnItsTimer) {
 TEST_F(AboutTest, PointerMovesOverTheLogoDropWater) {
   about->Water.ClearWater();
   const auto move = [&](QPoint at) {
-    QMouseEvent event(QEvent::MouseMove, QPointF(at), about->img->mapToGlobal(QPointF(at)),
-                      Qt::NoButton, Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(about->img, &event);
+    QMouseEvent event(QEvent::MouseMove, QPointF(at),
+                      widget<TImage>(*about, "img")->mapToGlobal(QPointF(at)), Qt::NoButton,
+                      Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget<TImage>(*about, "img"), &event);
   };
   move({100, 40});
   EXPECT_EQ(about->Water.cell(100, 40), 500);
@@ -265,10 +265,10 @@ TEST_F(AboutTest, PointerMovesOverTheLogoDropWater) {
 TEST_F(AboutTest, RippleTickDrawsTheLogoThroughTheWater) {
   const QImage logo = about->Bmp.copy();
   about->Water.ClearWater();
-  about->img->picture.fill(0);
+  widget<TImage>(*about, "img")->picture.fill(0);
   about->Timer1Timer();
   // Still water but for at most one fresh random drop: nearly the logo itself.
-  EXPECT_LT(differingPixels(about->img->picture, logo), 297 * 94 / 100);
+  EXPECT_LT(differingPixels(widget<TImage>(*about, "img")->picture, logo), 297 * 94 / 100);
 
   // A drop in the middle disturbs the picture around it; the source stays undisturbed.
   about->Water.ClearWater();
@@ -277,24 +277,25 @@ TEST_F(AboutTest, RippleTickDrawsTheLogoThroughTheWater) {
   about->Timer1Timer();
   int near = 0;
   for (int y = 40; y < 55; ++y)
-    for (int x = 143; x < 158; ++x) near += about->img->picture.pixel(x, y) != logo.pixel(x, y);
+    for (int x = 143; x < 158; ++x)
+      near += widget<TImage>(*about, "img")->picture.pixel(x, y) != logo.pixel(x, y);
   EXPECT_GT(near, 20);
   EXPECT_EQ(about->Bmp, logo);
 
   // Frames are drawn into the same picture: painting it does not make the next frame copy.
   showAbout();
   about->Timer1Timer();
-  about->img->repaint();
-  const uchar* frame = about->img->picture.constBits();
+  widget<TImage>(*about, "img")->repaint();
+  const uchar* frame = widget<TImage>(*about, "img")->picture.constBits();
   about->Timer1Timer();
-  EXPECT_EQ(about->img->picture.constBits(), frame);
+  EXPECT_EQ(widget<TImage>(*about, "img")->picture.constBits(), frame);
 }
 
 // Each ripple tick makes one drop at most, about one tick in six: radius 1 (the centre and
 // its four neighbours) in a random place that keeps the disc inside the grid, of a height
 // from 50 to 549. The generator is seeded, so a run repeats with its seed.
 TEST_F(AboutTest, RippleTicksMakeAtMostOneRandomDropEach) {
-  about->Timer1->stop();  // the ticks come from the test alone
+  widget<QTimer>(*about, "Timer1")->stop();  // the ticks come from the test alone
   const TWaterEffect& water = about->Water;
   const int w = water.Width(), h = water.Height();
   ASSERT_EQ(QSize(w, h), QSize(297, 94));
@@ -349,7 +350,7 @@ TEST_F(AboutTest, RippleTicksMakeAtMostOneRandomDropEach) {
 TEST_F(AboutTest, OpenWebsitesOpensTheFourPagesInOrder) {
   UrlCatcher catcher;
   showAbout();
-  QTest::mouseClick(about->SpeedButton1, Qt::LeftButton);
+  QTest::mouseClick(widget<QToolButton>(*about, "SpeedButton1"), Qt::LeftButton);
   // The addresses as the build was configured (the CMake settings), in the order the box
   // opens them: the tools page, Facebook, Twitter, YouTube.
   const QList<QUrl> expected = {QUrl(QStringLiteral(NORVIK_TEST_URL_ABOUT_TOOLS)),

@@ -34,11 +34,14 @@ class EditorTest : public WindowsTest {
   }
   void addRow(const QString& text) {
     boxes->then(ModalAnswers::type(text));
-    QTest::mouseClick(key->SpeedButton2, Qt::LeftButton);
+    QTest::mouseClick(widget<QToolButton>(*key, "SpeedButton2"), Qt::LeftButton);
   }
   void selectRow(int row) {
-    const QRect rect = key->lstkeys->visualItemRect(key->lstkeys->topLevelItem(row));
-    QTest::mouseClick(key->lstkeys->viewport(), Qt::LeftButton, {}, rect.center());
+    const QRect rect =
+        widget<QTreeWidget>(*key, "lstkeys")
+            ->visualItemRect(widget<QTreeWidget>(*key, "lstkeys")->topLevelItem(row));
+    QTest::mouseClick(widget<QTreeWidget>(*key, "lstkeys")->viewport(), Qt::LeftButton, {},
+                      rect.center());
   }
   QStringList listedFiles() const {
     return QDir(profilesFolder()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
@@ -56,23 +59,32 @@ TEST_F(EditorTest, ControlsCaptionsAndPlaces) {
     QWidget* control;
     QRect place;
   } places[] = {
-      {key->Panel2, {0, 0, 277, 35}},       {key->SpeedButton2, {4, 7, 25, 22}},
-      {key->SpeedButton3, {35, 7, 25, 22}}, {key->SpeedButton4, {66, 7, 25, 22}},
-      {key->lstkeys, {0, 35, 277, 191}},    {key->Panel1, {0, 226, 277, 63}},
-      {key->edtprof, {83, 6, 182, 21}},     {key->SpeedButton1, {83, 33, 89, 22}},
-      {key->spbtn, {176, 33, 89, 22}},
+      {widget<TPanel>(*key, "Panel2"), {0, 0, 277, 35}},
+      {widget<QToolButton>(*key, "SpeedButton2"), {4, 7, 25, 22}},
+      {widget<QToolButton>(*key, "SpeedButton3"), {35, 7, 25, 22}},
+      {widget<QToolButton>(*key, "SpeedButton4"), {66, 7, 25, 22}},
+      {widget<QTreeWidget>(*key, "lstkeys"), {0, 35, 277, 191}},
+      {widget<TPanel>(*key, "Panel1"), {0, 226, 277, 63}},
+      {key->edtprof, {83, 6, 182, 21}},
+      {widget<QToolButton>(*key, "SpeedButton1"), {83, 33, 89, 22}},
+      {widget<QToolButton>(*key, "spbtn"), {176, 33, 89, 22}},
   };
   for (const auto& p : places)
     EXPECT_EQ(p.control->geometry(), p.place) << p.control->objectName().toStdString();
-  EXPECT_EQ(key->Label1->pos(), QPoint(8, 8));
-  EXPECT_EQ(key->Label1->text(), "Profile name : ");
-  EXPECT_EQ(key->SpeedButton1->text(), "Cancel");
-  EXPECT_EQ(key->spbtn->text(), "Create");
-  EXPECT_TRUE(key->lstkeys->isHeaderHidden());
-  EXPECT_EQ(key->lstkeys->selectionMode(), QAbstractItemView::SingleSelection);
-  EXPECT_TRUE(key->lstkeys->editTriggers().testFlag(QAbstractItemView::SelectedClicked));
+  EXPECT_EQ(widget<QLabel>(*key, "Label1")->pos(), QPoint(8, 8));
+  EXPECT_EQ(widget<QLabel>(*key, "Label1")->text(), "Profile name : ");
+  EXPECT_EQ(widget<QToolButton>(*key, "SpeedButton1")->text(), "Cancel");
+  EXPECT_EQ(widget<QToolButton>(*key, "spbtn")->text(), "Create");
+  EXPECT_TRUE(widget<QTreeWidget>(*key, "lstkeys")->isHeaderHidden());
+  EXPECT_EQ(widget<QTreeWidget>(*key, "lstkeys")->selectionMode(),
+            QAbstractItemView::SingleSelection);
+  EXPECT_TRUE(widget<QTreeWidget>(*key, "lstkeys")
+                  ->editTriggers()
+                  .testFlag(QAbstractItemView::SelectedClicked));
   for (QToolButton* b :
-       {key->SpeedButton1, key->SpeedButton2, key->SpeedButton3, key->SpeedButton4, key->spbtn}) {
+       {widget<QToolButton>(*key, "SpeedButton1"), widget<QToolButton>(*key, "SpeedButton2"),
+        widget<QToolButton>(*key, "SpeedButton3"), widget<QToolButton>(*key, "SpeedButton4"),
+        widget<QToolButton>(*key, "spbtn")}) {
     EXPECT_EQ(b->focusPolicy(), Qt::TabFocus);
     EXPECT_FALSE(b->icon().isNull());
   }
@@ -110,9 +122,9 @@ TEST_F(EditorTest, CreateModeChecksTheNameBeforeWriting) {
     SCOPED_TRACE(c.name.toStdString());
     create(c.name, {"k1", "k2"});
     boxes->seen.clear();  // the input boxes of the keywords
-    key->lstkeys->setFocus();
+    widget<QTreeWidget>(*key, "lstkeys")->setFocus();
     boxes->then(ModalAnswers::click(QMessageBox::Ok));
-    key->spbtn->click();
+    widget<QToolButton>(*key, "spbtn")->click();
     ASSERT_EQ(boxes->seen.size(), 1);
     EXPECT_EQ(boxes->seen[0].title, c.title ? c.title : "Success");
     EXPECT_TRUE(boxes->seen[0].text.startsWith(c.text)) << boxes->seen[0].text.toStdString();
@@ -126,7 +138,7 @@ TEST_F(EditorTest, CreateModeChecksTheNameBeforeWriting) {
       EXPECT_EQ(key->keywordRows(), QStringList({"k1", "k2"}));
       EXPECT_EQ(key->focusWidget(), key->edtprof);
       EXPECT_EQ(key->edtprof->text(), c.name);
-      key->SpeedButton1->click();  // Cancel
+      widget<QToolButton>(*key, "SpeedButton1")->click();  // Cancel
     } else {
       EXPECT_EQ(boxes->seen[0].icon, QMessageBox::Information);
       EXPECT_FALSE(key->isVisible());
@@ -143,11 +155,11 @@ TEST_F(EditorTest, ANameWithATrailingBlankIsTheSameProfileAsWithout) {
   main->refreshProfiles();
   create("Work ", {"new"});
   boxes->then(ModalAnswers::click(QMessageBox::No));
-  key->spbtn->click();
+  widget<QToolButton>(*key, "spbtn")->click();
   ASSERT_EQ(boxes->titles(), QStringList({"Add new keyword", "Overight ?"}));
   EXPECT_TRUE(key->isVisible());
   boxes->then(ModalAnswers::click(QMessageBox::Yes)).then(ModalAnswers::click(QMessageBox::Ok));
-  key->spbtn->click();
+  widget<QToolButton>(*key, "spbtn")->click();
   EXPECT_EQ(listedFiles(), QStringList({"Work.nvk"}));
   EXPECT_EQ(readFile(profilesFolder() + "/Work.nvk"), "new\r\n");
   EXPECT_EQ(captions(widget<QTreeWidget>(*main, "lstprof")), QStringList({"All profiles", "Work"}));
@@ -159,7 +171,7 @@ TEST_F(EditorTest, AnExistingFileIsOverwrittenOnlyAfterYes) {
   create("A", {"new"});
   boxes->seen.clear();
   boxes->then(ModalAnswers::click(QMessageBox::No));
-  key->spbtn->click();
+  widget<QToolButton>(*key, "spbtn")->click();
   ASSERT_EQ(boxes->seen.size(), 1);
   expectBox(boxes->seen[0], "Overight ?",
             "This profile file already exists, do you wan't to overight the existing one ?",
@@ -169,7 +181,7 @@ TEST_F(EditorTest, AnExistingFileIsOverwrittenOnlyAfterYes) {
   EXPECT_EQ(readFile(profilesFolder() + "/A.nvk"), "old\r\n");
 
   boxes->then(ModalAnswers::click(QMessageBox::Yes)).then(ModalAnswers::click(QMessageBox::Ok));
-  key->spbtn->click();
+  widget<QToolButton>(*key, "spbtn")->click();
   EXPECT_EQ(boxes->titles(), QStringList({"Overight ?", "Overight ?", "Success"}));
   EXPECT_EQ(readFile(profilesFolder() + "/A.nvk"), "new\r\n");
 }
@@ -181,7 +193,7 @@ TEST_F(EditorTest, ModifyModeOverwritesWithoutAQuestion) {
   widget<QAction>(*main, "Editprofile1")->trigger();
   addRow("b");
   boxes->then(ModalAnswers::click(QMessageBox::Ok));
-  key->spbtn->click();
+  widget<QToolButton>(*key, "spbtn")->click();
   ASSERT_EQ(boxes->seen.size(), 2);  // the input box, then the success
   EXPECT_EQ(boxes->seen[1].title, "Success");
   EXPECT_EQ(boxes->seen[1].text, "New profile successfully modified !");
@@ -192,7 +204,7 @@ TEST_F(EditorTest, ModifyModeOverwritesWithoutAQuestion) {
 TEST_F(EditorTest, NoKeywordRowsWriteAnEmptyProfile) {
   create("Empty", {});
   boxes->then(ModalAnswers::click(QMessageBox::Ok));
-  key->spbtn->click();
+  widget<QToolButton>(*key, "spbtn")->click();
   EXPECT_EQ(readFile(profilesFolder() + "/Empty.nvk"), "");
   EXPECT_TRUE(QFileInfo::exists(profilesFolder() + "/Empty.nvk"));
   EXPECT_EQ(captions(widget<QTreeWidget>(*main, "lstprof")),
@@ -235,7 +247,7 @@ TEST_F(EditorTest, AWriteThatFailsNamesTheFileAndKeepsTheDialogAndItsRowsForAnot
     const QStringList keys = captions(widget<QTreeWidget>(*main, "lstkeys"));
     boxes->seen.clear();
     boxes->then(ModalAnswers::click(QMessageBox::Ok));
-    key->spbtn->click();
+    widget<QToolButton>(*key, "spbtn")->click();
     // The error alone: no success, no rebuild (whose missing-folder box would come too).
     ASSERT_EQ(boxes->titles(), QStringList({applicationTitle}));
     EXPECT_TRUE(boxes->seen[0].text.startsWith("Cannot create file \"" +
@@ -247,7 +259,7 @@ TEST_F(EditorTest, AWriteThatFailsNamesTheFileAndKeepsTheDialogAndItsRowsForAnot
     EXPECT_TRUE(key->isVisible());
     EXPECT_EQ(key->keywordRows(), QStringList({"old", "new"}));
     EXPECT_EQ(key->edtprof->text(), "Kept");
-    EXPECT_EQ(key->spbtn->text(), c.modify ? "Modify" : "Create");
+    EXPECT_EQ(widget<QToolButton>(*key, "spbtn")->text(), c.modify ? "Modify" : "Create");
     EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), results);
     EXPECT_EQ(captions(widget<QTreeWidget>(*main, "lstkeys")), keys);
 
@@ -257,7 +269,7 @@ TEST_F(EditorTest, AWriteThatFailsNamesTheFileAndKeepsTheDialogAndItsRowsForAnot
     else
       ASSERT_TRUE(QDir().mkpath(profilesFolder()));
     boxes->then(ModalAnswers::click(QMessageBox::Ok));
-    key->spbtn->click();
+    widget<QToolButton>(*key, "spbtn")->click();
     EXPECT_EQ(boxes->titles(), QStringList({applicationTitle, "Success"}));
     EXPECT_EQ(readFile(path), "old\r\nnew\r\n");
     EXPECT_FALSE(key->isVisible());
@@ -269,7 +281,7 @@ TEST_F(EditorTest, AWriteThatFailsNamesTheFileAndKeepsTheDialogAndItsRowsForAnot
 TEST_F(EditorTest, AddingAKeywordTakesTheTextAsTyped) {
   QTest::mouseClick(widget<QToolButton>(*main, "SpeedButton2"), Qt::LeftButton);
   boxes->then(ModalAnswers::cancel());  // cancelled: no row
-  QTest::mouseClick(key->SpeedButton2, Qt::LeftButton);
+  QTest::mouseClick(widget<QToolButton>(*key, "SpeedButton2"), Qt::LeftButton);
   ASSERT_EQ(boxes->seen.size(), 1);
   EXPECT_EQ(boxes->seen[0].className, "QInputDialog");
   EXPECT_EQ(boxes->seen[0].title, "Add new keyword");
@@ -278,21 +290,21 @@ TEST_F(EditorTest, AddingAKeywordTakesTheTextAsTyped) {
   for (const QString& text : {QString(" spaced "), QString(), QString("twice"), QString("twice")})
     addRow(text);
   EXPECT_EQ(key->keywordRows(), QStringList({" spaced ", "", "twice", "twice"}));
-  for (int i = 0; i < key->lstkeys->topLevelItemCount(); ++i)
-    EXPECT_EQ(key->lstkeys->topLevelItem(i)->icon(0).cacheKey(),
+  for (int i = 0; i < widget<QTreeWidget>(*key, "lstkeys")->topLevelItemCount(); ++i)
+    EXPECT_EQ(widget<QTreeWidget>(*key, "lstkeys")->topLevelItem(i)->icon(0).cacheKey(),
               main->img.icon(imgMagnet).cacheKey());
   key->edtprof->setText("P");
   boxes->then(ModalAnswers::click(QMessageBox::Ok));
-  key->spbtn->click();
+  widget<QToolButton>(*key, "spbtn")->click();
   EXPECT_EQ(readFile(profilesFolder() + "/P.nvk"), " spaced \r\n\r\ntwice\r\ntwice\r\n");
 }
 
 TEST_F(EditorTest, RemovingAndEditingNeedASelectedRow) {
   create("P", {"a", "b", "c"});
   boxes->then(ModalAnswers::click(QMessageBox::Ok)).then(ModalAnswers::click(QMessageBox::Ok));
-  key->lstkeys->clearSelection();
-  QTest::mouseClick(key->SpeedButton3, Qt::LeftButton);
-  QTest::mouseClick(key->SpeedButton4, Qt::LeftButton);
+  widget<QTreeWidget>(*key, "lstkeys")->clearSelection();
+  QTest::mouseClick(widget<QToolButton>(*key, "SpeedButton3"), Qt::LeftButton);
+  QTest::mouseClick(widget<QToolButton>(*key, "SpeedButton4"), Qt::LeftButton);
   ASSERT_EQ(boxes->seen.size(), 5);  // three input boxes, then the two errors
   expectBox(boxes->seen[3], "Select item(s) first",
             "Please select at least one item in the bellow list !", QMessageBox::Critical,
@@ -302,7 +314,7 @@ TEST_F(EditorTest, RemovingAndEditingNeedASelectedRow) {
   EXPECT_EQ(key->keywordRows(), QStringList({"a", "b", "c"}));
 
   selectRow(1);
-  QTest::mouseClick(key->SpeedButton3, Qt::LeftButton);
+  QTest::mouseClick(widget<QToolButton>(*key, "SpeedButton3"), Qt::LeftButton);
   EXPECT_EQ(key->keywordRows(), QStringList({"a", "c"}));
 
   // Editing in place: Enter takes the new text, empty text included; Escape keeps the old.
@@ -318,10 +330,11 @@ TEST_F(EditorTest, RemovingAndEditingNeedASelectedRow) {
   };
   for (const Edit& e : edits) {
     selectRow(e.row);
-    QTest::mouseClick(key->SpeedButton4, Qt::LeftButton);
+    QTest::mouseClick(widget<QToolButton>(*key, "SpeedButton4"), Qt::LeftButton);
     // The list deletes its editor once the edit is done: held so that it reads as gone then.
     QPointer<QLineEdit> editor;
-    for (QLineEdit* e : key->lstkeys->viewport()->findChildren<QLineEdit*>())
+    for (QLineEdit* e :
+         widget<QTreeWidget>(*key, "lstkeys")->viewport()->findChildren<QLineEdit*>())
       if (e->isVisible()) editor = e;
     ASSERT_FALSE(editor.isNull()) << "no editing in place";
     editor->selectAll();
@@ -338,7 +351,7 @@ TEST_F(EditorTest, RemovingAndEditingNeedASelectedRow) {
 TEST_F(EditorTest, HidingEmptiesTheListAndTheNameAndWritesNothing) {
   const auto closeWith = [&](const char* how) {
     if (QByteArray(how) == "cancel")
-      key->SpeedButton1->click();
+      widget<QToolButton>(*key, "SpeedButton1")->click();
     else
       key->close();
   };
@@ -362,9 +375,9 @@ TEST_F(EditorTest, EscapeInAnInPlaceEditCancelsTheEditOnly) {
   create("Typed", {"alpha", "beta"});
   ASSERT_TRUE(QTest::qWaitForWindowExposed(key));
   selectRow(1);
-  QTest::mouseClick(key->SpeedButton4, Qt::LeftButton);
+  QTest::mouseClick(widget<QToolButton>(*key, "SpeedButton4"), Qt::LeftButton);
   QPointer<QLineEdit> target;
-  for (QLineEdit* e : key->lstkeys->viewport()->findChildren<QLineEdit*>())
+  for (QLineEdit* e : widget<QTreeWidget>(*key, "lstkeys")->viewport()->findChildren<QLineEdit*>())
     if (e->isVisible()) target = e;
   ASSERT_FALSE(target.isNull()) << "no editing in place";
   QTest::keyClicks(target, "zzz");
@@ -374,26 +387,28 @@ TEST_F(EditorTest, EscapeInAnInPlaceEditCancelsTheEditOnly) {
   EXPECT_TRUE(key->isVisible());
   EXPECT_EQ(key->keywordRows(), QStringList({"alpha", "beta"}));
   EXPECT_EQ(key->edtprof->text(), "Typed");
-  key->SpeedButton1->click();  // "Cancel" hides and empties it
+  widget<QToolButton>(*key, "SpeedButton1")->click();  // "Cancel" hides and empties it
   EXPECT_FALSE(key->isVisible());
 }
 
 TEST_F(EditorTest, RowColoursAlternateAndFollowARemoval) {
   create("P", {"a", "b", "c"});
   const auto background = [&](int row) {
-    key->lstkeys->viewport()->repaint();
-    const QImage image = key->lstkeys->viewport()->grab().toImage();
-    const QRect rect = key->lstkeys->visualItemRect(key->lstkeys->topLevelItem(row));
+    widget<QTreeWidget>(*key, "lstkeys")->viewport()->repaint();
+    const QImage image = widget<QTreeWidget>(*key, "lstkeys")->viewport()->grab().toImage();
+    const QRect rect =
+        widget<QTreeWidget>(*key, "lstkeys")
+            ->visualItemRect(widget<QTreeWidget>(*key, "lstkeys")->topLevelItem(row));
     return image.pixelColor(rect.right() - 3, rect.center().y());
   };
-  key->lstkeys->clearSelection();
+  widget<QTreeWidget>(*key, "lstkeys")->clearSelection();
   const QColor white(255, 255, 255), shade(249, 247, 244);
   EXPECT_EQ(background(0), white);
   EXPECT_EQ(background(1), shade);
   EXPECT_EQ(background(2), white);
   selectRow(0);
-  QTest::mouseClick(key->SpeedButton3, Qt::LeftButton);
-  key->lstkeys->clearSelection();
+  QTest::mouseClick(widget<QToolButton>(*key, "SpeedButton3"), Qt::LeftButton);
+  widget<QTreeWidget>(*key, "lstkeys")->clearSelection();
   EXPECT_EQ(background(0), white);  // "b", now the first row
   EXPECT_EQ(background(1), shade);
 }

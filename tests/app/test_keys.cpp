@@ -181,7 +181,7 @@ TEST_F(KeysTest, EveryKeyOfTheWindowDoesWhatItsButtonOrItemDoes) {
        {},
        [&] {
          ASSERT_TRUE(main->FrmKey->isVisible());
-         EXPECT_EQ(main->FrmKey->spbtn->text(), "Create");
+         EXPECT_EQ(widget<QToolButton>(*main->FrmKey, "spbtn")->text(), "Create");
          main->FrmKey->hide();
        }},
       {"Ctrl+E: Export's save dialog",

@@ -192,8 +192,8 @@ TEST_F(WindowsTest, ProfilesWhoseExtensionsDifferInCaseOnlyEachKeepTheirOwnFile)
   widget<QAction>(*main, "Editprofile1")->trigger();
   EXPECT_EQ(key->keywordRows(), QStringList({"lower"}));
   boxes->then(ModalAnswers::type("added")).then(ModalAnswers::click(QMessageBox::Ok));
-  QTest::mouseClick(key->SpeedButton2, Qt::LeftButton);
-  key->spbtn->click();
+  QTest::mouseClick(widget<QToolButton>(*key, "SpeedButton2"), Qt::LeftButton);
+  widget<QToolButton>(*key, "spbtn")->click();
   EXPECT_EQ(boxes->titles(), QStringList({"Add new keyword", "Success"}));
   EXPECT_EQ(readFile(profilesFolder() + "/Case.nvk"), "lower\r\nadded\r\n");
   EXPECT_EQ(readFile(profilesFolder() + "/Case.NVK"), "upper 1\r\nupper 2\r\n");
@@ -201,7 +201,7 @@ TEST_F(WindowsTest, ProfilesWhoseExtensionsDifferInCaseOnlyEachKeepTheirOwnFile)
   widget<QAction>(*main, "Editprofile1")->trigger();
   EXPECT_EQ(key->keywordRows(), QStringList({"upper 1", "upper 2"}));
   boxes->then(ModalAnswers::click(QMessageBox::Ok));
-  key->spbtn->click();
+  widget<QToolButton>(*key, "spbtn")->click();
   EXPECT_EQ(readFile(profilesFolder() + "/Case.NVK"), "upper 1\r\nupper 2\r\n");
   EXPECT_EQ(readFile(profilesFolder() + "/Case.nvk"), "lower\r\nadded\r\n");
 
@@ -223,7 +223,7 @@ TEST_F(WindowsTest, ANewProfileIsWrittenUnderItsNameWithALowerCaseExtension) {
   QTest::mouseClick(widget<QToolButton>(*main, "SpeedButton2"), Qt::LeftButton);
   main->FrmKey->edtprof->setText("Case");
   boxes->then(ModalAnswers::click(QMessageBox::Ok));
-  main->FrmKey->spbtn->click();
+  widget<QToolButton>(*main->FrmKey, "spbtn")->click();
   EXPECT_EQ(boxes->titles(), QStringList({"Success"}));
   EXPECT_EQ(readFile(profilesFolder() + "/Case.nvk"), "");
   EXPECT_EQ(readFile(profilesFolder() + "/Case.NVK"), "upper\r\n");
@@ -279,7 +279,7 @@ TEST_F(WindowsTest, AProfileFileThatCannotBeReadIsReportedByTheCommonErrorBox) {
   boxes->then(ModalAnswers::click(QMessageBox::Ok));
   widget<QAction>(*main, "Editprofile1")->trigger();
   EXPECT_FALSE(main->FrmKey->isVisible());
-  EXPECT_EQ(main->FrmKey->spbtn->text(), "Modify");
+  EXPECT_EQ(widget<QToolButton>(*main->FrmKey, "spbtn")->text(), "Modify");
   EXPECT_EQ(main->FrmKey->edtprof->text(), "B");
 
   ASSERT_EQ(boxes->seen.size(), 3);
@@ -432,7 +432,7 @@ TEST_F(WindowsTest, EditProfileAppendsTheChosenProfilesKeywordsInModifyMode) {
   widget<QAction>(*main, "Editprofile1")->trigger();
   TFrmKey* key = main->FrmKey;
   ASSERT_TRUE(key->isVisible());
-  EXPECT_EQ(key->spbtn->text(), "Modify");
+  EXPECT_EQ(widget<QToolButton>(*key, "spbtn")->text(), "Modify");
   EXPECT_FALSE(key->edtprof->isEnabled());
   EXPECT_EQ(key->edtprof->text(), "A");
   EXPECT_EQ(key->keywordRows(), QStringList({"a1", "a2"}));
@@ -445,7 +445,7 @@ TEST_F(WindowsTest, EditProfileAppendsTheChosenProfilesKeywordsInModifyMode) {
   EXPECT_EQ(main->findChildren<TFrmKey*>().size(), 1);
 
   boxes->then(ModalAnswers::click(QMessageBox::Ok));
-  key->spbtn->click();
+  widget<QToolButton>(*key, "spbtn")->click();
   EXPECT_EQ(boxes->titles(), QStringList({"Success"}));
   EXPECT_EQ(readFile(profilesFolder() + "/B.nvk"), "a1\r\na2\r\nb1\r\n");
   EXPECT_EQ(readFile(profilesFolder() + "/A.nvk"), "a1\r\na2\r\n");
@@ -458,7 +458,7 @@ TEST_F(WindowsTest, CreateANewKeywordCategoryOpensTheEditorInCreateMode) {
   QTest::mouseClick(widget<QToolButton>(*main, "SpeedButton2"), Qt::LeftButton);
   TFrmKey* key = main->FrmKey;
   ASSERT_TRUE(key->isVisible());
-  EXPECT_EQ(key->spbtn->text(), "Create");
+  EXPECT_EQ(widget<QToolButton>(*key, "spbtn")->text(), "Create");
   EXPECT_TRUE(key->edtprof->isEnabled());
   EXPECT_TRUE(key->edtprof->text().isEmpty());
   EXPECT_TRUE(key->keywordRows().isEmpty());
@@ -471,13 +471,13 @@ TEST_F(WindowsTest, CreateANewKeywordCategoryOpensTheEditorInCreateMode) {
   clickProfile("A");
   widget<QAction>(*main, "Editprofile1")->trigger();
   QTest::mouseClick(widget<QToolButton>(*main, "SpeedButton2"), Qt::LeftButton);
-  EXPECT_EQ(key->spbtn->text(), "Create");
+  EXPECT_EQ(widget<QToolButton>(*key, "spbtn")->text(), "Create");
   EXPECT_TRUE(key->edtprof->isEnabled());
   EXPECT_EQ(key->edtprof->text(), "A");
   EXPECT_EQ(key->keywordRows(), QStringList({"a"}));
   // Saving under the same name now asks first.
   boxes->then(ModalAnswers::click(QMessageBox::No));
-  key->spbtn->click();
+  widget<QToolButton>(*key, "spbtn")->click();
   EXPECT_EQ(boxes->titles(), QStringList({"Overight ?"}));
   EXPECT_TRUE(key->isVisible());
 }

@@ -595,16 +595,16 @@ TEST_F(WindowsTest, ARowOfAnUnknownGroupIsShownInTheOtherGroup) {
 
 TEST_F(WindowsTest, StatisticsShowSixSlicesInOrder) {
   TFrmStats& stats = *main->FrmStats;
-  EXPECT_EQ(stats.Series1->count(), 0);  // no slices until the first display
+  EXPECT_EQ(widget<TPieSeries>(stats, "Series1")->count(), 0);  // no slices until the first display
   main->showStats(1, 2, 3, 4, 5, 6);
-  ASSERT_EQ(stats.Series1->count(), 6);
-  EXPECT_EQ(stats.chart->series(), stats.Series1);
+  ASSERT_EQ(widget<TPieSeries>(stats, "Series1")->count(), 6);
+  EXPECT_EQ(widget<TPieChart>(stats, "chart")->series(), widget<TPieSeries>(stats, "Series1"));
   for (int i = 0; i < 6; ++i) {
-    const TPieSlice& slice = stats.Series1->slices()[i];
+    const TPieSlice& slice = widget<TPieSeries>(stats, "Series1")->slices()[i];
     EXPECT_EQ(slice.label, QString::fromLatin1(sliceLabels[i]));
     EXPECT_EQ(slice.value, i + 1);
     EXPECT_EQ(slice.color, TFrmStats::sliceColor(i));
-    EXPECT_EQ(pieLegendText(slice, stats.Series1->total()),
+    EXPECT_EQ(pieLegendText(slice, widget<TPieSeries>(stats, "Series1")->total()),
               QStringLiteral("%1 (%2 %) %3")
                   .arg(i + 1)
                   .arg(QString::number(100.0 * (i + 1) / 21, 'f', 1), sliceLabels[i]));
@@ -615,30 +615,33 @@ TEST_F(WindowsTest, StatisticsShowSixSlicesInOrder) {
   EXPECT_EQ(TFrmStats::sliceColor(3), QColor(0, 128, 255));
   EXPECT_EQ(TFrmStats::sliceColor(4), QColor(53, 53, 255));
   EXPECT_EQ(TFrmStats::sliceColor(5), QColor(255, 128, 128));
-  EXPECT_EQ(stats.chart->title(), QStringLiteral("Browsers Matchs Chart"));
-  EXPECT_EQ(stats.chart->font(), norvikFont());
-  EXPECT_GT(stats.chart->legendRect().left(), stats.chart->pieRect().right());  // on its right
+  EXPECT_EQ(widget<TPieChart>(stats, "chart")->title(), QStringLiteral("Browsers Matchs Chart"));
+  EXPECT_EQ(widget<TPieChart>(stats, "chart")->font(), norvikFont());
+  EXPECT_GT(widget<TPieChart>(stats, "chart")->legendRect().left(),
+            widget<TPieChart>(stats, "chart")->pieRect().right());  // on its right
   // The pie is the first page, under the pages' tabs: the window is the tabs' height taller.
   EXPECT_EQ(stats.size(), QSize(480, 350 + 24));
-  EXPECT_EQ(stats.tabs->geometry(), QRect(0, 0, 480, 24));
-  EXPECT_EQ(stats.stack->currentWidget(), stats.chart);
-  EXPECT_EQ(stats.chart->mapTo(&stats, QPoint(0, 0)), QPoint(0, 24));
-  EXPECT_EQ(stats.chart->size(), QSize(480, 313));
-  EXPECT_EQ(stats.spbtn->geometry(), QRect(383, 8, 89, 22));
+  EXPECT_EQ(widget<QTabBar>(stats, "tabs")->geometry(), QRect(0, 0, 480, 24));
+  EXPECT_EQ(widget<QStackedWidget>(stats, "stack")->currentWidget(),
+            widget<TPieChart>(stats, "chart"));
+  EXPECT_EQ(widget<TPieChart>(stats, "chart")->mapTo(&stats, QPoint(0, 0)), QPoint(0, 24));
+  EXPECT_EQ(widget<TPieChart>(stats, "chart")->size(), QSize(480, 313));
+  EXPECT_EQ(widget<QToolButton>(stats, "spbtn")->geometry(), QRect(383, 8, 89, 22));
   EXPECT_TRUE(stats.isVisible());
   EXPECT_FALSE(stats.isModal());
   // Centred over the main window.
   EXPECT_LE((stats.frameGeometry().center() - main->frameGeometry().center()).manhattanLength(), 2);
 
   // "Fine" hides it; the next display shows it again with its own counts, never a sum.
-  QTest::mouseClick(stats.spbtn, Qt::LeftButton);
+  QTest::mouseClick(widget<QToolButton>(stats, "spbtn"), Qt::LeftButton);
   EXPECT_FALSE(stats.isVisible());
   main->showStats(0, 0, 7, 0, 0, 0);
   EXPECT_TRUE(stats.isVisible());
   EXPECT_EQ(sliceValues(stats), QList<double>({0, 0, 7, 0, 0, 0}));
-  ASSERT_EQ(stats.Series1->count(), 6);
+  ASSERT_EQ(widget<TPieSeries>(stats, "Series1")->count(), 6);
   for (int i = 0; i < 6; ++i)
-    EXPECT_EQ(pieLegendText(stats.Series1->slices()[i], stats.Series1->total()),
+    EXPECT_EQ(pieLegendText(widget<TPieSeries>(stats, "Series1")->slices()[i],
+                            widget<TPieSeries>(stats, "Series1")->total()),
               i == 2 ? QStringLiteral("7 (100.0 %) Opera")
                      : QStringLiteral("0 (0.0 %) %1").arg(sliceLabels[i]));
   // The close box hides it the same way.
@@ -712,14 +715,15 @@ TEST_F(WindowsTest, AddedGroupsHaveTheirOwnHeadersIconsAndSlices) {
   const QStringList labels = {"Chrome",   "FireFox", "Opera",   "IExplorer",   "RockMelt", "Dragon",
                               "Chromium", "Brave",   "Vivaldi", "qutebrowser", "Arc"};
   const int codes[] = {0, 1, 2, 3, 4, 5, 6, 8, 9, 12, 28};
-  ASSERT_EQ(stats.Series1->count(), labels.size());
+  ASSERT_EQ(widget<TPieSeries>(stats, "Series1")->count(), labels.size());
   for (int i = 0; i < labels.size(); ++i) {
-    const TPieSlice& slice = stats.Series1->slices()[i];
+    const TPieSlice& slice = widget<TPieSeries>(stats, "Series1")->slices()[i];
     EXPECT_EQ(slice.label, labels[i]);
     EXPECT_EQ(slice.color, TFrmStats::sliceColor(codes[i]));
-    EXPECT_TRUE(pieLegendText(slice, stats.Series1->total())
+    EXPECT_TRUE(pieLegendText(slice, widget<TPieSeries>(stats, "Series1")->total())
                     .startsWith(QStringLiteral("%1 (").arg(slice.value)));
-    EXPECT_TRUE(pieLegendText(slice, stats.Series1->total()).endsWith(" %) " + labels[i]));
+    EXPECT_TRUE(pieLegendText(slice, widget<TPieSeries>(stats, "Series1")->total())
+                    .endsWith(" %) " + labels[i]));
   }
   // Each added slice has a colour of its own.
   QSet<QRgb> colours;
@@ -730,7 +734,7 @@ TEST_F(WindowsTest, AddedGroupsHaveTheirOwnHeadersIconsAndSlices) {
   displayText(recordText({{"x", "X", "http://x/", 1}}));
   EXPECT_EQ(sliceValues(stats), QList<double>({0, 1, 0, 0, 0, 0}));
   main->showStats(0, 0, 0, 0, 0, 0);
-  EXPECT_EQ(stats.Series1->count(), 6);
+  EXPECT_EQ(widget<TPieSeries>(stats, "Series1")->count(), 6);
 }
 
 TEST_F(WindowsTest, ALoadJobDisplaysIntoTheWindow) {

@@ -561,10 +561,10 @@ TEST_F(ScanTest, TheWholeJobInTheWindow) {
   // A new profile in the editor.
   QTest::mouseClick(widget<QToolButton>(*main, "SpeedButton2"), Qt::LeftButton);
   boxes->then(ModalAnswers::type(QStringLiteral("weather")));
-  QTest::mouseClick(key->SpeedButton2, Qt::LeftButton);
+  QTest::mouseClick(widget<QToolButton>(*key, "SpeedButton2"), Qt::LeftButton);
   key->edtprof->setText("Weather");
   boxes->then(ModalAnswers::click(QMessageBox::Ok));
-  QTest::mouseClick(key->spbtn, Qt::LeftButton);
+  QTest::mouseClick(widget<QToolButton>(*key, "spbtn"), Qt::LeftButton);
   EXPECT_EQ(captions(widget<QTreeWidget>(*main, "lstprof")),
             QStringList({"All profiles", "Weather"}));
 
@@ -579,9 +579,9 @@ TEST_F(ScanTest, TheWholeJobInTheWindow) {
   // Modified: one more keyword; the lists and the results start again.
   widget<QAction>(*main, "Editprofile1")->trigger();
   boxes->then(ModalAnswers::type(QStringLiteral("news")));
-  QTest::mouseClick(key->SpeedButton2, Qt::LeftButton);
+  QTest::mouseClick(widget<QToolButton>(*key, "SpeedButton2"), Qt::LeftButton);
   boxes->then(ModalAnswers::click(QMessageBox::Ok));
-  QTest::mouseClick(key->spbtn, Qt::LeftButton);
+  QTest::mouseClick(widget<QToolButton>(*key, "spbtn"), Qt::LeftButton);
   EXPECT_EQ(readFile(profilesFolder() + "/Weather.nvk"), "weather\r\nnews\r\n");
   EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), 0);
   clickProfile("Weather");

@@ -79,7 +79,7 @@ class StatsPagesTest : public WindowsTest {
     scanAndWait();
   }
   void showPage(TFrmStats::Page page) {
-    stats->tabs->setCurrentIndex(page);
+    widget<QTabBar>(*stats, "tabs")->setCurrentIndex(page);
     // The pie shows the display's counts; the other pages count the rows when shown.
     if (page != TFrmStats::piePage) {
       ASSERT_TRUE(waitFor([&] { return stats->pagesReady(); }));
@@ -95,37 +95,44 @@ TEST_F(StatsPagesTest, ThePagesCountTheRowsOfTheScan) {
   scanStores();
   ASSERT_TRUE(stats->isVisible());
   QStringList tabs;
-  for (int i = 0; i < stats->tabs->count(); ++i) tabs.append(stats->tabs->tabText(i));
+  for (int i = 0; i < widget<QTabBar>(*stats, "tabs")->count(); ++i)
+    tabs.append(widget<QTabBar>(*stats, "tabs")->tabText(i));
   EXPECT_EQ(tabs, QStringList({"Browsers", "Over time", "Keywords and profiles", "Sites"}));
-  EXPECT_EQ(stats->tabs->currentIndex(), int(TFrmStats::piePage));
+  EXPECT_EQ(widget<QTabBar>(*stats, "tabs")->currentIndex(), int(TFrmStats::piePage));
 
   showPage(TFrmStats::timePage);
-  EXPECT_EQ(stats->stack->currentWidget(), stats->timeBox);
+  EXPECT_EQ(widget<QStackedWidget>(*stats, "stack")->currentWidget(),
+            widget<QWidget>(*stats, "timeBox"));
   // Jan 3 to Jan 5, by day; the Firefox store's entry has no visit in this fixture's table
   // and the Chrome entry of time 0 neither.
-  EXPECT_EQ(stats->cbunit->currentText(), "By day");
-  EXPECT_EQ(barLabels(*stats->timeChart), QStringList({"2027-01-03", "2027-01-04", "2027-01-05"}));
-  EXPECT_EQ(barTotals(*stats->timeChart), QList<double>({1, 1, 1}));
-  EXPECT_EQ(stats->timeChart->bars()[0].parts[0].color, TFrmStats::sliceColor(0));
-  EXPECT_TRUE(stats->timeChart->note().startsWith("no visit time: "))
-      << u8(stats->timeChart->note());
+  EXPECT_EQ(widget<QComboBox>(*stats, "cbunit")->currentText(), "By day");
+  EXPECT_EQ(barLabels(*widget<TBarChart>(*stats, "timeChart")),
+            QStringList({"2027-01-03", "2027-01-04", "2027-01-05"}));
+  EXPECT_EQ(barTotals(*widget<TBarChart>(*stats, "timeChart")), QList<double>({1, 1, 1}));
+  EXPECT_EQ(widget<TBarChart>(*stats, "timeChart")->bars()[0].parts[0].color,
+            TFrmStats::sliceColor(0));
+  EXPECT_TRUE(widget<TBarChart>(*stats, "timeChart")->note().startsWith("no visit time: "))
+      << u8(widget<TBarChart>(*stats, "timeChart")->note());
   // Switched to months: one bar.
-  stats->cbunit->setCurrentIndex(stats->cbunit->findText("By month"));
-  emit stats->cbunit->activated(stats->cbunit->currentIndex());
-  EXPECT_EQ(barLabels(*stats->timeChart), QStringList({"2027-01"}));
+  widget<QComboBox>(*stats, "cbunit")
+      ->setCurrentIndex(widget<QComboBox>(*stats, "cbunit")->findText("By month"));
+  emit widget<QComboBox>(*stats, "cbunit")
+      ->activated(widget<QComboBox>(*stats, "cbunit")->currentIndex());
+  EXPECT_EQ(barLabels(*widget<TBarChart>(*stats, "timeChart")), QStringList({"2027-01"}));
 
   showPage(TFrmStats::keywordsPage);
   // "tv" in three rows, "radio" in two; "tv" came from both profiles.
-  EXPECT_EQ(barLabels(*stats->keywordChart), QStringList({"tv", "radio"}));
-  EXPECT_EQ(barTotals(*stats->keywordChart), QList<double>({3, 2}));
-  EXPECT_EQ(barLabels(*stats->profileChart), QStringList({"Media", "Home"}));
-  EXPECT_EQ(barTotals(*stats->profileChart), QList<double>({5, 3}));
-  EXPECT_EQ(stats->keywordChart->whole(), 5);
+  EXPECT_EQ(barLabels(*widget<TBarChart>(*stats, "keywordChart")), QStringList({"tv", "radio"}));
+  EXPECT_EQ(barTotals(*widget<TBarChart>(*stats, "keywordChart")), QList<double>({3, 2}));
+  EXPECT_EQ(barLabels(*widget<TBarChart>(*stats, "profileChart")), QStringList({"Media", "Home"}));
+  EXPECT_EQ(barTotals(*widget<TBarChart>(*stats, "profileChart")), QList<double>({5, 3}));
+  EXPECT_EQ(widget<TBarChart>(*stats, "keywordChart")->whole(), 5);
   EXPECT_EQ(barValueText(3, 5), "3 (60.0 %)");
 
   showPage(TFrmStats::sitesPage);
-  EXPECT_EQ(barLabels(*stats->siteChart), QStringList({"b\u00FCcher.de", "news.example", "file:"}));
-  EXPECT_EQ(barTotals(*stats->siteChart), QList<double>({2, 2, 1}));
+  EXPECT_EQ(barLabels(*widget<TBarChart>(*stats, "siteChart")),
+            QStringList({"b\u00FCcher.de", "news.example", "file:"}));
+  EXPECT_EQ(barTotals(*widget<TBarChart>(*stats, "siteChart")), QList<double>({2, 2, 1}));
 }
 
 TEST_F(StatsPagesTest, ThePagesFollowTheFilterWhileTheWindowIsOpen) {
@@ -134,7 +141,7 @@ TEST_F(StatsPagesTest, ThePagesFollowTheFilterWhileTheWindowIsOpen) {
   widget<TResultModel>(*main, "resultModel")->setFilterText("books");
   emit widget<TFilterBox>(*main, "edtfilter")->filterChanged("books");
   ASSERT_TRUE(waitFor([&] { return stats->pagesReady(); }));
-  EXPECT_EQ(barLabels(*stats->siteChart), QStringList({"b\u00FCcher.de"}));
+  EXPECT_EQ(barLabels(*widget<TBarChart>(*stats, "siteChart")), QStringList({"b\u00FCcher.de"}));
   // The pie keeps the display's counts.
   EXPECT_EQ(sliceValues(*stats), QList<double>({4, 1, 0, 0, 0, 0}));
 }
@@ -147,7 +154,7 @@ TEST_F(StatsPagesTest, CleanListLeavesThePieAndEmptiesThePagesWithTheList) {
   widget<QAction>(*main, "Cleanlist1")->trigger();
   ASSERT_TRUE(waitFor([&] { return stats->pagesReady(); }));
   EXPECT_EQ(stats->pages().rows, 0);  // nor are the rows held here any longer
-  EXPECT_TRUE(stats->keywordChart->bars().isEmpty());
+  EXPECT_TRUE(widget<TBarChart>(*stats, "keywordChart")->bars().isEmpty());
   EXPECT_EQ(sliceValues(*stats), QList<double>({4, 1, 0, 0, 0, 0}));
 }
 
@@ -157,7 +164,7 @@ TEST_F(StatsPagesTest, ManyRowsAreCountedOffTheMainThreadAndGiveWhatFewGive) {
     list.append(
         {i % 3 ? "tv" : "radio", "t", QStringLiteral("https://s%1.example/").arg(i % 30), 0});
   const ResultRows rows = ResultRows::fromRows(list);
-  stats->tabs->setCurrentIndex(TFrmStats::sitesPage);
+  widget<QTabBar>(*stats, "tabs")->setCurrentIndex(TFrmStats::sitesPage);
   QSignalSpy shown(stats, &TFrmStats::pagesShown);
   stats->setRows(rows, {});
   EXPECT_FALSE(stats->pagesReady());  // counted on the pool's thread: the call returned at once
@@ -167,26 +174,26 @@ TEST_F(StatsPagesTest, ManyRowsAreCountedOffTheMainThreadAndGiveWhatFewGive) {
   EXPECT_EQ(stats->pages().sites, direct.sites);
   EXPECT_EQ(stats->pages().keywords, direct.keywords);
   EXPECT_EQ(stats->pages().days.noTime, qint64(rows.size()));  // loaded rows have no time
-  EXPECT_EQ(barLabels(*stats->siteChart).size(), 21);
-  EXPECT_EQ(barLabels(*stats->siteChart).back(), "others");
+  EXPECT_EQ(barLabels(*widget<TBarChart>(*stats, "siteChart")).size(), 21);
+  EXPECT_EQ(barLabels(*widget<TBarChart>(*stats, "siteChart")).back(), "others");
 }
 
 TEST_F(StatsPagesTest, PagesScaleWithTheWindowAndUseItsPalette) {
   scanStores();
   showPage(TFrmStats::keywordsPage);
-  const QRectF small = stats->keywordChart->barRect(0);
+  const QRectF small = widget<TBarChart>(*stats, "keywordChart")->barRect(0);
   stats->resize(960, 700);
   QApplication::processEvents();
-  EXPECT_EQ(stats->stack->size(), QSize(960, 700 - 24 - 37));
-  EXPECT_EQ(stats->spbtn->geometry().right(), 960 - 9);
-  const QRectF large = stats->keywordChart->barRect(0);
+  EXPECT_EQ(widget<QStackedWidget>(*stats, "stack")->size(), QSize(960, 700 - 24 - 37));
+  EXPECT_EQ(widget<QToolButton>(*stats, "spbtn")->geometry().right(), 960 - 9);
+  const QRectF large = widget<TBarChart>(*stats, "keywordChart")->barRect(0);
   EXPECT_GT(large.width(), small.width() * 1.5);
 
   QPalette dark = stats->palette();
   dark.setColor(QPalette::Base, QColor(30, 30, 30));
   dark.setColor(QPalette::Text, QColor(230, 230, 230));
   stats->setPalette(dark);
-  const QImage picture = stats->keywordChart->grab().toImage();
+  const QImage picture = widget<TBarChart>(*stats, "keywordChart")->grab().toImage();
   EXPECT_EQ(picture.pixelColor(1, 1), QColor(30, 30, 30));
   bool light = false;  // the title's letters
   for (int x = 0; x < picture.width() && !light; ++x)
@@ -207,7 +214,7 @@ TEST_F(StatsPagesTest, SavePictureWritesThePageShownAsPngOrSvg) {
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.read(8) == QByteArray("\x89PNG\r\n\x1A\n", 8)) << int(page);
     const QImage image(png);
-    EXPECT_EQ(image.size(), stats->stack->size());
+    EXPECT_EQ(image.size(), widget<QStackedWidget>(*stats, "stack")->size());
 #ifdef NORVIK_HAVE_SVG
     const QString svg = dir.filePath(QStringLiteral("page%1.svg").arg(int(page)));
     ASSERT_TRUE(stats->savePicture(svg, &error)) << u8(error);
@@ -221,7 +228,7 @@ TEST_F(StatsPagesTest, SavePictureWritesThePageShownAsPngOrSvg) {
   // "Save picture…" opens the dialog and writes what is picked.
   const QString picked = dir.filePath("picked");
   boxes->then(ModalAnswers::pickFile(picked));
-  QTest::mouseClick(stats->spbtnsave, Qt::LeftButton);
+  QTest::mouseClick(widget<QToolButton>(*stats, "spbtnsave"), Qt::LeftButton);
   EXPECT_TRUE(QFile::exists(picked + ".png"));
   // A history file is never written over.
   QString error;

@@ -70,7 +70,7 @@ class WindowKeysTest : public WindowsTest {
   void addRows(const QStringList& rows) {
     for (const QString& row : rows) {
       boxes->then(ModalAnswers::type(row));
-      main->FrmKey->SpeedButton2->click();
+      widget<QToolButton>(*main->FrmKey, "SpeedButton2")->click();
     }
   }
 };
@@ -92,7 +92,8 @@ TEST_F(WindowKeysTest, TabReachesEveryButtonOfEachWindowWithTheFocusFrame) {
   TFrmStats& stats = *main->FrmStats;
   main->showStats(1, 2, 3, 4, 5, 6);
   activate(&stats);
-  EXPECT_EQ(QApplication::focusWidget(), stats.spbtn);  // "Fine" has the focus when shown
+  EXPECT_EQ(QApplication::focusWidget(),
+            widget<QToolButton>(stats, "spbtn"));  // "Fine" has the focus when shown
   // Fine, the pages' tabs, "Save picture…" and Fine again (the unit choice is on another page).
   EXPECT_EQ(walk(4), QStringList({"spbtn", "tabs", "spbtnsave", "spbtn"}));
   stats.hide();
@@ -100,13 +101,15 @@ TEST_F(WindowKeysTest, TabReachesEveryButtonOfEachWindowWithTheFocusFrame) {
   TFrmAbout& about = *main->FrmAbout;
   about.show();
   activate(&about);
-  about.Memo1->setFocus();
+  widget<QPlainTextEdit>(about, "Memo1")->setFocus();
   EXPECT_EQ(walk(4), QStringList({"Memo1", "SpeedButton2", "SpeedButton1", "Memo1"}));
   about.hide();
 
   // Every one of these buttons draws the main window's focus frame while it has the focus.
-  for (QToolButton* button : {key.SpeedButton2, key.SpeedButton1, key.spbtn, stats.spbtn,
-                              about.SpeedButton2, about.SpeedButton1}) {
+  for (QToolButton* button :
+       {widget<QToolButton>(key, "SpeedButton2"), widget<QToolButton>(key, "SpeedButton1"),
+        widget<QToolButton>(key, "spbtn"), widget<QToolButton>(stats, "spbtn"),
+        widget<QToolButton>(about, "SpeedButton2"), widget<QToolButton>(about, "SpeedButton1")}) {
     SCOPED_TRACE(button->objectName().toStdString());
     QWidget* window = button->window();
     if (!window->isVisible()) {
@@ -125,16 +128,17 @@ TEST_F(WindowKeysTest, TheEditorsKeys) {
   TFrmKey& key = *main->FrmKey;
   // Insert adds a row through the input box; Enter edits the selected row in place; Delete
   // removes it, or says that none is selected.
-  key.lstkeys->setFocus();
+  widget<QTreeWidget>(key, "lstkeys")->setFocus();
   boxes->then(ModalAnswers::type("alpha"));
   type(Qt::Key_Insert);
   boxes->then(ModalAnswers::type("beta"));
   type(Qt::Key_Insert);
   EXPECT_EQ(key.keywordRows(), QStringList({"alpha", "beta"}));
-  key.lstkeys->setCurrentItem(key.lstkeys->topLevelItem(0));
+  widget<QTreeWidget>(key, "lstkeys")
+      ->setCurrentItem(widget<QTreeWidget>(key, "lstkeys")->topLevelItem(0));
   type(Qt::Key_Return);
   QLineEdit* edit = nullptr;
-  for (QLineEdit* e : key.lstkeys->viewport()->findChildren<QLineEdit*>())
+  for (QLineEdit* e : widget<QTreeWidget>(key, "lstkeys")->viewport()->findChildren<QLineEdit*>())
     if (e->isVisible()) edit = e;
   ASSERT_NE(edit, nullptr) << "Enter began no editing in place";
   edit->selectAll();
@@ -142,13 +146,14 @@ TEST_F(WindowKeysTest, TheEditorsKeys) {
   QTest::keyClick(edit, Qt::Key_Return);  // takes the text; no second editing begins
   QApplication::processEvents();
   EXPECT_EQ(key.keywordRows(), QStringList({"gamma", "beta"}));
-  for (QLineEdit* e : key.lstkeys->viewport()->findChildren<QLineEdit*>())
+  for (QLineEdit* e : widget<QTreeWidget>(key, "lstkeys")->viewport()->findChildren<QLineEdit*>())
     EXPECT_FALSE(e->isVisible()) << "an editing in place is still open";
-  key.lstkeys->setFocus();
-  key.lstkeys->setCurrentItem(key.lstkeys->topLevelItem(1));
+  widget<QTreeWidget>(key, "lstkeys")->setFocus();
+  widget<QTreeWidget>(key, "lstkeys")
+      ->setCurrentItem(widget<QTreeWidget>(key, "lstkeys")->topLevelItem(1));
   type(Qt::Key_Delete);
   EXPECT_EQ(key.keywordRows(), QStringList({"gamma"}));
-  key.lstkeys->clearSelection();
+  widget<QTreeWidget>(key, "lstkeys")->clearSelection();
   boxes->then(ModalAnswers::click(QMessageBox::Ok));
   type(Qt::Key_Delete);
   EXPECT_EQ(boxes->titles().constLast(), "Select item(s) first");
@@ -198,7 +203,7 @@ TEST_F(WindowKeysTest, EscapeInTheEditorAsksOnlyWhenSomethingWasTyped) {
     } else {
       addRows({"kept?"});
       activate(&key);
-      key.lstkeys->setFocus();
+      widget<QTreeWidget>(key, "lstkeys")->setFocus();
     }
     boxes->seen.clear();
     boxes->then(ModalAnswers::click(c.answer));
@@ -211,7 +216,7 @@ TEST_F(WindowKeysTest, EscapeInTheEditorAsksOnlyWhenSomethingWasTyped) {
       EXPECT_TRUE(key.isVisible());
       EXPECT_EQ(key.edtprof->text() + key.keywordRows().join(u','),
                 QByteArray(c.typed) == "name" ? "Draft" : "kept?");
-      key.SpeedButton1->click();
+      widget<QToolButton>(key, "SpeedButton1")->click();
     } else {
       EXPECT_FALSE(key.isVisible());
       EXPECT_TRUE(key.edtprof->text().isEmpty());
@@ -238,7 +243,7 @@ TEST_F(WindowKeysTest, TheNameBoxHasTheFocusWheneverTheEditorOpensForANewProfile
       {"Edit profile again", [&] { widget<QAction>(*main, "Editprofile1")->trigger(); }, "lstkeys"},
       {"Cancel, then Ctrl+N",
        [&] {
-         key.SpeedButton1->click();
+         widget<QToolButton>(key, "SpeedButton1")->click();
          openEditor();
        },
        "edtprof"},
@@ -252,7 +257,7 @@ TEST_F(WindowKeysTest, TheNameBoxHasTheFocusWheneverTheEditorOpensForANewProfile
     EXPECT_EQ(QApplication::focusWidget()->objectName(), step.focus);
   }
   // Typed text goes into the name box.
-  key.SpeedButton1->click();
+  widget<QToolButton>(key, "SpeedButton1")->click();
   openEditor();
   QTest::keyClicks(QApplication::focusWidget(), "Fresh");
   EXPECT_EQ(key.edtprof->text(), "Fresh");
@@ -264,7 +269,7 @@ TEST_F(WindowKeysTest, EnterAndEscapeAreFineAndEscapeClosesTheAboutBoxWithItsFad
     SCOPED_TRACE(k);
     main->showStats(1, 2, 3, 4, 5, 6);
     activate(&stats);
-    stats.chart->setFocus();  // wherever the focus is
+    widget<TPieChart>(stats, "chart")->setFocus();  // wherever the focus is
     type(k);
     EXPECT_FALSE(stats.isVisible());
   }
@@ -273,11 +278,11 @@ TEST_F(WindowKeysTest, EnterAndEscapeAreFineAndEscapeClosesTheAboutBoxWithItsFad
   TFrmAbout& about = *main->FrmAbout;
   about.show();
   activate(&about);
-  about.Memo1->setFocus();
+  widget<QPlainTextEdit>(about, "Memo1")->setFocus();
   QElapsedTimer clock;
   clock.start();
   type(Qt::Key_Escape);
-  EXPECT_TRUE(about.timebye->isActive());
+  EXPECT_TRUE(widget<QTimer>(about, "timebye")->isActive());
   type(Qt::Key_Escape);  // a second Escape does not start the fade over
   ASSERT_TRUE(waitFor([&] { return !about.isVisible(); }, 5000));
   EXPECT_GE(clock.elapsed(), 800);
