@@ -118,6 +118,8 @@ TEST_F(WindowsTest, TheFileDialogsAreMadeWhenExportAndLoadAreFirstUsed) {
 }
 
 TEST_F(WindowsTest, CopyAndOpenTakeTheSelectedRowThatWasAppendedFirst) {
+  auto* Openinbrowser1 = widget<QAction>(*main, "Openinbrowser1");
+  auto* lstresult = widget<TResultView>(*main, "lstresult");
   // Appended as Firefox, Chrome, Chrome, Firefox: on screen the Chrome group comes first.
   displayText(recordText({{"a", "Title A", "http://a.example/", 1},
                           {"b", "Title B", "www.b.example/page", 0},
@@ -130,41 +132,39 @@ TEST_F(WindowsTest, CopyAndOpenTakeTheSelectedRowThatWasAppendedFirst) {
   clipboard->setText("before");
   widget<QAction>(*main, "CopyURL1")->trigger();
   widget<QAction>(*main, "CopyTitle1")->trigger();
-  widget<QAction>(*main, "Openinbrowser1")->trigger();
+  Openinbrowser1->trigger();
   EXPECT_EQ(clipboard->text(), "before");
   EXPECT_TRUE(catcher.opened.isEmpty());
 
   // Three rows: B and C (Chrome, at the top of the screen) and A (Firefox, below them).
   for (int ordinal : {1, 2, 0}) selectRecord(*main, ordinal);
-  ASSERT_EQ(widget<TResultView>(*main, "lstresult")->selectionModel()->selectedRows().size(), 3);
-  ASSERT_LT(widget<TResultView>(*main, "lstresult")
-                ->visualRect(widget<TResultModel>(*main, "resultModel")->indexOfRecord(1))
-                .top(),
-            widget<TResultView>(*main, "lstresult")
-                ->visualRect(widget<TResultModel>(*main, "resultModel")->indexOfRecord(0))
-                .top());
-  EXPECT_EQ(widget<TResultView>(*main, "lstresult")->selectedRecord(), 0);
+  ASSERT_EQ(lstresult->selectionModel()->selectedRows().size(), 3);
+  ASSERT_LT(
+      lstresult->visualRect(widget<TResultModel>(*main, "resultModel")->indexOfRecord(1)).top(),
+      lstresult->visualRect(widget<TResultModel>(*main, "resultModel")->indexOfRecord(0)).top());
+  EXPECT_EQ(lstresult->selectedRecord(), 0);
   widget<QAction>(*main, "CopyURL1")->trigger();
   EXPECT_EQ(clipboard->text(), "http://a.example/");
   widget<QAction>(*main, "CopyTitle1")->trigger();
   EXPECT_EQ(clipboard->text(), "Title A");
-  widget<QAction>(*main, "Openinbrowser1")->trigger();
+  Openinbrowser1->trigger();
   EXPECT_EQ(catcher.opened, QList<QUrl>({QUrl("http://a.example/")}));
 
   // Only web addresses open.
-  widget<TResultView>(*main, "lstresult")->clearSelection();
+  lstresult->clearSelection();
   selectRecord(*main, 3);
   catcher.opened.clear();
-  widget<QAction>(*main, "Openinbrowser1")->trigger();
+  Openinbrowser1->trigger();
   EXPECT_TRUE(catcher.opened.isEmpty());
   selectRecord(*main, 1);  // B was appended before D: "www." opens as http
-  widget<QAction>(*main, "Openinbrowser1")->trigger();
+  Openinbrowser1->trigger();
   EXPECT_EQ(catcher.opened, QList<QUrl>({QUrl("http://www.b.example/page")}));
 }
 
 // The list shows a ";" of an entry as the stored escape "\comma\"; what is opened or copied
 // is the entry's own text, with ";" again.
 TEST_F(WindowsTest, OpenAndCopyHandOnTheEntrysOwnTextNotTheEscape) {
+  auto* resultModel = widget<TResultModel>(*main, "resultModel");
   const struct {
     const char* what;
     ResultRow entry;  // as the browser had it
@@ -182,15 +182,15 @@ TEST_F(WindowsTest, OpenAndCopyHandOnTheEntrysOwnTextNotTheEscape) {
   UrlCatcher catcher;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    widget<TResultModel>(*main, "resultModel")->clear();
+    resultModel->clear();
     displayText(recordText({c.entry}));  // the record text escapes every ";"
-    ASSERT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), 1);
-    const ResultRow stored = widget<TResultModel>(*main, "resultModel")->rows().toList()[0];
+    ASSERT_EQ(resultModel->recordCount(), 1);
+    const ResultRow stored = resultModel->rows().toList()[0];
     EXPECT_FALSE(stored.title.contains(u';'));
     EXPECT_EQ(stored.url.count(QStringLiteral("\\comma\\")), c.entry.url.count(u';'));
     // The list shows the stored form.
-    const QModelIndex title = widget<TResultModel>(*main, "resultModel")->indexOfRecord(0, 1);
-    const QModelIndex url = widget<TResultModel>(*main, "resultModel")->indexOfRecord(0, 2);
+    const QModelIndex title = resultModel->indexOfRecord(0, 1);
+    const QModelIndex url = resultModel->indexOfRecord(0, 2);
     EXPECT_EQ(title.data().toString(), stored.title);
     EXPECT_EQ(url.data().toString(), stored.url);
 
@@ -210,10 +210,12 @@ TEST_F(WindowsTest, OpenAndCopyHandOnTheEntrysOwnTextNotTheEscape) {
 }
 
 TEST_F(WindowsTest, CleanListAsksFirstAndOnlyYesEmptiesTheList) {
+  auto* Cleanlist1 = widget<QAction>(*main, "Cleanlist1");
+  auto* resultModel = widget<TResultModel>(*main, "resultModel");
   // On an empty list it still asks.
   {
     ModalAnswers answers({ModalAnswers::click(QMessageBox::Yes)});
-    widget<QAction>(*main, "Cleanlist1")->trigger();
+    Cleanlist1->trigger();
     ASSERT_EQ(answers.seen.size(), 1);
     EXPECT_EQ(answers.seen[0].title, "Warning");
     EXPECT_EQ(answers.seen[0].text, cleanQuestion);
@@ -224,29 +226,29 @@ TEST_F(WindowsTest, CleanListAsksFirstAndOnlyYesEmptiesTheList) {
   main->showStats(7, 0, 0, 0, 0, 0);
   {
     ModalAnswers answers({ModalAnswers::click(QMessageBox::No)});
-    widget<QAction>(*main, "Cleanlist1")->trigger();
+    Cleanlist1->trigger();
     EXPECT_EQ(answers.pending(), 0);
-    EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), 2);
+    EXPECT_EQ(resultModel->recordCount(), 2);
   }
   {
     ModalAnswers answers({ModalAnswers::click(QMessageBox::Yes)});
-    widget<QAction>(*main, "Cleanlist1")->trigger();
+    Cleanlist1->trigger();
     EXPECT_EQ(answers.pending(), 0);
   }
-  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), 0);
+  EXPECT_EQ(resultModel->recordCount(), 0);
   // No group is left in the list; a group comes back with its rows.
-  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->rowCount(), 0);
+  EXPECT_EQ(resultModel->rowCount(), 0);
   for (int slot = 0; slot < TResultModel::slotCount; ++slot) {
-    EXPECT_FALSE(widget<TResultModel>(*main, "resultModel")->groupIndex(slot).isValid()) << slot;
+    EXPECT_FALSE(resultModel->groupIndex(slot).isValid()) << slot;
     EXPECT_FALSE(widget<TResultView>(*main, "lstresult")->isGroupShown(slot)) << slot;
   }
   EXPECT_EQ(sliceValues(*main->FrmStats).value(0), 7);  // the chart keeps its last counts
   main->appendRows({{"c", "t", "http://c/", 2}});
-  EXPECT_EQ(groupRows(*widget<TResultModel>(*main, "resultModel"), 2),
-            QStringList({"c|t|http://c/"}));
+  EXPECT_EQ(groupRows(*resultModel, 2), QStringList({"c|t|http://c/"}));
 }
 
 TEST_F(WindowsTest, ExportCleanListAndLoadGiveTheSameRowsInTheSameOrderAndGroups) {
+  auto* resultModel = widget<TResultModel>(*main, "resultModel");
   QTemporaryDir dir;
   const QString path = dir.path() + "/results.csv";
   // Scan order, so the groups on screen are not the append order; one line twice, a code no
@@ -264,12 +266,12 @@ TEST_F(WindowsTest, ExportCleanListAndLoadGiveTheSameRowsInTheSameOrderAndGroups
   };
   widget<QCheckBox>(*main, "checkdoublons")->setChecked(false);  // the repeated line stays
   displayText(recordText(found));
-  const QList<ResultRow> shown = widget<TResultModel>(*main, "resultModel")->rows().toList();
+  const QList<ResultRow> shown = resultModel->rows().toList();
   ASSERT_EQ(shown.size(), found.size());
   EXPECT_EQ(shown[0].title, "News\\comma\\ sport");
   QStringList groupsShown[TResultModel::slotCount];
   for (int slot = 0; slot < TResultModel::slotCount; ++slot)
-    groupsShown[slot] = groupRows(*widget<TResultModel>(*main, "resultModel"), slot);
+    groupsShown[slot] = groupRows(*resultModel, slot);
 
   {
     ModalAnswers answers({ModalAnswers::pickFile(path), ModalAnswers::click(QMessageBox::Ok)});
@@ -301,7 +303,7 @@ TEST_F(WindowsTest, ExportCleanListAndLoadGiveTheSameRowsInTheSameOrderAndGroups
     ModalAnswers answers({ModalAnswers::click(QMessageBox::Yes)});
     widget<QAction>(*main, "Cleanlist1")->trigger();
   }
-  ASSERT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), 0);
+  ASSERT_EQ(resultModel->recordCount(), 0);
   main->FrmStats->hide();
 
   {
@@ -311,10 +313,9 @@ TEST_F(WindowsTest, ExportCleanListAndLoadGiveTheSameRowsInTheSameOrderAndGroups
     waitForLoad(*main);
     EXPECT_EQ(answers.seen.size(), 1);  // no box after a load
   }
-  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->rows().toList(), shown);
+  EXPECT_EQ(resultModel->rows().toList(), shown);
   for (int slot = 0; slot < TResultModel::slotCount; ++slot)
-    EXPECT_EQ(groupRows(*widget<TResultModel>(*main, "resultModel"), slot), groupsShown[slot])
-        << slot;
+    EXPECT_EQ(groupRows(*resultModel, slot), groupsShown[slot]) << slot;
   EXPECT_TRUE(main->FrmStats->isVisible());
   EXPECT_EQ(sliceValues(*main->FrmStats), QList<double>({2, 1, 1, 1, 1, 0, 1}));
   EXPECT_EQ(widget<TVistaProBar>(*main, "p")->max(), 8);  // the bar ran over the loaded lines
@@ -332,7 +333,7 @@ TEST_F(WindowsTest, ExportCleanListAndLoadGiveTheSameRowsInTheSameOrderAndGroups
   QList<ResultRow> once = shown;
   once.removeAt(5);
   twice.append(once);
-  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->rows().toList(), twice);
+  EXPECT_EQ(resultModel->rows().toList(), twice);
   EXPECT_EQ(sliceValues(*main->FrmStats), QList<double>({1, 1, 1, 1, 1, 0, 1}));
 }
 
@@ -549,6 +550,7 @@ TEST_F(WindowsTest, ALoadThatCannotReadTheFileShowsTheErrorBoxAndChangesNothing)
 }
 
 TEST_F(WindowsTest, AFileLoadRunsBesideAnotherJobWithoutWaitingForIt) {
+  auto* resultModel = widget<TResultModel>(*main, "resultModel");
   // A long display keeps one job busy while a file load runs beside it; the loaded rows
   // come at once, without waiting for the first job's end.
   QString big;
@@ -560,18 +562,16 @@ TEST_F(WindowsTest, AFileLoadRunsBesideAnotherJobWithoutWaitingForIt) {
   writeFile(path, QByteArray("\xFF\xFE", 2) +
                       QByteArray(reinterpret_cast<const char*>(line), sizeof(line) - 2));
   QPointer<TScanThread> first = main->startLoadJob(big);
-  ASSERT_TRUE(
-      waitFor([&] { return widget<TResultModel>(*main, "resultModel")->recordCount() > 0; }));
+  ASSERT_TRUE(waitFor([&] { return resultModel->recordCount() > 0; }));
   {
     ModalAnswers answers({ModalAnswers::pickFile(path)});
     widget<QAction>(*main, "Loaddatafromfile1")->trigger();
   }
   EXPECT_NE(main->loadThread, first);  // the field holds the latest load
-  ASSERT_TRUE(
-      waitFor([&] { return widget<TResultModel>(*main, "resultModel")->groupRowCount(5) == 1; }));
+  ASSERT_TRUE(waitFor([&] { return resultModel->groupRowCount(5) == 1; }));
   EXPECT_FALSE(first.isNull()) << "the first job ended before the file's rows came";
   ASSERT_TRUE(waitFor([&] { return !main->jobRunning(); }, 60000));
-  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), 200001);
+  EXPECT_EQ(resultModel->recordCount(), 200001);
 }
 
 TEST_F(WindowsTest, AnExportOntoAFileTheScanReadsIsRefusedWithTheErrorBox) {

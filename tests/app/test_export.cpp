@@ -393,6 +393,8 @@ TEST_F(WindowsTest, ACsvOrHtmlExportThatCannotBeWrittenShowsTheErrorBox) {
 // The export runs on a thread of its own: the window paints meanwhile, takes no other export,
 // and Stop ends it leaving the old file as it was and nothing beside it, with no box.
 TEST_F(WindowsTest, StopEndsAnExportAndKeepsTheOldFile) {
+  auto* Exportdatatofile1 = widget<QAction>(*main, "Exportdatatofile1");
+  auto* btnstop = widget<QToolButton>(*main, "btnstop");
   QTemporaryDir dir;
   auto many = someEntries;  // entries of the same kind
   many.clear();
@@ -409,16 +411,16 @@ TEST_F(WindowsTest, StopEndsAnExportAndKeepsTheOldFile) {
     // The dialog asks before a file is replaced: Yes.
     ModalAnswers answers(
         {pickFileUnder(exportFilters()[filter], path), ModalAnswers::click(QMessageBox::Yes)});
-    widget<QAction>(*main, "Exportdatatofile1")->trigger();
+    Exportdatatofile1->trigger();
     ASSERT_TRUE(main->exportRunning());
-    EXPECT_FALSE(widget<QAction>(*main, "Exportdatatofile1")->isEnabled());  // one export at a time
-    EXPECT_TRUE(widget<QToolButton>(*main, "btnstop")->isVisible());
-    QTest::mouseClick(widget<QToolButton>(*main, "btnstop"), Qt::LeftButton);
+    EXPECT_FALSE(Exportdatatofile1->isEnabled());  // one export at a time
+    EXPECT_TRUE(btnstop->isVisible());
+    QTest::mouseClick(btnstop, Qt::LeftButton);
     ASSERT_TRUE(waitFor([&] { return !main->exportRunning(); }, 60000));
     EXPECT_EQ(answers.seen.size(), 2);  // the dialog and its question only: no box after
     EXPECT_EQ(readFile(path), "an;older;file;0\r\n");
-    EXPECT_TRUE(widget<QAction>(*main, "Exportdatatofile1")->isEnabled());
-    EXPECT_FALSE(widget<QToolButton>(*main, "btnstop")->isVisible());
+    EXPECT_TRUE(Exportdatatofile1->isEnabled());
+    EXPECT_FALSE(btnstop->isVisible());
   }
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
             QStringList({"old.csv", "old.html"}));

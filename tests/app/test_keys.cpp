@@ -95,6 +95,8 @@ class KeysTest : public WindowsTest {
 
 // What each key does, with the control that has the focus and the state it is pressed in.
 TEST_F(KeysTest, EveryKeyOfTheWindowDoesWhatItsButtonOrItemDoes) {
+  auto* btnstop = widget<QToolButton>(*main, "btnstop");
+  auto* btnscan = widget<QToolButton>(*main, "btnscan");
   writeProfile("P", {"kw"});
   main->refreshProfiles();
   const QString closeQuestion =
@@ -135,7 +137,7 @@ TEST_F(KeysTest, EveryKeyOfTheWindowDoesWhatItsButtonOrItemDoes) {
        Qt::NoModifier,
        {},
        {},
-       [&] { EXPECT_TRUE(widget<QToolButton>(*main, "btnstop")->isVisible()); }},
+       [&] { EXPECT_TRUE(btnstop->isVisible()); }},
       {"Escape while Stop is shown, No: the scan goes on",
        [&] { showStop(); },
        Qt::Key_Escape,
@@ -144,7 +146,7 @@ TEST_F(KeysTest, EveryKeyOfTheWindowDoesWhatItsButtonOrItemDoes) {
        {"Warning"},
        [&] {
          EXPECT_EQ(boxes->seen.value(0).text, stopQuestion);
-         EXPECT_TRUE(widget<QToolButton>(*main, "btnstop")->isVisible());
+         EXPECT_TRUE(btnstop->isVisible());
        }},
       {"Escape while Stop is shown, Yes: Scan is back",
        [&] { showStop(); },
@@ -153,8 +155,8 @@ TEST_F(KeysTest, EveryKeyOfTheWindowDoesWhatItsButtonOrItemDoes) {
        {ModalAnswers::click(QMessageBox::Yes)},
        {"Warning"},
        [&] {
-         EXPECT_TRUE(widget<QToolButton>(*main, "btnscan")->isVisible());
-         EXPECT_FALSE(widget<QToolButton>(*main, "btnstop")->isVisible());
+         EXPECT_TRUE(btnscan->isVisible());
+         EXPECT_FALSE(btnstop->isVisible());
        }},
       {"Escape while Scan is shown: nothing",
        [] {},
@@ -162,7 +164,7 @@ TEST_F(KeysTest, EveryKeyOfTheWindowDoesWhatItsButtonOrItemDoes) {
        Qt::NoModifier,
        {},
        {},
-       [&] { EXPECT_TRUE(widget<QToolButton>(*main, "btnscan")->isVisible()); }},
+       [&] { EXPECT_TRUE(btnscan->isVisible()); }},
       {"Escape in the result list while Stop is shown: Stop's question",
        [&] {
          showStop();
@@ -211,8 +213,8 @@ TEST_F(KeysTest, EveryKeyOfTheWindowDoesWhatItsButtonOrItemDoes) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    widget<QToolButton>(*main, "btnstop")->hide();
-    widget<QToolButton>(*main, "btnscan")->show();
+    btnstop->hide();
+    btnscan->show();
     widget<QTreeWidget>(*main, "lstkeys")->clear();
     main->setFocus();
     boxes->seen.clear();
@@ -281,10 +283,11 @@ TEST_F(KeysTest, EscapeStopsARunningScanAfterItsQuestion) {
 
 // Ctrl+A in the list selects every row; Ctrl+C there copies them all, as "Copy selected rows".
 TEST_F(KeysTest, CtrlAAndCtrlCInTheListSelectAndCopyEveryRow) {
+  auto* lstresult = widget<TResultView>(*main, "lstresult");
   fillList();
-  widget<TResultView>(*main, "lstresult")->setFocus();
+  lstresult->setFocus();
   type(Qt::Key_A, Qt::ControlModifier);
-  EXPECT_EQ(widget<TResultView>(*main, "lstresult")->selectionModel()->selectedRows().size(), 3);
+  EXPECT_EQ(lstresult->selectionModel()->selectedRows().size(), 3);
   QGuiApplication::clipboard()->setText("before");
   type(Qt::Key_C, Qt::ControlModifier);
   // Shown by group: Chrome's two rows first, then Firefox's.
@@ -294,7 +297,7 @@ TEST_F(KeysTest, CtrlAAndCtrlCInTheListSelectAndCopyEveryRow) {
             "kw2\tTitle three\thttp://three.example/\t\t\t\n"
             "kw\tTitle; one\thttp://one.example/a;b\t\t\t\n");
   // Nothing selected: the clipboard stays.
-  widget<TResultView>(*main, "lstresult")->clearSelection();
+  lstresult->clearSelection();
   QGuiApplication::clipboard()->setText("before");
   type(Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
@@ -303,11 +306,12 @@ TEST_F(KeysTest, CtrlAAndCtrlCInTheListSelectAndCopyEveryRow) {
 // Tab goes through every control and button, top to bottom and left to right, passing over
 // the hidden one of Scan and Stop, and Shift+Tab back.
 TEST_F(KeysTest, TabReachesEveryButtonInASensibleOrder) {
+  auto* SpeedButton2 = widget<QToolButton>(*main, "SpeedButton2");
   fillList();
   writeProfile("P", {"kw"});
   main->refreshProfiles();
-  widget<QToolButton>(*main, "SpeedButton2")->setFocus();
-  ASSERT_EQ(QApplication::focusWidget(), widget<QToolButton>(*main, "SpeedButton2"));
+  SpeedButton2->setFocus();
+  ASSERT_EQ(QApplication::focusWidget(), SpeedButton2);
   auto walk = [&](Qt::KeyboardModifiers modifiers) {
     QStringList order;
     for (int i = 0; i < 11; ++i) {
@@ -322,11 +326,11 @@ TEST_F(KeysTest, TabReachesEveryButtonInASensibleOrder) {
                             "btnabout",     "btnscan",       "SpeedButton2"};
   EXPECT_EQ(walk(Qt::NoModifier), idle);
   showStop();
-  widget<QToolButton>(*main, "SpeedButton2")->setFocus();
+  SpeedButton2->setFocus();
   QStringList scanning = idle;
   scanning[9] = "btnstop";
   EXPECT_EQ(walk(Qt::NoModifier), scanning);
-  widget<QToolButton>(*main, "SpeedButton2")->setFocus();
+  SpeedButton2->setFocus();
   QStringList back = {"SpeedButton2", "btnstop",       "btnabout",    "lstkeys",
                       "lstprof",      "lstresult",     "cbvisited",   "edtfilter",
                       "btnnet",       "checkdoublons", "SpeedButton2"};
@@ -408,26 +412,27 @@ TEST_F(KeysTest, EnterAndADoubleClickOpenARowAndEnterFoldsAGroup) {
 // The keywords list follows the current row of the profiles list when arrow keys move it, and
 // Scan then searches for the keywords of that row.
 TEST_F(KeysTest, TheKeywordsFollowTheArrowKeysAndScanUsesThem) {
+  auto* lstkeys = widget<QTreeWidget>(*main, "lstkeys");
+  auto* lstprof = widget<QTreeWidget>(*main, "lstprof");
   writeProfile("A", {"alpha"});
   writeProfile("B", {"beta", "b2"});
   makeChromiumHistory(storePlaces(home->path(), home->configPath()).chrome + "Default/History",
                       {{"http://alpha.example/", "a"}, {"http://beta.example/", "b"}});
   main->refreshProfiles();
   clickProfile("A");
-  ASSERT_EQ(captions(widget<QTreeWidget>(*main, "lstkeys")), QStringList({"alpha"}));
-  widget<QTreeWidget>(*main, "lstprof")->setFocus();
+  ASSERT_EQ(captions(lstkeys), QStringList({"alpha"}));
+  lstprof->setFocus();
   type(Qt::Key_Down);
-  EXPECT_EQ(widget<QTreeWidget>(*main, "lstprof")->currentItem()->text(0), "B");
-  EXPECT_EQ(captions(widget<QTreeWidget>(*main, "lstkeys")), QStringList({"beta", "b2"}));
+  EXPECT_EQ(lstprof->currentItem()->text(0), "B");
+  EXPECT_EQ(captions(lstkeys), QStringList({"beta", "b2"}));
   // The row shown is marked, as after a click.
-  EXPECT_EQ(widget<QTreeWidget>(*main, "lstprof")->currentItem()->icon(0).cacheKey(),
-            main->img.icon(3).cacheKey());
+  EXPECT_EQ(lstprof->currentItem()->icon(0).cacheKey(), main->img.icon(3).cacheKey());
   type(Qt::Key_Up);
   type(Qt::Key_Up);
-  EXPECT_EQ(widget<QTreeWidget>(*main, "lstprof")->currentItem()->text(0), "All profiles");
-  EXPECT_EQ(captions(widget<QTreeWidget>(*main, "lstkeys")), QStringList({"alpha", "beta", "b2"}));
+  EXPECT_EQ(lstprof->currentItem()->text(0), "All profiles");
+  EXPECT_EQ(captions(lstkeys), QStringList({"alpha", "beta", "b2"}));
   type(Qt::Key_End);
-  EXPECT_EQ(captions(widget<QTreeWidget>(*main, "lstkeys")), QStringList({"beta", "b2"}));
+  EXPECT_EQ(captions(lstkeys), QStringList({"beta", "b2"}));
 
   scanAndWait();
   EXPECT_EQ(groupRows(*widget<TResultModel>(*main, "resultModel"), 0),

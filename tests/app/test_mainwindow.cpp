@@ -123,6 +123,9 @@ TEST_F(WindowsTest, ItsPartsAreFoundByNameAndType) {
 }
 
 TEST_F(WindowsTest, OpensWithItsCaptionSizeAndEveryControl) {
+  auto* btnscan = widget<QToolButton>(*main, "btnscan");
+  auto* btnstop = widget<QToolButton>(*main, "btnstop");
+  auto* p = widget<TVistaProBar>(*main, "p");
   EXPECT_EQ(main->size(), QSize(623, 587));
   EXPECT_EQ(main->windowTitle(), QStringLiteral("Norvik v2.0 - Kestrune Tools"));
   // Every control, menu item and dialog is found by its name.
@@ -176,13 +179,12 @@ TEST_F(WindowsTest, OpensWithItsCaptionSizeAndEveryControl) {
   EXPECT_EQ(main->findChild<QFileDialog*>(QStringLiteral("SD")), nullptr);
   EXPECT_EQ(main->findChild<QFileDialog*>(QStringLiteral("OD")), nullptr);
 
-  EXPECT_TRUE(widget<QToolButton>(*main, "btnscan")->isVisible());
-  EXPECT_FALSE(widget<QToolButton>(*main, "btnstop")->isVisible());
-  EXPECT_EQ(widget<QToolButton>(*main, "btnscan")->geometry(),
-            widget<QToolButton>(*main, "btnstop")->geometry());
-  EXPECT_EQ(widget<TVistaProBar>(*main, "p")->min(), 0);
-  EXPECT_EQ(widget<TVistaProBar>(*main, "p")->max(), 100);
-  EXPECT_EQ(widget<TVistaProBar>(*main, "p")->position(), 0);
+  EXPECT_TRUE(btnscan->isVisible());
+  EXPECT_FALSE(btnstop->isVisible());
+  EXPECT_EQ(btnscan->geometry(), btnstop->geometry());
+  EXPECT_EQ(p->min(), 0);
+  EXPECT_EQ(p->max(), 100);
+  EXPECT_EQ(p->position(), 0);
   EXPECT_TRUE(widget<QCheckBox>(*main, "checkdoublons")->isChecked());
   EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), 0);
   EXPECT_EQ(widget<QTreeWidget>(*main, "lstprof")->topLevelItemCount(), 0);
@@ -194,8 +196,7 @@ TEST_F(WindowsTest, OpensWithItsCaptionSizeAndEveryControl) {
   // The flat buttons show no border at rest; Tab reaches them, a click gives them no focus.
   for (QToolButton* b :
        {widget<QToolButton>(*main, "SpeedButton2"), widget<QToolButton>(*main, "btnnet"),
-        widget<QToolButton>(*main, "btnabout"), widget<QToolButton>(*main, "btnscan"),
-        widget<QToolButton>(*main, "btnstop")}) {
+        widget<QToolButton>(*main, "btnabout"), btnscan, btnstop}) {
     EXPECT_EQ(b->focusPolicy(), Qt::TabFocus) << b->objectName().toStdString();
     EXPECT_TRUE(b->autoRaise());
     EXPECT_FALSE(b->icon().isNull());
@@ -217,13 +218,15 @@ TEST_F(WindowsTest, OpensWithItsCaptionSizeAndEveryControl) {
 }
 
 TEST_F(WindowsTest, DockingAtTheStartSize) {
+  auto* edtfilter = widget<TFilterBox>(*main, "edtfilter");
+  auto* pvisited = widget<TVisitedBox>(*main, "pvisited");
   const struct {
     QWidget* control;
     int top, bottom;
   } rows[] = {
       // The status line takes the bottom of the result list's place.
       {widget<TPanel>(*main, "ptop"), 0, 30},
-      {widget<TFilterBox>(*main, "edtfilter"), 31, 54},
+      {edtfilter, 31, 54},
       {widget<TResultView>(*main, "lstresult"), 55, 314},
       {widget<TStatusLine>(*main, "lblstatus"), 315, 332},
       {widget<TPanel>(*main, "Panel5"), 333, 351},
@@ -235,15 +238,11 @@ TEST_F(WindowsTest, DockingAtTheStartSize) {
     EXPECT_EQ(rowsOf(r.control).top, r.top) << r.control->objectName().toStdString();
     EXPECT_EQ(rowsOf(r.control).bottom, r.bottom) << r.control->objectName().toStdString();
     // The filter box shares its row with the "Visited" choice at its right end.
-    const int width = r.control == widget<TFilterBox>(*main, "edtfilter")
-                          ? 623 - widget<TVisitedBox>(*main, "pvisited")->width()
-                          : 623;
+    const int width = r.control == edtfilter ? 623 - pvisited->width() : 623;
     EXPECT_EQ(r.control->width(), width) << r.control->objectName().toStdString();
   }
-  EXPECT_EQ(widget<TVisitedBox>(*main, "pvisited")->geometry(),
-            QRect(widget<TFilterBox>(*main, "edtfilter")->width(), 31,
-                  623 - widget<TFilterBox>(*main, "edtfilter")->width(), 24));
-  EXPECT_GT(widget<TVisitedBox>(*main, "pvisited")->width(), 100);
+  EXPECT_EQ(pvisited->geometry(), QRect(edtfilter->width(), 31, 623 - edtfilter->width(), 24));
+  EXPECT_GT(pvisited->width(), 100);
   EXPECT_EQ(widget<TVistaProBar>(*main, "p")->geometry(), QRect(4, 6, 418, 27));
   EXPECT_EQ(widget<TGlowLabel>(*main, "lblkey")->geometry(), QRect(247, -9, 128, 41));
   EXPECT_EQ(widget<QToolButton>(*main, "btnnet")->geometry(), QRect(535, 3, 84, 22));
@@ -261,10 +260,12 @@ TEST_F(WindowsTest, DockingAtTheStartSize) {
 }
 
 TEST_F(WindowsTest, ResizeMovesTheThreeControlsAndGivesExtraHeightToTheList) {
+  auto* p = widget<TVistaProBar>(*main, "p");
+  auto* btnnet = widget<QToolButton>(*main, "btnnet");
   main->resize(624, 687);
-  EXPECT_EQ(widget<TVistaProBar>(*main, "p")->width(), 419);
+  EXPECT_EQ(p->width(), 419);
   EXPECT_EQ(widget<TGlowLabel>(*main, "lblkey")->x(), 248);
-  EXPECT_EQ(widget<QToolButton>(*main, "btnnet")->x(), 536);
+  EXPECT_EQ(btnnet->x(), 536);
   EXPECT_EQ(rowsOf(widget<TResultView>(*main, "lstresult")).bottom, 414);
   EXPECT_EQ(rowsOf(widget<TStatusLine>(*main, "lblstatus")).bottom, 432);
   EXPECT_EQ(widget<TPanel>(*main, "pkeywords")->height(), 195);
@@ -273,17 +274,16 @@ TEST_F(WindowsTest, ResizeMovesTheThreeControlsAndGivesExtraHeightToTheList) {
 
   main->resize(625, 587);
   EXPECT_EQ(widget<TGlowLabel>(*main, "lblkey")->x(), 248);
-  EXPECT_EQ(widget<TVistaProBar>(*main, "p")->width(), 420);
+  EXPECT_EQ(p->width(), 420);
 
   // Narrower than its minimum the window does not get: "Network" keeps 4 pixels from the
   // right edge and stays right of the check box, the bar keeps a width.
   main->resize(205, 587);
   EXPECT_EQ(main->width(), main->minimumSize().width());
-  EXPECT_EQ(widget<TVistaProBar>(*main, "p")->width(), main->minimumSize().width() - 205);
-  EXPECT_EQ(widget<QToolButton>(*main, "btnnet")->geometry().right(), main->width() - 4 - 1);
-  EXPECT_GT(widget<QToolButton>(*main, "btnnet")->x(),
-            widget<QCheckBox>(*main, "checkdoublons")->geometry().right());
-  EXPECT_TRUE(widget<QToolButton>(*main, "btnnet")->isVisible());
+  EXPECT_EQ(p->width(), main->minimumSize().width() - 205);
+  EXPECT_EQ(btnnet->geometry().right(), main->width() - 4 - 1);
+  EXPECT_GT(btnnet->x(), widget<QCheckBox>(*main, "checkdoublons")->geometry().right());
+  EXPECT_TRUE(btnnet->isVisible());
 }
 
 // In a wider font (Wine's stand-in for the dialog font is one) the create button takes the
@@ -367,21 +367,21 @@ TEST(ProgressBar, DrawsNothingWithoutWidth) {
 }
 
 TEST_F(WindowsTest, DraggingTheSplitterResizesTheKeywordPanel) {
-  dragSplitter(widget<TSplitter>(*main, "Splitter1"), QPoint(50, 1), QPoint(50, -49));
-  EXPECT_EQ(widget<TPanel>(*main, "pkeywords")->height(), 245);
+  auto* Splitter1 = widget<TSplitter>(*main, "Splitter1");
+  auto* pkeywords = widget<TPanel>(*main, "pkeywords");
+  dragSplitter(Splitter1, QPoint(50, 1), QPoint(50, -49));
+  EXPECT_EQ(pkeywords->height(), 245);
   EXPECT_EQ(rowsOf(widget<TStatusLine>(*main, "lblstatus")).bottom, 282);
   EXPECT_EQ(rowsOf(widget<TResultView>(*main, "lstresult")).bottom + 1,
             rowsOf(widget<TStatusLine>(*main, "lblstatus")).top);
-  EXPECT_EQ(rowsOf(widget<TPanel>(*main, "Panel5")).bottom + 1,
-            rowsOf(widget<TSplitter>(*main, "Splitter1")).top);
-  EXPECT_EQ(rowsOf(widget<TSplitter>(*main, "Splitter1")).bottom + 1,
-            rowsOf(widget<TPanel>(*main, "pkeywords")).top);
+  EXPECT_EQ(rowsOf(widget<TPanel>(*main, "Panel5")).bottom + 1, rowsOf(Splitter1).top);
+  EXPECT_EQ(rowsOf(Splitter1).bottom + 1, rowsOf(pkeywords).top);
 
   // Neither side gets smaller than 30 pixels.
-  dragSplitter(widget<TSplitter>(*main, "Splitter1"), QPoint(50, 1), QPoint(50, -1000));
+  dragSplitter(Splitter1, QPoint(50, 1), QPoint(50, -1000));
   EXPECT_EQ(widget<TResultView>(*main, "lstresult")->height(), 30);
-  dragSplitter(widget<TSplitter>(*main, "Splitter1"), QPoint(50, 1), QPoint(50, 1000));
-  EXPECT_EQ(widget<TPanel>(*main, "pkeywords")->height(), 30);
+  dragSplitter(Splitter1, QPoint(50, 1), QPoint(50, 1000));
+  EXPECT_EQ(pkeywords->height(), 30);
 
   dragSplitter(widget<TSplitter>(*main, "Splitter2"), QPoint(1, 20), QPoint(41, 20));
   EXPECT_EQ(widget<QTreeWidget>(*main, "lstprof")->width(), 217);
@@ -421,12 +421,13 @@ TEST(OpenPage, OnlyWebAddressesAreOpened) {
 }
 
 TEST_F(WindowsTest, NetworkMenuOpensAtThePointerAndOpensTheConfiguredPages) {
+  auto* popnet = widget<QMenu>(*main, "popnet");
   UrlCatcher catcher;
   QCursor::setPos(140, 90);
   QTest::mouseClick(widget<QToolButton>(*main, "btnnet"), Qt::LeftButton, {}, QPoint(70, 5));
-  ASSERT_TRUE(waitFor([&] { return widget<QMenu>(*main, "popnet")->isVisible(); }));
-  EXPECT_EQ(widget<QMenu>(*main, "popnet")->pos(), QCursor::pos());
-  widget<QMenu>(*main, "popnet")->hide();
+  ASSERT_TRUE(waitFor([&] { return popnet->isVisible(); }));
+  EXPECT_EQ(popnet->pos(), QCursor::pos());
+  popnet->hide();
 
   const struct {
     QAction* item;
@@ -442,7 +443,7 @@ TEST_F(WindowsTest, NetworkMenuOpensAtThePointerAndOpensTheConfiguredPages) {
       {widget<QAction>(*main, "Officialwebsite1"), "Official website", imgWebsite,
        settings::websiteUrl},
   };
-  const QList<QAction*> actions = widget<QMenu>(*main, "popnet")->actions();
+  const QList<QAction*> actions = popnet->actions();
   ASSERT_EQ(actions.size(), 7);
   EXPECT_TRUE(actions[5]->isSeparator());
   for (const auto& it : items) {
@@ -829,14 +830,14 @@ TEST_F(WindowsTest, ATallKeywordPanelGivesWayWhenTheWindowShrinks) {
 // Title and URL share the width the other columns leave, in the proportion of their
 // starting 200 and 300 px, however wide the window; neither gets less than that.
 TEST_F(WindowsTest, TitleAndURLShareTheWidthLeftOver) {
+  auto* lstresult = widget<TResultView>(*main, "lstresult");
   main->appendRows({{"k", "t", "http://a.example/", 0}});
-  QHeaderView* header = widget<TResultView>(*main, "lstresult")->horizontalHeader();
+  QHeaderView* header = lstresult->horizontalHeader();
   for (const int width : {1200, 623, 1, 900, 1400, 3800}) {
     SCOPED_TRACE(width);
     main->resize(width, 600);
     QApplication::processEvents();
-    const int left = widget<TResultView>(*main, "lstresult")->viewport()->width() -
-                     370;  // Type and the visit columns
+    const int left = lstresult->viewport()->width() - 370;  // Type and the visit columns
     const int title = header->sectionSize(TResultModel::titleColumn);
     const int url = header->sectionSize(TResultModel::urlColumn);
     EXPECT_EQ(header->sectionSize(TResultModel::typeColumn), 100);
@@ -856,7 +857,7 @@ TEST_F(WindowsTest, TitleAndURLShareTheWidthLeftOver) {
   // share of the width as the window grows.
   main->resize(1200, 600);
   QApplication::processEvents();
-  const int left = widget<TResultView>(*main, "lstresult")->viewport()->width() - 370;
+  const int left = lstresult->viewport()->width() - 370;
   header->resizeSection(TResultModel::titleColumn, 260);
   EXPECT_EQ(header->sectionSize(TResultModel::urlColumn), left - 260);
   header->resizeSection(TResultModel::visitsColumn, 80);  // 30 more
@@ -865,7 +866,7 @@ TEST_F(WindowsTest, TitleAndURLShareTheWidthLeftOver) {
       left - 30);
   main->resize(2400, 600);
   QApplication::processEvents();
-  const int wider = widget<TResultView>(*main, "lstresult")->viewport()->width() - 400;
+  const int wider = lstresult->viewport()->width() - 400;
   EXPECT_NEAR(header->sectionSize(TResultModel::titleColumn), wider * 260.0 / left, 2.0);
 }
 

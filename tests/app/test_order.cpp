@@ -322,17 +322,17 @@ TEST_F(WindowsTest, ALetterTakenBackListsWhatTheShorterTextListedWithRowsAppende
 }
 
 TEST_F(WindowsTest, TheFilterBoxSitsAboveTheListAndCtrlFAndEscapeWork) {
+  auto* lstresult = widget<TResultView>(*main, "lstresult");
+  auto* resultModel = widget<TResultModel>(*main, "resultModel");
   TFilterBox* box = widget<TFilterBox>(*main, "edtfilter");
   EXPECT_EQ(box->placeholderText(), "Filter");
-  EXPECT_EQ(box->geometry().bottom() + 1,
-            widget<TResultView>(*main, "lstresult")->geometry().top());
+  EXPECT_EQ(box->geometry().bottom() + 1, lstresult->geometry().top());
   // It shares the row with the "Visited" choice at its right end.
-  EXPECT_EQ(box->width() + widget<TVisitedBox>(*main, "pvisited")->width(),
-            widget<TResultView>(*main, "lstresult")->width());
+  EXPECT_EQ(box->width() + widget<TVisitedBox>(*main, "pvisited")->width(), lstresult->width());
   main->appendRows(sortRows);
   main->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
-  widget<TResultView>(*main, "lstresult")->setFocus();
+  lstresult->setFocus();
   ASSERT_FALSE(box->hasFocus());
 
   struct Key {
@@ -344,8 +344,7 @@ TEST_F(WindowsTest, TheFilterBoxSitsAboveTheListAndCtrlFAndEscapeWork) {
     const char* boxText;
     const char* filter;
   } const keys[] = {
-      {"Ctrl+F in the list", widget<TResultView>(*main, "lstresult"), Qt::Key_F,
-       Qt::ControlModifier, true, "", ""},
+      {"Ctrl+F in the list", lstresult, Qt::Key_F, Qt::ControlModifier, true, "", ""},
       {"a letter", box, Qt::Key_A, Qt::NoModifier, true, "a", ""},  // not yet settled
       {"Escape in the box", box, Qt::Key_Escape, Qt::NoModifier, true, "", ""},
   };
@@ -353,19 +352,18 @@ TEST_F(WindowsTest, TheFilterBoxSitsAboveTheListAndCtrlFAndEscapeWork) {
     QTest::keyClick(k.to, k.key, k.modifiers);
     EXPECT_EQ(box->hasFocus(), k.boxFocused) << k.what;
     EXPECT_EQ(box->text(), k.boxText) << k.what;
-    EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->filterText(), k.filter) << k.what;
+    EXPECT_EQ(resultModel->filterText(), k.filter) << k.what;
   }
 
   // Escape clears a filter that has settled at once, without waiting.
   QTest::keyClicks(box, "gam");
-  ASSERT_TRUE(
-      waitFor([&] { return widget<TResultModel>(*main, "resultModel")->filterText() == "gam"; }));
-  EXPECT_EQ(urls(*widget<TResultModel>(*main, "resultModel"), 0), QStringList({"u4"}));
+  ASSERT_TRUE(waitFor([&] { return resultModel->filterText() == "gam"; }));
+  EXPECT_EQ(urls(*resultModel, 0), QStringList({"u4"}));
   QTest::keyClick(box, Qt::Key_Escape);
   EXPECT_EQ(box->text(), "");
-  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->filterText(), "");
+  EXPECT_EQ(resultModel->filterText(), "");
   EXPECT_FALSE(box->settleTimer()->isActive());
-  EXPECT_EQ(urls(*widget<TResultModel>(*main, "resultModel"), 0).size(), 5);
+  EXPECT_EQ(urls(*resultModel, 0).size(), 5);
 
   // With nothing to clear, Escape is not the box's: the window may take it.
   QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -383,10 +381,11 @@ TEST_F(WindowsTest, TheFilterBoxSitsAboveTheListAndCtrlFAndEscapeWork) {
 }
 
 TEST_F(WindowsTest, TypingSeveralLettersFiltersOnceWhenTheTextHasSettled) {
+  auto* resultModel = widget<TResultModel>(*main, "resultModel");
   TFilterBox* box = widget<TFilterBox>(*main, "edtfilter");
   main->appendRows(sortRows);
   QSignalSpy handed(box, &TFilterBox::filterChanged);
-  QSignalSpy reordered(widget<TResultModel>(*main, "resultModel"), &TResultModel::orderChanged);
+  QSignalSpy reordered(resultModel, &TResultModel::orderChanged);
   EXPECT_EQ(box->settleTimer()->interval(), TFilterBox::settleTime);
   EXPECT_EQ(TFilterBox::settleTime, 150);
   for (const char letter : {'a', 'l', 'p'}) {
@@ -394,13 +393,13 @@ TEST_F(WindowsTest, TypingSeveralLettersFiltersOnceWhenTheTextHasSettled) {
     // Each key starts the timer again; nothing is filtered yet.
     EXPECT_TRUE(box->settleTimer()->isActive()) << letter;
     EXPECT_EQ(handed.count(), 0) << letter;
-    EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->filterText(), "") << letter;
+    EXPECT_EQ(resultModel->filterText(), "") << letter;
   }
   ASSERT_TRUE(waitFor([&] { return handed.count() > 0; }));
   EXPECT_EQ(handed.count(), 1);
   EXPECT_EQ(handed[0][0].toString(), "alp");
   EXPECT_EQ(reordered.count(), 1);  // the list changed once
-  EXPECT_EQ(urls(*widget<TResultModel>(*main, "resultModel"), 0), QStringList({"u1", "u2", "u6"}));
+  EXPECT_EQ(urls(*resultModel, 0), QStringList({"u1", "u2", "u6"}));
   // The timer's end with the text as it was hands nothing on again.
   box->settleTimer()->start();
   ASSERT_TRUE(waitFor([&] { return !box->settleTimer()->isActive(); }));
@@ -408,6 +407,7 @@ TEST_F(WindowsTest, TypingSeveralLettersFiltersOnceWhenTheTextHasSettled) {
 }
 
 TEST_F(WindowsTest, ExportWritesTheRowsShownSortedInTheListsOrderUnsortedInAppendOrder) {
+  auto* resultModel = widget<TResultModel>(*main, "resultModel");
   QTemporaryDir dir;
   int files = 0;
   main->appendRows(sortRows);
@@ -421,19 +421,18 @@ TEST_F(WindowsTest, ExportWritesTheRowsShownSortedInTheListsOrderUnsortedInAppen
     return platform::ansiIsUtf8() ? QString::fromUtf8(bytes) : QString::fromLatin1(bytes);
   };
   // Filtered, in the order found: the rows shown, in append order across the groups.
-  widget<TResultModel>(*main, "resultModel")->setFilterText(QStringLiteral("a"));
+  resultModel->setFilterText(QStringLiteral("a"));
   EXPECT_EQ(exported(),
             "k;beta;u0;0\r\nk;Alpha;u1;0\r\nk;alpha;u2;0\r\nk;gamma;u4;0\r\nk;Alpha;u6;0\r\n");
-  widget<TResultModel>(*main, "resultModel")->setFilterText(QStringLiteral("b"));
+  resultModel->setFilterText(QStringLiteral("b"));
   EXPECT_EQ(exported(), "k;beta;u0;0\r\nk;b;u3;1\r\n");
   // Sorted: the list's order, group by group.
   clickHeader(*widget<TResultView>(*main, "lstresult"), 1);
   clickHeader(*widget<TResultView>(*main, "lstresult"), 1);
-  widget<TResultModel>(*main, "resultModel")->setFilterText(QStringLiteral("e"));
+  resultModel->setFilterText(QStringLiteral("e"));
   EXPECT_EQ(exported(), "k;beta;u0;0\r\nk;\u00C9cole;u5;1\r\n");
-  widget<TResultModel>(*main, "resultModel")->setFilterText(QString());
-  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->shownRecords(),
-            std::vector<int>({4, 0, 2, 1, 6, 5, 3}));
+  resultModel->setFilterText(QString());
+  EXPECT_EQ(resultModel->shownRecords(), std::vector<int>({4, 0, 2, 1, 6, 5, 3}));
   EXPECT_EQ(exported(),
             "k;gamma;u4;0\r\nk;beta;u0;0\r\nk;alpha;u2;0\r\nk;Alpha;u1;0\r\nk;Alpha;u6;0\r\n"
             "k;\u00C9cole;u5;1\r\nk;b;u3;1\r\n");

@@ -33,6 +33,7 @@ TEST(Contrast, RatiosAsTheGuidelinesMeasureThem) {
 }
 
 TEST_F(WindowsTest, EveryColourReadsInALightAndInADarkPalette) {
+  auto* lstprof = widget<QTreeWidget>(*main, "lstprof");
   main->appendRows({{"kw", "t", "http://a.example/", 0}});
   const QPalette light = QApplication::palette();
   ASSERT_TRUE(isLightPalette(light));
@@ -51,11 +52,11 @@ TEST_F(WindowsTest, EveryColourReadsInALightAndInADarkPalette) {
       const RowColours c = keywordRowColours(row, palette);
       pairs.append({row ? "keyword row 1" : "keyword row 0", c.text, c.background, textContrast});
     }
-    widget<QTreeWidget>(*main, "lstprof")->setPalette(palette);
+    lstprof->setPalette(palette);
     writeProfile("P", {"p"});
     main->refreshProfiles();
-    const QModelIndex all = widget<QTreeWidget>(*main, "lstprof")->model()->index(0, 0);
-    const QModelIndex other = widget<QTreeWidget>(*main, "lstprof")->model()->index(1, 0);
+    const QModelIndex all = lstprof->model()->index(0, 0);
+    const QModelIndex other = lstprof->model()->index(1, 0);
     const RowColours allRow = main->lstprofAdvancedCustomDrawItem(all);
     pairs.append({"All profiles", allRow.text, allRow.background, textContrast});
     pairs.append(

@@ -159,18 +159,15 @@ TEST_F(WindowsTest, AClickShowsTheRowsKeywordSetAndMarksTheRow) {
 
 #ifndef _WIN32  // "Case.nvk" and "Case.NVK" are one file where letter case is not told apart
 TEST_F(WindowsTest, ProfilesWhoseExtensionsDifferInCaseOnlyEachKeepTheirOwnFile) {
+  auto* lstprof = widget<QTreeWidget>(*main, "lstprof");
   writeFile(profilesFolder() + "/Case.nvk", "lower\r\n");
   writeFile(profilesFolder() + "/Case.NVK", "upper 1\r\nupper 2\r\n");
   main->refreshProfiles();
   // Listed by file name: "Case.NVK" sorts before "Case.nvk".
-  ASSERT_EQ(captions(widget<QTreeWidget>(*main, "lstprof")),
-            QStringList({"All profiles", "Case", "Case"}));
+  ASSERT_EQ(captions(lstprof), QStringList({"All profiles", "Case", "Case"}));
   const auto click = [&](int row) {
-    const QRect rect =
-        widget<QTreeWidget>(*main, "lstprof")
-            ->visualItemRect(widget<QTreeWidget>(*main, "lstprof")->topLevelItem(row));
-    QTest::mouseClick(widget<QTreeWidget>(*main, "lstprof")->viewport(), Qt::LeftButton, {},
-                      rect.center());
+    const QRect rect = lstprof->visualItemRect(lstprof->topLevelItem(row));
+    QTest::mouseClick(lstprof->viewport(), Qt::LeftButton, {}, rect.center());
   };
   struct Step {
     int row;
@@ -211,7 +208,7 @@ TEST_F(WindowsTest, ProfilesWhoseExtensionsDifferInCaseOnlyEachKeepTheirOwnFile)
   widget<QAction>(*main, "Deleteprofile1")->trigger();
   EXPECT_FALSE(QFileInfo::exists(profilesFolder() + "/Case.NVK"));
   EXPECT_EQ(readFile(profilesFolder() + "/Case.nvk"), "lower\r\nadded\r\n");
-  ASSERT_EQ(captions(widget<QTreeWidget>(*main, "lstprof")), QStringList({"All profiles", "Case"}));
+  ASSERT_EQ(captions(lstprof), QStringList({"All profiles", "Case"}));
   click(1);
   EXPECT_EQ(captions(widget<QTreeWidget>(*main, "lstkeys")), QStringList({"lower", "added"}));
 }
@@ -289,12 +286,16 @@ TEST_F(WindowsTest, AProfileFileThatCannotBeReadIsReportedByTheCommonErrorBox) {
 }
 
 TEST_F(WindowsTest, ThePopUpMenuOffersItsItemsOnlyForAProfileRow) {
+  auto* lstprof = widget<QTreeWidget>(*main, "lstprof");
+  auto* popprof = widget<QMenu>(*main, "popprof");
+  auto* Editprofile1 = widget<QAction>(*main, "Editprofile1");
+  auto* Deleteprofile1 = widget<QAction>(*main, "Deleteprofile1");
   writeProfile("A", {"a"});
   main->refreshProfiles();
   const auto open = [&] {
-    emit widget<QTreeWidget>(*main, "lstprof")->customContextMenuRequested(QPoint(5, 5));
-    const bool shown = widget<QMenu>(*main, "popprof")->isVisible();
-    widget<QMenu>(*main, "popprof")->hide();
+    emit lstprof->customContextMenuRequested(QPoint(5, 5));
+    const bool shown = popprof->isVisible();
+    popprof->hide();
     return shown;
   };
   struct Case {
@@ -303,35 +304,32 @@ TEST_F(WindowsTest, ThePopUpMenuOffersItsItemsOnlyForAProfileRow) {
   } const cases[] = {{nullptr, false}, {"All profiles", false}, {"A", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.select ? c.select : "no row");
-    widget<QTreeWidget>(*main, "lstprof")->clearSelection();
+    lstprof->clearSelection();
     if (c.select) clickProfile(c.select);
     EXPECT_EQ(open(), c.offered);
-    EXPECT_EQ(widget<QAction>(*main, "Editprofile1")->isVisible(), c.offered);
-    EXPECT_EQ(widget<QAction>(*main, "Deleteprofile1")->isVisible(), c.offered);
+    EXPECT_EQ(Editprofile1->isVisible(), c.offered);
+    EXPECT_EQ(Deleteprofile1->isVisible(), c.offered);
   }
-  EXPECT_EQ(widget<QAction>(*main, "Editprofile1")->text(), "Edit profile");
-  EXPECT_EQ(widget<QAction>(*main, "Deleteprofile1")->text(), "Delete profile");
-  EXPECT_EQ(widget<QAction>(*main, "Editprofile1")->icon().cacheKey(),
-            main->img.icon(imgPen).cacheKey());
-  EXPECT_EQ(widget<QAction>(*main, "Deleteprofile1")->icon().cacheKey(),
-            main->img.icon(imgCross).cacheKey());
+  EXPECT_EQ(Editprofile1->text(), "Edit profile");
+  EXPECT_EQ(Deleteprofile1->text(), "Delete profile");
+  EXPECT_EQ(Editprofile1->icon().cacheKey(), main->img.icon(imgPen).cacheKey());
+  EXPECT_EQ(Deleteprofile1->icon().cacheKey(), main->img.icon(imgCross).cacheKey());
 
   // A right click selects the row under the pointer before the menu opens.
-  widget<QTreeWidget>(*main, "lstprof")->clearSelection();
-  const QPoint row = widget<QTreeWidget>(*main, "lstprof")
-                         ->visualItemRect(widget<QTreeWidget>(*main, "lstprof")->topLevelItem(1))
-                         .center();
-  QTest::mousePress(widget<QTreeWidget>(*main, "lstprof")->viewport(), Qt::RightButton, {}, row);
-  QContextMenuEvent menu(QContextMenuEvent::Mouse, row,
-                         widget<QTreeWidget>(*main, "lstprof")->viewport()->mapToGlobal(row));
-  QCoreApplication::sendEvent(widget<QTreeWidget>(*main, "lstprof")->viewport(), &menu);
-  QTest::mouseRelease(widget<QTreeWidget>(*main, "lstprof")->viewport(), Qt::RightButton, {}, row);
-  EXPECT_TRUE(widget<QMenu>(*main, "popprof")->isVisible());
-  EXPECT_TRUE(widget<QAction>(*main, "Editprofile1")->isVisible());
-  widget<QMenu>(*main, "popprof")->hide();
+  lstprof->clearSelection();
+  const QPoint row = lstprof->visualItemRect(lstprof->topLevelItem(1)).center();
+  QTest::mousePress(lstprof->viewport(), Qt::RightButton, {}, row);
+  QContextMenuEvent menu(QContextMenuEvent::Mouse, row, lstprof->viewport()->mapToGlobal(row));
+  QCoreApplication::sendEvent(lstprof->viewport(), &menu);
+  QTest::mouseRelease(lstprof->viewport(), Qt::RightButton, {}, row);
+  EXPECT_TRUE(popprof->isVisible());
+  EXPECT_TRUE(Editprofile1->isVisible());
+  popprof->hide();
 }
 
 TEST_F(WindowsTest, DeleteAsksAndThenRebuildsTheLists) {
+  auto* Deleteprofile1 = widget<QAction>(*main, "Deleteprofile1");
+  auto* lstprof = widget<QTreeWidget>(*main, "lstprof");
   writeProfile("A", {"a"});
   writeProfile("B", {"b"});
   main->refreshProfiles();
@@ -339,7 +337,7 @@ TEST_F(WindowsTest, DeleteAsksAndThenRebuildsTheLists) {
   clickProfile("B");
 
   boxes->then(ModalAnswers::click(QMessageBox::No));
-  widget<QAction>(*main, "Deleteprofile1")->trigger();
+  Deleteprofile1->trigger();
   ASSERT_EQ(boxes->seen.size(), 1);
   expectBox(boxes->seen[0], "Are you sure",
             "This action will definitievely delete the profile, are you sure ?\n\n\"B\"",
@@ -350,18 +348,18 @@ TEST_F(WindowsTest, DeleteAsksAndThenRebuildsTheLists) {
   EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), 1);
 
   boxes->then(ModalAnswers::click(QMessageBox::Yes));
-  widget<QAction>(*main, "Deleteprofile1")->trigger();
+  Deleteprofile1->trigger();
   EXPECT_FALSE(QFileInfo::exists(profilesFolder() + "/B.nvk"));
-  EXPECT_EQ(captions(widget<QTreeWidget>(*main, "lstprof")), QStringList({"All profiles", "A"}));
+  EXPECT_EQ(captions(lstprof), QStringList({"All profiles", "A"}));
   EXPECT_EQ(widget<QTreeWidget>(*main, "lstkeys")->topLevelItemCount(), 0);
   EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), 0);
-  EXPECT_TRUE(widget<QTreeWidget>(*main, "lstprof")->selectedItems().isEmpty());
+  EXPECT_TRUE(lstprof->selectedItems().isEmpty());
 
   // The last profile gone, not even "All profiles" is left.
   clickProfile("A");
   boxes->then(ModalAnswers::click(QMessageBox::Yes));
-  widget<QAction>(*main, "Deleteprofile1")->trigger();
-  EXPECT_EQ(widget<QTreeWidget>(*main, "lstprof")->topLevelItemCount(), 0);
+  Deleteprofile1->trigger();
+  EXPECT_EQ(lstprof->topLevelItemCount(), 0);
   EXPECT_EQ(boxes->pending(), 0);
 }
 
@@ -369,6 +367,7 @@ TEST_F(WindowsTest, DeleteAsksAndThenRebuildsTheLists) {
 // the keywords list and the result list are emptied, no row is selected, and a profile whose
 // file stays is listed again.
 TEST_F(WindowsTest, ADeleteThatFailsRebuildsTheListsAllTheSame) {
+  auto* lstprof = widget<QTreeWidget>(*main, "lstprof");
   const QString folder = profilesFolder();
   const struct {
     const char* what;
@@ -402,25 +401,22 @@ TEST_F(WindowsTest, ADeleteThatFailsRebuildsTheListsAllTheSame) {
     ASSERT_EQ(captions(widget<QTreeWidget>(*main, "lstkeys")), QStringList({"a"}));
     displayText(recordText({{"k", "t", "u", 0}}));
     c.spoil();
-    const QList<QTreeWidgetItem*> b =
-        widget<QTreeWidget>(*main, "lstprof")->findItems("B", Qt::MatchExactly);
+    const QList<QTreeWidgetItem*> b = lstprof->findItems("B", Qt::MatchExactly);
     ASSERT_EQ(b.size(), 1);
     // Selected, not made current: the keywords of B (whose file may be gone) are not read.
-    widget<QTreeWidget>(*main, "lstprof")
-        ->selectionModel()
-        ->select(widget<QTreeWidget>(*main, "lstprof")->indexFromItem(b.first()),
-                 QItemSelectionModel::ClearAndSelect);
-    ASSERT_EQ(widget<QTreeWidget>(*main, "lstprof")->selectedItems(), b);
+    lstprof->selectionModel()->select(lstprof->indexFromItem(b.first()),
+                                      QItemSelectionModel::ClearAndSelect);
+    ASSERT_EQ(lstprof->selectedItems(), b);
 
     boxes->then(ModalAnswers::click(QMessageBox::Yes));
     widget<QAction>(*main, "Deleteprofile1")->trigger();
     EXPECT_EQ(boxes->pending(), 0);
     EXPECT_EQ(boxes->seen.size(), 1) << "a failed delete is not reported";
     boxes->seen.clear();
-    EXPECT_EQ(captions(widget<QTreeWidget>(*main, "lstprof")), c.listedAfter);
+    EXPECT_EQ(captions(lstprof), c.listedAfter);
     EXPECT_EQ(widget<QTreeWidget>(*main, "lstkeys")->topLevelItemCount(), 0);
     EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), 0);
-    EXPECT_TRUE(widget<QTreeWidget>(*main, "lstprof")->selectedItems().isEmpty());
+    EXPECT_TRUE(lstprof->selectedItems().isEmpty());
   }
 }
 
@@ -483,28 +479,30 @@ TEST_F(WindowsTest, CreateANewKeywordCategoryOpensTheEditorInCreateMode) {
 }
 
 TEST_F(WindowsTest, RowColoursFollowTheRowsAtPaintingTime) {
+  auto* lstkeys = widget<QTreeWidget>(*main, "lstkeys");
+  auto* lstprof = widget<QTreeWidget>(*main, "lstprof");
   writeProfile("A", {"a", "b", "c"});
   writeProfile("B", {"d", "e"});
   main->refreshProfiles();
   clickProfile("A");
   const QColor white(255, 255, 255), shade(249, 247, 244);
-  EXPECT_EQ(painted(widget<QTreeWidget>(*main, "lstkeys"), 0).background, white);
-  EXPECT_EQ(painted(widget<QTreeWidget>(*main, "lstkeys"), 1).background, shade);
-  EXPECT_EQ(painted(widget<QTreeWidget>(*main, "lstkeys"), 2).background, white);
+  EXPECT_EQ(painted(lstkeys, 0).background, white);
+  EXPECT_EQ(painted(lstkeys, 1).background, shade);
+  EXPECT_EQ(painted(lstkeys, 2).background, white);
   clickProfile("B");
-  EXPECT_EQ(painted(widget<QTreeWidget>(*main, "lstkeys"), 0).background, white);
-  EXPECT_EQ(painted(widget<QTreeWidget>(*main, "lstkeys"), 1).background, shade);
+  EXPECT_EQ(painted(lstkeys, 0).background, white);
+  EXPECT_EQ(painted(lstkeys, 1).background, shade);
 
   // "All profiles" in blue on the shade, the other profile rows black on the list's own.
-  const PaintedRow all = painted(widget<QTreeWidget>(*main, "lstprof"), 0);
-  const PaintedRow a = painted(widget<QTreeWidget>(*main, "lstprof"), 1);
+  const PaintedRow all = painted(lstprof, 0);
+  const PaintedRow a = painted(lstprof, 1);
   EXPECT_EQ(all.background, shade);
   EXPECT_TRUE(all.blueText);
-  EXPECT_EQ(a.background, widget<QTreeWidget>(*main, "lstprof")->palette().color(QPalette::Base));
+  EXPECT_EQ(a.background, lstprof->palette().color(QPalette::Base));
   EXPECT_FALSE(a.blueText);
 
-  const QModelIndex first = widget<QTreeWidget>(*main, "lstprof")->model()->index(0, 0);
-  const QModelIndex second = widget<QTreeWidget>(*main, "lstprof")->model()->index(1, 0);
+  const QModelIndex first = lstprof->model()->index(0, 0);
+  const QModelIndex second = lstprof->model()->index(1, 0);
   EXPECT_EQ(main->lstprofAdvancedCustomDrawItem(first).text, QColor(0, 0, 255));
   EXPECT_EQ(main->lstprofAdvancedCustomDrawItem(second).text, QColor(Qt::black));
   EXPECT_FALSE(main->lstprofAdvancedCustomDrawItem(second).background.isValid());

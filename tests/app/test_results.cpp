@@ -37,6 +37,7 @@ const char* const sliceLabels[] = {"Chrome", "FireFox", "Opera", "IExplorer", "R
 }  // namespace
 
 TEST_F(WindowsTest, RowsGoToTheirGroupsInAppendOrder) {
+  auto* lstresult = widget<TResultView>(*main, "lstresult");
   const QList<ResultRow> rows = {
       {"k1", "t1", "u1", 1}, {"k2", "t2", "u2", 0}, {"k3", "t3", "u3", 1},
       {"k4", "t4", "u4", 5}, {"k5", "t5", "u5", 3},
@@ -57,12 +58,10 @@ TEST_F(WindowsTest, RowsGoToTheirGroupsInAppendOrder) {
   bool shown[TResultModel::slotCount] = {};
   for (int slot : {0, 1, 3, 5}) shown[slot] = true;
   for (int slot = 0; slot < TResultModel::slotCount; ++slot) {
-    EXPECT_EQ(widget<TResultView>(*main, "lstresult")->isGroupShown(slot), shown[slot]) << slot;
+    EXPECT_EQ(lstresult->isGroupShown(slot), shown[slot]) << slot;
     if (shown[slot]) {
-      EXPECT_FALSE(widget<TResultView>(*main, "lstresult")->isGroupFolded(slot)) << slot;
-      EXPECT_EQ(
-          widget<TResultView>(*main, "lstresult")->columnSpan(model.groupIndex(slot).row(), 0), 6)
-          << slot;
+      EXPECT_FALSE(lstresult->isGroupFolded(slot)) << slot;
+      EXPECT_EQ(lstresult->columnSpan(model.groupIndex(slot).row(), 0), 6) << slot;
     }
   }
 
@@ -110,7 +109,7 @@ TEST_F(WindowsTest, RowsGoToTheirGroupsInAppendOrder) {
   EXPECT_EQ(model.indexOfRecord(0, 2), model.index(3, 2));
 
   // The list's settings.
-  TResultView& view = *widget<TResultView>(*main, "lstresult");
+  TResultView& view = *lstresult;
   EXPECT_EQ(view.selectionMode(), QAbstractItemView::ExtendedSelection);
   EXPECT_EQ(view.selectionBehavior(), QAbstractItemView::SelectRows);
   EXPECT_EQ(view.editTriggers(), QAbstractItemView::NoEditTriggers);
@@ -365,6 +364,7 @@ TEST(ResultModelTest, FoldingRemovesAGroupsRowsAndUnfoldingPutsThemBack) {
 // the rows in append order, each group's rows in that order, the chart's counts and the
 // exported file, duplicates removed or not. Qt's model tester watches the list all along.
 TEST_F(WindowsTest, RowsThatComeInManyBatchesShowAsOneByOne) {
+  auto* resultModel = widget<TResultModel>(*main, "resultModel");
   QRandomGenerator rng(5);
   const int codes[] = {0, 1, 2, 3, 4, 5, 42};
   QList<ResultRow> found;
@@ -383,7 +383,7 @@ TEST_F(WindowsTest, RowsThatComeInManyBatchesShowAsOneByOne) {
   for (const bool duplicates : {false, true}) {
     SCOPED_TRACE(duplicates ? "duplicates removed" : "duplicates kept");
     warnings.clear();
-    widget<TResultModel>(*main, "resultModel")->clear();
+    resultModel->clear();
     widget<QCheckBox>(*main, "checkdoublons")->setChecked(duplicates);
     QList<ResultRow> expected;
     QSet<QString> seen;
@@ -396,10 +396,9 @@ TEST_F(WindowsTest, RowsThatComeInManyBatchesShowAsOneByOne) {
       if (row.group < 6) ++counts[row.group];
     }
     {
-      QAbstractItemModelTester tester(widget<TResultModel>(*main, "resultModel"),
+      QAbstractItemModelTester tester(resultModel,
                                       QAbstractItemModelTester::FailureReportingMode::Warning);
-      QSignalSpy inserts(widget<TResultModel>(*main, "resultModel"),
-                         &QAbstractItemModel::rowsInserted);
+      QSignalSpy inserts(resultModel, &QAbstractItemModel::rowsInserted);
       auto* job = new test::TestJob(static_cast<TScanTarget*>(main.get()));
       job->loadonly = true;
       job->data = text;
@@ -410,13 +409,13 @@ TEST_F(WindowsTest, RowsThatComeInManyBatchesShowAsOneByOne) {
       EXPECT_GT(inserts.size(), 40);  // it came in many batches
     }
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
-    EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->rows().toList(), expected);
+    EXPECT_EQ(resultModel->rows().toList(), expected);
     for (int slot = 0; slot < TResultModel::slotCount; ++slot) {
       QStringList group;
       for (const ResultRow& row : expected)
         if (TResultModel::slotOf(row.group) == slot)
           group << row.keyword + "|" + row.title + "|" + row.url;
-      EXPECT_EQ(groupRows(*widget<TResultModel>(*main, "resultModel"), slot), group) << slot;
+      EXPECT_EQ(groupRows(*resultModel, slot), group) << slot;
     }
     EXPECT_EQ(sliceValues(*main->FrmStats), counts);
     const QString path = dir.path() + (duplicates ? "/once.csv" : "/all.csv");
@@ -429,36 +428,38 @@ TEST_F(WindowsTest, RowsThatComeInManyBatchesShowAsOneByOne) {
 }
 
 TEST_F(WindowsTest, GroupsFoldAndKeepTheirStateWhenEmptied) {
+  auto* resultModel = widget<TResultModel>(*main, "resultModel");
   main->appendRows({{"k", "t", "u", 2}});
   TResultView& view = *widget<TResultView>(*main, "lstresult");
-  const QModelIndex opera = widget<TResultModel>(*main, "resultModel")->groupIndex(2);
+  const QModelIndex opera = resultModel->groupIndex(2);
   const QRect header = view.visualRect(opera);
   ASSERT_TRUE(header.isValid());
   QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, header.center());
   EXPECT_TRUE(view.isGroupFolded(2));
-  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->rowCount(), 1);  // the header alone
+  EXPECT_EQ(resultModel->rowCount(), 1);  // the header alone
   QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, header.center());
   EXPECT_FALSE(view.isGroupFolded(2));
-  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->rowCount(), 2);
+  EXPECT_EQ(resultModel->rowCount(), 2);
   // Clicking a header selects nothing.
   EXPECT_TRUE(view.selectionModel()->selectedIndexes().isEmpty());
 
   QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, header.center());
   ASSERT_TRUE(view.isGroupFolded(2));
-  widget<TResultModel>(*main, "resultModel")->clear();
-  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), 0);
-  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->rowCount(), 0);
+  resultModel->clear();
+  EXPECT_EQ(resultModel->recordCount(), 0);
+  EXPECT_EQ(resultModel->rowCount(), 0);
   EXPECT_FALSE(view.isGroupShown(2));
   main->appendRows({{"k", "t", "u", 2}});
   EXPECT_TRUE(view.isGroupShown(2));
   EXPECT_FALSE(view.isGroupFolded(2));
-  EXPECT_EQ(view.columnSpan(widget<TResultModel>(*main, "resultModel")->groupIndex(2).row(), 0), 6);
-  EXPECT_TRUE(widget<TResultModel>(*main, "resultModel")->indexOfRecord(0).isValid());
+  EXPECT_EQ(view.columnSpan(resultModel->groupIndex(2).row(), 0), 6);
+  EXPECT_TRUE(resultModel->indexOfRecord(0).isValid());
 }
 
 // A group the user folded is unfolded again when rows arrive in it, however they come:
 // a load after "Clean list", a new scan, a load added to the rows there.
 TEST_F(WindowsTest, AFoldedGroupIsUnfoldedWhenRowsArriveInIt) {
+  auto* resultModel = widget<TResultModel>(*main, "resultModel");
   writeProfile("P", {"kw"});
   main->refreshProfiles();
   clickProfile("P");
@@ -466,7 +467,7 @@ TEST_F(WindowsTest, AFoldedGroupIsUnfoldedWhenRowsArriveInIt) {
             "Opera kw\nhttp://o.example/kw\n1\n");
   TResultView& view = *widget<TResultView>(*main, "lstresult");
   const auto fold = [&](int slot) {
-    const QModelIndex group = widget<TResultModel>(*main, "resultModel")->groupIndex(slot);
+    const QModelIndex group = resultModel->groupIndex(slot);
     const QRect header = view.visualRect(group);
     ASSERT_TRUE(header.isValid()) << slot;
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, header.center());
@@ -489,16 +490,15 @@ TEST_F(WindowsTest, AFoldedGroupIsUnfoldedWhenRowsArriveInIt) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.how);
-    widget<TResultModel>(*main, "resultModel")->clear();
+    resultModel->clear();
     displayText(recordText({{"kw", "t", "http://o/", 2}, {"kw", "t", "http://c/", 0}}));
     fold(2);
     fold(0);
     c.bringRows();
-    ASSERT_GT(widget<TResultModel>(*main, "resultModel")->groupRowCount(2), 0);
+    ASSERT_GT(resultModel->groupRowCount(2), 0);
     EXPECT_FALSE(view.isGroupFolded(2));
-    const QRect last = view.visualRect(
-        widget<TResultModel>(*main, "resultModel")
-            ->groupRowIndex(2, widget<TResultModel>(*main, "resultModel")->groupRowCount(2) - 1));
+    const QRect last =
+        view.visualRect(resultModel->groupRowIndex(2, resultModel->groupRowCount(2) - 1));
     EXPECT_TRUE(last.isValid() && view.viewport()->rect().intersects(last)) << "the row is hidden";
     // A group that got no rows keeps the state the user gave it.
     if (view.isGroupShown(0)) {
@@ -651,6 +651,7 @@ TEST_F(WindowsTest, StatisticsShowSixSlicesInOrder) {
 }
 
 TEST_F(WindowsTest, AddedGroupsHaveTheirOwnHeadersIconsAndSlices) {
+  auto* lstresult = widget<TResultView>(*main, "lstresult");
   const QList<ResultRow> rows = {
       {"a", "A", "http://a/", 9},  {"b", "B", "http://b/", 6},  {"c", "C", "http://c/", 0},
       {"d", "D", "http://d/", 6},  {"e", "E", "http://e/", 8},  {"f", "F", "http://f/", 28},
@@ -687,7 +688,7 @@ TEST_F(WindowsTest, AddedGroupsHaveTheirOwnHeadersIconsAndSlices) {
     EXPECT_EQ(TResultModel::groupHeader(g.code), QString::fromLatin1(g.header));
     EXPECT_EQ(TResultModel::groupSubtitle(g.code), QString::fromLatin1(g.subtitle));
     EXPECT_EQ(TResultModel::groupImage(g.code), g.image);
-    EXPECT_EQ(widget<TResultView>(*main, "lstresult")->isGroupShown(g.code), !g.rows.isEmpty());
+    EXPECT_EQ(lstresult->isGroupShown(g.code), !g.rows.isEmpty());
     if (g.rows.isEmpty()) {
       EXPECT_FALSE(group.isValid());
       continue;
@@ -697,17 +698,17 @@ TEST_F(WindowsTest, AddedGroupsHaveTheirOwnHeadersIconsAndSlices) {
     EXPECT_EQ(qvariant_cast<QIcon>(group.data(Qt::DecorationRole)).cacheKey(),
               main->img.icon(g.image).cacheKey());
     EXPECT_EQ(groupRows(model, g.code), g.rows);
-    EXPECT_EQ(widget<TResultView>(*main, "lstresult")->isGroupShown(g.code), !g.rows.isEmpty());
+    EXPECT_EQ(lstresult->isGroupShown(g.code), !g.rows.isEmpty());
   }
   // On screen the added groups follow the six, in code order, before "Other".
-  EXPECT_LT(widget<TResultView>(*main, "lstresult")->visualRect(model.groupIndex(0)).top(),
-            widget<TResultView>(*main, "lstresult")->visualRect(model.groupIndex(6)).top());
-  EXPECT_LT(widget<TResultView>(*main, "lstresult")->visualRect(model.groupIndex(8)).top(),
-            widget<TResultView>(*main, "lstresult")->visualRect(model.groupIndex(9)).top());
-  EXPECT_LT(widget<TResultView>(*main, "lstresult")->visualRect(model.groupIndex(9)).top(),
-            widget<TResultView>(*main, "lstresult")->visualRect(model.groupIndex(12)).top());
-  EXPECT_LT(widget<TResultView>(*main, "lstresult")->visualRect(model.groupIndex(12)).top(),
-            widget<TResultView>(*main, "lstresult")->visualRect(model.groupIndex(28)).top());
+  EXPECT_LT(lstresult->visualRect(model.groupIndex(0)).top(),
+            lstresult->visualRect(model.groupIndex(6)).top());
+  EXPECT_LT(lstresult->visualRect(model.groupIndex(8)).top(),
+            lstresult->visualRect(model.groupIndex(9)).top());
+  EXPECT_LT(lstresult->visualRect(model.groupIndex(9)).top(),
+            lstresult->visualRect(model.groupIndex(12)).top());
+  EXPECT_LT(lstresult->visualRect(model.groupIndex(12)).top(),
+            lstresult->visualRect(model.groupIndex(28)).top());
 
   // The chart: the six slices, then one for each added group with matches.
   TFrmStats& stats = *main->FrmStats;

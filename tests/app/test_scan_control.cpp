@@ -172,6 +172,7 @@ TEST_F(ScanTest, AnsweringNoEndsNoBrowserAndStartsNothing) {
 // records written as a dump file (as the console writes them) and of that file loaded back,
 // duplicates removed or not.
 TEST_F(ScanTest, AScanShowsAndExportsWhatItsRecordsLoadedFromADumpFileShowAndExport) {
+  auto* resultModel = widget<TResultModel>(*main, "resultModel");
   makeStores();
   makeChromiumHistory(storePlaces(home->path(), home->configPath()).chrome + "Profile 1/History",
                       {{"https://news.example/today", "Today's news"},  // as in Default
@@ -203,23 +204,23 @@ TEST_F(ScanTest, AScanShowsAndExportsWhatItsRecordsLoadedFromADumpFileShowAndExp
 
     widget<QCheckBox>(*main, "checkdoublons")->setChecked(duplicates);
     scanAndWait();
-    ASSERT_GE(widget<TResultModel>(*main, "resultModel")->recordCount(), duplicates ? 10 : 15);
-    ASSERT_TRUE(writeDumpFile(exported, widget<TResultModel>(*main, "resultModel")->rows()));
+    ASSERT_GE(resultModel->recordCount(), duplicates ? 10 : 15);
+    ASSERT_TRUE(writeDumpFile(exported, resultModel->rows()));
     EXPECT_EQ(readFile(exported), records.data());
-    const QList<ResultRow> scanned = widget<TResultModel>(*main, "resultModel")->rows().toList();
+    const QList<ResultRow> scanned = resultModel->rows().toList();
     QStringList groups[TResultModel::slotCount];
     for (int slot = 0; slot < TResultModel::slotCount; ++slot)
-      groups[slot] = groupRows(*widget<TResultModel>(*main, "resultModel"), slot);
+      groups[slot] = groupRows(*resultModel, slot);
     const QList<double> slices = sliceValues(*main->FrmStats);
 
-    widget<TResultModel>(*main, "resultModel")->clear();
+    resultModel->clear();
     QPointer<TScanThread> load = main->startFileLoadJob(dumpFile);
     ASSERT_TRUE(waitFor([&] { return load.isNull(); }));
-    EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->rows().toList(), scanned);
+    EXPECT_EQ(resultModel->rows().toList(), scanned);
     for (int slot = 0; slot < TResultModel::slotCount; ++slot)
-      EXPECT_EQ(groupRows(*widget<TResultModel>(*main, "resultModel"), slot), groups[slot]) << slot;
+      EXPECT_EQ(groupRows(*resultModel, slot), groups[slot]) << slot;
     EXPECT_EQ(sliceValues(*main->FrmStats), slices);
-    ASSERT_TRUE(writeDumpFile(exported, widget<TResultModel>(*main, "resultModel")->rows()));
+    ASSERT_TRUE(writeDumpFile(exported, resultModel->rows()));
     EXPECT_EQ(readFile(exported), records.data());
   }
 }
@@ -356,6 +357,7 @@ TEST_F(ScanTest, ScanWithoutClosingScansAtOnceAndSaysVisitsMayBeMissing) {
 }
 
 TEST_F(ScanTest, ABrowserStillOpenIsEndedOnlyOnTheUsersWord) {
+  auto* resultModel = widget<TResultModel>(*main, "resultModel");
   makeStores();
   writeProfile("P", {"news"});
   main->refreshProfiles();
@@ -397,7 +399,7 @@ TEST_F(ScanTest, ABrowserStillOpenIsEndedOnlyOnTheUsersWord) {
     closer->calls.clear();
     boxes->seen.clear();
     QString captionAfter;
-    const int before = widget<TResultModel>(*main, "resultModel")->recordCount();
+    const int before = resultModel->recordCount();
     boxes->then(ModalAnswers::click(QMessageBox::Yes)).then([&](QWidget* w) { c.answer(w, pid); });
     QTest::mouseClick(widget<QToolButton>(*main, "btnscan"), Qt::LeftButton);
     captionAfter = widget<TVistaProBar>(*main, "p")->text();
@@ -416,43 +418,44 @@ TEST_F(ScanTest, ABrowserStillOpenIsEndedOnlyOnTheUsersWord) {
     QPointer<TScanThread> job = main->scanThread;
     EXPECT_EQ(!job.isNull(), c.scans);
     if (!c.scans) {
-      EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(),
+      EXPECT_EQ(resultModel->recordCount(),
                 before);  // the list as it was
       EXPECT_TRUE(widget<QToolButton>(*main, "btnscan")->isVisible());
       continue;
     }
     ASSERT_TRUE(waitFor([&] { return job.isNull(); }, 60000));
-    EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), 4);
+    EXPECT_EQ(resultModel->recordCount(), 4);
   }
 }
 
 TEST_F(ScanTest, WhatTheUserDoesDuringTheWaitIsDropped) {
+  auto* btnabout = widget<QToolButton>(*main, "btnabout");
+  auto* checkdoublons = widget<QCheckBox>(*main, "checkdoublons");
   writeProfile("P", {"news"});
   main->refreshProfiles();
   clickProfile("P");
   main->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
   int aboutClicks = 0, stopClicks = 0;
-  QObject::connect(widget<QToolButton>(*main, "btnabout"), &QToolButton::clicked,
-                   [&] { ++aboutClicks; });
+  QObject::connect(btnabout, &QToolButton::clicked, [&] { ++aboutClicks; });
   QObject::connect(widget<QToolButton>(*main, "btnstop"), &QToolButton::clicked,
                    [&] { ++stopClicks; });
   struct Case {
     const char* what;
     std::function<void()> input;
   } const cases[] = {
-      {"a click on About", [&] { queueClick(widget<QToolButton>(*main, "btnabout")); }},
+      {"a click on About", [&] { queueClick(btnabout); }},
       // Scan is where Stop shows once the scan runs.
       {"a click on Scan", [&] { queueClick(widget<QToolButton>(*main, "btnscan")); }},
       {"a space typed into the focused check box",
        [&] {
-         widget<QCheckBox>(*main, "checkdoublons")->setFocus();
-         queueKey(widget<QCheckBox>(*main, "checkdoublons"), Qt::Key_Space, QStringLiteral(" "));
+         checkdoublons->setFocus();
+         queueKey(checkdoublons, Qt::Key_Space, QStringLiteral(" "));
        }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const bool checked = widget<QCheckBox>(*main, "checkdoublons")->isChecked();
+    const bool checked = checkdoublons->isChecked();
     closer->duringWait = c.input;
     boxes->seen.clear();
     scanAndWait();
@@ -460,43 +463,45 @@ TEST_F(ScanTest, WhatTheUserDoesDuringTheWaitIsDropped) {
     EXPECT_EQ(aboutClicks, 0);
     EXPECT_FALSE(main->FrmAbout->isVisible());
     EXPECT_EQ(stopClicks, 0);
-    EXPECT_EQ(widget<QCheckBox>(*main, "checkdoublons")->isChecked(), checked);
+    EXPECT_EQ(checkdoublons->isChecked(), checked);
     EXPECT_EQ(boxes->titles(), QStringList({"Close browsers"}));
   }
   // The window takes input again after the wait.
-  queueClick(widget<QToolButton>(*main, "btnabout"));
+  queueClick(btnabout);
   EXPECT_TRUE(waitFor([&] { return aboutClicks == 1; }, 5000));
 }
 
 TEST_F(ScanTest, StopAsksAndShowsScanAtOnceAndTheStoppedScanListsNothing) {
+  auto* btnscan = widget<QToolButton>(*main, "btnscan");
+  auto* btnstop = widget<QToolButton>(*main, "btnstop");
   makeLargeHistory(storePlaces(home->path(), home->configPath()).chrome + "Default/History",
                    1000000, "A page about kw");
   writeProfile("P", {"kw"});
   main->refreshProfiles();
   clickProfile("P");
   boxes->then(ModalAnswers::click(QMessageBox::Yes));
-  QTest::mouseClick(widget<QToolButton>(*main, "btnscan"), Qt::LeftButton);
+  QTest::mouseClick(btnscan, Qt::LeftButton);
   QPointer<TScanThread> job = main->scanThread;
   ASSERT_FALSE(job.isNull());
-  EXPECT_TRUE(widget<QToolButton>(*main, "btnstop")->isVisible());
-  EXPECT_FALSE(widget<QToolButton>(*main, "btnscan")->isVisible());
+  EXPECT_TRUE(btnstop->isVisible());
+  EXPECT_FALSE(btnscan->isVisible());
   ASSERT_TRUE(waitFor([&] { return widget<TVistaProBar>(*main, "p")->position() > 0; }, 30000))
       << "no row was read";
 
   boxes->then(ModalAnswers::click(QMessageBox::No));
-  QTest::mouseClick(widget<QToolButton>(*main, "btnstop"), Qt::LeftButton);
+  QTest::mouseClick(btnstop, Qt::LeftButton);
   ASSERT_EQ(boxes->seen.size(), 2);
   expectBox(boxes->seen[1], "Warning", "This action will cancel the scan process\r\nAre you sure ?",
             QMessageBox::Warning);
-  EXPECT_TRUE(widget<QToolButton>(*main, "btnstop")->isVisible());
+  EXPECT_TRUE(btnstop->isVisible());
   ASSERT_FALSE(job.isNull());
   EXPECT_FALSE(job->Terminated());
 
   boxes->then(ModalAnswers::click(QMessageBox::Yes));
-  QTest::mouseClick(widget<QToolButton>(*main, "btnstop"), Qt::LeftButton);
+  QTest::mouseClick(btnstop, Qt::LeftButton);
   // At once, before the job has had a chance to end.
-  EXPECT_TRUE(widget<QToolButton>(*main, "btnscan")->isVisible());
-  EXPECT_FALSE(widget<QToolButton>(*main, "btnstop")->isVisible());
+  EXPECT_TRUE(btnscan->isVisible());
+  EXPECT_FALSE(btnstop->isVisible());
   ASSERT_TRUE(waitFor([&] { return job.isNull(); }, 30000)) << "the stopped scan did not end";
   EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), 0);
   EXPECT_TRUE(main->FrmStats->isVisible());
@@ -505,13 +510,14 @@ TEST_F(ScanTest, StopAsksAndShowsScanAtOnceAndTheStoppedScanListsNothing) {
 }
 
 TEST_F(ScanTest, StopAfterTheJobHasGoneOnlySetsTheButtons) {
+  auto* btnstop = widget<QToolButton>(*main, "btnstop");
   widget<QToolButton>(*main, "btnscan")->hide();
-  widget<QToolButton>(*main, "btnstop")->show();
+  btnstop->show();
   boxes->then(ModalAnswers::click(QMessageBox::Yes));
-  QTest::mouseClick(widget<QToolButton>(*main, "btnstop"),
+  QTest::mouseClick(btnstop,
                     Qt::LeftButton);  // no job was ever started
   EXPECT_TRUE(widget<QToolButton>(*main, "btnscan")->isVisible());
-  EXPECT_FALSE(widget<QToolButton>(*main, "btnstop")->isVisible());
+  EXPECT_FALSE(btnstop->isVisible());
 }
 
 TEST_F(ScanTest, AScanThatCanCopyNoHistorySaysSoOnce) {
@@ -553,6 +559,8 @@ TEST_F(ScanTest, AScanThatCanCopyNoHistorySaysSoOnce) {
 }
 
 TEST_F(ScanTest, TheWholeJobInTheWindow) {
+  auto* lstkeys = widget<QTreeWidget>(*main, "lstkeys");
+  auto* resultModel = widget<TResultModel>(*main, "resultModel");
   makeChromiumHistory(storePlaces(home->path(), home->configPath()).chrome + "Default/History",
                       {{"https://weather.example/oslo", "Oslo weather"},
                        {"https://news.example/", "News of the day"}});
@@ -570,9 +578,9 @@ TEST_F(ScanTest, TheWholeJobInTheWindow) {
 
   // Its keywords, a scan, the rows and the statistics.
   clickProfile("Weather");
-  EXPECT_EQ(captions(widget<QTreeWidget>(*main, "lstkeys")), QStringList({"weather"}));
+  EXPECT_EQ(captions(lstkeys), QStringList({"weather"}));
   scanAndWait();
-  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->rows().toList(),
+  EXPECT_EQ(resultModel->rows().toList(),
             QList<ResultRow>({{"weather", "Oslo weather", "https://weather.example/oslo", 0}}));
   EXPECT_EQ(sliceValues(*main->FrmStats), QList<double>({1, 0, 0, 0, 0, 0}));
 
@@ -583,17 +591,17 @@ TEST_F(ScanTest, TheWholeJobInTheWindow) {
   boxes->then(ModalAnswers::click(QMessageBox::Ok));
   QTest::mouseClick(widget<QToolButton>(*key, "spbtn"), Qt::LeftButton);
   EXPECT_EQ(readFile(profilesFolder() + "/Weather.nvk"), "weather\r\nnews\r\n");
-  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), 0);
+  EXPECT_EQ(resultModel->recordCount(), 0);
   clickProfile("Weather");
-  EXPECT_EQ(captions(widget<QTreeWidget>(*main, "lstkeys")), QStringList({"weather", "news"}));
+  EXPECT_EQ(captions(lstkeys), QStringList({"weather", "news"}));
   scanAndWait();
-  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), 2);
+  EXPECT_EQ(resultModel->recordCount(), 2);
 
   // Deleted.
   boxes->then(ModalAnswers::click(QMessageBox::Yes));
   widget<QAction>(*main, "Deleteprofile1")->trigger();
   EXPECT_EQ(widget<QTreeWidget>(*main, "lstprof")->topLevelItemCount(), 0);
-  EXPECT_EQ(widget<QTreeWidget>(*main, "lstkeys")->topLevelItemCount(), 0);
+  EXPECT_EQ(lstkeys->topLevelItemCount(), 0);
   EXPECT_EQ(boxes->titles(),
             QStringList({"Add new keyword", "Success", "Close browsers", "Add new keyword",
                          "Success", "Close browsers", "Are you sure"}));

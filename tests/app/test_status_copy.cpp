@@ -155,32 +155,31 @@ TEST(SelectedRowsText, ALineBreakOrATabInsideAFieldIsASpace) {
 
 // The status line counts the rows as they arrive, when the list is emptied and after a load.
 TEST_F(WindowsTest, TheStatusLineCountsTheRowsOfEachBrowserAsTheyArrive) {
-  EXPECT_EQ(widget<TStatusLine>(*main, "lblstatus")->text(), "0 rows");
-  EXPECT_TRUE(widget<TStatusLine>(*main, "lblstatus")->activity().isEmpty());
+  auto* lblstatus = widget<TStatusLine>(*main, "lblstatus");
+  EXPECT_EQ(lblstatus->text(), "0 rows");
+  EXPECT_TRUE(lblstatus->activity().isEmpty());
   main->appendRows({{"k", "t", "u", 0}});
-  EXPECT_EQ(widget<TStatusLine>(*main, "lblstatus")->text(),
-            QString::fromUtf8("Google chrome 1 \u00B7 1 row"));
+  EXPECT_EQ(lblstatus->text(), QString::fromUtf8("Google chrome 1 \u00B7 1 row"));
   main->appendRows({{"k", "t", "u", 1}, {"k", "t", "u2", 0}});
-  EXPECT_EQ(widget<TStatusLine>(*main, "lblstatus")->text(),
-            QString::fromUtf8("Google chrome 2 \u00B7 FireFox 1 \u00B7 3 rows"));
+  EXPECT_EQ(lblstatus->text(), QString::fromUtf8("Google chrome 2 \u00B7 FireFox 1 \u00B7 3 rows"));
   widget<TResultView>(*main, "lstresult")->setGroupFolded(0, true);
-  EXPECT_EQ(widget<TStatusLine>(*main, "lblstatus")->text(),
-            QString::fromUtf8("Google chrome 2 \u00B7 FireFox 1 \u00B7 3 rows"));
+  EXPECT_EQ(lblstatus->text(), QString::fromUtf8("Google chrome 2 \u00B7 FireFox 1 \u00B7 3 rows"));
   boxes->then(ModalAnswers::click(QMessageBox::Yes));
   widget<QAction>(*main, "Cleanlist1")->trigger();
-  EXPECT_EQ(widget<TStatusLine>(*main, "lblstatus")->text(), "0 rows");
+  EXPECT_EQ(lblstatus->text(), "0 rows");
   displayText(recordText({{"k", "t", "u", 2}, {"k", "t", "u", 2}, {"k", "t", "v", 2}}));
-  EXPECT_EQ(widget<TStatusLine>(*main, "lblstatus")->text(),
+  EXPECT_EQ(lblstatus->text(),
             QString::fromUtf8("Opera 2 \u00B7 2 rows"));  // duplicates out
   // The line lies under the list, across the window.
-  EXPECT_EQ(widget<TStatusLine>(*main, "lblstatus")->geometry().top(),
+  EXPECT_EQ(lblstatus->geometry().top(),
             widget<TResultView>(*main, "lstresult")->geometry().bottom() + 1);
-  EXPECT_EQ(widget<TStatusLine>(*main, "lblstatus")->width(), main->width());
+  EXPECT_EQ(lblstatus->width(), main->width());
 }
 
 // While a scan reads a store the line names it, "file n of m" and its browser, beside the
 // counts; the scan's end takes it away.
 TEST_F(WindowsTest, TheStatusLineNamesTheStoreAScanReads) {
+  auto* lblstatus = widget<TStatusLine>(*main, "lblstatus");
   const QString store = storePlaces(home->path(), home->configPath()).chrome + "Default/History";
   makeLargeHistory(store, 1000000, "A page about kw");
   writeProfile("P", {"kw"});
@@ -200,17 +199,17 @@ TEST_F(WindowsTest, TheStatusLineNamesTheStoreAScanReads) {
   const QString reading = QString::fromUtf8(first) +
                           QString::fromUtf8(" \u00B7 Google chrome \u00B7 ") +
                           QDir::toNativeSeparators(store);
-  EXPECT_EQ(widget<TStatusLine>(*main, "lblstatus")->activity(), reading);
+  EXPECT_EQ(lblstatus->activity(), reading);
   main->resize(1600, 900);  // wide enough for the whole path, however long the system's is
   QApplication::processEvents();
-  EXPECT_EQ(widget<TStatusLine>(*main, "lblstatus")->shownActivity(), reading);
+  EXPECT_EQ(lblstatus->shownActivity(), reading);
 
   boxes->then(ModalAnswers::click(QMessageBox::Yes));
   QTest::mouseClick(widget<QToolButton>(*main, "btnstop"), Qt::LeftButton);
-  EXPECT_TRUE(widget<TStatusLine>(*main, "lblstatus")->activity().isEmpty());
+  EXPECT_TRUE(lblstatus->activity().isEmpty());
   ASSERT_TRUE(waitFor([&] { return job.isNull(); }, 30000));
-  EXPECT_TRUE(widget<TStatusLine>(*main, "lblstatus")->activity().isEmpty());
-  EXPECT_EQ(widget<TStatusLine>(*main, "lblstatus")->text(), "0 rows");
+  EXPECT_TRUE(lblstatus->activity().isEmpty());
+  EXPECT_EQ(lblstatus->text(), "0 rows");
 }
 
 // Where the line is too narrow for both texts, the activity is cut short in its middle and

@@ -93,59 +93,58 @@ void scanHomeAndWait(TFrmMain& main, const QString& home) {
 }  // namespace
 
 TEST_F(VisitedTest, TheChoiceListsThePresetsAndBetweenShowsTwoDateFields) {
+  auto* pvisited = widget<TVisitedBox>(*main, "pvisited");
   QStringList items;
-  for (int i = 0; i < widget<TVisitedBox>(*main, "pvisited")->choice->count(); ++i)
-    items.append(widget<TVisitedBox>(*main, "pvisited")->choice->itemText(i));
+  for (int i = 0; i < pvisited->choice->count(); ++i) items.append(pvisited->choice->itemText(i));
   EXPECT_EQ(items, QStringList({"Any time", "Today", "Last 7 days", "Last 30 days", "This year",
                                 "Between\u2026"}));
-  EXPECT_EQ(widget<TVisitedBox>(*main, "pvisited")->preset(), VisitPreset::anyTime);
-  EXPECT_FALSE(widget<TVisitedBox>(*main, "pvisited")->range().bounded());
-  EXPECT_FALSE(widget<TVisitedBox>(*main, "pvisited")->fromDate->isVisible());
+  EXPECT_EQ(pvisited->preset(), VisitPreset::anyTime);
+  EXPECT_FALSE(pvisited->range().bounded());
+  EXPECT_FALSE(pvisited->fromDate->isVisible());
   // Right of the filter box, on its row.
-  EXPECT_EQ(widget<TVisitedBox>(*main, "pvisited")->geometry().top(),
-            widget<TFilterBox>(*main, "edtfilter")->geometry().top());
-  EXPECT_EQ(widget<TVisitedBox>(*main, "pvisited")->geometry().left(),
+  EXPECT_EQ(pvisited->geometry().top(), widget<TFilterBox>(*main, "edtfilter")->geometry().top());
+  EXPECT_EQ(pvisited->geometry().left(),
             widget<TFilterBox>(*main, "edtfilter")->geometry().right() + 1);
-  const int narrow = widget<TVisitedBox>(*main, "pvisited")->width();
+  const int narrow = pvisited->width();
 
-  widget<TVisitedBox>(*main, "pvisited")->setPreset(VisitPreset::between);
-  EXPECT_TRUE(widget<TVisitedBox>(*main, "pvisited")->fromDate->isVisible());
-  EXPECT_TRUE(widget<TVisitedBox>(*main, "pvisited")->toDate->isVisible());
-  EXPECT_GT(widget<TVisitedBox>(*main, "pvisited")->width(), narrow);
+  pvisited->setPreset(VisitPreset::between);
+  EXPECT_TRUE(pvisited->fromDate->isVisible());
+  EXPECT_TRUE(pvisited->toDate->isVisible());
+  EXPECT_GT(pvisited->width(), narrow);
   // The last day never comes before the first.
-  widget<TVisitedBox>(*main, "pvisited")->setDays(QDate(2026, 12, 1), QDate(2026, 12, 24));
-  widget<TVisitedBox>(*main, "pvisited")->toDate->setDate(QDate(2026, 11, 30));
-  EXPECT_EQ(widget<TVisitedBox>(*main, "pvisited")->firstDay(), QDate(2026, 11, 30));
-  EXPECT_EQ(widget<TVisitedBox>(*main, "pvisited")->rangeText(),
-            "visited between 2026-11-30 and 2026-11-30");
+  pvisited->setDays(QDate(2026, 12, 1), QDate(2026, 12, 24));
+  pvisited->toDate->setDate(QDate(2026, 11, 30));
+  EXPECT_EQ(pvisited->firstDay(), QDate(2026, 11, 30));
+  EXPECT_EQ(pvisited->rangeText(), "visited between 2026-11-30 and 2026-11-30");
 }
 
 TEST_F(VisitedTest, AScanOfTheLast30DaysListsWhatSinceItsFirstDayLists) {
+  auto* pvisited = widget<TVisitedBox>(*main, "pvisited");
+  auto* resultModel = widget<TResultModel>(*main, "resultModel");
+  auto* lblstatus = widget<TStatusLine>(*main, "lblstatus");
   makeAges(storePlaces(home->path(), home->configPath()).chrome);
-  widget<TVisitedBox>(*main, "pvisited")->setPreset(VisitPreset::last30Days);
-  EXPECT_EQ(widget<TVisitedBox>(*main, "pvisited")->range().from,
-            parseVisitBound("2026-12-06", false));
+  pvisited->setPreset(VisitPreset::last30Days);
+  EXPECT_EQ(pvisited->range().from, parseVisitBound("2026-12-06", false));
   scanAndWait();
-  EXPECT_EQ(titles(*widget<TResultModel>(*main, "resultModel")),
-            QStringList({"news today", "news 29 days back"}));
-  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(),
+  EXPECT_EQ(titles(*resultModel), QStringList({"news today", "news 29 days back"}));
+  EXPECT_EQ(resultModel->recordCount(),
             2);  // left out of the scan, not only hidden
-  EXPECT_TRUE(widget<TStatusLine>(*main, "lblstatus")
-                  ->text()
-                  .endsWith(" \u00B7 visited last 30 days (since 2026-12-06)"))
-      << u8(widget<TStatusLine>(*main, "lblstatus")->text());
+  EXPECT_TRUE(lblstatus->text().endsWith(" \u00B7 visited last 30 days (since 2026-12-06)"))
+      << u8(lblstatus->text());
 
   // Back to any time: a new scan lists every entry, the one without a time as well.
-  widget<TVisitedBox>(*main, "pvisited")->setPreset(VisitPreset::anyTime);
-  EXPECT_EQ(widget<TStatusLine>(*main, "lblstatus")->text(), "Google chrome 2 \u00B7 2 rows");
+  pvisited->setPreset(VisitPreset::anyTime);
+  EXPECT_EQ(lblstatus->text(), "Google chrome 2 \u00B7 2 rows");
   scanAndWait();
-  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), 5);
+  EXPECT_EQ(resultModel->recordCount(), 5);
 }
 
 TEST_F(VisitedTest, TheRangeFiltersTheRowsListedAlreadyWithTheFilterText) {
+  auto* resultModel = widget<TResultModel>(*main, "resultModel");
+  auto* pvisited = widget<TVisitedBox>(*main, "pvisited");
   makeAges(storePlaces(home->path(), home->configPath()).chrome);
   scanAndWait();
-  ASSERT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), 5);
+  ASSERT_EQ(resultModel->recordCount(), 5);
   const struct {
     VisitPreset preset;
     QStringList listed;
@@ -159,35 +158,32 @@ TEST_F(VisitedTest, TheRangeFiltersTheRowsListedAlreadyWithTheFilterText) {
         "news without a time"}},
   };
   for (const auto& c : cases) {
-    widget<TVisitedBox>(*main, "pvisited")->setPreset(c.preset);
-    EXPECT_EQ(titles(*widget<TResultModel>(*main, "resultModel")), c.listed)
-        << u8(TVisitedBox::presetCaption(c.preset));
+    pvisited->setPreset(c.preset);
+    EXPECT_EQ(titles(*resultModel), c.listed) << u8(TVisitedBox::presetCaption(c.preset));
   }
   // With a text both must hold. The range's last day ends at its last millisecond.
-  widget<TVisitedBox>(*main, "pvisited")->setPreset(VisitPreset::between);
-  widget<TVisitedBox>(*main, "pvisited")->setDays(QDate(2026, 11, 1), QDate(2026, 12, 5));
-  EXPECT_EQ(titles(*widget<TResultModel>(*main, "resultModel")),
-            QStringList({"news 30 days back", "news last year"}));
-  widget<TResultModel>(*main, "resultModel")->setFilterText("days");
-  EXPECT_EQ(titles(*widget<TResultModel>(*main, "resultModel")),
-            QStringList({"news 30 days back"}));
+  pvisited->setPreset(VisitPreset::between);
+  pvisited->setDays(QDate(2026, 11, 1), QDate(2026, 12, 5));
+  EXPECT_EQ(titles(*resultModel), QStringList({"news 30 days back", "news last year"}));
+  resultModel->setFilterText("days");
+  EXPECT_EQ(titles(*resultModel), QStringList({"news 30 days back"}));
   EXPECT_EQ(widget<TStatusLine>(*main, "lblstatus")->text(),
             "Google chrome 1 of 5 \u00B7 1 of 5 rows \u00B7 visited between 2026-11-01 and "
             "2026-12-05");
-  widget<TResultModel>(*main, "resultModel")->setFilterText("day");  // a letter taken back
-  EXPECT_EQ(titles(*widget<TResultModel>(*main, "resultModel")),
-            QStringList({"news 30 days back"}));
-  widget<TResultModel>(*main, "resultModel")->setFilterText("");
-  EXPECT_EQ(titles(*widget<TResultModel>(*main, "resultModel")),
-            QStringList({"news 30 days back", "news last year"}));
+  resultModel->setFilterText("day");  // a letter taken back
+  EXPECT_EQ(titles(*resultModel), QStringList({"news 30 days back"}));
+  resultModel->setFilterText("");
+  EXPECT_EQ(titles(*resultModel), QStringList({"news 30 days back", "news last year"}));
   // Taking the range away keeps the text's rows.
-  widget<TResultModel>(*main, "resultModel")->setFilterText("day");
-  widget<TVisitedBox>(*main, "pvisited")->setPreset(VisitPreset::anyTime);
-  EXPECT_EQ(titles(*widget<TResultModel>(*main, "resultModel")),
+  resultModel->setFilterText("day");
+  pvisited->setPreset(VisitPreset::anyTime);
+  EXPECT_EQ(titles(*resultModel),
             QStringList({"news today", "news 29 days back", "news 30 days back"}));
 }
 
 TEST_F(VisitedTest, AnotherHomeIsScannedAsTheConsolesHomeWithoutClosingABrowser) {
+  auto* resultModel = widget<TResultModel>(*main, "resultModel");
+  auto* lblstatus = widget<TStatusLine>(*main, "lblstatus");
   // A Linux home and a Windows user folder on a mounted disk, in the disk's letter case.
   QTemporaryDir disk;
   const QString linuxHome = disk.path() + "/home/bob";
@@ -206,26 +202,23 @@ TEST_F(VisitedTest, AnotherHomeIsScannedAsTheConsolesHomeWithoutClosingABrowser)
   scanHomeAndWait(*main, linuxHome);
   EXPECT_TRUE(closer->calls.isEmpty()) << u8(closer->calls.join(' '));
   EXPECT_TRUE(boxes->titles().isEmpty()) << u8(boxes->titles().join(' '));
-  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->rows().toList(),
+  EXPECT_EQ(resultModel->rows().toList(),
             QList<ResultRow>({{"news", "Bob's news", "https://bob.example/news", 0},
                               {"news", "news by Firefox", "https://bob.mozilla.example/", 1}}));
-  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->rows().at(0).store()->profile, "Profile 2");
-  EXPECT_TRUE(widget<TStatusLine>(*main, "lblstatus")
-                  ->text()
-                  .endsWith(" \u00B7 home " + QDir::toNativeSeparators(linuxHome)))
-      << u8(widget<TStatusLine>(*main, "lblstatus")->text());
+  EXPECT_EQ(resultModel->rows().at(0).store()->profile, "Profile 2");
+  EXPECT_TRUE(lblstatus->text().endsWith(" \u00B7 home " + QDir::toNativeSeparators(linuxHome)))
+      << u8(lblstatus->text());
 
   scanHomeAndWait(*main, user + "/");
-  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->rows().toList(),
+  EXPECT_EQ(resultModel->rows().toList(),
             QList<ResultRow>({{"news", "Alice's news", "https://alice.example/news", 0}}));
   EXPECT_TRUE(closer->calls.isEmpty());
   EXPECT_EQ(snapshot(disk.path()), before);
 
   // A scan of this user's histories says no home again.
   scanAndWait();
-  EXPECT_EQ(titles(*widget<TResultModel>(*main, "resultModel")), QStringList({"my news"}));
-  EXPECT_FALSE(widget<TStatusLine>(*main, "lblstatus")->text().contains("home"))
-      << u8(widget<TStatusLine>(*main, "lblstatus")->text());
+  EXPECT_EQ(titles(*resultModel), QStringList({"my news"}));
+  EXPECT_FALSE(lblstatus->text().contains("home")) << u8(lblstatus->text());
 }
 
 TEST_F(VisitedTest, TheUsersOwnHomeAsksScansQuestionAndAFolderThatCannotBeReadIsSaid) {
@@ -266,6 +259,8 @@ TEST_F(VisitedTest, CtrlShiftOChoosesTheFolderAndTheRangeHoldsForTheHome) {
 // The browsers' own stores below another home: the window's rows are the console's, line for
 // line, with the range as --since and --until and without.
 TEST_F(VisitedTest, AHomeScanWithARangeListsWhatTheConsoleListsOfThatHome) {
+  auto* pvisited = widget<TVisitedBox>(*main, "pvisited");
+  auto* resultModel = widget<TResultModel>(*main, "resultModel");
 #ifdef _WIN32
   // The stores are placed where this system's browsers keep them, which on Windows is no home
   // folder's layout; the Windows user folder has a test of its own below.
@@ -286,24 +281,23 @@ TEST_F(VisitedTest, AHomeScanWithARangeListsWhatTheConsoleListsOfThatHome) {
     return QString::fromUtf8(scanner.readAllStandardOutput());
   };
   // The stores' visits lie in December 2026.
-  widget<TVisitedBox>(*main, "pvisited")->setPreset(VisitPreset::between);
-  widget<TVisitedBox>(*main, "pvisited")->setDays(QDate(2026, 12, 1), QDate(2026, 12, 31));
+  pvisited->setPreset(VisitPreset::between);
+  pvisited->setDays(QDate(2026, 12, 1), QDate(2026, 12, 31));
   scanHomeAndWait(*main, other.path());
   const QString ranged = console({"--since", "2026-12-01", "--until", "2026-12-31"});
   EXPECT_FALSE(ranged.isEmpty());
-  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->rows().dumpText(), ranged);
+  EXPECT_EQ(resultModel->rows().dumpText(), ranged);
 
-  widget<TVisitedBox>(*main, "pvisited")->setPreset(VisitPreset::anyTime);
+  pvisited->setPreset(VisitPreset::anyTime);
   scanHomeAndWait(*main, other.path());
   const QString all = console({});
   EXPECT_GT(all.size(), ranged.size());  // the bookmarks never visited as well
-  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->rows().dumpText(), all);
+  EXPECT_EQ(resultModel->rows().dumpText(), all);
 
   // "Last 30 days" of the window's day is --since of that day 29 days before.
-  widget<TVisitedBox>(*main, "pvisited")->setPreset(VisitPreset::last30Days);
+  pvisited->setPreset(VisitPreset::last30Days);
   scanHomeAndWait(*main, other.path());
-  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->rows().dumpText(),
-            console({"--since", "2026-12-06"}));
+  EXPECT_EQ(resultModel->rows().dumpText(), console({"--since", "2026-12-06"}));
   EXPECT_TRUE(closer->calls.isEmpty());
 }
 

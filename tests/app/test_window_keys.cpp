@@ -290,6 +290,7 @@ TEST_F(WindowKeysTest, EnterAndEscapeAreFineAndEscapeClosesTheAboutBoxWithItsFad
 }
 
 TEST_F(WindowKeysTest, ShiftF10AndTheMenuKeyOpenTheListsMenus) {
+  auto* lstresult = widget<TResultView>(*main, "lstresult");
   main->appendRows({{"kw", "T", "http://one.example/", 0}});
   writeProfile("P", {"p1"});
   main->refreshProfiles();
@@ -300,10 +301,8 @@ TEST_F(WindowKeysTest, ShiftF10AndTheMenuKeyOpenTheListsMenus) {
     int key;
     Qt::KeyboardModifiers modifiers;
   } const cases[] = {
-      {widget<TResultView>(*main, "lstresult"), widget<QMenu>(*main, "popresult"), Qt::Key_F10,
-       Qt::ShiftModifier},
-      {widget<TResultView>(*main, "lstresult"), widget<QMenu>(*main, "popresult"), Qt::Key_Menu,
-       Qt::NoModifier},
+      {lstresult, widget<QMenu>(*main, "popresult"), Qt::Key_F10, Qt::ShiftModifier},
+      {lstresult, widget<QMenu>(*main, "popresult"), Qt::Key_Menu, Qt::NoModifier},
       {widget<QTreeWidget>(*main, "lstprof"), widget<QMenu>(*main, "popprof"), Qt::Key_F10,
        Qt::ShiftModifier},
       {widget<QTreeWidget>(*main, "lstprof"), widget<QMenu>(*main, "popprof"), Qt::Key_Menu,
@@ -313,7 +312,7 @@ TEST_F(WindowKeysTest, ShiftF10AndTheMenuKeyOpenTheListsMenus) {
     SCOPED_TRACE(c.list->objectName().toStdString() + " " + std::to_string(c.key));
     activate(main.get());
     c.list->setFocus();
-    if (c.list == widget<TResultView>(*main, "lstresult"))
+    if (c.list == lstresult)
       c.list->setCurrentIndex(widget<TResultModel>(*main, "resultModel")->indexOfRecord(0));
     type(c.key, c.modifiers);
     ASSERT_TRUE(waitFor([&] { return c.menu->isVisible(); }, 2000));
