@@ -152,6 +152,7 @@ class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
   // The window's own controls, actions, dialogs and keys: from outside it they are found by
   // their object names, each its field's name ("pvisited" for cbvisited, its choice being
   // "cbvisited").
+
   // Top bar.
   TPanel* ptop;
   TGradientImage* Image4;

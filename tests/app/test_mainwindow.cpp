@@ -102,6 +102,10 @@ TEST_F(WindowsTest, ItsPartsAreFoundByNameAndType) {
   EXPECT_EQ(widget<QShortcut>(*main, "newKey")->key(), QKeySequence(Qt::CTRL | Qt::Key_N));
   EXPECT_EQ(widget<TResultView>(*main, "lstresult")->resultModel(),
             widget<TResultModel>(*main, "resultModel"));
+  // Names that the windows it owns use as well are its own controls'.
+  for (const char* name : {"SpeedButton2", "lstkeys", "Label1", "Image1", "Image2", "pbottom"})
+    EXPECT_EQ(widget<QWidget>(*main, name)->window(), main.get()) << name;
+  EXPECT_EQ(widget<QWidget>(*main->FrmKey, "lstkeys")->window(), main->FrmKey);
 
   const struct {
     std::function<void()> find;

@@ -7,7 +7,6 @@
 
 #include <stdexcept>
 #include <string>
-#include <typeinfo>
 
 namespace norvik::test {
 
@@ -20,7 +19,9 @@ class MissingWidget : public std::logic_error {
 
 // The object named `name` below `root` (its children first, then theirs, as
 // QObject::findChild looks), which must be a T. Throws MissingWidget, naming the window, the
-// name and the type, when there is none by that name or the first is not a T.
+// name and the type, when there is none by that name or the first is not a T. The windows
+// that the main window owns hold names of its own ("SpeedButton2", "lstkeys", "pbottom"):
+// its controls, made before them, are found first; ask those windows for theirs.
 template <class T>
 T* widget(const QObject& root, const char* name) {
   QObject* found = root.findChild<QObject*>(QString::fromUtf8(name));
