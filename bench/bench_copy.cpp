@@ -34,19 +34,32 @@ QString own(std::string_view bytes) {
   return std::memchr(bytes.data(), '\\', bytes.size()) ? norvik::unescapeField(text) : text;
 }
 
-// The floor: the same text from the rows alone, group by group in append order.
-QString formDirectly(const norvik::TResultModel& model) {
-  QString out = QStringLiteral("Type\tTitle\tURL\n");
+// The floor: the same text from the rows alone, group by group in append order, with the
+// columns the view shows. The rows are loaded ones: their last visit, visits and profile cells
+// are empty.
+QString formDirectly(const norvik::TResultModel& model, const QList<int>& columns) {
+  QString out;
+  for (const int c : columns) {
+    if (!out.isEmpty()) out += QLatin1Char('\t');
+    out += model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+  }
+  out += QLatin1Char('\n');
   out.reserve(qsizetype(rowCount) * 80);
   for (int slot = 0; slot < norvik::TResultModel::slotCount; ++slot)
     for (int n = 0; n < model.groupRowCount(slot); ++n) {
       const int ordinal = model.ordinalOf(model.groupRowIndex(slot, n));
       const norvik::CompactRow& row = model.rows().at(ordinal);
-      out += norvik::unescapeField(row.keyword->field);
-      out += QLatin1Char('\t');
-      out += own(row.title());
-      out += QLatin1Char('\t');
-      out += own(row.url());
+      bool first = true;
+      for (const int c : columns) {
+        if (!first) out += QLatin1Char('\t');
+        first = false;
+        if (c == norvik::TResultModel::typeColumn)
+          out += norvik::unescapeField(row.keyword->field);
+        else if (c == norvik::TResultModel::titleColumn)
+          out += own(row.title());
+        else if (c == norvik::TResultModel::urlColumn)
+          out += own(row.url());
+      }
       out += QLatin1Char('\n');
     }
   return out;
@@ -68,7 +81,9 @@ int main(int argc, char* argv[]) {
                  i % 4 == 0 ? 1 : 0});
   FrmMain->appendRows(rows);
   rows.clear();
-  widget<norvik::TResultView>(*FrmMain, "lstresult")->selectAll();
+  auto* view = widget<norvik::TResultView>(*FrmMain, "lstresult");
+  view->selectAll();
+  const QList<int> shown = view->visibleColumns();
   QApplication::processEvents();
 
   double copyMs = 0, floorMs = 0;
@@ -85,7 +100,8 @@ int main(int argc, char* argv[]) {
     if (round == 0 || ms < copyMs) copyMs = ms;
 
     clock.restart();
-    const QString direct = formDirectly(*widget<norvik::TResultModel>(*FrmMain, "resultModel"));
+    const QString direct =
+        formDirectly(*widget<norvik::TResultModel>(*FrmMain, "resultModel"), shown);
     const double floor = clock.nsecsElapsed() / 1e6;
     floorSize = direct.size();
     if (round == 0 || floor < floorMs) floorMs = floor;
