@@ -257,15 +257,39 @@ class ScanEngine::SqliteStoreScan {
       }
     }
     twoSql_ += QByteArray(" FROM ") + table_.table + " NOT INDEXED";
+    // A range of visits is a condition on the last visit, read as the row's value is read
+    // (CAST gives what sqlite3_column_int64 gives: NULL stays NULL, text its number). Its
+    // bounds are parameters 3 and 4, after the chunk's rowids.
+    const QByteArray lastVisit = rangeColumn();
+    if (!table_.perVisit && !lastVisit.isEmpty())
+      twoSql_ += " WHERE CAST(" + lastVisit + " AS INTEGER) BETWEEN ?3 AND ?4";
     if (table_.perVisit) twoSql_ += QByteArray(" GROUP BY ") + table_.urlColumn;
-    if (columnsFound_ && two_.prepare(db_, twoSql_)) {
+    if (table_.perVisit && !lastVisit.isEmpty())
+      twoSql_ += " HAVING CAST(MAX(" + lastVisit + ") AS INTEGER) BETWEEN ?3 AND ?4";
+    if (columnsFound_ && two_.prepare(db_, twoSql_) && bindRange(two_)) {
       rowsQuery_ = &two_;
       rowsSql_ = twoSql_;
       urlColumn_ = 0;
       titleColumn_ = 1;
       visitColumns_ = picked;
+      inRangeOnly_ = !lastVisit.isEmpty();
     }
     return std::nullopt;
+  }
+
+  // The last-visit column that a range of visits is a condition on: none without a range,
+  // for a store whose clock has no times, or for a table without that column.
+  QByteArray rangeColumn() {
+    if (!e_.range_.bounded() || !table_.lastVisitColumn) return {};
+    const auto bounds = visitValueBounds(table_.clock, e_.range_.from, e_.range_.to);
+    if (!bounds || all_.columnIndex(table_.lastVisitColumn) < 0) return {};
+    rangeValues_ = *bounds;
+    return table_.lastVisitColumn;
+  }
+  // The range's lowest and highest value, where the statement has the condition.
+  bool bindRange(SqliteStatement& st) {
+    if (rangeColumn().isEmpty()) return true;
+    return st.bind(3, rangeValues_.first) && st.bind(4, rangeValues_.second);
   }
 
   // A large store is stepped on two threads and connections, in chunks of rowids that they
@@ -279,11 +303,12 @@ class ScanEngine::SqliteStoreScan {
         all_.columnIndex("rowid") >= 0 || all_.columnIndex("oid") >= 0)
       return;
     const auto range = rowidRange(db_, table_.table);
-    const QByteArray chunkSql = twoSql_ + " WHERE _rowid_ BETWEEN ?1 AND ?2";
+    const QByteArray chunkSql =
+        twoSql_ + (inRangeOnly_ ? " AND" : " WHERE") + " _rowid_ BETWEEN ?1 AND ?2";
     if (range && quint64(range->second) - quint64(range->first) >= quint64(splitRowids) &&
-        chunkSteps_.prepare(db_, chunkSql) && otherOpen_) {
+        chunkSteps_.prepare(db_, chunkSql) && bindRange(chunkSteps_) && otherOpen_) {
       otherDb_.interruptWhen(e_.stopped_);
-      if (otherChunkSteps_.prepare(otherDb_, chunkSql)) {
+      if (otherChunkSteps_.prepare(otherDb_, chunkSql) && bindRange(otherChunkSteps_)) {
         sources_ = {{&db_, &chunkSteps_}, {&otherDb_, &otherChunkSteps_}};
         chunks_ = rowidChunks(range->first, range->second);
       }
@@ -308,8 +333,10 @@ class ScanEngine::SqliteStoreScan {
     for (const RowBatch* batch = reader.next();; batch = reader.next()) {
       if (!count.started())  // the first step is done
         // A table of visits has more rows than entries: its entries are counted by stepping.
-        count.start(countOpen_ ? &countDb_ : nullptr, table_.perVisit ? nullptr : table_.table,
-                    rowsSql_, e_.stopped_);
+        // So are the rows of a range, which its statement's own condition counts.
+        count.start(countOpen_ ? &countDb_ : nullptr,
+                    table_.perVisit || inRangeOnly_ ? nullptr : table_.table, rowsSql_, e_.stopped_,
+                    inRangeOnly_ ? std::optional(rangeValues_) : std::nullopt);
       if (batch) {
         for (const RowBatch::Row& row : batch->rows) {
           const char* url = batch->url(row);
@@ -413,6 +440,8 @@ class ScanEngine::SqliteStoreScan {
   int urlColumn_ = -1, titleColumn_ = -1;
   VisitColumns visitColumns_;
   bool columnsFound_ = false;
+  bool inRangeOnly_ = false;                 // the rows are stepped with the range's condition
+  std::pair<qint64, qint64> rangeValues_{};  // its bounds, as the store writes its times
   EntryDetails details_;
   std::vector<RowSource> sources_;
   std::vector<std::pair<qint64, qint64>> chunks_;
