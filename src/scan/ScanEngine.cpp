@@ -261,6 +261,8 @@ class ScanEngine::SqliteStoreScan {
     // (CAST gives what sqlite3_column_int64 gives: NULL stays NULL, text its number). Its
     // bounds are parameters 3 and 4, after the chunk's rowids.
     const QByteArray lastVisit = rangeColumn();
+    const QByteArray allRowsSql =
+        twoSql_ + (table_.perVisit ? " GROUP BY " + QByteArray(table_.urlColumn) : "");
     if (!table_.perVisit && !lastVisit.isEmpty())
       twoSql_ += " WHERE CAST(" + lastVisit + " AS INTEGER) BETWEEN ?3 AND ?4";
     if (table_.perVisit) twoSql_ += QByteArray(" GROUP BY ") + table_.urlColumn;
@@ -273,6 +275,7 @@ class ScanEngine::SqliteStoreScan {
       titleColumn_ = 1;
       visitColumns_ = picked;
       inRangeOnly_ = !lastVisit.isEmpty();
+      if (inRangeOnly_) countSql_ = allRowsSql;
     }
     return std::nullopt;
   }
@@ -333,10 +336,9 @@ class ScanEngine::SqliteStoreScan {
     for (const RowBatch* batch = reader.next();; batch = reader.next()) {
       if (!count.started())  // the first step is done
         // A table of visits has more rows than entries: its entries are counted by stepping.
-        // So are the rows of a range, which its statement's own condition counts.
-        count.start(countOpen_ ? &countDb_ : nullptr,
-                    table_.perVisit || inRangeOnly_ ? nullptr : table_.table, rowsSql_, e_.stopped_,
-                    inRangeOnly_ ? std::optional(rangeValues_) : std::nullopt);
+        // The bar runs over every row of the store, those outside a range too.
+        count.start(countOpen_ ? &countDb_ : nullptr, table_.perVisit ? nullptr : table_.table,
+                    inRangeOnly_ ? countSql_ : rowsSql_, e_.stopped_);
       if (batch) {
         for (const RowBatch::Row& row : batch->rows) {
           const char* url = batch->url(row);
@@ -371,6 +373,7 @@ class ScanEngine::SqliteStoreScan {
     if (!rows) return e_.sqliteFailed(path_, count.failure());
     if (*rows >= 1) e_.events_.progressSetMax(clampToInt(*rows));
     maxKnown_ = true;
+    countedRows_ = *rows;
     const RowFlow flow = held_.replay(
         [this](const char* url, qsizetype urlSize, const char* title, qsizetype titleSize,
                const int* hits, size_t hitCount, const RowVisits& visits) {
@@ -418,8 +421,16 @@ class ScanEngine::SqliteStoreScan {
     if (reader.changed()) {
       e_.storeFailed_ = true;
       e_.events_.storeChangedWhileRead(path_);
-    } else if (reader.failed() && e_.sqliteFailed(path_, reader.failure()) == Flow::stop)
+    } else if (reader.failed() && e_.sqliteFailed(path_, reader.failure()) == Flow::stop) {
       return Flow::stop;
+    } else if (!reader.failed() && inRangeOnly_) {
+      // The statement passed over the rows outside the range: read to its end, the store
+      // counts them as steps too, so that the bar fills as without a range.
+      for (qint64 n = e_.storeRows_; n < countedRows_; ++n) {
+        if (e_.stopped()) return Flow::stop;
+        e_.events_.progressStep();
+      }
+    }
     e_.events_.progressReset();
     return Flow::go;
   }
@@ -441,6 +452,8 @@ class ScanEngine::SqliteStoreScan {
   VisitColumns visitColumns_;
   bool columnsFound_ = false;
   bool inRangeOnly_ = false;                 // the rows are stepped with the range's condition
+  QByteArray countSql_;                      // then: every row, without it
+  qint64 countedRows_ = 0;                   // the rows counted for the bar
   std::pair<qint64, qint64> rangeValues_{};  // its bounds, as the store writes its times
   EntryDetails details_;
   std::vector<RowSource> sources_;

@@ -316,11 +316,10 @@ bool RowCount::unwanted() const {
 }
 
 void RowCount::start(SqliteDb* db, const char* table, const QByteArray& rowsSql,
-                     std::function<bool()> stop, std::optional<std::pair<qint64, qint64>> range) {
+                     std::function<bool()> stop) {
   if (started()) return;
   table_ = table;
   rowsSql_ = rowsSql;
-  range_ = range;
   stop_ = std::move(stop);
   if (!db || !db->handle()) {
     failure_ = db ? db->errorCode() : SQLITE_CANTOPEN;
@@ -333,20 +332,10 @@ void RowCount::start(SqliteDb* db, const char* table, const QByteArray& rowsSql,
   thread_ = std::thread([this] {
     nameThread("norvik-count");
     try {
-      const auto bound = [this](SqliteStatement& st) {
-        return !range_ || (st.bind(3, range_->first) && st.bind(4, range_->second));
-      };
       if (!table_.isEmpty()) rows_ = countRows(*db_, table_.constData());
-      if (!rows_ && range_ && !unwanted()) {
-        // SQLite counts the rows of the range without forming them.
-        SqliteStatement st;
-        if (st.prepare(*db_, "SELECT COUNT(*) FROM (" + rowsSql_ + ")") && bound(st) &&
-            st.step() == SqliteStatement::Step::row)
-          rows_ = st.int64(0);
-      }
       if (!rows_ && !unwanted()) {
         SqliteStatement st;
-        if (st.prepare(*db_, rowsSql_) && bound(st)) {
+        if (st.prepare(*db_, rowsSql_)) {
           rows_ = st.countSteps();
         } else {
           failure_ = st.error();

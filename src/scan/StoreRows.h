@@ -15,7 +15,6 @@
 #include <span>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "records/RecordSink.h"
@@ -173,9 +172,8 @@ class RowCount {
   // of `rowsSql` alone. Start it once the first connection has stepped once, so that it
   // finds the store brought to its last committed state already and need not wait for a
   // lock. The connection ends what it runs once stop() says so, or once the count goes away.
-  // `range`: the values of rowsSql's parameters 3 and 4, the bounds of a range of visits.
-  void start(SqliteDb* db, const char* table, const QByteArray& rowsSql, std::function<bool()> stop,
-             std::optional<std::pair<qint64, qint64>> range = std::nullopt);
+  void start(SqliteDb* db, const char* table, const QByteArray& rowsSql,
+             std::function<bool()> stop);
   bool started() const { return thread_.joinable() || done_.load(); }
   bool ready() const { return done_.load(std::memory_order_acquire); }
   // Waits for the count; nothing when the table could not be counted.
@@ -190,7 +188,6 @@ class RowCount {
 
   SqliteDb* db_ = nullptr;
   QByteArray table_, rowsSql_;
-  std::optional<std::pair<qint64, qint64>> range_;
   int failure_ = 0;
   std::function<bool()> stop_;
   std::thread thread_;

@@ -607,7 +607,7 @@ TEST(VisitRange, OnlyEntriesLastVisitedInTheRangeGetThrough) {
     QStringList titles;
     for (const QString& r : sink.records) titles << r.section(u'|', 1, 1);
     EXPECT_EQ(titles, c.titles);
-    EXPECT_EQ(events.steps, 4);  // the engine knows no range: every row is still a step
+    EXPECT_EQ(events.steps, 4);  // every row is still a step
   }
 }
 
@@ -672,15 +672,18 @@ class BarEvents : public QuietEvents {
   qint64 maxSum = 0;
 };
 
-// A scan with the sink's range filter alone, or with the engine told the range as well.
-QStringList rangeScan(const QList<ScanSource>& sources, const VisitRange& range, bool told,
+// A scan with the sink's range filter alone, with the engine told the range as well, or
+// with the engine alone told it.
+enum class RangeAt { filter, both, engine };
+QStringList rangeScan(const QList<ScanSource>& sources, const VisitRange& range, RangeAt at,
                       BarEvents& events) {
   DetailSink sink;
   VisitRangeFilter filter(sink, range);
-  ScanEngine engine(filter, events, [] { return false; });
+  ScanEngine engine(at == RangeAt::engine ? static_cast<RecordSink&>(sink) : filter, events,
+                    [] { return false; });
   engine.setIEHistoryNames([] { return QStringList(); });
   engine.setSources(sources);
-  if (told) engine.setVisitRange(range);
+  if (at != RangeAt::filter) engine.setVisitRange(range);
   EXPECT_TRUE(engine.run({"kw", "http"}));
   EXPECT_TRUE(events.problems.isEmpty()) << events.problems.join(", ").toStdString();
   return sink.records;
@@ -692,7 +695,7 @@ QStringList rangeScan(const QList<ScanSource>& sources, const VisitRange& range,
 // filter would drop after matching: the same records, detail for detail, over the stores the
 // browsers wrote and stores of every family with times at the edges, none, zero, text, years
 // past 9999, a table of visits whose latest visit decides, and one read in chunks; the bar
-// counts the rows of the range and fills.
+// still counts every row and fills.
 TEST(VisitRange, TheStatementsRangeGivesWhatTheFilterAfterMatchingGave) {
   FakeHome home;
   placeBrowserStores(home.path(), home.configPath(), NORVIK_BROWSER_FIXTURES);
@@ -765,7 +768,7 @@ TEST(VisitRange, TheStatementsRangeGivesWhatTheFilterAfterMatchingGave) {
 
   // The ranges: around the edges, and around the times of the browsers' own stores.
   BarEvents all;
-  const QStringList everything = rangeScan(sources, {}, false, all);
+  const QStringList everything = rangeScan(sources, {}, RangeAt::filter, all);
   for (const char* store :
        {"chromium/Default/History", "firefox/e.default/places.sqlite", "epiphany/ephy-history.db",
         "falkon/default/browsedata.db", "qutebrowser/history.sqlite", "big/Default/History"})
@@ -799,11 +802,15 @@ TEST(VisitRange, TheStatementsRangeGivesWhatTheFilterAfterMatchingGave) {
                      .arg(range.from ? QString::number(*range.from) : "-",
                           range.to ? QString::number(*range.to) : "-")
                      .toStdString());
-    BarEvents filtered, told;
-    const QStringList expected = rangeScan(sources, range, false, filtered);
-    EXPECT_EQ(rangeScan(sources, range, true, told), expected);
-    EXPECT_EQ(told.steps, told.maxSum);     // the bar fills
-    EXPECT_LT(told.steps, filtered.steps);  // rows outside the range are never stepped
+    BarEvents filtered, both, engineAlone;
+    const QStringList expected = rangeScan(sources, range, RangeAt::filter, filtered);
+    EXPECT_EQ(rangeScan(sources, range, RangeAt::both, both), expected);
+    // Every store here has a column of last visits: its statement alone leaves the others out.
+    EXPECT_EQ(rangeScan(sources, range, RangeAt::engine, engineAlone), expected);
+    // The bar runs over every row and fills.
+    EXPECT_EQ(both.maxSum, filtered.maxSum);
+    EXPECT_EQ(both.steps, filtered.steps);
+    EXPECT_EQ(both.steps, both.maxSum);
   }
 }
 
