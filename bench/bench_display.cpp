@@ -21,7 +21,7 @@
 //      then one taken back) against 100 ms, each to the list laid out and painted again; and
 //      a batch of 65,536 rows appended into the sorted list.
 //
-// Usage: bench_display [--rows N] [--runs N] [--order-only]
+// Usage: bench_display [--rows N] [--runs N] [--order-only | --start-only]
 // Internal: --load, --scan HOME KEYWORDS, --start main|empty, --batch SHOWN [SIZE],
 // --order ROWS run one child and print what it measured.
 #include <QApplication>
@@ -131,7 +131,7 @@ int scanChild(int argc, char** argv, const QString& home, int keywords) {
   });
   answer.start(5);
   ShowLog stats;
-  FrmMain->FrmStats->installEventFilter(&stats);
+  FrmMain->statsWindow()->installEventFilter(&stats);
   // The first row ends the reading of the stores and begins the display.
   double firstRowAt = -1;
   QObject::connect(FrmMain->resultModel, &QAbstractItemModel::rowsInserted, [&] {
@@ -369,11 +369,30 @@ double sqliteShell(const QString& history) {
   return clock.nsecsElapsed() / 1e6;
 }
 
+// Start-up of the main window and of an empty Qt window, taking turns.
+int startRun(int runs) {
+  Times mainStart, emptyStart;
+  for (int run = 0; run < runs; ++run) {
+    mainStart.add(startTime(QStringLiteral("main")));
+    emptyStart.add(startTime(QStringLiteral("empty")));
+  }
+  if (mainStart.min() < 0 || emptyStart.min() < 0) return 1;
+  std::printf(
+      "start-up to the window shown, %d runs: main window %.1f ms (median %.1f), empty Qt window"
+      " %.1f ms (median %.1f), ratio %.2f (median %.2f; target 1.5)\n",
+      runs, mainStart.min(), mainStart.median(), emptyStart.min(), emptyStart.median(),
+      mainStart.min() / emptyStart.min(), mainStart.median() / emptyStart.median());
+  std::fflush(stdout);
+  return 0;
+}
+
 int orchestrate(int argc, char** argv) {
   int rows = defaultRows, runs = defaultRuns;
-  bool orderOnly = false;
-  for (int i = 1; i < argc; ++i)
+  bool orderOnly = false, startOnly = false;
+  for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--order-only")) orderOnly = true;
+    if (!std::strcmp(argv[i], "--start-only")) startOnly = true;
+  }
   for (int i = 1; i + 1 < argc; ++i) {
     if (!std::strcmp(argv[i], "--rows"))
       rows = std::atoi(argv[++i]);
@@ -382,6 +401,7 @@ int orchestrate(int argc, char** argv) {
   }
   QCoreApplication app(argc, argv);
   if (orderOnly) return orderRun(rows);
+  if (startOnly) return startRun(std::max(runs, startRuns));
 
   // 1. The load.
   const QByteArray load = runChild({QStringLiteral("--load")});
@@ -431,17 +451,7 @@ int orchestrate(int argc, char** argv) {
   }
 
   // 3. Start-up, taking turns.
-  Times mainStart, emptyStart;
-  for (int run = 0; run < startRuns; ++run) {
-    mainStart.add(startTime(QStringLiteral("main")));
-    emptyStart.add(startTime(QStringLiteral("empty")));
-  }
-  if (mainStart.min() < 0 || emptyStart.min() < 0) return 1;
-  std::printf(
-      "start-up to the window shown, %d runs: main window %.0f ms (median %.0f), empty Qt window"
-      " %.0f ms (median %.0f), ratio %.2f (median %.2f)\n",
-      startRuns, mainStart.min(), mainStart.median(), emptyStart.min(), emptyStart.median(),
-      mainStart.min() / emptyStart.min(), mainStart.median() / emptyStart.median());
+  if (startRun(startRuns) != 0) return 1;
 
   // 4. A batch against the rows it joins.
   double intoEmpty = -1;

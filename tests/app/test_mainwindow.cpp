@@ -165,9 +165,9 @@ TEST_F(WindowsTest, OpensWithItsCaptionSizeAndEveryControl) {
     EXPECT_FALSE(b->icon().isNull());
   }
 
-  // The secondary windows: created once, hidden, owned by the main window as dialogs (no
+  // The secondary windows: made once, hidden, owned by the main window as dialogs (no
   // taskbar buttons of their own), in the same font.
-  const QList<QWidget*> secondary = {main->FrmKey, main->FrmAbout, main->FrmStats};
+  const QList<QWidget*> secondary = {main->keyWindow(), main->aboutWindow(), main->statsWindow()};
   const QStringList captions = {"Create a new profile", "About NVK", "Browsers Statistics"};
   for (int i = 0; i < secondary.size(); ++i) {
     ASSERT_NE(secondary[i], nullptr);
@@ -403,14 +403,47 @@ TEST_F(WindowsTest, NetworkMenuOpensAtThePointerAndOpensTheConfiguredPages) {
   }
 }
 
+// Start-up makes the main window alone: the about box (its pictures, its water effect), the
+// editor and the statistics window are each made when first opened, once; a main window
+// that does not want them opens none.
+TEST_F(WindowsTest, TheSecondaryWindowsAreMadeWhenFirstOpened) {
+  const auto made = [this] {
+    return QList<qsizetype>{main->findChildren<TFrmAbout*>().size(),
+                            main->findChildren<TFrmKey*>().size(),
+                            main->findChildren<TFrmStats*>().size()};
+  };
+  EXPECT_EQ(made(), QList<qsizetype>({0, 0, 0}));
+  QTest::mouseClick(main->btnabout, Qt::LeftButton);
+  EXPECT_EQ(made(), QList<qsizetype>({1, 0, 0}));
+  ASSERT_TRUE(main->aboutWindow()->isVisible());
+  main->aboutWindow()->close();
+  QTest::mouseClick(main->SpeedButton2, Qt::LeftButton);
+  EXPECT_EQ(made(), QList<qsizetype>({1, 1, 0}));
+  ASSERT_TRUE(main->keyWindow()->isVisible());
+  main->keyWindow()->hide();
+  displayText(QStringLiteral("kw;title;http://kw.example/;0\r\n"));
+  EXPECT_EQ(made(), QList<qsizetype>({1, 1, 1}));
+  ASSERT_TRUE(main->statsWindow()->isVisible());
+  QTest::mouseClick(main->btnabout, Qt::LeftButton);
+  displayText(QStringLiteral("kw;title;http://kw.example/;0\r\n"));
+  EXPECT_EQ(made(), QList<qsizetype>({1, 1, 1}));
+
+  TFrmMain bare;
+  QTest::mouseClick(bare.btnabout, Qt::LeftButton);
+  bare.showStats(1, 0, 0, 0, 0, 0);
+  EXPECT_EQ(bare.aboutWindow(), nullptr);
+  EXPECT_EQ(bare.statsWindow(), nullptr);
+  EXPECT_EQ(bare.keyWindow(), nullptr);
+}
+
 TEST_F(WindowsTest, AboutShowsTheOneAboutBox) {
   QTest::mouseClick(main->btnabout, Qt::LeftButton);
-  EXPECT_TRUE(main->FrmAbout->isVisible());
+  EXPECT_TRUE(main->aboutWindow()->isVisible());
   QTest::mouseClick(main->btnabout, Qt::LeftButton);
-  EXPECT_TRUE(main->FrmAbout->isVisible());
+  EXPECT_TRUE(main->aboutWindow()->isVisible());
   EXPECT_EQ(main->findChildren<TFrmAbout*>().size(), 1);
-  main->FrmAbout->close();
-  EXPECT_FALSE(main->FrmAbout->isVisible());
+  main->aboutWindow()->close();
+  EXPECT_FALSE(main->aboutWindow()->isVisible());
   EXPECT_EQ(main->findChildren<TFrmAbout*>().size(), 1);  // hidden, never destroyed
 }
 

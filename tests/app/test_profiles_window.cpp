@@ -180,7 +180,7 @@ TEST_F(WindowsTest, ProfilesWhoseExtensionsDifferInCaseOnlyEachKeepTheirOwnFile)
   }
 
   // Each row edits its own file.
-  TFrmKey* key = main->FrmKey;
+  TFrmKey* key = main->keyWindow();
   click(2);
   main->Editprofile1->trigger();
   EXPECT_EQ(key->keywordRows(), QStringList({"lower"}));
@@ -214,9 +214,9 @@ TEST_F(WindowsTest, ANewProfileIsWrittenUnderItsNameWithALowerCaseExtension) {
   writeFile(profilesFolder() + "/Case.NVK", "upper\r\n");
   main->refreshProfiles();
   QTest::mouseClick(main->SpeedButton2, Qt::LeftButton);
-  main->FrmKey->edtprof->setText("Case");
+  main->keyWindow()->edtprof->setText("Case");
   boxes->then(ModalAnswers::click(QMessageBox::Ok));
-  main->FrmKey->spbtn->click();
+  main->keyWindow()->spbtn->click();
   EXPECT_EQ(boxes->titles(), QStringList({"Success"}));
   EXPECT_EQ(readFile(profilesFolder() + "/Case.nvk"), "");
   EXPECT_EQ(readFile(profilesFolder() + "/Case.NVK"), "upper\r\n");
@@ -269,9 +269,9 @@ TEST_F(WindowsTest, AProfileFileThatCannotBeReadIsReportedByTheCommonErrorBox) {
   // "Edit profile" reports it too and does not show the editor, already in modify mode.
   boxes->then(ModalAnswers::click(QMessageBox::Ok));
   main->Editprofile1->trigger();
-  EXPECT_FALSE(main->FrmKey->isVisible());
-  EXPECT_EQ(main->FrmKey->spbtn->text(), "Modify");
-  EXPECT_EQ(main->FrmKey->edtprof->text(), "B");
+  EXPECT_FALSE(main->keyWindow()->isVisible());
+  EXPECT_EQ(main->keyWindow()->spbtn->text(), "Modify");
+  EXPECT_EQ(main->keyWindow()->edtprof->text(), "B");
 
   ASSERT_EQ(boxes->seen.size(), 3);
   for (const ModalAnswers::Seen& box : boxes->seen)
@@ -414,7 +414,7 @@ TEST_F(WindowsTest, EditProfileAppendsTheChosenProfilesKeywordsInModifyMode) {
   main->refreshProfiles();
   clickProfile("A");
   main->Editprofile1->trigger();
-  TFrmKey* key = main->FrmKey;
+  TFrmKey* key = main->keyWindow();
   ASSERT_TRUE(key->isVisible());
   EXPECT_EQ(key->spbtn->text(), "Modify");
   EXPECT_FALSE(key->edtprof->isEnabled());
@@ -440,7 +440,7 @@ TEST_F(WindowsTest, EditProfileAppendsTheChosenProfilesKeywordsInModifyMode) {
 
 TEST_F(WindowsTest, CreateANewKeywordCategoryOpensTheEditorInCreateMode) {
   QTest::mouseClick(main->SpeedButton2, Qt::LeftButton);
-  TFrmKey* key = main->FrmKey;
+  TFrmKey* key = main->keyWindow();
   ASSERT_TRUE(key->isVisible());
   EXPECT_EQ(key->spbtn->text(), "Create");
   EXPECT_TRUE(key->edtprof->isEnabled());

@@ -415,7 +415,7 @@ TEST_F(WindowsTest, RowsThatComeInManyBatchesShowAsOneByOne) {
           group << row.keyword + "|" + row.title + "|" + row.url;
       EXPECT_EQ(groupRows(*main->resultModel, slot), group) << slot;
     }
-    EXPECT_EQ(sliceValues(*main->FrmStats), counts);
+    EXPECT_EQ(sliceValues(*main->statsWindow()), counts);
     const QString path = dir.path() + (duplicates ? "/once.csv" : "/all.csv");
     ModalAnswers answers({ModalAnswers::pickFile(path), ModalAnswers::click(QMessageBox::Ok)});
     exportAndWait();
@@ -590,7 +590,7 @@ TEST_F(WindowsTest, ARowOfAnUnknownGroupIsShownInTheOtherGroup) {
 }
 
 TEST_F(WindowsTest, StatisticsShowSixSlicesInOrder) {
-  TFrmStats& stats = *main->FrmStats;
+  TFrmStats& stats = *main->statsWindow();
   EXPECT_EQ(stats.Series1->count(), 0);  // no slices until the first display
   main->showStats(1, 2, 3, 4, 5, 6);
   ASSERT_EQ(stats.Series1->count(), 6);
@@ -703,7 +703,7 @@ TEST_F(WindowsTest, AddedGroupsHaveTheirOwnHeadersIconsAndSlices) {
             main->lstresult->visualRect(model.groupIndex(28)).top());
 
   // The chart: the six slices, then one for each added group with matches.
-  TFrmStats& stats = *main->FrmStats;
+  TFrmStats& stats = *main->statsWindow();
   EXPECT_EQ(sliceValues(stats), QList<double>({1, 0, 0, 0, 0, 0, 2, 1, 1, 2, 1}));
   const QStringList labels = {"Chrome",   "FireFox", "Opera",   "IExplorer",   "RockMelt", "Dragon",
                               "Chromium", "Brave",   "Vivaldi", "qutebrowser", "Arc"};
@@ -746,8 +746,9 @@ TEST_F(WindowsTest, ALoadJobDisplaysIntoTheWindow) {
             QStringList({"news|Title with\\comma\\ escape|http://b.example/"}));
   EXPECT_EQ(groupRows(model, TResultModel::otherSlot),
             QStringList({"odd|Unknown|http://c.example/"}));
-  EXPECT_TRUE(main->FrmStats->isVisible());
-  EXPECT_EQ(sliceValues(*main->FrmStats), QList<double>({1, 1, 1, 0, 0, 1}));  // 99 counts nowhere
+  EXPECT_TRUE(main->statsWindow()->isVisible());
+  EXPECT_EQ(sliceValues(*main->statsWindow()),
+            QList<double>({1, 1, 1, 0, 0, 1}));  // 99 counts nowhere
   EXPECT_EQ(main->p->position(), 0);
   EXPECT_EQ(main->p->max(), 5);
 
@@ -756,14 +757,14 @@ TEST_F(WindowsTest, ALoadJobDisplaysIntoTheWindow) {
   displayText(recordText({{"x", "X", "http://x.example/", 3}, {"x", "X", "http://x.example/", 3}}));
   EXPECT_EQ(model.recordCount(), 7);
   EXPECT_EQ(groupRows(model, 3).size(), 2);
-  EXPECT_EQ(sliceValues(*main->FrmStats), QList<double>({0, 0, 0, 2, 0, 0}));
+  EXPECT_EQ(sliceValues(*main->statsWindow()), QList<double>({0, 0, 0, 2, 0, 0}));
   EXPECT_EQ(model.rows().toList().back().keyword, QStringLiteral("x"));
 
   // An empty display still shows the window, with six slices of 0.
-  main->FrmStats->hide();
+  main->statsWindow()->hide();
   displayText(QString());
-  EXPECT_TRUE(main->FrmStats->isVisible());
-  EXPECT_EQ(sliceValues(*main->FrmStats), QList<double>({0, 0, 0, 0, 0, 0}));
+  EXPECT_TRUE(main->statsWindow()->isVisible());
+  EXPECT_EQ(sliceValues(*main->statsWindow()), QList<double>({0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(model.recordCount(), 7);
 }
 
