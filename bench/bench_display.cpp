@@ -29,6 +29,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -50,6 +51,7 @@
 #include "results/UntStats.h"
 #include "scan/UntScanThread.h"
 #include "text/TextFile.h"
+#include "widgets/Widgets.h"
 
 namespace {
 
@@ -160,9 +162,10 @@ int scanChild(int argc, char** argv, const QString& home, int keywords) {
   return 0;
 }
 
-// Shows the main window as the program does, or an empty Qt window, and says so once the
-// event loop has shown it.
-int startChild(int argc, char** argv, bool main) {
+// Shows the main window as the program does, an empty Qt window, or (`text`) one that shows
+// a line of text in the program's font, which loads the font database as any text does; and
+// says so once the event loop has shown it.
+int startChild(int argc, char** argv, bool main, bool text = false) {
   if (main) {
     norvik::bench::Windows windows(argc, argv);
     QTimer::singleShot(0, [] {
@@ -176,6 +179,10 @@ int startChild(int argc, char** argv, bool main) {
   QApplication app(argc, argv);
   QWidget window;
   window.resize(623, 587);
+  if (text) {
+    auto* label = new QLabel(QStringLiteral("Norvik"), &window);
+    label->setFont(norvik::norvikFont());
+  }
   window.show();
   QTimer::singleShot(0, [] {
     std::printf("shown\n");
@@ -371,17 +378,23 @@ double sqliteShell(const QString& history) {
 
 // Start-up of the main window and of an empty Qt window, taking turns.
 int startRun(int runs) {
-  Times mainStart, emptyStart;
+  Times mainStart, emptyStart, textStart;
   for (int run = 0; run < runs; ++run) {
     mainStart.add(startTime(QStringLiteral("main")));
     emptyStart.add(startTime(QStringLiteral("empty")));
+    textStart.add(startTime(QStringLiteral("text")));
   }
-  if (mainStart.min() < 0 || emptyStart.min() < 0) return 1;
+  if (mainStart.min() < 0 || emptyStart.min() < 0 || textStart.min() < 0) return 1;
   std::printf(
       "start-up to the window shown, %d runs: main window %.1f ms (median %.1f), empty Qt window"
       " %.1f ms (median %.1f), ratio %.2f (median %.2f; target 1.5)\n",
       runs, mainStart.min(), mainStart.median(), emptyStart.min(), emptyStart.median(),
       mainStart.min() / emptyStart.min(), mainStart.median() / emptyStart.median());
+  std::printf(
+      "  a Qt window with one label in the program's font (its font database loaded): %.1f ms"
+      " (median %.1f); the main window %.2f of it (median %.2f)\n",
+      textStart.min(), textStart.median(), mainStart.min() / textStart.min(),
+      mainStart.median() / textStart.median());
   std::fflush(stdout);
   return 0;
 }
@@ -480,6 +493,6 @@ int main(int argc, char* argv[]) {
   if (argc >= 3 && !std::strcmp(argv[1], "--order"))
     return orderChild(argc, argv, std::atoi(argv[2]));
   if (argc >= 3 && !std::strcmp(argv[1], "--start"))
-    return startChild(argc, argv, !std::strcmp(argv[2], "main"));
+    return startChild(argc, argv, !std::strcmp(argv[2], "main"), !std::strcmp(argv[2], "text"));
   return orchestrate(argc, argv);
 }
