@@ -183,6 +183,9 @@ class ScanEngine::SqliteStoreScan {
     if (!connected) return e_.sqliteFailed(path_, db_.errorCode());
     otherOpen_ = store_.connect(otherDb_);
     countOpen_ = store_.connect(countDb_);
+    // A range leaves most rows to SQLite to pass over: more connections walk the table.
+    if (e_.range_.bounded())
+      for (size_t i = 0; i < std::size(rangeDb_); ++i) rangeOpen_[i] = store_.connect(rangeDb_[i]);
     store_.letGoOfName();
     db_.interruptWhen(e_.stopped_);
     return std::nullopt;
@@ -314,6 +317,12 @@ class ScanEngine::SqliteStoreScan {
       if (otherChunkSteps_.prepare(otherDb_, chunkSql) && bindRange(otherChunkSteps_)) {
         sources_ = {{&db_, &chunkSteps_}, {&otherDb_, &otherChunkSteps_}};
         chunks_ = rowidChunks(range->first, range->second);
+        for (size_t i = 0; inRangeOnly_ && i < std::size(rangeDb_); ++i) {
+          if (!rangeOpen_[i]) continue;
+          rangeDb_[i].interruptWhen(e_.stopped_);
+          if (rangeSteps_[i].prepare(rangeDb_[i], chunkSql) && bindRange(rangeSteps_[i]))
+            sources_.push_back({&rangeDb_[i], &rangeSteps_[i]});
+        }
       }
     }
   }
@@ -444,8 +453,11 @@ class ScanEngine::SqliteStoreScan {
   // connections before the store's copy (the reader and the count, in read(), end first).
   StoreFile store_;
   SqliteDb db_, otherDb_, countDb_;
+  SqliteDb rangeDb_[2];  // the further connections of a range
   bool otherOpen_ = false, countOpen_ = false;
+  bool rangeOpen_[2] = {};
   SqliteStatement all_, two_, chunkSteps_, otherChunkSteps_;
+  SqliteStatement rangeSteps_[2];
   SqliteStatement* rowsQuery_ = &all_;
   QByteArray rowsSql_, twoSql_;
   int urlColumn_ = -1, titleColumn_ = -1;
