@@ -21,7 +21,7 @@
 //      then one taken back) against 100 ms, each to the list laid out and painted again; and
 //      a batch of 65,536 rows appended into the sorted list.
 //
-// Usage: bench_display [--rows N] [--runs N] [--order-only]
+// Usage: bench_display [--rows N] [--runs N] [--order-only | --start-only]
 // Internal: --load, --scan HOME KEYWORDS, --start main|empty, --batch SHOWN [SIZE],
 // --order ROWS run one child and print what it measured.
 #include <QApplication>
@@ -29,6 +29,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 #include <QMessageBox>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -51,6 +52,7 @@
 #include "scan/UntScanThread.h"
 #include "support/FindWidget.h"
 #include "text/TextFile.h"
+#include "widgets/Widgets.h"
 
 using norvik::test::widget;
 
@@ -134,7 +136,7 @@ int scanChild(int argc, char** argv, const QString& home, int keywords) {
   });
   answer.start(5);
   ShowLog stats;
-  FrmMain->FrmStats->installEventFilter(&stats);
+  FrmMain->statsWindow()->installEventFilter(&stats);
   // The first row ends the reading of the stores and begins the display.
   double firstRowAt = -1;
   QObject::connect(widget<norvik::TResultModel>(*FrmMain, "resultModel"),
@@ -165,9 +167,10 @@ int scanChild(int argc, char** argv, const QString& home, int keywords) {
   return 0;
 }
 
-// Shows the main window as the program does, or an empty Qt window, and says so once the
-// event loop has shown it.
-int startChild(int argc, char** argv, bool main) {
+// Shows the main window as the program does, an empty Qt window, or (`text`) one that shows
+// a line of text in the program's font, which loads the font database as any text does; and
+// says so once the event loop has shown it.
+int startChild(int argc, char** argv, bool main, bool text = false) {
   if (main) {
     norvik::bench::Windows windows(argc, argv);
     QTimer::singleShot(0, [] {
@@ -181,6 +184,10 @@ int startChild(int argc, char** argv, bool main) {
   QApplication app(argc, argv);
   QWidget window;
   window.resize(623, 587);
+  if (text) {
+    auto* label = new QLabel(QStringLiteral("Norvik"), &window);
+    label->setFont(norvik::norvikFont());
+  }
   window.show();
   QTimer::singleShot(0, [] {
     std::printf("shown\n");
@@ -374,11 +381,36 @@ double sqliteShell(const QString& history) {
   return clock.nsecsElapsed() / 1e6;
 }
 
+// Start-up of the main window and of an empty Qt window, taking turns.
+int startRun(int runs) {
+  Times mainStart, emptyStart, textStart;
+  for (int run = 0; run < runs; ++run) {
+    mainStart.add(startTime(QStringLiteral("main")));
+    emptyStart.add(startTime(QStringLiteral("empty")));
+    textStart.add(startTime(QStringLiteral("text")));
+  }
+  if (mainStart.min() < 0 || emptyStart.min() < 0 || textStart.min() < 0) return 1;
+  std::printf(
+      "start-up to the window shown, %d runs: main window %.1f ms (median %.1f), empty Qt window"
+      " %.1f ms (median %.1f), ratio %.2f (median %.2f; target 1.5)\n",
+      runs, mainStart.min(), mainStart.median(), emptyStart.min(), emptyStart.median(),
+      mainStart.min() / emptyStart.min(), mainStart.median() / emptyStart.median());
+  std::printf(
+      "  a Qt window with one label in the program's font (its font database loaded): %.1f ms"
+      " (median %.1f); the main window %.2f of it (median %.2f)\n",
+      textStart.min(), textStart.median(), mainStart.min() / textStart.min(),
+      mainStart.median() / textStart.median());
+  std::fflush(stdout);
+  return 0;
+}
+
 int orchestrate(int argc, char** argv) {
   int rows = defaultRows, runs = defaultRuns;
-  bool orderOnly = false;
-  for (int i = 1; i < argc; ++i)
+  bool orderOnly = false, startOnly = false;
+  for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--order-only")) orderOnly = true;
+    if (!std::strcmp(argv[i], "--start-only")) startOnly = true;
+  }
   for (int i = 1; i + 1 < argc; ++i) {
     if (!std::strcmp(argv[i], "--rows"))
       rows = std::atoi(argv[++i]);
@@ -387,6 +419,7 @@ int orchestrate(int argc, char** argv) {
   }
   QCoreApplication app(argc, argv);
   if (orderOnly) return orderRun(rows);
+  if (startOnly) return startRun(std::max(runs, startRuns));
 
   // 1. The load.
   const QByteArray load = runChild({QStringLiteral("--load")});
@@ -436,17 +469,7 @@ int orchestrate(int argc, char** argv) {
   }
 
   // 3. Start-up, taking turns.
-  Times mainStart, emptyStart;
-  for (int run = 0; run < startRuns; ++run) {
-    mainStart.add(startTime(QStringLiteral("main")));
-    emptyStart.add(startTime(QStringLiteral("empty")));
-  }
-  if (mainStart.min() < 0 || emptyStart.min() < 0) return 1;
-  std::printf(
-      "start-up to the window shown, %d runs: main window %.0f ms (median %.0f), empty Qt window"
-      " %.0f ms (median %.0f), ratio %.2f (median %.2f)\n",
-      startRuns, mainStart.min(), mainStart.median(), emptyStart.min(), emptyStart.median(),
-      mainStart.min() / emptyStart.min(), mainStart.median() / emptyStart.median());
+  if (startRun(startRuns) != 0) return 1;
 
   // 4. A batch against the rows it joins.
   double intoEmpty = -1;
@@ -475,6 +498,6 @@ int main(int argc, char* argv[]) {
   if (argc >= 3 && !std::strcmp(argv[1], "--order"))
     return orderChild(argc, argv, std::atoi(argv[2]));
   if (argc >= 3 && !std::strcmp(argv[1], "--start"))
-    return startChild(argc, argv, !std::strcmp(argv[2], "main"));
+    return startChild(argc, argv, !std::strcmp(argv[2], "main"), !std::strcmp(argv[2], "text"));
   return orchestrate(argc, argv);
 }

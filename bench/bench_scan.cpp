@@ -26,8 +26,12 @@
 //    and 1,000 realistic keywords by the window's job (a TScanThread with a target that
 //    shows nothing) and by the console's scan, against the floor of just reading the table
 //    through the C API; minimum and median of --runs rounds in which the three take turns.
+// 7. A range of visits that holds the later half of the rows (--since the first visit of the
+//    middle row) against the full scan, at 100 realistic keywords: norvik-scan end to end as
+//    child processes and the window's job, each taking turns with its full scan; minimum
+//    and median of --runs each.
 //
-// Usage: bench_scan [--rows N] [--runs N] [--parts 123456]   (which of the parts to run)
+// Usage: bench_scan [--rows N] [--runs N] [--parts 1234567]   (which of the parts to run)
 //        bench_scan --make-history PATH ROWS   (only makes a History file)
 //        bench_scan --scan-home HOME N [K [sparse|realistic [window]]]   (scans, to profile)
 //        bench_scan --write-profile PATH K [sparse|realistic]   (only writes a profile file)
@@ -35,6 +39,7 @@
 // --matcher-child COUNT LENGTH builds one matcher and prints what it took.
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -64,6 +69,7 @@
 #include "scan/KeywordMatcher.h"
 #include "scan/ScanEngine.h"
 #include "scan/UntScanThread.h"
+#include "scan/VisitRange.h"
 #include "sources/SqliteStore.h"
 #include "sources/UntCore.h"
 #include "text/TextFile.h"
@@ -134,9 +140,10 @@ QString keywordText(const QStringList& keys) {
 }
 
 // The window's job: records into the record text, then the display.
-qsizetype scanOnce(const QStringList& keys) {
+qsizetype scanOnce(const QStringList& keys, VisitRange range = {}) {
   NullTarget target;
   TScanThread job(&target);
+  job.setVisitRange(range);
   job.setStrKey(keywordText(keys));
   job.Execute();
   return target.rows;
@@ -381,7 +388,7 @@ int main(int argc, char* argv[]) {
     return 0;
   }
   int rows = 200000, runs = 7;
-  QString parts = "123456";
+  QString parts = "1234567";
   for (int i = 1; i + 1 < args.size(); i += 2) {
     if (args[i] == "--rows") rows = args[i + 1].toInt();
     if (args[i] == "--runs") runs = args[i + 1].toInt();
@@ -689,6 +696,41 @@ int main(int argc, char* argv[]) {
     std::fflush(stdout);
     QDir(bigHome).removeRecursively();
     pointHomeAt(home);
+  }
+  // 7. The later half of the rows by their last visit against every row.
+  if (parts.contains('7')) {
+    // makeHistory's row i (from 0) was last visited at 13300000000000000 + i * 1000000 µs
+    // since 1601: whole seconds, one apart.
+    const qint64 firstMs = (13300000000000000LL - 11644473600LL * 1000000) / 1000;
+    const qint64 sinceMs = firstMs + qint64(rows / 2) * 1000;
+    const QString since = QDateTime::fromMSecsSinceEpoch(sinceMs, Qt::UTC).toString(Qt::ISODate);
+    const QStringList& hundred = keys[perSet + 2];  // realistic, keywordCounts {1, 10, 100, ...}
+    const QString profile = writeProfile(profiles, QStringLiteral("since"), hundred);
+    Times full, half, windowFull, windowHalf;
+    qsizetype shownFull = 0, shownHalf = 0;
+    for (int r = 0; r < runs; ++r) {
+      full.add(runChild({NORVIK_SCAN_EXE, "--profile", profile}, home).seconds);
+      half.add(runChild({NORVIK_SCAN_EXE, "--since", since, "--profile", profile}, home).seconds);
+      windowFull.add(seconds([&] { shownFull = scanOnce(hundred); }));
+      windowHalf.add(seconds([&] { shownHalf = scanOnce(hundred, {sinceMs, std::nullopt}); }));
+    }
+    std::printf(
+        "\n7. --since %s (the later %d of %d rows) against the full scan, 100 realistic "
+        "keywords, %d runs each, taking turns\n",
+        qPrintable(since), rows - rows / 2, rows, runs);
+    std::printf(
+        "norvik-scan: full %.1f ms (median %.1f), --since %.1f ms (median %.1f): ratio %.2f "
+        "(median %.2f)\n",
+        full.min() * 1e3, full.median() * 1e3, half.min() * 1e3, half.median() * 1e3,
+        half.min() / full.min(), half.median() / full.median());
+    std::printf(
+        "window's job: full %.1f ms (median %.1f, %lld rows shown), the range %.1f ms (median "
+        "%.1f, %lld rows shown): ratio %.2f (median %.2f)\n",
+        windowFull.min() * 1e3, windowFull.median() * 1e3, static_cast<long long>(shownFull),
+        windowHalf.min() * 1e3, windowHalf.median() * 1e3, static_cast<long long>(shownHalf),
+        windowHalf.min() / windowFull.min(), windowHalf.median() / windowFull.median());
+    std::printf("target: <= 0.6 of the full scan\n");
+    std::fflush(stdout);
   }
   return sink == 42 && cut == 42 ? 1 : 0;  // keeps the measured work from being left out
 }

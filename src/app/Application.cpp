@@ -8,10 +8,7 @@
 #include <cstdlib>
 
 #include "NorvikVersion.h"
-#include "app/UntAbout.h"
 #include "app/UntMain.h"
-#include "profiles/UntKeywords.h"
-#include "results/UntStats.h"
 #include "sources/SqliteStore.h"
 
 namespace norvik {
@@ -50,10 +47,7 @@ void removeCopiesOnEndSignals() {
 
 std::unique_ptr<TFrmMain> createWindows() {
   auto FrmMain = std::make_unique<TFrmMain>();
-  auto* FrmKey = new TFrmKey(&FrmMain->img, FrmMain.get());
-  auto* FrmAbout = new TFrmAbout(FrmMain.get());
-  auto* FrmStats = new TFrmStats(FrmMain.get());
-  FrmMain->setWindows(FrmKey, FrmAbout, FrmStats);
+  FrmMain->wantWindows();
   return FrmMain;
 }
 

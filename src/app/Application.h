@@ -10,9 +10,9 @@ namespace norvik {
 
 class TFrmMain;
 
-// Creates the main window, the profile editor, the about box and the statistics window, in
-// that order. The secondary windows are hidden, owned by the main window and have no
-// taskbar buttons of their own; the main window knows them all.
+// Creates the main window, which makes the profile editor, the about box and the statistics
+// window when each is first needed. The secondary windows are hidden until shown, owned by
+// the main window and have no taskbar buttons of their own.
 std::unique_ptr<TFrmMain> createWindows();
 
 // The settings the window keeps between runs, by the application id: on Linux a file of the

@@ -256,11 +256,23 @@ TFrmMain::~TFrmMain() {
   }
 }
 
-void TFrmMain::setWindows(TFrmKey* key, TFrmAbout* about, TFrmStats* stats) {
-  FrmKey = key;
-  FrmAbout = about;
-  FrmStats = stats;
-  if (FrmKey) FrmKey->setMainWindow(this);
+TFrmKey* TFrmMain::keyWindow() {
+  if (!frmKey_ && windowsWanted_) {
+    frmKey_ = new TFrmKey(&img, this);
+    frmKey_->setMainWindow(this);
+  }
+  return frmKey_;
+}
+
+TFrmAbout* TFrmMain::aboutWindow() {
+  // Its pictures and its water effect are made with it.
+  if (!frmAbout_ && windowsWanted_) frmAbout_ = new TFrmAbout(this);
+  return frmAbout_;
+}
+
+TFrmStats* TFrmMain::statsWindow() {
+  if (!frmStats_ && windowsWanted_) frmStats_ = new TFrmStats(this);
+  return frmStats_;
 }
 
 void TFrmMain::setProfilesFolder(const QString& folder) {
@@ -320,7 +332,7 @@ void TFrmMain::createResultList() {
   connect(edtfilter, &TFilterBox::filterChanged, resultModel, &TResultModel::setFilterText);
   // An open statistics window follows the rows listed.
   connect(edtfilter, &TFilterBox::filterChanged, this, [this] {
-    if (FrmStats && FrmStats->isVisible()) giveStatsRows();
+    if (frmStats_ && frmStats_->isVisible()) giveStatsRows();
   });
   // Ctrl+F anywhere in the window goes to the filter box, its text selected to be typed over.
   Filter1 = named(new QAction(QStringLiteral("Filter"), this), "Filter1");
@@ -336,7 +348,7 @@ void TFrmMain::createResultList() {
     resultModel->setVisitRange(cbvisited->range());
     alignControls();
     updateRowCounts();
-    if (FrmStats && FrmStats->isVisible()) giveStatsRows();
+    if (frmStats_ && frmStats_->isVisible()) giveStatsRows();
   });
   connect(lstresult, &TResultView::recordActivated, this, &TFrmMain::openRecord);
   lblstatus = named(new TStatusLine(this), "lblstatus");
@@ -873,20 +885,20 @@ void TFrmMain::popprofPopup() {
 }
 
 void TFrmMain::showEditor() {
-  FrmKey->show();
-  FrmKey->raise();
-  FrmKey->activateWindow();
+  frmKey_->show();
+  frmKey_->raise();
+  frmKey_->activateWindow();
 }
 
 void TFrmMain::Editprofile1Click() {
   const QTreeWidgetItem* row = selectedProfile();
-  if (!row || !FrmKey) return;
+  if (!row || !keyWindow()) return;
   const ProfileRow profile = profileRow(row);
-  FrmKey->editMode(true);
-  FrmKey->edtprof->setText(profile.caption);
-  FrmKey->setProfileFile(profile.fileName);
+  frmKey_->editMode(true);
+  frmKey_->edtprof->setText(profile.caption);
+  frmKey_->setProfileFile(profile.fileName);
   TextFileError error;
-  if (!FrmKey->preLoadFile(profiles_.rowPath(profile), &error)) {
+  if (!frmKey_->preLoadFile(profiles_.rowPath(profile), &error)) {
     showFileError(this, error.message());
     return;
   }
@@ -909,10 +921,10 @@ void TFrmMain::Deleteprofile1Click() {
 }
 
 void TFrmMain::SpeedButton2Click() {
-  if (!FrmKey) return;
-  FrmKey->editMode(false);
+  if (!keyWindow()) return;
+  frmKey_->editMode(false);
   showEditor();
-  FrmKey->edtprof->setFocus();  // also when the editor was open in modify mode
+  frmKey_->edtprof->setFocus();  // also when the editor was open in modify mode
 }
 
 RowColours TFrmMain::lstprofAdvancedCustomDrawItem(const QModelIndex& index) const {
@@ -1112,10 +1124,11 @@ void TFrmMain::btnnetClick() {
 }
 
 void TFrmMain::btnaboutClick() {
-  if (!FrmAbout) return;
-  FrmAbout->show();
-  FrmAbout->raise();
-  FrmAbout->activateWindow();
+  TFrmAbout* about = aboutWindow();
+  if (!about) return;
+  about->show();
+  about->raise();
+  about->activateWindow();
 }
 
 void TFrmMain::openPage(const QString& url) {
@@ -1388,17 +1401,19 @@ void TFrmMain::appendRows(const ResultRows& rows) {
 }
 
 void TFrmMain::showStats(int chromec, int ffc, int opc, int iec, int rmc, int cdc) {
+  statsWindow();  // made by the first display that ends
   giveStatsRows();
-  if (FrmStats) FrmStats->showStats(chromec, ffc, opc, iec, rmc, cdc);
+  if (frmStats_) frmStats_->showStats(chromec, ffc, opc, iec, rmc, cdc);
 }
 
 void TFrmMain::showStats(const GroupCounts& counts) {
+  statsWindow();
   giveStatsRows();
-  if (FrmStats) FrmStats->showStats(counts);
+  if (frmStats_) frmStats_->showStats(counts);
 }
 
 void TFrmMain::giveStatsRows() {
-  if (FrmStats) FrmStats->setRows(resultModel->exportRows(), scanKeywordProfiles_);
+  if (frmStats_) frmStats_->setRows(resultModel->exportRows(), scanKeywordProfiles_);
 }
 
 void TFrmMain::loadStopped(const QString& fileName, qsizetype lineNumber, qsizetype rows) {

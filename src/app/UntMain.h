@@ -87,11 +87,13 @@ class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
   int keywordsHeight() const { return keywordsHeight_; }
   int profilesWidth() const { return profilesWidth_; }
 
-  // The secondary windows, created after this one and owned by it.
-  void setWindows(TFrmKey* key, TFrmAbout* about, TFrmStats* stats);
-  TFrmKey* FrmKey = nullptr;
-  TFrmAbout* FrmAbout = nullptr;
-  TFrmStats* FrmStats = nullptr;
+  // The secondary windows, owned by this one. Once they are wanted (createWindows), each is
+  // made the first time it is asked for, not before this window's first paint; a window that
+  // never wants them (most tests' bare one) has none and opens none.
+  void wantWindows() { windowsWanted_ = true; }
+  TFrmKey* keyWindow();
+  TFrmAbout* aboutWindow();
+  TFrmStats* statsWindow();
 
   // Hands an address to the system's default browser; only web addresses are opened.
   void openPage(const QString& url);
@@ -355,6 +357,10 @@ class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
   QStringList readInPart_;
   bool noHistoryTold_ = false;
   QString scannedHome_;
+  bool windowsWanted_ = false;
+  TFrmKey* frmKey_ = nullptr;  // the secondary windows, once made
+  TFrmAbout* frmAbout_ = nullptr;
+  TFrmStats* frmStats_ = nullptr;
   // The profiles each keyword listed came from (every profile's under "All profiles"), and
   // those of the keywords of the scan under way or last ended.
   QHash<QString, QStringList> keywordProfiles_, scanKeywordProfiles_;

@@ -492,6 +492,7 @@ int main(int argc, char* argv[]) try {
   norvik::ScanEngine engine(sink, target.events(),
                             [] { return stopRequested.load(std::memory_order_acquire); });
   engine.setSources(scanSources);
+  engine.setVisitRange(range);
   catchStopSignals();
   bool scanEnded = false;  // by a failure outside every store, such as memory running out
   try {

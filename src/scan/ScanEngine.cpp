@@ -183,6 +183,9 @@ class ScanEngine::SqliteStoreScan {
     if (!connected) return e_.sqliteFailed(path_, db_.errorCode());
     otherOpen_ = store_.connect(otherDb_);
     countOpen_ = store_.connect(countDb_);
+    // A range leaves most rows to SQLite to pass over: more connections walk the table.
+    if (e_.range_.bounded())
+      for (size_t i = 0; i < std::size(rangeDb_); ++i) rangeOpen_[i] = store_.connect(rangeDb_[i]);
     store_.letGoOfName();
     db_.interruptWhen(e_.stopped_);
     return std::nullopt;
@@ -257,15 +260,42 @@ class ScanEngine::SqliteStoreScan {
       }
     }
     twoSql_ += QByteArray(" FROM ") + table_.table + " NOT INDEXED";
+    // A range of visits is a condition on the last visit, read as the row's value is read
+    // (CAST gives what sqlite3_column_int64 gives: NULL stays NULL, text its number). Its
+    // bounds are parameters 3 and 4, after the chunk's rowids.
+    const QByteArray lastVisit = rangeColumn();
+    const QByteArray allRowsSql =
+        twoSql_ + (table_.perVisit ? " GROUP BY " + QByteArray(table_.urlColumn) : "");
+    if (!table_.perVisit && !lastVisit.isEmpty())
+      twoSql_ += " WHERE CAST(" + lastVisit + " AS INTEGER) BETWEEN ?3 AND ?4";
     if (table_.perVisit) twoSql_ += QByteArray(" GROUP BY ") + table_.urlColumn;
-    if (columnsFound_ && two_.prepare(db_, twoSql_)) {
+    if (table_.perVisit && !lastVisit.isEmpty())
+      twoSql_ += " HAVING CAST(MAX(" + lastVisit + ") AS INTEGER) BETWEEN ?3 AND ?4";
+    if (columnsFound_ && two_.prepare(db_, twoSql_) && bindRange(two_)) {
       rowsQuery_ = &two_;
       rowsSql_ = twoSql_;
       urlColumn_ = 0;
       titleColumn_ = 1;
       visitColumns_ = picked;
+      inRangeOnly_ = !lastVisit.isEmpty();
+      if (inRangeOnly_) countSql_ = allRowsSql;
     }
     return std::nullopt;
+  }
+
+  // The last-visit column that a range of visits is a condition on: none without a range,
+  // for a store whose clock has no times, or for a table without that column.
+  QByteArray rangeColumn() {
+    if (!e_.range_.bounded() || !table_.lastVisitColumn) return {};
+    const auto bounds = visitValueBounds(table_.clock, e_.range_.from, e_.range_.to);
+    if (!bounds || all_.columnIndex(table_.lastVisitColumn) < 0) return {};
+    rangeValues_ = *bounds;
+    return table_.lastVisitColumn;
+  }
+  // The range's lowest and highest value, where the statement has the condition.
+  bool bindRange(SqliteStatement& st) {
+    if (rangeColumn().isEmpty()) return true;
+    return st.bind(3, rangeValues_.first) && st.bind(4, rangeValues_.second);
   }
 
   // A large store is stepped on two threads and connections, in chunks of rowids that they
@@ -279,13 +309,20 @@ class ScanEngine::SqliteStoreScan {
         all_.columnIndex("rowid") >= 0 || all_.columnIndex("oid") >= 0)
       return;
     const auto range = rowidRange(db_, table_.table);
-    const QByteArray chunkSql = twoSql_ + " WHERE _rowid_ BETWEEN ?1 AND ?2";
+    const QByteArray chunkSql =
+        twoSql_ + (inRangeOnly_ ? " AND" : " WHERE") + " _rowid_ BETWEEN ?1 AND ?2";
     if (range && quint64(range->second) - quint64(range->first) >= quint64(splitRowids) &&
-        chunkSteps_.prepare(db_, chunkSql) && otherOpen_) {
+        chunkSteps_.prepare(db_, chunkSql) && bindRange(chunkSteps_) && otherOpen_) {
       otherDb_.interruptWhen(e_.stopped_);
-      if (otherChunkSteps_.prepare(otherDb_, chunkSql)) {
+      if (otherChunkSteps_.prepare(otherDb_, chunkSql) && bindRange(otherChunkSteps_)) {
         sources_ = {{&db_, &chunkSteps_}, {&otherDb_, &otherChunkSteps_}};
         chunks_ = rowidChunks(range->first, range->second);
+        for (size_t i = 0; inRangeOnly_ && i < std::size(rangeDb_); ++i) {
+          if (!rangeOpen_[i]) continue;
+          rangeDb_[i].interruptWhen(e_.stopped_);
+          if (rangeSteps_[i].prepare(rangeDb_[i], chunkSql) && bindRange(rangeSteps_[i]))
+            sources_.push_back({&rangeDb_[i], &rangeSteps_[i]});
+        }
       }
     }
   }
@@ -308,8 +345,9 @@ class ScanEngine::SqliteStoreScan {
     for (const RowBatch* batch = reader.next();; batch = reader.next()) {
       if (!count.started())  // the first step is done
         // A table of visits has more rows than entries: its entries are counted by stepping.
+        // The bar runs over every row of the store, those outside a range too.
         count.start(countOpen_ ? &countDb_ : nullptr, table_.perVisit ? nullptr : table_.table,
-                    rowsSql_, e_.stopped_);
+                    inRangeOnly_ ? countSql_ : rowsSql_, e_.stopped_);
       if (batch) {
         for (const RowBatch::Row& row : batch->rows) {
           const char* url = batch->url(row);
@@ -344,6 +382,7 @@ class ScanEngine::SqliteStoreScan {
     if (!rows) return e_.sqliteFailed(path_, count.failure());
     if (*rows >= 1) e_.events_.progressSetMax(clampToInt(*rows));
     maxKnown_ = true;
+    countedRows_ = *rows;
     const RowFlow flow = held_.replay(
         [this](const char* url, qsizetype urlSize, const char* title, qsizetype titleSize,
                const int* hits, size_t hitCount, const RowVisits& visits) {
@@ -391,8 +430,16 @@ class ScanEngine::SqliteStoreScan {
     if (reader.changed()) {
       e_.storeFailed_ = true;
       e_.events_.storeChangedWhileRead(path_);
-    } else if (reader.failed() && e_.sqliteFailed(path_, reader.failure()) == Flow::stop)
+    } else if (reader.failed() && e_.sqliteFailed(path_, reader.failure()) == Flow::stop) {
       return Flow::stop;
+    } else if (!reader.failed() && inRangeOnly_) {
+      // The statement passed over the rows outside the range: read to its end, the store
+      // counts them as steps too, so that the bar fills as without a range.
+      for (qint64 n = e_.storeRows_; n < countedRows_; ++n) {
+        if (e_.stopped()) return Flow::stop;
+        e_.events_.progressStep();
+      }
+    }
     e_.events_.progressReset();
     return Flow::go;
   }
@@ -406,13 +453,20 @@ class ScanEngine::SqliteStoreScan {
   // connections before the store's copy (the reader and the count, in read(), end first).
   StoreFile store_;
   SqliteDb db_, otherDb_, countDb_;
+  SqliteDb rangeDb_[2];  // the further connections of a range
   bool otherOpen_ = false, countOpen_ = false;
+  bool rangeOpen_[2] = {};
   SqliteStatement all_, two_, chunkSteps_, otherChunkSteps_;
+  SqliteStatement rangeSteps_[2];
   SqliteStatement* rowsQuery_ = &all_;
   QByteArray rowsSql_, twoSql_;
   int urlColumn_ = -1, titleColumn_ = -1;
   VisitColumns visitColumns_;
   bool columnsFound_ = false;
+  bool inRangeOnly_ = false;                 // the rows are stepped with the range's condition
+  QByteArray countSql_;                      // then: every row, without it
+  qint64 countedRows_ = 0;                   // the rows counted for the bar
+  std::pair<qint64, qint64> rangeValues_{};  // its bounds, as the store writes its times
   EntryDetails details_;
   std::vector<RowSource> sources_;
   std::vector<std::pair<qint64, qint64>> chunks_;

@@ -10,6 +10,7 @@
 
 #include <functional>
 
+#include "scan/VisitRange.h"
 #include "sources/UntCore.h"  // ScanSource
 
 namespace norvik {
@@ -89,6 +90,11 @@ class ScanEngine {
   void setSources(QList<ScanSource> sources);
   // Where the Internet Explorer names come from; the shell's History folder unless set.
   void setIEHistoryNames(NameList names);
+  // Only the entries last visited in the range are wanted: a SQLite store with a column of
+  // last visits gives none of its other rows, which its statement leaves out (they are
+  // neither stepped, nor matched, nor counted for the bar). The entries of other stores come
+  // as before; the sink's VisitRangeFilter passes on only those of the range.
+  void setVisitRange(VisitRange range) { range_ = range; }
 
   // The whole scan, on this thread: the sink's begin() with the keywords, then every source.
   // The stop check is made before every row and every keyword of a row, before every Opera
@@ -132,6 +138,7 @@ class ScanEngine {
   QList<ScanSource> sources_;
   bool sourcesSet_ = false;
   NameList ieNames_;
+  VisitRange range_;
 
   // The scan's matcher, shared read-only by the threads that match a store's rows, and how
   // many of them there are; no matcher while none is built or no keyword can match.

@@ -192,6 +192,7 @@ void TScanThread::Execute() {
     RecordSink& sink = inRange ? static_cast<RecordSink&>(*inRange) : records();
     ScanEngine engine(sink, events, [this] { return Terminated(); });
     engine.setIEHistoryNames([this] { return ieHistoryNames(); });
+    engine.setVisitRange(range_);
     if (sources_) engine.setSources(*sources_);
     engine.run(strkey);
   }

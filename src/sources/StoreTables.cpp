@@ -1,5 +1,6 @@
 #include "sources/StoreTables.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -34,6 +35,31 @@ std::optional<qint64> visitTimeInYears(qint64 ms) {
   constexpr qint64 lastMs = 253402300799999;
   if (ms <= 0 || ms > lastMs) return std::nullopt;
   return ms;
+}
+
+std::optional<std::pair<qint64, qint64>> visitValueBounds(VisitClock clock,
+                                                          std::optional<qint64> fromMs,
+                                                          std::optional<qint64> toMs) {
+  constexpr qint64 lastMs = 253402300799999;  // as visitTimeInYears takes it
+  // Only times from the first millisecond after 1970 to the last one of 9999 are times.
+  const qint64 from = std::max<qint64>(fromMs.value_or(1), 1);
+  const qint64 to = std::min<qint64>(toMs.value_or(lastMs), lastMs);
+  if (from > to) return std::pair<qint64, qint64>(1, 0);
+  switch (clock) {
+    case VisitClock::chromiumMicros:
+      // A time is the microseconds' thousands, rounded down: each takes 1000 values.
+      return std::pair(chromiumEpochUs + from * 1000, chromiumEpochUs + to * 1000 + 999);
+    case VisitClock::unixMicros:
+      return std::pair(from * 1000, to * 1000 + 999);
+    case VisitClock::unixMillis:
+      return std::pair(from, to);
+    case VisitClock::unixSeconds:
+      // A second is its first millisecond: those whose start lies in the range.
+      return std::pair(from / 1000 + (from % 1000 != 0 ? 1 : 0), to / 1000);
+    case VisitClock::none:
+      break;
+  }
+  return std::nullopt;
 }
 
 std::optional<qint64> visitTimeMs(VisitClock clock, qint64 value) {

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 namespace norvik {
 
@@ -38,6 +39,13 @@ std::optional<qint64> visitTimeMs(VisitClock clock, qint64 value);
 // A visit time in milliseconds since 1970 as shown: none before 1970 and after 9999, which no
 // date of four-digit years can show nor a date range hold.
 std::optional<qint64> visitTimeInYears(qint64 ms);
+// The values of a last-visit column, in `clock`, that visitTimeMs takes to a time from
+// `fromMs` to `toMs` (both included; a side without a bound is open): lowest and highest,
+// one interval, as the time grows with the value. Nothing for a clock without times. A range
+// that holds no time shown gives a lowest value above the highest.
+std::optional<std::pair<qint64, qint64>> visitValueBounds(VisitClock clock,
+                                                          std::optional<qint64> fromMs,
+                                                          std::optional<qint64> toMs);
 // Chromium family: "History" (any case) is urls, with visit_count and last_visit_time; a name
 // holding "Index" is pages_content.
 std::optional<StoreTable> chromiumTable(const QString& fileName);

@@ -101,20 +101,20 @@ int main(int argc, char* argv[]) {
   bool ok = true;
   auto grabAll = [&] {
     ok = save(FrmMain->grab(), out + "/main.png") && ok;
-    ok = save(FrmMain->FrmStats->grab(), out + "/stats.png") && ok;
+    ok = save(FrmMain->statsWindow()->grab(), out + "/stats.png") && ok;
     // Each page of the statistics window after the pie, counted at once (a small load).
     for (const auto& [page, name] : {std::pair(norvik::TFrmStats::timePage, "time"),
                                      std::pair(norvik::TFrmStats::keywordsPage, "keywords"),
                                      std::pair(norvik::TFrmStats::sitesPage, "sites")}) {
-      widget<QTabBar>(*FrmMain->FrmStats, "tabs")->setCurrentIndex(page);
-      for (int i = 0; i < 500 && !FrmMain->FrmStats->pagesReady(); ++i) {
+      widget<QTabBar>(*FrmMain->statsWindow(), "tabs")->setCurrentIndex(page);
+      for (int i = 0; i < 500 && !FrmMain->statsWindow()->pagesReady(); ++i) {
         QThread::msleep(10);
         QApplication::processEvents();
       }
       QApplication::processEvents();
-      ok = save(FrmMain->FrmStats->grab(), out + "/stats-" + name + ".png") && ok;
+      ok = save(FrmMain->statsWindow()->grab(), out + "/stats-" + name + ".png") && ok;
     }
-    widget<QTabBar>(*FrmMain->FrmStats, "tabs")->setCurrentIndex(norvik::TFrmStats::piePage);
+    widget<QTabBar>(*FrmMain->statsWindow(), "tabs")->setCurrentIndex(norvik::TFrmStats::piePage);
     // The image list, enlarged, with each picture's index.
     const int cell = 48;
     const int columns = 9, rows = (norvik::TImageList::count + columns - 1) / columns;
@@ -148,7 +148,7 @@ int main(int argc, char* argv[]) {
     QApplication::processEvents();
     ok = save(FrmMain->grab(), out + "/main-keys.png") && ok;
     // The profile editor with a name and a few keywords, the second row selected.
-    norvik::TFrmKey* key = FrmMain->FrmKey;
+    norvik::TFrmKey* key = FrmMain->keyWindow();
     FrmMain->SpeedButton2Click();
     key->edtprof->setText(QStringLiteral("Travel"));
     for (const char* keyword : {"flights", "hotel", "lisbon", "visa"}) {

@@ -27,7 +27,7 @@ class AboutTest : public WindowsTest {
  protected:
   void SetUp() override {
     WindowsTest::SetUp();
-    about = main->FrmAbout;
+    about = main->aboutWindow();
     ASSERT_NE(about, nullptr);
   }
   void showAbout() {
@@ -112,7 +112,8 @@ TEST_F(AboutTest, ShowsTheAboutText) {
   EXPECT_EQ(lines[6], QStringLiteral("It will scan all history even archived ones."));
   EXPECT_EQ(lines[0], QStringLiteral("Norvik v2.0, made by Kestrune Tools."));
   EXPECT_TRUE(lines[10].contains(QLatin1Char('@')));
-  // Every line fits the box's width: nothing wraps.
+  // Every line fits the box's width once it is shown: nothing wraps.
+  showAbout();
   const int room = widget<QPlainTextEdit>(*about, "Memo1")->viewport()->width() -
                    2 * int(widget<QPlainTextEdit>(*about, "Memo1")->document()->documentMargin());
   for (const QString& line : lines)

@@ -242,7 +242,7 @@ TEST_F(WindowsTest, CleanListAsksFirstAndOnlyYesEmptiesTheList) {
     EXPECT_FALSE(resultModel->groupIndex(slot).isValid()) << slot;
     EXPECT_FALSE(widget<TResultView>(*main, "lstresult")->isGroupShown(slot)) << slot;
   }
-  EXPECT_EQ(sliceValues(*main->FrmStats).value(0), 7);  // the chart keeps its last counts
+  EXPECT_EQ(sliceValues(*main->statsWindow()).value(0), 7);  // the chart keeps its last counts
   main->appendRows({{"c", "t", "http://c/", 2}});
   EXPECT_EQ(groupRows(*resultModel, 2), QStringList({"c|t|http://c/"}));
 }
@@ -304,7 +304,7 @@ TEST_F(WindowsTest, ExportCleanListAndLoadGiveTheSameRowsInTheSameOrderAndGroups
     widget<QAction>(*main, "Cleanlist1")->trigger();
   }
   ASSERT_EQ(resultModel->recordCount(), 0);
-  main->FrmStats->hide();
+  main->statsWindow()->hide();
 
   {
     ModalAnswers answers({ModalAnswers::pickFile(path)});
@@ -316,8 +316,8 @@ TEST_F(WindowsTest, ExportCleanListAndLoadGiveTheSameRowsInTheSameOrderAndGroups
   EXPECT_EQ(resultModel->rows().toList(), shown);
   for (int slot = 0; slot < TResultModel::slotCount; ++slot)
     EXPECT_EQ(groupRows(*resultModel, slot), groupsShown[slot]) << slot;
-  EXPECT_TRUE(main->FrmStats->isVisible());
-  EXPECT_EQ(sliceValues(*main->FrmStats), QList<double>({2, 1, 1, 1, 1, 0, 1}));
+  EXPECT_TRUE(main->statsWindow()->isVisible());
+  EXPECT_EQ(sliceValues(*main->statsWindow()), QList<double>({2, 1, 1, 1, 1, 0, 1}));
   EXPECT_EQ(widget<TVistaProBar>(*main, "p")->max(), 8);  // the bar ran over the loaded lines
   EXPECT_EQ(widget<TVistaProBar>(*main, "p")->position(), 0);
 
@@ -334,7 +334,7 @@ TEST_F(WindowsTest, ExportCleanListAndLoadGiveTheSameRowsInTheSameOrderAndGroups
   once.removeAt(5);
   twice.append(once);
   EXPECT_EQ(resultModel->rows().toList(), twice);
-  EXPECT_EQ(sliceValues(*main->FrmStats), QList<double>({1, 1, 1, 1, 1, 0, 1}));
+  EXPECT_EQ(sliceValues(*main->statsWindow()), QList<double>({1, 1, 1, 1, 1, 0, 1}));
 }
 
 TEST_F(WindowsTest, ALoadThatStopsAtALineWhichIsNoRecordSaysSoAfterTheStatistics) {
@@ -357,7 +357,7 @@ TEST_F(WindowsTest, ALoadThatStopsAtALineWhichIsNoRecordSaysSoAfterTheStatistics
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     widget<TResultModel>(*main, "resultModel")->clear();
-    main->FrmStats->hide();
+    main->statsWindow()->hide();
     widget<QCheckBox>(*main, "checkdoublons")->setChecked(c.duplicates);
     const QString path = dir.path() + "/load.csv";
     writeFile(path, c.file);
@@ -365,7 +365,7 @@ TEST_F(WindowsTest, ALoadThatStopsAtALineWhichIsNoRecordSaysSoAfterTheStatistics
     QList<ModalAnswers::Step> steps{ModalAnswers::pickFile(path)};
     if (c.line > 0)
       steps.append([&](QWidget* box) {
-        statisticsFirst = main->FrmStats->isVisible();
+        statisticsFirst = main->statsWindow()->isVisible();
         ModalAnswers::click(QMessageBox::Ok)(box);
       });
     ModalAnswers answers(steps);
@@ -373,7 +373,7 @@ TEST_F(WindowsTest, ALoadThatStopsAtALineWhichIsNoRecordSaysSoAfterTheStatistics
     waitForLoad(*main);
     EXPECT_EQ(answers.pending(), 0);
     EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), c.rows);
-    EXPECT_TRUE(main->FrmStats->isVisible());
+    EXPECT_TRUE(main->statsWindow()->isVisible());
     if (c.line == 0) {
       EXPECT_EQ(answers.seen.size(), 1);  // the file dialog alone
       continue;
@@ -534,7 +534,7 @@ TEST_F(WindowsTest, ExportAsksBeforeReplacingAnExistingFile) {
 TEST_F(WindowsTest, ALoadThatCannotReadTheFileShowsTheErrorBoxAndChangesNothing) {
   QTemporaryDir dir;
   displayText(recordText({{"a", "t", "http://a/", 0}}));
-  main->FrmStats->hide();
+  main->statsWindow()->hide();
   const QString missing = dir.path() + "/missing.csv";
   ModalAnswers answers({ModalAnswers::pickFile(missing), ModalAnswers::click(QMessageBox::Ok)});
   widget<QAction>(*main, "Loaddatafromfile1")->trigger();
@@ -546,7 +546,7 @@ TEST_F(WindowsTest, ALoadThatCannotReadTheFileShowsTheErrorBoxAndChangesNothing)
   EXPECT_EQ(answers.seen[1].text, "Cannot open file \"" + QDir::toNativeSeparators(missing) +
                                       "\". " + fileReason(ENOENT, win32::fileNotFound));
   EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), 1);
-  EXPECT_FALSE(main->FrmStats->isVisible());
+  EXPECT_FALSE(main->statsWindow()->isVisible());
 }
 
 TEST_F(WindowsTest, AFileLoadRunsBesideAnotherJobWithoutWaitingForIt) {

@@ -24,7 +24,7 @@ class EditorTest : public WindowsTest {
  protected:
   void SetUp() override {
     WindowsTest::SetUp();
-    key = main->FrmKey;
+    key = main->keyWindow();
   }
   // Opens the editor in create mode, as "Create a new keyword category" does.
   void create(const QString& name, const QStringList& rows) {

@@ -182,9 +182,9 @@ TEST_F(KeysTest, EveryKeyOfTheWindowDoesWhatItsButtonOrItemDoes) {
        {},
        {},
        [&] {
-         ASSERT_TRUE(main->FrmKey->isVisible());
-         EXPECT_EQ(widget<QToolButton>(*main->FrmKey, "spbtn")->text(), "Create");
-         main->FrmKey->hide();
+         ASSERT_TRUE(main->keyWindow()->isVisible());
+         EXPECT_EQ(widget<QToolButton>(*main->keyWindow(), "spbtn")->text(), "Create");
+         main->keyWindow()->hide();
        }},
       {"Ctrl+E: Export's save dialog",
        [] {},
@@ -363,10 +363,10 @@ TEST_F(KeysTest, AButtonWithTheFocusShowsAFocusFrame) {
 TEST_F(KeysTest, SpaceEnterAndReturnPressTheButtonThatHasTheFocus) {
   for (int key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
     SCOPED_TRACE(key);
-    main->FrmAbout->hide();
+    main->aboutWindow()->hide();
     widget<QToolButton>(*main, "btnabout")->setFocus();
     type(key);
-    EXPECT_TRUE(main->FrmAbout->isVisible());
+    EXPECT_TRUE(main->aboutWindow()->isVisible());
     // Scan: its error box, since no profile is chosen.
     widget<QToolButton>(*main, "btnscan")->setFocus();
     boxes->then(ModalAnswers::click(QMessageBox::Ok));

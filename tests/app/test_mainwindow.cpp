@@ -105,7 +105,7 @@ TEST_F(WindowsTest, ItsPartsAreFoundByNameAndType) {
   // Names that the windows it owns use as well are its own controls'.
   for (const char* name : {"SpeedButton2", "lstkeys", "Label1", "Image1", "Image2", "pbottom"})
     EXPECT_EQ(widget<QWidget>(*main, name)->window(), main.get()) << name;
-  EXPECT_EQ(widget<QWidget>(*main->FrmKey, "lstkeys")->window(), main->FrmKey);
+  EXPECT_EQ(widget<QWidget>(*main->keyWindow(), "lstkeys")->window(), main->keyWindow());
 
   const struct {
     std::function<void()> find;
@@ -206,9 +206,9 @@ TEST_F(WindowsTest, OpensWithItsCaptionSizeAndEveryControl) {
     EXPECT_FALSE(b->icon().isNull());
   }
 
-  // The secondary windows: created once, hidden, owned by the main window as dialogs (no
+  // The secondary windows: made once, hidden, owned by the main window as dialogs (no
   // taskbar buttons of their own), in the same font.
-  const QList<QWidget*> secondary = {main->FrmKey, main->FrmAbout, main->FrmStats};
+  const QList<QWidget*> secondary = {main->keyWindow(), main->aboutWindow(), main->statsWindow()};
   const QStringList captions = {"Create a new profile", "About NVK", "Browsers Statistics"};
   for (int i = 0; i < secondary.size(); ++i) {
     ASSERT_NE(secondary[i], nullptr);
@@ -463,14 +463,47 @@ TEST_F(WindowsTest, NetworkMenuOpensAtThePointerAndOpensTheConfiguredPages) {
   }
 }
 
+// Start-up makes the main window alone: the about box (its pictures, its water effect), the
+// editor and the statistics window are each made when first opened, once; a main window
+// that does not want them opens none.
+TEST_F(WindowsTest, TheSecondaryWindowsAreMadeWhenFirstOpened) {
+  const auto made = [this] {
+    return QList<qsizetype>{main->findChildren<TFrmAbout*>().size(),
+                            main->findChildren<TFrmKey*>().size(),
+                            main->findChildren<TFrmStats*>().size()};
+  };
+  EXPECT_EQ(made(), QList<qsizetype>({0, 0, 0}));
+  QTest::mouseClick(widget<QToolButton>(*main, "btnabout"), Qt::LeftButton);
+  EXPECT_EQ(made(), QList<qsizetype>({1, 0, 0}));
+  ASSERT_TRUE(main->aboutWindow()->isVisible());
+  main->aboutWindow()->close();
+  QTest::mouseClick(widget<QToolButton>(*main, "SpeedButton2"), Qt::LeftButton);
+  EXPECT_EQ(made(), QList<qsizetype>({1, 1, 0}));
+  ASSERT_TRUE(main->keyWindow()->isVisible());
+  main->keyWindow()->hide();
+  displayText(QStringLiteral("kw;title;http://kw.example/;0\r\n"));
+  EXPECT_EQ(made(), QList<qsizetype>({1, 1, 1}));
+  ASSERT_TRUE(main->statsWindow()->isVisible());
+  QTest::mouseClick(widget<QToolButton>(*main, "btnabout"), Qt::LeftButton);
+  displayText(QStringLiteral("kw;title;http://kw.example/;0\r\n"));
+  EXPECT_EQ(made(), QList<qsizetype>({1, 1, 1}));
+
+  TFrmMain bare;
+  QTest::mouseClick(widget<QToolButton>(bare, "btnabout"), Qt::LeftButton);
+  bare.showStats(1, 0, 0, 0, 0, 0);
+  EXPECT_EQ(bare.aboutWindow(), nullptr);
+  EXPECT_EQ(bare.statsWindow(), nullptr);
+  EXPECT_EQ(bare.keyWindow(), nullptr);
+}
+
 TEST_F(WindowsTest, AboutShowsTheOneAboutBox) {
   QTest::mouseClick(widget<QToolButton>(*main, "btnabout"), Qt::LeftButton);
-  EXPECT_TRUE(main->FrmAbout->isVisible());
+  EXPECT_TRUE(main->aboutWindow()->isVisible());
   QTest::mouseClick(widget<QToolButton>(*main, "btnabout"), Qt::LeftButton);
-  EXPECT_TRUE(main->FrmAbout->isVisible());
+  EXPECT_TRUE(main->aboutWindow()->isVisible());
   EXPECT_EQ(main->findChildren<TFrmAbout*>().size(), 1);
-  main->FrmAbout->close();
-  EXPECT_FALSE(main->FrmAbout->isVisible());
+  main->aboutWindow()->close();
+  EXPECT_FALSE(main->aboutWindow()->isVisible());
   EXPECT_EQ(main->findChildren<TFrmAbout*>().size(), 1);  // hidden, never destroyed
 }
 

@@ -98,7 +98,8 @@ TEST_F(WindowsTest, EveryColourReadsInALightAndInADarkPalette) {
 }
 
 TEST_F(WindowsTest, EveryControlHasAnAccessibleNameAndDescription) {
-  const QList<QWidget*> windows = {main.get(), main->FrmKey, main->FrmStats, main->FrmAbout};
+  const QList<QWidget*> windows = {main.get(), main->keyWindow(), main->statsWindow(),
+                                   main->aboutWindow()};
   int checked = 0;
   for (QWidget* window : windows) {
     for (QWidget* w : window->findChildren<QWidget*>()) {

@@ -184,7 +184,7 @@ TEST_F(WindowsTest, ProfilesWhoseExtensionsDifferInCaseOnlyEachKeepTheirOwnFile)
   }
 
   // Each row edits its own file.
-  TFrmKey* key = main->FrmKey;
+  TFrmKey* key = main->keyWindow();
   click(2);
   widget<QAction>(*main, "Editprofile1")->trigger();
   EXPECT_EQ(key->keywordRows(), QStringList({"lower"}));
@@ -218,9 +218,9 @@ TEST_F(WindowsTest, ANewProfileIsWrittenUnderItsNameWithALowerCaseExtension) {
   writeFile(profilesFolder() + "/Case.NVK", "upper\r\n");
   main->refreshProfiles();
   QTest::mouseClick(widget<QToolButton>(*main, "SpeedButton2"), Qt::LeftButton);
-  main->FrmKey->edtprof->setText("Case");
+  main->keyWindow()->edtprof->setText("Case");
   boxes->then(ModalAnswers::click(QMessageBox::Ok));
-  widget<QToolButton>(*main->FrmKey, "spbtn")->click();
+  widget<QToolButton>(*main->keyWindow(), "spbtn")->click();
   EXPECT_EQ(boxes->titles(), QStringList({"Success"}));
   EXPECT_EQ(readFile(profilesFolder() + "/Case.nvk"), "");
   EXPECT_EQ(readFile(profilesFolder() + "/Case.NVK"), "upper\r\n");
@@ -275,9 +275,9 @@ TEST_F(WindowsTest, AProfileFileThatCannotBeReadIsReportedByTheCommonErrorBox) {
   // "Edit profile" reports it too and does not show the editor, already in modify mode.
   boxes->then(ModalAnswers::click(QMessageBox::Ok));
   widget<QAction>(*main, "Editprofile1")->trigger();
-  EXPECT_FALSE(main->FrmKey->isVisible());
-  EXPECT_EQ(widget<QToolButton>(*main->FrmKey, "spbtn")->text(), "Modify");
-  EXPECT_EQ(main->FrmKey->edtprof->text(), "B");
+  EXPECT_FALSE(main->keyWindow()->isVisible());
+  EXPECT_EQ(widget<QToolButton>(*main->keyWindow(), "spbtn")->text(), "Modify");
+  EXPECT_EQ(main->keyWindow()->edtprof->text(), "B");
 
   ASSERT_EQ(boxes->seen.size(), 3);
   for (const ModalAnswers::Seen& box : boxes->seen)
@@ -426,7 +426,7 @@ TEST_F(WindowsTest, EditProfileAppendsTheChosenProfilesKeywordsInModifyMode) {
   main->refreshProfiles();
   clickProfile("A");
   widget<QAction>(*main, "Editprofile1")->trigger();
-  TFrmKey* key = main->FrmKey;
+  TFrmKey* key = main->keyWindow();
   ASSERT_TRUE(key->isVisible());
   EXPECT_EQ(widget<QToolButton>(*key, "spbtn")->text(), "Modify");
   EXPECT_FALSE(key->edtprof->isEnabled());
@@ -452,7 +452,7 @@ TEST_F(WindowsTest, EditProfileAppendsTheChosenProfilesKeywordsInModifyMode) {
 
 TEST_F(WindowsTest, CreateANewKeywordCategoryOpensTheEditorInCreateMode) {
   QTest::mouseClick(widget<QToolButton>(*main, "SpeedButton2"), Qt::LeftButton);
-  TFrmKey* key = main->FrmKey;
+  TFrmKey* key = main->keyWindow();
   ASSERT_TRUE(key->isVisible());
   EXPECT_EQ(widget<QToolButton>(*key, "spbtn")->text(), "Create");
   EXPECT_TRUE(key->edtprof->isEnabled());

@@ -417,7 +417,7 @@ TEST_F(WindowsTest, RowsThatComeInManyBatchesShowAsOneByOne) {
           group << row.keyword + "|" + row.title + "|" + row.url;
       EXPECT_EQ(groupRows(*resultModel, slot), group) << slot;
     }
-    EXPECT_EQ(sliceValues(*main->FrmStats), counts);
+    EXPECT_EQ(sliceValues(*main->statsWindow()), counts);
     const QString path = dir.path() + (duplicates ? "/once.csv" : "/all.csv");
     ModalAnswers answers({ModalAnswers::pickFile(path), ModalAnswers::click(QMessageBox::Ok)});
     exportAndWait();
@@ -594,7 +594,7 @@ TEST_F(WindowsTest, ARowOfAnUnknownGroupIsShownInTheOtherGroup) {
 }
 
 TEST_F(WindowsTest, StatisticsShowSixSlicesInOrder) {
-  TFrmStats& stats = *main->FrmStats;
+  TFrmStats& stats = *main->statsWindow();
   EXPECT_EQ(widget<TPieSeries>(stats, "Series1")->count(), 0);  // no slices until the first display
   main->showStats(1, 2, 3, 4, 5, 6);
   ASSERT_EQ(widget<TPieSeries>(stats, "Series1")->count(), 6);
@@ -711,7 +711,7 @@ TEST_F(WindowsTest, AddedGroupsHaveTheirOwnHeadersIconsAndSlices) {
             lstresult->visualRect(model.groupIndex(28)).top());
 
   // The chart: the six slices, then one for each added group with matches.
-  TFrmStats& stats = *main->FrmStats;
+  TFrmStats& stats = *main->statsWindow();
   EXPECT_EQ(sliceValues(stats), QList<double>({1, 0, 0, 0, 0, 0, 2, 1, 1, 2, 1}));
   const QStringList labels = {"Chrome",   "FireFox", "Opera",   "IExplorer",   "RockMelt", "Dragon",
                               "Chromium", "Brave",   "Vivaldi", "qutebrowser", "Arc"};
@@ -755,8 +755,8 @@ TEST_F(WindowsTest, ALoadJobDisplaysIntoTheWindow) {
             QStringList({"news|Title with\\comma\\ escape|http://b.example/"}));
   EXPECT_EQ(groupRows(model, TResultModel::otherSlot),
             QStringList({"odd|Unknown|http://c.example/"}));
-  EXPECT_TRUE(main->FrmStats->isVisible());
-  EXPECT_EQ(sliceValues(*main->FrmStats), QList<double>({1, 1, 1, 0, 0, 1}));  // 99 counts nowhere
+  EXPECT_TRUE(main->statsWindow()->isVisible());
+  EXPECT_EQ(sliceValues(*main->statsWindow()), QList<double>({1, 1, 1, 0, 0, 1}));  // 99 counts nowhere
   EXPECT_EQ(widget<TVistaProBar>(*main, "p")->position(), 0);
   EXPECT_EQ(widget<TVistaProBar>(*main, "p")->max(), 5);
 
@@ -765,14 +765,14 @@ TEST_F(WindowsTest, ALoadJobDisplaysIntoTheWindow) {
   displayText(recordText({{"x", "X", "http://x.example/", 3}, {"x", "X", "http://x.example/", 3}}));
   EXPECT_EQ(model.recordCount(), 7);
   EXPECT_EQ(groupRows(model, 3).size(), 2);
-  EXPECT_EQ(sliceValues(*main->FrmStats), QList<double>({0, 0, 0, 2, 0, 0}));
+  EXPECT_EQ(sliceValues(*main->statsWindow()), QList<double>({0, 0, 0, 2, 0, 0}));
   EXPECT_EQ(model.rows().toList().back().keyword, QStringLiteral("x"));
 
   // An empty display still shows the window, with six slices of 0.
-  main->FrmStats->hide();
+  main->statsWindow()->hide();
   displayText(QString());
-  EXPECT_TRUE(main->FrmStats->isVisible());
-  EXPECT_EQ(sliceValues(*main->FrmStats), QList<double>({0, 0, 0, 0, 0, 0}));
+  EXPECT_TRUE(main->statsWindow()->isVisible());
+  EXPECT_EQ(sliceValues(*main->statsWindow()), QList<double>({0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(model.recordCount(), 7);
 }
 

@@ -211,7 +211,7 @@ TEST_F(ScanTest, AScanShowsAndExportsWhatItsRecordsLoadedFromADumpFileShowAndExp
     QStringList groups[TResultModel::slotCount];
     for (int slot = 0; slot < TResultModel::slotCount; ++slot)
       groups[slot] = groupRows(*resultModel, slot);
-    const QList<double> slices = sliceValues(*main->FrmStats);
+    const QList<double> slices = sliceValues(*main->statsWindow());
 
     resultModel->clear();
     QPointer<TScanThread> load = main->startFileLoadJob(dumpFile);
@@ -219,7 +219,7 @@ TEST_F(ScanTest, AScanShowsAndExportsWhatItsRecordsLoadedFromADumpFileShowAndExp
     EXPECT_EQ(resultModel->rows().toList(), scanned);
     for (int slot = 0; slot < TResultModel::slotCount; ++slot)
       EXPECT_EQ(groupRows(*resultModel, slot), groups[slot]) << slot;
-    EXPECT_EQ(sliceValues(*main->FrmStats), slices);
+    EXPECT_EQ(sliceValues(*main->statsWindow()), slices);
     ASSERT_TRUE(writeDumpFile(exported, resultModel->rows()));
     EXPECT_EQ(readFile(exported), records.data());
   }
@@ -234,7 +234,7 @@ TEST_F(ScanTest, YesEndsTheBrowsersWaitsASecondPaintingAndScansTheKeywords) {
   ASSERT_EQ(captions(widget<QTreeWidget>(*main, "lstkeys")),
             QStringList({"news", "", "weather", "shop"}));
   displayText(recordText({{"old", "row", "http://old.example/", 0}}));
-  main->FrmStats->hide();
+  main->statsWindow()->hide();
   // Chrome on its default folder, where the scan reads a History: asked, and it closes.
   closer->fakes = {{.pid = 90, .names = {"chrome.exe"}}};
 
@@ -265,8 +265,8 @@ TEST_F(ScanTest, YesEndsTheBrowsersWaitsASecondPaintingAndScansTheKeywords) {
   for (int slot : {0, 1, 2})
     EXPECT_TRUE(widget<TResultView>(*main, "lstresult")->isGroupShown(slot)) << slot;
   EXPECT_FALSE(widget<TResultView>(*main, "lstresult")->isGroupShown(3));
-  ASSERT_TRUE(main->FrmStats->isVisible());
-  EXPECT_EQ(sliceValues(*main->FrmStats), QList<double>({4, 2, 1, 0, 0, 0}));
+  ASSERT_TRUE(main->statsWindow()->isVisible());
+  EXPECT_EQ(sliceValues(*main->statsWindow()), QList<double>({4, 2, 1, 0, 0, 0}));
   EXPECT_TRUE(widget<QToolButton>(*main, "btnscan")->isVisible());
   EXPECT_FALSE(widget<QToolButton>(*main, "btnstop")->isVisible());
   EXPECT_EQ(widget<TVistaProBar>(*main, "p")->position(), 0);
@@ -461,7 +461,7 @@ TEST_F(ScanTest, WhatTheUserDoesDuringTheWaitIsDropped) {
     scanAndWait();
     waitForQueuedInput(main.get());  // what was held back would have arrived by now
     EXPECT_EQ(aboutClicks, 0);
-    EXPECT_FALSE(main->FrmAbout->isVisible());
+    EXPECT_FALSE(main->aboutWindow()->isVisible());
     EXPECT_EQ(stopClicks, 0);
     EXPECT_EQ(checkdoublons->isChecked(), checked);
     EXPECT_EQ(boxes->titles(), QStringList({"Close browsers"}));
@@ -504,8 +504,8 @@ TEST_F(ScanTest, StopAsksAndShowsScanAtOnceAndTheStoppedScanListsNothing) {
   EXPECT_FALSE(btnstop->isVisible());
   ASSERT_TRUE(waitFor([&] { return job.isNull(); }, 30000)) << "the stopped scan did not end";
   EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), 0);
-  EXPECT_TRUE(main->FrmStats->isVisible());
-  EXPECT_EQ(sliceValues(*main->FrmStats), QList<double>({0, 0, 0, 0, 0, 0}));
+  EXPECT_TRUE(main->statsWindow()->isVisible());
+  EXPECT_EQ(sliceValues(*main->statsWindow()), QList<double>({0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(widget<TVistaProBar>(*main, "p")->position(), 0);
 }
 
@@ -564,7 +564,7 @@ TEST_F(ScanTest, TheWholeJobInTheWindow) {
   makeChromiumHistory(storePlaces(home->path(), home->configPath()).chrome + "Default/History",
                       {{"https://weather.example/oslo", "Oslo weather"},
                        {"https://news.example/", "News of the day"}});
-  TFrmKey* key = main->FrmKey;
+  TFrmKey* key = main->keyWindow();
 
   // A new profile in the editor.
   QTest::mouseClick(widget<QToolButton>(*main, "SpeedButton2"), Qt::LeftButton);
@@ -582,7 +582,7 @@ TEST_F(ScanTest, TheWholeJobInTheWindow) {
   scanAndWait();
   EXPECT_EQ(resultModel->rows().toList(),
             QList<ResultRow>({{"weather", "Oslo weather", "https://weather.example/oslo", 0}}));
-  EXPECT_EQ(sliceValues(*main->FrmStats), QList<double>({1, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(sliceValues(*main->statsWindow()), QList<double>({1, 0, 0, 0, 0, 0}));
 
   // Modified: one more keyword; the lists and the results start again.
   widget<QAction>(*main, "Editprofile1")->trigger();

@@ -48,7 +48,7 @@ class StatsPagesTest : public WindowsTest {
     WindowsTest::SetUp();
     tz_.emplace("TZ", "CET-1");
     tzset();
-    stats = main->FrmStats;
+    stats = main->statsWindow();
   }
   void TearDown() override {
     WindowsTest::TearDown();

@@ -63,14 +63,14 @@ class WindowKeysTest : public WindowsTest {
   void openEditor() {
     activate(main.get());
     QTest::keyClick(main.get(), Qt::Key_N, Qt::ControlModifier);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(main->FrmKey));
-    activate(main->FrmKey);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main->keyWindow()));
+    activate(main->keyWindow());
   }
   QPointer<QWidget> window_;
   void addRows(const QStringList& rows) {
     for (const QString& row : rows) {
       boxes->then(ModalAnswers::type(row));
-      widget<QToolButton>(*main->FrmKey, "SpeedButton2")->click();
+      widget<QToolButton>(*main->keyWindow(), "SpeedButton2")->click();
     }
   }
 };
@@ -79,7 +79,7 @@ class WindowKeysTest : public WindowsTest {
 
 TEST_F(WindowKeysTest, TabReachesEveryButtonOfEachWindowWithTheFocusFrame) {
   openEditor();
-  TFrmKey& key = *main->FrmKey;
+  TFrmKey& key = *main->keyWindow();
   ASSERT_EQ(QApplication::focusWidget(), key.edtprof);
   const QStringList editor = {"edtprof", "SpeedButton2", "SpeedButton3", "SpeedButton4",
                               "lstkeys", "SpeedButton1", "spbtn",        "edtprof"};
@@ -89,7 +89,7 @@ TEST_F(WindowKeysTest, TabReachesEveryButtonOfEachWindowWithTheFocusFrame) {
   EXPECT_EQ(walk(8, Qt::ShiftModifier), back);
   key.hide();
 
-  TFrmStats& stats = *main->FrmStats;
+  TFrmStats& stats = *main->statsWindow();
   main->showStats(1, 2, 3, 4, 5, 6);
   activate(&stats);
   EXPECT_EQ(QApplication::focusWidget(),
@@ -98,7 +98,7 @@ TEST_F(WindowKeysTest, TabReachesEveryButtonOfEachWindowWithTheFocusFrame) {
   EXPECT_EQ(walk(4), QStringList({"spbtn", "tabs", "spbtnsave", "spbtn"}));
   stats.hide();
 
-  TFrmAbout& about = *main->FrmAbout;
+  TFrmAbout& about = *main->aboutWindow();
   about.show();
   activate(&about);
   widget<QPlainTextEdit>(about, "Memo1")->setFocus();
@@ -125,7 +125,7 @@ TEST_F(WindowKeysTest, TabReachesEveryButtonOfEachWindowWithTheFocusFrame) {
 
 TEST_F(WindowKeysTest, TheEditorsKeys) {
   openEditor();
-  TFrmKey& key = *main->FrmKey;
+  TFrmKey& key = *main->keyWindow();
   // Insert adds a row through the input box; Enter edits the selected row in place; Delete
   // removes it, or says that none is selected.
   widget<QTreeWidget>(key, "lstkeys")->setFocus();
@@ -171,7 +171,7 @@ TEST_F(WindowKeysTest, TheEditorsKeys) {
 }
 
 TEST_F(WindowKeysTest, EscapeInTheEditorAsksOnlyWhenSomethingWasTyped) {
-  TFrmKey& key = *main->FrmKey;
+  TFrmKey& key = *main->keyWindow();
   // Nothing typed: Escape hides it at once.
   openEditor();
   type(Qt::Key_Escape);
@@ -227,7 +227,7 @@ TEST_F(WindowKeysTest, EscapeInTheEditorAsksOnlyWhenSomethingWasTyped) {
 }
 
 TEST_F(WindowKeysTest, TheNameBoxHasTheFocusWheneverTheEditorOpensForANewProfile) {
-  TFrmKey& key = *main->FrmKey;
+  TFrmKey& key = *main->keyWindow();
   writeProfile("P", {"p1"});
   main->refreshProfiles();
   clickProfile("P");
@@ -264,7 +264,7 @@ TEST_F(WindowKeysTest, TheNameBoxHasTheFocusWheneverTheEditorOpensForANewProfile
 }
 
 TEST_F(WindowKeysTest, EnterAndEscapeAreFineAndEscapeClosesTheAboutBoxWithItsFade) {
-  TFrmStats& stats = *main->FrmStats;
+  TFrmStats& stats = *main->statsWindow();
   for (int k : {Qt::Key_Return, Qt::Key_Enter, Qt::Key_Escape}) {
     SCOPED_TRACE(k);
     main->showStats(1, 2, 3, 4, 5, 6);
@@ -275,7 +275,7 @@ TEST_F(WindowKeysTest, EnterAndEscapeAreFineAndEscapeClosesTheAboutBoxWithItsFad
   }
   EXPECT_EQ(sliceValues(stats), QList<double>({1, 2, 3, 4, 5, 6}));  // hiding keeps the chart
 
-  TFrmAbout& about = *main->FrmAbout;
+  TFrmAbout& about = *main->aboutWindow();
   about.show();
   activate(&about);
   widget<QPlainTextEdit>(about, "Memo1")->setFocus();

@@ -11,10 +11,13 @@
 #include <QJsonObject>
 #include <QJsonValue>
 
+#include <algorithm>
 #include <atomic>
 #include <ctime>
+#include <functional>
 #include <limits>
 #include <optional>
+#include <vector>
 
 #include "records/ExportFormats.h"
 #include "records/RecordFormat.h"
@@ -605,6 +608,209 @@ TEST(VisitRange, OnlyEntriesLastVisitedInTheRangeGetThrough) {
     for (const QString& r : sink.records) titles << r.section(u'|', 1, 1);
     EXPECT_EQ(titles, c.titles);
     EXPECT_EQ(events.steps, 4);  // every row is still a step
+  }
+}
+
+// The values of a store's last-visit column that a range takes in are exactly those whose
+// time it holds: every clock, around every edge of its unit, the none values and the years.
+TEST(VisitRange, TheValuesOfARangeAreThoseWhoseTimesItHolds) {
+  const qint64 t = aVisitMs;
+  const std::optional<qint64> none;
+  const VisitRange ranges[] = {
+      {t, none},           {none, t},           {t, t},
+      {t + 1, t + 999},    {t - 999, t + 1},    {t + 1, t},
+      {1, none},           {none, 0},           {none, 1},
+      {-5000, 5000},       {lastShownMs, none}, {none, lastShownMs + 5},
+      {t + 500, t + 1500},
+  };
+  const VisitClock clocks[] = {VisitClock::chromiumMicros, VisitClock::unixMicros,
+                               VisitClock::unixMillis, VisitClock::unixSeconds};
+  for (const VisitClock clock : clocks) {
+    // A time in the clock's own unit, and how many values one millisecond takes.
+    const auto value = [clock](qint64 ms) -> qint64 {
+      switch (clock) {
+        case VisitClock::chromiumMicros:
+          return chromiumEpochUs + ms * 1000;
+        case VisitClock::unixMicros:
+          return ms * 1000;
+        case VisitClock::unixSeconds:
+          return ms / 1000;
+        default:
+          return ms;
+      }
+    };
+    std::vector<qint64> values = {0,
+                                  -1,
+                                  1,
+                                  std::numeric_limits<qint64>::min(),
+                                  std::numeric_limits<qint64>::max(),
+                                  chromiumEpochUs};
+    for (const qint64 ms : {t - 1000, t - 1, t, t + 1, t + 999, t + 1000, t + 1500, qint64(1),
+                            qint64(999), qint64(1000), lastShownMs, lastShownMs + 1})
+      for (const qint64 d : {-1001, -1000, -999, -1, 0, 1, 999, 1000, 1001})
+        values.push_back(value(ms) + d);
+    for (const VisitRange& range : ranges) {
+      const auto bounds = visitValueBounds(clock, range.from, range.to);
+      ASSERT_TRUE(bounds);
+      for (const qint64 v : values) {
+        const auto ms = visitTimeMs(clock, v);
+        EXPECT_EQ(v >= bounds->first && v <= bounds->second, ms && range.holds(*ms))
+            << int(clock) << " value " << v << " from " << range.from.value_or(-1) << " to "
+            << range.to.value_or(-1);
+      }
+    }
+  }
+  EXPECT_FALSE(visitValueBounds(VisitClock::none, t, t));
+}
+
+namespace {
+
+// The bar's maximum (summed over the stores) and its steps.
+class BarEvents : public QuietEvents {
+ public:
+  void progressSetMax(int m) override { maxSum += m; }
+  qint64 maxSum = 0;
+};
+
+// A scan with the sink's range filter alone, with the engine told the range as well, or
+// with the engine alone told it.
+enum class RangeAt { filter, both, engine };
+QStringList rangeScan(const QList<ScanSource>& sources, const VisitRange& range, RangeAt at,
+                      BarEvents& events) {
+  DetailSink sink;
+  VisitRangeFilter filter(sink, range);
+  ScanEngine engine(at == RangeAt::engine ? static_cast<RecordSink&>(sink) : filter, events,
+                    [] { return false; });
+  engine.setIEHistoryNames([] { return QStringList(); });
+  engine.setSources(sources);
+  if (at != RangeAt::filter) engine.setVisitRange(range);
+  EXPECT_TRUE(engine.run({"kw", "http"}));
+  EXPECT_TRUE(events.problems.isEmpty()) << events.problems.join(", ").toStdString();
+  return sink.records;
+}
+
+}  // namespace
+
+// A range the engine is told of leaves out in each store's statement the rows that the range
+// filter would drop after matching: the same records, detail for detail, over the stores the
+// browsers wrote and stores of every family with times at the edges, none, zero, text, years
+// past 9999, a table of visits whose latest visit decides, and one read in chunks; the bar
+// still counts every row and fills.
+TEST(VisitRange, TheStatementsRangeGivesWhatTheFilterAfterMatchingGave) {
+  FakeHome home;
+  placeBrowserStores(home.path(), home.configPath(), NORVIK_BROWSER_FIXTURES);
+  placeMoreBrowserStores(home.path(), home.configPath(), NORVIK_BROWSER_FIXTURES);
+  const QString edge = home.path() + "/edge/";
+  const qint64 t = aVisitMs;
+  // The times at the edges, in ms, and the literal values that stand for none or odd ones.
+  const qint64 times[] = {t - 1000, t - 1, t, t + 1, t + 999, t + 1000, t + 59999, t + 60000};
+  const auto storeOf = [&](StoreKind kind, const QString& path, const char* table,
+                           const char* column, const std::function<QByteArray(qint64)>& raw,
+                           const QList<QByteArray>& odd) {
+    QList<Entry> entries;
+    QList<QByteArray> values;
+    for (const qint64 ms : times) values << raw(ms);
+    values << odd;
+    for (qsizetype i = 0; i < values.size(); ++i)
+      entries << Entry{"http://kw.example/" + QByteArray::number(i), "kw " + values[i]};
+    QDir().mkpath(QFileInfo(path).path());
+    makeStore(kind, path, entries);
+    Db db(path);
+    for (qsizetype i = 0; i < values.size(); ++i)
+      db.exec(QByteArray("UPDATE ") + table + " SET " + column + " = " + values[i] +
+              " WHERE url = 'http://kw.example/" + QByteArray::number(i) + "'");
+  };
+  const auto n = [](qint64 v) { return QByteArray::number(v); };
+  const QList<QByteArray> odd = {"0", "-1", "'not a time'", "'" + n(t) + "'", "1e300"};
+  storeOf(
+      StoreKind::chromium, edge + "chromium/Default/History", "urls", "last_visit_time",
+      [&](qint64 ms) { return n(chromiumEpochUs + ms * 1000 + 999); },
+      odd + QList<QByteArray>{n(chromiumEpochUs), n(chromiumEpochUs + (lastShownMs + 1) * 1000)});
+  storeOf(
+      StoreKind::firefox, edge + "firefox/e.default/places.sqlite", "moz_places", "last_visit_date",
+      [&](qint64 ms) { return n(ms * 1000); },
+      odd + QList<QByteArray>{"NULL", n((lastShownMs + 1) * 1000)});
+  storeOf(
+      StoreKind::epiphany, edge + "epiphany/ephy-history.db", "urls", "last_visit_time",
+      [&](qint64 ms) { return n(ms * 1000 + 1); }, odd + QList<QByteArray>{"NULL"});
+  storeOf(
+      StoreKind::falkon, edge + "falkon/default/browsedata.db", "history", "date",
+      [&](qint64 ms) { return n(ms); }, odd + QList<QByteArray>{n(lastShownMs + 1)});
+  // qutebrowser's times are whole seconds; a second visit of each address, a second later,
+  // is its latest one.
+  const QString qute = edge + "qutebrowser/history.sqlite";
+  storeOf(
+      StoreKind::qutebrowser, qute, "History", "atime", [&](qint64 ms) { return n(ms / 1000); },
+      odd);
+  {
+    Db db(qute);
+    db.exec(
+        "INSERT INTO History SELECT url, 'kw later', CAST(atime AS INTEGER) + 1, 0 FROM History"
+        " WHERE typeof(atime) = 'integer' AND rowid % 2 = 0");
+  }
+  const QString big = edge + "big/Default/History";
+  QDir().mkpath(QFileInfo(big).path());
+  makeNumberedChromiumHistory(big, int(ScanEngine::splitRowids) + 5000,
+                              "'http://big.example/' || i",
+                              "CASE WHEN i % 97 = 0 THEN 'kw ' || i ELSE 'page' END");
+  {
+    Db db(big);
+    db.exec(QByteArray("UPDATE urls SET last_visit_time = CASE WHEN id % 89 = 0 THEN 0 ELSE " +
+                       n(chromiumEpochUs + (t - 12500 * 1000) * 1000) + " + id * 1000000 END")
+                .constData());
+  }
+  QList<ScanSource> sources = scanSources();
+  sources << ScanSource{groupChrome, StoreKind::chromium, {edge + "chromium/", edge + "big/"}}
+          << ScanSource{groupFirefox, StoreKind::firefox, {edge + "firefox/"}}
+          << ScanSource{groupGnomeWeb, StoreKind::epiphany, {edge + "epiphany/"}}
+          << ScanSource{groupFalkon, StoreKind::falkon, {edge + "falkon/"}}
+          << ScanSource{groupQutebrowser, StoreKind::qutebrowser, {edge + "qutebrowser/"}};
+
+  // The ranges: around the edges, and around the times of the browsers' own stores.
+  BarEvents all;
+  const QStringList everything = rangeScan(sources, {}, RangeAt::filter, all);
+  for (const char* store :
+       {"chromium/Default/History", "firefox/e.default/places.sqlite", "epiphany/ephy-history.db",
+        "falkon/default/browsedata.db", "qutebrowser/history.sqlite", "big/Default/History"})
+    EXPECT_GE(everything.filter(QDir::toNativeSeparators(edge + store)).size(), 5) << store;
+  QList<qint64> fixtureTimes;
+  for (const QString& r : everything)
+    if (!r.contains("edge"))
+      if (const qint64 ms = r.section(u'|', 3, 3).toLongLong(); ms > 0) fixtureTimes << ms;
+  ASSERT_GE(fixtureTimes.size(), 4);
+  std::sort(fixtureTimes.begin(), fixtureTimes.end());
+  const qint64 mid = fixtureTimes[fixtureTimes.size() / 2];
+  const std::optional<qint64> none;
+  const VisitRange ranges[] = {
+      {t, none},
+      {none, t},
+      {t, t},
+      {t + 1, t + 999},
+      {t - 1, t + 1000},
+      {t + 1000, t + 59999},
+      {t + 1, t},
+      {1, none},
+      {none, lastShownMs + 1},
+      {mid, none},
+      {none, mid},
+      {mid + 1, none},
+      {none, mid - 1},
+      {t - 5000 * 1000, t + 5000 * 1000},
+  };
+  for (const VisitRange& range : ranges) {
+    SCOPED_TRACE(QStringLiteral("from %1 to %2")
+                     .arg(range.from ? QString::number(*range.from) : "-",
+                          range.to ? QString::number(*range.to) : "-")
+                     .toStdString());
+    BarEvents filtered, both, engineAlone;
+    const QStringList expected = rangeScan(sources, range, RangeAt::filter, filtered);
+    EXPECT_EQ(rangeScan(sources, range, RangeAt::both, both), expected);
+    // Every store here has a column of last visits: its statement alone leaves the others out.
+    EXPECT_EQ(rangeScan(sources, range, RangeAt::engine, engineAlone), expected);
+    // The bar runs over every row and fills.
+    EXPECT_EQ(both.maxSum, filtered.maxSum);
+    EXPECT_EQ(both.steps, filtered.steps);
+    EXPECT_EQ(both.steps, both.maxSum);
   }
 }
 
