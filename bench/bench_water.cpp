@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ripple benchmark: prints ratios measured in one run, so they hold on any machine.
 //
 // 1. One tick of the about box's ripple (a drop one tick in six, one step of the water and one

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // norvik-scan: searches the current user's browsing histories for keywords and writes the
 // matches to standard output, exactly as a result dump file holds them.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a store's rows beside the matching: the rows are stepped on a thread of their own,
 // matched against the keywords on threads of their own, and handed over in order, in batches
 // through a bounded queue; the rows are counted on a second connection meanwhile.

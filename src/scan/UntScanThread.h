@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scan job TScanThread and its helpers: the keyword match test, the recursive file
 // search and the pieces of the result display.
 #pragma once
