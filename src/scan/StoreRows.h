@@ -128,7 +128,7 @@ class RowReader {
 
   // Stops the threads that run and waits for them.
   void stopThreads();
-  void run(size_t source);
+  void run(size_t index);  // the thread of sources_[index]
   void match(const KeywordMatcher& matcher);
   RowBatch* takeFree(Source& source);
   void hand(size_t chunk, RowBatch* batch, bool last, bool failed, int failure = 0);
