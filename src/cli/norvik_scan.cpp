@@ -325,7 +325,7 @@ int main(int argc, char* argv[]) try {
   norvik::VisitRange range;
   for (const auto& [option, last] : {std::pair(&since, false), std::pair(&until, true)}) {
     const QStringList values = parser.values(*option);
-    const QString name = option->names().first();
+    const QString name = option->names().constFirst();
     if (values.size() > 1)
       return badArguments(QStringLiteral("--%1 may be given once only").arg(name));
     if (values.isEmpty()) continue;
