@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Generated histories for the benchmarks: a Chromium History with the tables and indexes a
 // browser writes, realistic addresses and titles, and two keyword sets to search it with.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pieces the window benchmarks share: generated records in scan order, and a run of one job
 // in the main window while a 1 ms timer notes how long the main thread goes between two of
 // its ticks (and, when asked, a 5 ms timer how long a widget goes between two paints). The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Copy selected rows" over 1,000,000 selected rows in the main window (offscreen): the time
 // from the menu item to the text on the clipboard, as a ratio of forming the same lines
 // straight from the rows in memory (the floor: the entries' own texts, tab-separated, in the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Database benchmark: a scan of 1,000,000 matches into a SQLite file and into a PostgreSQL
 // server, against the same scan written as --format csv to a file. Prints ratios measured in
 // one run. The server's address comes from NORVIK_BENCH_POSTGRES (a database whose Norvik

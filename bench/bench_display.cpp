@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's display, whole and smooth, against floors measured in the same run. Each
 // window runs in a child process of its own (offscreen), so that its peak memory is its own:
 //   1. a load-only job displays 100,000 records, while a 1 ms timer notes how long the main

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Export benchmark: the window's Export of a large list, measured in one run.
 //
 // 2,000,000 rows (as a scan makes them, with their details) are exported in each form (the

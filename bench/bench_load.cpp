@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading a result dump file of 100,000 records into the main window (offscreen), against
 // displaying the same records already in memory: the whole time of the file load as a ratio
 // of the display alone, and the longest time the main thread went without answering during

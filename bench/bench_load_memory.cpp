@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The memory a load job needs to read and decode a result dump file: the peak resident size
 // while the file is read, above what the process held before, as a ratio of the file's size.
 // The text in memory is UTF-16, so 2.0 is the floor for a file of ASCII records.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Scan benchmark: prints ratios measured in one run, so they hold on any machine.
 //
 // A Chromium History of 200,000 rows with the tables and indexes a browser writes is searched

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The statistics pages' counts over 2,000,000 rows (a page each: over time, keywords and
 // profiles, sites), against the floor of one pass that reads each row's address and visit.
 // The goal is a page within 200 ms of 2,000,000 rows: the ratio to the floor says how far a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ripple benchmark: prints ratios measured in one run, so they hold on any machine.
 //
 // 1. One tick of the about box's ripple (a drop one tick in six, one step of the water and one
@@ -39,6 +40,8 @@ void* __libc_realloc(void*, size_t);
 void __libc_free(void*);
 // NOLINTEND(bugprone-reserved-identifier)
 
+// The C library's headers name these parameters with reserved names of their own.
+// NOLINTBEGIN(readability-inconsistent-declaration-parameter-name)
 void* malloc(size_t size) {
   allocations.fetch_add(1, std::memory_order_relaxed);
   return __libc_malloc(size);
@@ -54,6 +57,7 @@ void* realloc(void* p, size_t size) {
 void free(void* p) {
   __libc_free(p);
 }
+// NOLINTEND(readability-inconsistent-declaration-parameter-name)
 }
 #define NORVIK_RAW_ALLOC(size) __libc_malloc(size)
 #define NORVIK_RAW_FREE(p) __libc_free(p)

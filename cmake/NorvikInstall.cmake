@@ -1,9 +1,11 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Norvik installed like a desktop program (cmake --install, folders from GNUInstallDirs):
 #   bin/norvik, bin/norvik-scan
 #   share/applications/<app id>.desktop, share/metainfo/<app id>.metainfo.xml
 #   share/icons/hicolor/scalable/apps/<app id>.svg, and 48, 128 and 256 px PNGs of it
 #     rendered on the build machine
-#   share/man/man1/norvik.1, norvik-scan.1
+#   share/man/man1/norvik.1.gz, norvik-scan.1.gz (gzip -9n: no name or time in them)
+#   share/doc/norvik/copyright, the licence in Debian's machine-readable copyright format
 #   share/norvik/Profiles/*.nvk, the sample profiles that the window's first start copies
 #     into the user's folder
 #   share/norvik/systemd/norvik-scan.service and .timer, a daily scan into a database
@@ -19,8 +21,24 @@ set(norvik_data ${PROJECT_SOURCE_DIR}/data)
 set(norvik_made ${PROJECT_BINARY_DIR}/data)
 
 install(TARGETS norvik-scan RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-configure_file(${norvik_data}/man/norvik-scan.1.in ${norvik_made}/man/norvik-scan.1 @ONLY)
-install(FILES ${norvik_made}/man/norvik-scan.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+# norvik_man_page(<name>): data/man/<name>.1.in made into <name>.1.gz, and installed.
+find_program(NORVIK_GZIP gzip REQUIRED)
+set(norvik_man_pages)
+function(norvik_man_page name)
+  configure_file(${norvik_data}/man/${name}.1.in ${norvik_made}/man/${name}.1 @ONLY)
+  add_custom_command(
+    OUTPUT ${norvik_made}/man/${name}.1.gz
+    COMMAND ${NORVIK_GZIP} -9nkf ${norvik_made}/man/${name}.1
+    DEPENDS ${norvik_made}/man/${name}.1
+    COMMENT "Compressing the man page ${name}.1"
+    VERBATIM)
+  install(FILES ${norvik_made}/man/${name}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  set(norvik_man_pages ${norvik_man_pages} ${norvik_made}/man/${name}.1.gz PARENT_SCOPE)
+endfunction()
+norvik_man_page(norvik-scan)
+configure_file(${norvik_data}/copyright.in ${norvik_made}/copyright @ONLY)
+# Debian's place for it, whatever the project's name: share/doc/<package>/copyright.
+install(FILES ${norvik_made}/copyright DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/norvik)
 install(FILES ${norvik_data}/systemd/norvik-scan.service ${norvik_data}/systemd/norvik-scan.timer
         DESTINATION ${CMAKE_INSTALL_DATADIR}/norvik/systemd)
 install(DIRECTORY ${NORVIK_SAMPLE_PROFILES_SOURCE}/ DESTINATION ${NORVIK_SAMPLES_INSTALL_DIR}
@@ -28,8 +46,7 @@ install(DIRECTORY ${NORVIK_SAMPLE_PROFILES_SOURCE}/ DESTINATION ${NORVIK_SAMPLES
 
 if(NORVIK_GUI)
   install(TARGETS norvik RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  configure_file(${norvik_data}/man/norvik.1.in ${norvik_made}/man/norvik.1 @ONLY)
-  install(FILES ${norvik_made}/man/norvik.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  norvik_man_page(norvik)
 
   configure_file(${norvik_data}/norvik.desktop.in ${norvik_made}/${NORVIK_APP_ID}.desktop @ONLY)
   install(FILES ${norvik_made}/${NORVIK_APP_ID}.desktop
@@ -62,6 +79,7 @@ if(NORVIK_GUI)
   add_custom_target(norvik_icons ALL DEPENDS ${NORVIK_RENDERED_PNGS})
   set(NORVIK_RENDERED_PNGS ${norvik_other_pngs})
 endif()
+add_custom_target(norvik_man_pages ALL DEPENDS ${norvik_man_pages})
 
 # The Debian package. Its dependencies are found by dpkg-shlibdeps (dpkg-dev) from the
 # libraries the programs link.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Norvik installed on Windows (cmake --install): one folder that holds the programs and what
 # they load beside them, and nothing of Linux's (no desktop entry, metainfo or man pages):
 #   norvik.exe, norvik-scan.exe (stripped)
@@ -8,11 +9,13 @@
 #     which points Qt at them and at nothing of the machine that built it
 #   Sample Profiles/*.nvk, the samples that an installed program's first start copies into
 #     %APPDATA%\Norvik\Profiles
+#   LICENSE.txt, the GNU General Public License, version 3
 # and its two packages, cpack in the build folder:
 #   norvik-<version>-win64.zip         portable: the same files and a "Profiles" folder
 #                                       beside the programs, which the program then uses
-#   norvik-<version>-win64-setup.exe   NSIS (makensis): installs into Program Files, with a
-#                                       Start-menu shortcut and an uninstaller
+#   norvik-<version>-win64-setup.exe   NSIS (makensis): shows the licence, installs into
+#                                       Program Files, with a Start-menu shortcut and an
+#                                       uninstaller
 
 set(norvik_windows ${PROJECT_SOURCE_DIR}/data/windows)
 
@@ -38,6 +41,8 @@ if(NORVIK_GUI)
 endif()
 install(DIRECTORY ${NORVIK_SAMPLE_PROFILES_SOURCE}/ DESTINATION ${NORVIK_SAMPLES_INSTALL_DIR}
         COMPONENT samples FILES_MATCHING PATTERN "*.nvk")
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${NORVIK_PROGRAM_INSTALL_DIR}
+        RENAME LICENSE.txt)
 
 # Where the DLLs are looked for: the compiler's run-time folders, then Qt's.
 set(norvik_search)
@@ -132,6 +137,6 @@ set(CPACK_NSIS_URL_INFO_ABOUT "${NORVIK_URL_WEBSITE}")
 set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
 set(CPACK_NSIS_MODIFY_PATH OFF)
 set(CPACK_NSIS_COMPRESSOR "/SOLID lzma")
-# No licence page: the setup program goes from its welcome page to the folder.
-set(CPACK_NSIS_IGNORE_LICENSE_PAGE ON)
+# The licence page between the welcome page and the folder: the GPL, which the user accepts.
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 include(CPack)

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows resources of a program: its icon (norvik.ico, rendered from the SVG artwork at
 # 16 to 256 px on the build machine and joined by ImageMagick), its version information from
 # project() and its application manifest (data/windows/).

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Rendering the program's SVG artwork to PNG on the build machine, so that nothing at run time
 # needs an SVG renderer. Uses rsvg-convert (Debian's librsvg2-bin).
 find_program(NORVIK_RSVG_CONVERT rsvg-convert REQUIRED)

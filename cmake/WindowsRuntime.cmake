@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The DLLs that Windows programs and plug-ins load, found from what they import (objdump -p),
 # and the DLLs those import in turn. A DLL found in one of the search folders (the
 # compiler's run-time folders, Qt's) goes with the programs; one that the compiler has an

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-compiling for 64-bit Windows with Debian's MinGW-w64 (posix threads, which the C++
 # thread library and Qt need). The libraries for Windows (Qt, SQLite, GoogleTest) are found
 # under the folder in NORVIK_WINDOWS_PREFIX (scripts/build-qt-windows makes it), never in

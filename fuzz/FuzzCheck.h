@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the fuzz targets share: a check that ends the run with a message, and a text made of
 // the raw bytes of an input.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyword matcher against containsText, the one match test: for keywords of letters
 // with odd case mappings, marks and surrogate halves, and two texts of any bytes (as SQLite
 // gives them) or of those letters, every layout finds exactly the keywords that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Record splitting: the lines and fields of any text, and the line of a record made of any
 // fields, read back.
 #include <QList>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text file codec: any bytes decode; the lines written back read as the same lines, but
 // for what the code page cannot hold (here UTF-8: a lone surrogate, written as U+FFFD).
 #include <QByteArray>

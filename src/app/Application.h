@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Program start: the four windows, created once in their fixed order, and the message loop.
 #pragma once
 

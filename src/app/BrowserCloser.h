@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ending the browsers before a scan: the one way the main window reaches running processes.
 // The image names it looks for are browserImageNames() of the group table (sources/UntCore.h);
 // the platform layer tells which programs an image name stands for.

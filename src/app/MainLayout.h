@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's layout arithmetic: where the docked controls go and what the resize rule
 // moves. Pure functions, so the figures can be checked without a window.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/StartArguments.h"
 
 #include <QCommandLineOption>
@@ -21,7 +22,7 @@ StartRequest parseStartArguments(const QStringList& arguments) {
   if (!parser.positionalArguments().isEmpty())
     return {StartRequest::Action::error,
             QStringLiteral("the window takes no arguments, but was given \"%1\".")
-                .arg(parser.positionalArguments().first())};
+                .arg(parser.positionalArguments().constFirst())};
   return {};
 }
 

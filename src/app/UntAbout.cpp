@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/UntAbout.h"
 
 #include <QKeyEvent>
@@ -51,9 +52,8 @@ class TBevelPanel : public QWidget {
   }
 };
 
-const QString hyphens = QString(72, QLatin1Char('-'));
-
 QString aboutText() {
+  const QString hyphens(72, QLatin1Char('-'));
   return QStringList{
       QStringLiteral("Norvik v" NORVIK_VERSION ", made by Kestrune Tools."),
       QStringLiteral("Built in our workshop to see what browsers keep."),

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The about box: the logo under a live water ripple, a short text about the program, a
 // button that opens the maker's pages and one that closes the box with a fade. Created
 // hidden at start-up and only ever hidden again.

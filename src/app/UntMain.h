@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: its bars, lists and buttons, the shared image list, the network menu,
 // and the target that scan and load jobs display their results into.
 #pragma once

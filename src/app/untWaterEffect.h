@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The water over the about box's logo: two height maps of the picture's size, stepped one
 // frame at a time by a damped average of every cell's neighbours, and a renderer that draws
 // the picture with each pixel shifted and shaded by the slope of the water above it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console scanner's stand-in for the main window: progress goes to a terminal, and any
 // rows a display appends go out as the lines of a result dump file.
 #pragma once

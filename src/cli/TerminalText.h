@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What reaches a terminal: the control characters of titles, addresses and file names shown as
 // escapes, so that none of them can move the cursor, set a title or ring the bell. Files and
 // pipes get the bytes unchanged.

@@ -1,7 +1,7 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // norvik-scan: searches the current user's browsing histories for keywords and writes the
 // matches to standard output, exactly as a result dump file holds them.
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -15,6 +15,8 @@
 #include <exception>
 #include <new>
 #include <optional>
+#include <utility>
+#include <variant>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -25,6 +27,7 @@
 
 #include "NorvikVersion.h"
 #include "cli/ConsoleTarget.h"
+#include "cli/ScanOptions.h"
 #include "cli/TerminalText.h"
 #include "platform/platform.h"
 #include "records/ExportFormats.h"
@@ -41,7 +44,6 @@
 
 namespace {
 
-constexpr int exitBadArguments = 2;
 constexpr int exitNoStoreRead = 3;
 constexpr int exitCutShort = 4;
 
@@ -213,24 +215,12 @@ void printError(const QString& message) {
                (norvik::isTerminal(stderr) ? norvik::terminalText(text) : text).c_str());
 }
 
-int badArguments(const QString& message) {
-  printError(message);
-  std::fputs("Try 'norvik-scan --help' for more information.\n", stderr);
-  return exitBadArguments;
-}
-
 int descriptor(std::FILE* f) {
 #ifdef _WIN32
   return _fileno(f);
 #else
   return ::fileno(f);
 #endif
-}
-
-// An empty keyword matches nothing: a list of empty ones would search for nothing.
-bool hasKeyword(const QStringList& keywords) {
-  return std::any_of(keywords.begin(), keywords.end(),
-                     [](const QString& k) { return !k.isEmpty(); });
 }
 
 }  // namespace
@@ -241,33 +231,6 @@ int main(int argc, char* argv[]) try {
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("norvik-scan"));
 
-  QCommandLineParser parser;
-  parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-  const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());
-  const QCommandLineOption version(QStringLiteral("version"), QString());
-  const QCommandLineOption profile(QStringLiteral("profile"), QString(), QStringLiteral("FILE"));
-  const QCommandLineOption duplicates(QStringLiteral("remove-duplicates"), QString());
-  const QCommandLineOption output(QStringLiteral("output"), QString(), QStringLiteral("FILE"));
-  const QCommandLineOption sources(QStringLiteral("list-sources"), QString());
-  const QCommandLineOption format(QStringLiteral("format"), QString(), QStringLiteral("FORMAT"));
-  const QCommandLineOption since(QStringLiteral("since"), QString(), QStringLiteral("DATE"));
-  const QCommandLineOption until(QStringLiteral("until"), QString(), QStringLiteral("DATE"));
-  const QCommandLineOption home(QStringLiteral("home"), QString(), QStringLiteral("DIR"));
-  const QCommandLineOption database(QStringLiteral("database"), QString(),
-                                    QStringLiteral("TARGET"));
-  parser.addOption(help);
-  parser.addOption(version);
-  parser.addOption(profile);
-  parser.addOption(duplicates);
-  parser.addOption(output);
-  parser.addOption(sources);
-  parser.addOption(format);
-  parser.addOption(since);
-  parser.addOption(until);
-  parser.addOption(home);
-  parser.addOption(database);
-  parser.addPositionalArgument(QStringLiteral("keyword"), QString());
-
 #ifdef _WIN32
   const QStringList arguments = QCoreApplication::arguments();
 #else
@@ -276,12 +239,19 @@ int main(int argc, char* argv[]) try {
   QStringList arguments;
   for (int i = 0; i < argc; ++i) arguments << norvik::decodeFileName(QByteArray(argv[i]));
 #endif
-  if (!parser.parse(arguments)) return badArguments(parser.errorText());
-  if (parser.isSet(help)) {
+  auto parsed = norvik::parseScanOptions(arguments);
+  if (const auto* refused = std::get_if<norvik::ArgumentError>(&parsed)) {
+    printError(refused->message);
+    std::fputs("Try 'norvik-scan --help' for more information.\n", stderr);
+    return refused->exitCode;
+  }
+  norvik::ScanOptions& options = *std::get_if<norvik::ScanOptions>(&parsed);  // no error: options
+  using Action = norvik::ScanOptions::Action;
+  if (options.action == Action::help) {
     std::fputs(helpText, stdout);
     return 0;
   }
-  if (parser.isSet(version)) {
+  if (options.action == Action::version) {
     std::fputs("norvik-scan " NORVIK_VERSION "\n", stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
   }
@@ -290,12 +260,11 @@ int main(int argc, char* argv[]) try {
   // named, and searched all the same (it gives nothing); the scan then read only in part, or
   // nothing at all when no home could be read.
   QList<norvik::ScanSource> scanSources = norvik::scanSources();
-  const QStringList homes = parser.values(home);
+  const QStringList& homes = options.homes;
   qsizetype homesUnread = 0;
-  if (parser.isSet(home)) {
+  if (!homes.isEmpty()) {
     scanSources.clear();
     for (const QString& dir : homes) {
-      if (dir.isEmpty()) return badArguments(QStringLiteral("--home needs a folder name"));
       if (const QString problem = norvik::homeFolderProblem(dir); !problem.isEmpty()) {
         ++homesUnread;
         printError(QStringLiteral("the home folder \"%1\" cannot be read: %2").arg(dir, problem));
@@ -305,84 +274,11 @@ int main(int argc, char* argv[]) try {
   }
   const bool noHomeRead = !homes.isEmpty() && homesUnread == homes.size();
 
-  if (parser.isSet(sources)) {
-    if (parser.isSet(profile) || parser.isSet(duplicates) || parser.isSet(output) ||
-        parser.isSet(format) || parser.isSet(since) || parser.isSet(until) ||
-        parser.isSet(database) || !parser.positionalArguments().isEmpty())
-      return badArguments(
-          QStringLiteral("--list-sources takes no keywords and no other option than --home"));
-    return listSources(scanSources);
-  }
+  if (options.action == Action::listSources) return listSources(scanSources);
 
-  const QStringList formats = parser.values(format);
-  if (formats.size() > 1) return badArguments(QStringLiteral("--format may be given once only"));
-  const auto outputFormat = formats.isEmpty() ? std::optional(norvik::OutputFormat::dump)
-                                              : norvik::parseOutputFormat(formats.first());
-  if (!outputFormat)
-    return badArguments(QStringLiteral("unknown --format \"%1\": give dump, csv, jsonl or html")
-                            .arg(formats.first()));
-  norvik::VisitRange range;
-  for (const auto& [option, last] : {std::pair(&since, false), std::pair(&until, true)}) {
-    const QStringList values = parser.values(*option);
-    const QString name = option->names().first();
-    if (values.size() > 1)
-      return badArguments(QStringLiteral("--%1 may be given once only").arg(name));
-    if (values.isEmpty()) continue;
-    const auto bound = norvik::parseVisitBound(values.first(), last);
-    if (!bound)
-      return badArguments(QStringLiteral("--%1 \"%2\" is no date: give YYYY-MM-DD, or a date and "
-                                         "a time such as 2026-01-01 18:30 or "
-                                         "2026-01-01T18:30:00Z")
-                              .arg(name, values.first()));
-    (last ? range.to : range.from) = *bound;
-  }
-  if (range.from && range.to && *range.from > *range.to)
-    return badArguments(QStringLiteral("--since is after --until"));
-
-  QStringList keywords = parser.positionalArguments();
-#ifndef _WIN32
-  // Keywords are texts, not names: their bytes are decoded as the system's texts are.
-  for (QString& k : keywords) k = QString::fromLocal8Bit(norvik::encodeFileName(k));
-#endif
-  if (parser.isSet(profile)) {
-    const QStringList files = parser.values(profile);
-    if (files.size() > 1) return badArguments(QStringLiteral("--profile may be given once only"));
-    if (!keywords.isEmpty())
-      return badArguments(QStringLiteral("give either --profile or keywords, not both"));
-    if (files.first().isEmpty()) return badArguments(QStringLiteral("--profile needs a file name"));
-    norvik::TextFileError error;
-    const auto lines = norvik::readTextLines(files.first(), &error, norvik::NulByte::refused);
-    if (!lines) return badArguments(error.message());
-    if (lines->isEmpty())
-      return badArguments(
-          QStringLiteral("the profile \"%1\" holds no keywords").arg(files.first()));
-    if (!hasKeyword(*lines))
-      return badArguments(QStringLiteral("the profile \"%1\" holds no keywords, only empty lines")
-                              .arg(files.first()));
-    keywords = *lines;
-  } else if (keywords.isEmpty()) {
-    return badArguments(QStringLiteral("no keywords given"));
-  } else {
-    // The keyword text is cut into lines again by the scan: a line break would make two
-    // keywords of one.
-    for (const QString& k : std::as_const(keywords))
-      if (k.contains(u'\r') || k.contains(u'\n'))
-        return badArguments(
-            QStringLiteral("a keyword cannot hold a line break; give each keyword as an "
-                           "argument of its own"));
-    if (!hasKeyword(keywords))
-      return badArguments(QStringLiteral("no keywords given, only empty ones"));
-  }
-  if (const qsizetype tooLong = norvik::KeywordMatcher::tooLongKeyword(keywords))
-    return badArguments(QStringLiteral("keyword %1 is too long: a keyword may hold at most %2 "
-                                       "characters")
-                            .arg(QString::number(tooLong),
-                                 QString::number(norvik::KeywordMatcher::maxKeywordLength)));
-  const QStringList outputs = parser.values(output);
-  if (outputs.size() > 1) return badArguments(QStringLiteral("--output may be given once only"));
-  const QString outputFile = outputs.value(0);
-  if (parser.isSet(output) && outputFile.isEmpty())
-    return badArguments(QStringLiteral("--output needs a file name"));
+  const norvik::VisitRange range = options.range;
+  QStringList keywords = std::move(options.keywords);
+  const QString& outputFile = options.outputFile;
   // The results never go over a file the scan reads: the browsers' files are only read.
   const auto refuseScannedFile = [&outputFile, &scanSources] {
     QString store;
@@ -391,7 +287,7 @@ int main(int argc, char* argv[]) try {
     return true;
   };
   // Nor over the profile the keywords come from, by any name or link.
-  const QString profileFile = parser.values(profile).value(0);
+  const QString& profileFile = options.profileFile;
   const auto refuseProfile = [&outputFile, &profileFile] {
     norvik::platform::FolderId out, keys;
     if (profileFile.isEmpty() ||
@@ -405,19 +301,17 @@ int main(int argc, char* argv[]) try {
                    .message());
     return true;
   };
-  if (!outputFile.isEmpty() && (refuseScannedFile() || refuseProfile())) return exitBadArguments;
-  const QStringList databases = parser.values(database);
-  if (databases.size() > 1)
-    return badArguments(QStringLiteral("--database may be given once only"));
+  if (!outputFile.isEmpty() && (refuseScannedFile() || refuseProfile()))
+    return norvik::exitBadArguments;
   std::unique_ptr<norvik::ScanDatabase> scanDatabase;
-  if (parser.isSet(database)) {
+  if (options.database) {
     QString error;
     bool refused = false;
     scanDatabase =
-        norvik::openScanDatabase(databases.first(), outputFile, scanSources, &error, &refused);
+        norvik::openScanDatabase(*options.database, outputFile, scanSources, &error, &refused);
     if (!scanDatabase) {
       printError(error);
-      return refused ? exitBadArguments : 1;
+      return refused ? norvik::exitBadArguments : 1;
     }
   }
 
@@ -448,18 +342,18 @@ int main(int argc, char* argv[]) try {
     }
     out = file.device();
   }
-  norvik::RecordWriter records(out, parser.isSet(duplicates),
+  norvik::RecordWriter records(out, options.removeDuplicates,
                                outputFile.isEmpty() ? norvik::RecordWriter::Form::console
                                                     : norvik::RecordWriter::Form::dumpFile);
-  records.setFormat(*outputFormat);
+  records.setFormat(options.format);
   // With a database, the matches go there too; without --output, there only.
   std::optional<norvik::DatabaseSink> databaseSink;
   std::optional<norvik::TeeSink> both;
   if (scanDatabase) {
     norvik::ScanInfo info = norvik::ScanInfo::here();
     info.version = QStringLiteral(NORVIK_VERSION);
-    if (parser.isSet(profile)) info.profiles << QFileInfo(parser.value(profile)).completeBaseName();
-    info.removeDuplicates = parser.isSet(duplicates);
+    if (!profileFile.isEmpty()) info.profiles << QFileInfo(profileFile).completeBaseName();
+    info.removeDuplicates = options.removeDuplicates;
     info.since = range.from;
     info.until = range.to;
     QString error;
@@ -467,7 +361,7 @@ int main(int argc, char* argv[]) try {
       printError(error);
       return 1;
     }
-    databaseSink.emplace(*scanDatabase, parser.isSet(duplicates));
+    databaseSink.emplace(*scanDatabase, options.removeDuplicates);
     if (!outputFile.isEmpty()) both.emplace(records, *databaseSink);
   }
   norvik::RecordSink& lines = both           ? static_cast<norvik::RecordSink&>(*both)
@@ -550,7 +444,7 @@ int main(int argc, char* argv[]) try {
     // A store that took the output's name during the scan is not replaced either.
     if (!file.direct() && (refuseScannedFile() || refuseProfile())) {
       file.cancel();
-      return exitBadArguments;
+      return norvik::exitBadArguments;
     }
     norvik::TextFileError error;
     if (!file.commit(&error)) {

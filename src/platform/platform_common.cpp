@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text conversions and wildcard matching shared by the Windows and POSIX implementations.
 #include "platform/platform.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Asking X11 windows to close, as a window manager does on the close box (ICCCM
 // WM_DELETE_WINDOW). libxcb is loaded at run time: the console scanner and a machine that has
 // no X libraries (a server, Wayland alone) run without it, and the program never fails to

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The X11 half of closing the browsers on POSIX systems, for platform_posix.cpp.
 #pragma once
 

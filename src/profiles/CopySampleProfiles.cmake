@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # cmake -DSOURCE=<folder of sample profiles> -DDESTINATION=<profiles folder> -P CopySampleProfiles.cmake
 #
 # Makes DESTINATION with the sample profiles when nothing exists there yet. An existing folder

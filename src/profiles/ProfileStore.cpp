@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "profiles/ProfileStore.h"
 
 #include <QCoreApplication>
@@ -12,7 +13,9 @@ namespace norvik {
 
 namespace {
 
-const QString extension = QStringLiteral(".nvk");
+QString extension() {
+  return QStringLiteral(".nvk");
+}
 
 #ifdef _WIN32
 // A file name holds at most 255 UTF-16 units; a path at most MAX_PATH - 1 = 259.
@@ -21,7 +24,9 @@ constexpr qsizetype maxPath = 259;
 qsizetype encodedLength(const QString& text) {
   return text.size();
 }
-const QString lengthUnit = QStringLiteral("characters");
+QString lengthUnit() {
+  return QStringLiteral("characters");
+}
 #else
 // A file name holds at most NAME_MAX = 255 bytes, a path PATH_MAX - 1 = 4095; the file
 // system's encoding is UTF-8.
@@ -30,7 +35,9 @@ constexpr qsizetype maxPath = 4095;
 qsizetype encodedLength(const QString& text) {
   return text.toUtf8().size();
 }
-const QString lengthUnit = QStringLiteral("bytes of UTF-8");
+QString lengthUnit() {
+  return QStringLiteral("bytes of UTF-8");
+}
 #endif
 
 // A name that would make profilePath point outside the profiles folder (or that no file
@@ -104,11 +111,11 @@ QString ProfileStore::defaultFolder() {
 
 QString ProfileStore::profilePath(const QString& name) const {
   const QString base = folder_ + QChar(platform::pathSeparator()) + name;
-  QString exact = base + extension;
+  QString exact = base + extension();
   if (addressesOutside(name) || fileKind(exact) != FileKind::none) return exact;
   // The seven other spellings of ".nvk" in letter case, in a fixed order.
   for (int mask = 1; mask < 8; ++mask) {
-    QString ext = extension;
+    QString ext = extension();
     for (int i = 0; i < 3; ++i)
       if (mask & (1 << i)) ext[1 + i] = ext[1 + i].toUpper();
     QString candidate = base + ext;
@@ -119,8 +126,8 @@ QString ProfileStore::profilePath(const QString& name) const {
 
 QString ProfileStore::rowPath(const ProfileRow& row) const {
   const QString& f = row.fileName;
-  const bool ownFile = f.size() == row.caption.size() + extension.size() &&
-                       f.startsWith(row.caption) && f.endsWith(extension, Qt::CaseInsensitive) &&
+  const bool ownFile = f.size() == row.caption.size() + extension().size() &&
+                       f.startsWith(row.caption) && f.endsWith(extension(), Qt::CaseInsensitive) &&
                        !addressesOutside(f);
   if (!ownFile) return profilePath(row.caption);
   return folder_ + QChar(platform::pathSeparator()) + f;
@@ -271,13 +278,13 @@ ProfileNameCheck ProfileStore::checkProfileName(const QString& name) const {
                                  "profile name.")
                       .arg(name));
 #endif
-  const QString fileName = name + extension;
+  const QString fileName = name + extension();
   if (encodedLength(fileName) > maxFileName)
     return refuse(P::TooLong, QStringLiteral("This profile name is too long: its file name "
                                              "may hold at most %1 %2 here, \".nvk\" "
                                              "included, and would hold %3. Please choose a "
                                              "shorter profile name.")
-                                  .arg(QString::number(maxFileName), lengthUnit,
+                                  .arg(QString::number(maxFileName), lengthUnit(),
                                        QString::number(encodedLength(fileName))));
   const QString path = folder_ + QChar(platform::pathSeparator()) + fileName;
   if (encodedLength(path) > maxPath)

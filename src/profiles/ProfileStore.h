@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyword profile store. Every profile is one text file "<name>.nvk" in the profiles
 // folder; the folder's content is the whole state, and every call goes to the file system
 // afresh. The store never creates the folder.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where the window keeps its profiles. A "Profiles" folder beside the program (the build
 // tree, a portable copy such as the Windows zip) is used as it is. An installed program
 // cannot keep them beside itself (/usr/bin, Program Files), so it keeps them in the user's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The profile editor dialog. Created hidden at start-up and only ever hidden again; shown
 // modeless by the main window, in create mode or in modify mode.
 #pragma once

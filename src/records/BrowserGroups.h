@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Browser groups: the code a match record carries and what the list, the chart and the
 // formats call each group.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The forms a match is written in besides the result dump file's line: a CSV row for
 // spreadsheets (RFC 4180), a JSON object on a line of its own and a row of the HTML report.
 // Each carries the entry's own texts (a ";" as it is, never "\comma\"), and the entry's

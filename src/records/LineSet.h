@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The set of lines that duplicate removal has seen, in a few bytes of memory per line.
 //
 // A flat hash table (open addressing, linear probing) holds for each line eight bytes: the top

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where norvik-scan's --output goes.
 //
 // A regular file (or a name where nothing is yet) is replaced atomically: the lines go to a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The record format, in one place: a match record is one line of four fields (keyword, title,
 // address, browser group code) joined by ";" and ended by CR LF, with every ";" inside a
 // field written as "\comma\" and every CR or LF as a space. Here are the escape, the fields

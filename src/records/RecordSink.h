@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where a scan's match records go as they are found.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Match records written out as they come: the lines of a result dump file, or the rows of
 // one of the export formats.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Matches as compact rows: what a scan or a load hands to the result list, and what the list
 // keeps. A row is two pointers: to its keyword, in the job's keyword table, and to its entry
 // in an arena of bytes that never move once written (the entry's title and address as the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's Export: rows of the result list written to a file through the one record
 // writer and the one output file of `norvik-scan --output`, a piece at a time. The bytes are
 // those the console writes for the same rows in that format (a CSV for spreadsheets starts

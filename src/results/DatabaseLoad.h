@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loading the matches of one scan from a Norvik database file (norvik-scan --database): the
 // list of its scans to choose from, and a load job that lists the chosen scan's matches
 // with their visit details.

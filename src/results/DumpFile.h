@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Result dump files: the rows of the result list saved as match record lines, and a load job
 // that reads such a file and displays it. The window's export and the console scanner's
 // --output write through the same code, so either file loads in the window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "results/ExportFile.h"
 
 #include <QElapsedTimer>
@@ -21,7 +22,7 @@ ExportFormat exportFormatOf(const QString& fileName, const QString& filter) {
 }
 
 QString exportSuffix(const QString& filter) {
-  return filter == exportFilters()[2] ? QStringLiteral("html") : QStringLiteral("csv");
+  return filter == exportFilters().at(2) ? QStringLiteral("html") : QStringLiteral("csv");
 }
 
 QString exportNameTyped(const QString& chosen, const QString& filter) {

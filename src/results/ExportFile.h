@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's Export: the save dialog's forms (the result dump file, a CSV file for
 // spreadsheets and an HTML report) and the job that writes the rows shown on a thread of its
 // own, through the writer of `norvik-scan --output` (records/RowExport.h).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The result list's filter box: the text is handed on a moment after the last key typed, so
 // that a word typed quickly filters the list once, not once per letter. Escape in the box
 // clears it, and the list shows every row again at once.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text that "Copy selected rows" puts on the clipboard, formed from any model of the
 // result list (the list's own or one that sorts or filters it) and its selection, so that it
 // needs no window.

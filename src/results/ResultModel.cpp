@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "results/ResultModel.h"
 
 #include <QDir>
@@ -26,6 +27,12 @@ bool hasEscape(std::string_view bytes) {
 // A field as the entry has it: ";" where the row holds "\comma\".
 QString entryText(std::string_view bytes) {
   return hasEscape(bytes) ? unescapeField(fieldText(bytes)) : fieldText(bytes);
+}
+
+// The internal id of a model index: its slot + 1 for a row, and slotCount more for the
+// header of its group (0 is no slot at all). Widened before it is summed.
+quintptr indexId(int slot, bool header) {
+  return quintptr(slot) + 1 + (header ? quintptr(TResultModel::slotCount) : 0);
 }
 
 }  // namespace
@@ -423,7 +430,7 @@ void TResultModel::setFolded(int slot, bool folded) {
 
 QModelIndex TResultModel::groupIndex(int slot) const {
   if (slot < 0 || slot >= slotCount || members_[slot].empty()) return {};
-  return createIndex(headerRow(slot), 0, quintptr(slot + 1 + slotCount));
+  return createIndex(headerRow(slot), 0, indexId(slot, true));
 }
 
 bool TResultModel::isGroup(const QModelIndex& index) const {
@@ -447,7 +454,7 @@ int TResultModel::groupTotalCount(int slot) const {
 QModelIndex TResultModel::groupRowIndex(int slot, int n, int column) const {
   if (n < 0 || n >= groupRowCount(slot) || folded_[slot]) return {};
   if (column < 0 || column >= columnCount_) return {};
-  return createIndex(headerRow(slot) + 1 + n, column, quintptr(slot + 1));
+  return createIndex(headerRow(slot) + 1 + n, column, indexId(slot, false));
 }
 
 int TResultModel::ordinalOf(const QModelIndex& index) const {
@@ -502,7 +509,7 @@ QModelIndex TResultModel::index(int row, int column, const QModelIndex& parent) 
   if (block < 0) return {};
   const int slot = shown_[size_t(block)];
   const bool header = row == starts_[size_t(block)];
-  return createIndex(row, column, quintptr(slot + 1 + (header ? slotCount : 0)));
+  return createIndex(row, column, indexId(slot, header));
 }
 
 int TResultModel::rowCount(const QModelIndex& parent) const {

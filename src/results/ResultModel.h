@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The result list's model: one flat list of rows, the browser groups in code order, each as a
 // header row followed by its rows in append order. The rows are kept in append order as well,
 // because export and "the selected row" are defined on that order, not on the order on

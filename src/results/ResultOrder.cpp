@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "results/ResultOrder.h"
 
 #include <QChar>
@@ -7,10 +8,10 @@
 #include <cstring>
 #include <limits>
 #include <optional>
-#include <thread>
 
 #include "records/ExportFormats.h"
 #include "records/RecordFormat.h"
+#include "results/Threads.h"
 #include "scan/KeywordMatcher.h"
 #include "text/Text.h"
 
@@ -198,7 +199,7 @@ void sortOrdinals(std::vector<int>& ordinals, const ResultRows& rows, int column
   // The keys: an ASCII key is read where it lies, its letters upper-cased as it is read; any
   // other is folded once into a buffer. The rows are visited in append order, the order of
   // their bytes in memory, a part of them on each of a few threads.
-  const size_t cores = std::min<size_t>(4, std::max(1u, std::thread::hardware_concurrency()));
+  const size_t cores = sharedThreads();
   std::vector<Source> sources(n);
   const size_t parts = n < (1 << 16) ? 1 : cores;
   std::vector<std::string> folded(parts);
@@ -225,12 +226,7 @@ void sortOrdinals(std::vector<int>& ordinals, const ResultRows& rows, int column
       fetch(items[i], sources[i], 0, descending);
     }
   };
-  {
-    std::vector<std::thread> pool;
-    for (size_t part = 1; part < parts; ++part) pool.emplace_back(readKeys, part);
-    readKeys(0);
-    for (std::thread& t : pool) t.join();
-  }
+  runParts(parts, readKeys);
 
   // Runs of rows whose keys agree so far are sorted on the next eight bytes, until no two
   // agree; rows whose folded keys are equal are then put in the order of their bytes.
@@ -250,14 +246,10 @@ void sortOrdinals(std::vector<int>& ordinals, const ResultRows& rows, int column
     // A large run: its quarters sorted side by side, then merged.
     std::vector<size_t> cut(cores + 1);
     for (size_t c = 0; c <= cores; ++c) cut[c] = run.begin + size * c / cores;
-    std::vector<std::thread> pool;
-    for (size_t c = 1; c < cores; ++c)
-      pool.emplace_back([&, c] {
-        std::sort(items.begin() + std::ptrdiff_t(cut[c]),
-                  items.begin() + std::ptrdiff_t(cut[c + 1]), itemLess);
-      });
-    std::sort(first, items.begin() + std::ptrdiff_t(cut[1]), itemLess);
-    for (std::thread& t : pool) t.join();
+    runParts(cores, [&](size_t c) {
+      std::sort(items.begin() + std::ptrdiff_t(cut[c]), items.begin() + std::ptrdiff_t(cut[c + 1]),
+                itemLess);
+    });
     for (size_t width = 1; width < cores; width *= 2)
       for (size_t c = 0; c + width < cores; c += 2 * width)
         std::inplace_merge(
@@ -284,11 +276,9 @@ void sortOrdinals(std::vector<int>& ordinals, const ResultRows& rows, int column
             }
           };
           if (shared && cores > 1 && e - b >= (1 << 17)) {
-            std::vector<std::thread> pool;
-            for (size_t c = 1; c < cores; ++c)
-              pool.emplace_back(fetchRange, b + (e - b) * c / cores, b + (e - b) * (c + 1) / cores);
-            fetchRange(b, b + (e - b) / cores);
-            for (std::thread& t : pool) t.join();
+            runParts(cores, [&](size_t c) {
+              fetchRange(b + (e - b) * c / cores, b + (e - b) * (c + 1) / cores);
+            });
           } else {
             fetchRange(b, e);
           }
@@ -332,8 +322,7 @@ void sortOrdinals(std::vector<int>& ordinals, const ResultRows& rows, int column
   }
   size_t left = 0;
   for (const Run& r : runs) left += r.end - r.begin;
-  const size_t threads = std::min<size_t>(
-      {4, std::max(1u, std::thread::hardware_concurrency()), left / (1 << 16) + 1, runs.size()});
+  const size_t threads = std::min(threadsFor(left, 1 << 16), runs.size());
   if (threads <= 1) {
     for (const Run& r : runs) finish(r);
   } else {
@@ -344,10 +333,7 @@ void sortOrdinals(std::vector<int>& ordinals, const ResultRows& rows, int column
     auto work = [&] {
       for (size_t i; (i = next.fetch_add(1)) < runs.size();) finish(runs[i]);
     };
-    std::vector<std::thread> pool;
-    for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
-    work();
-    for (std::thread& t : pool) t.join();
+    runParts(threads, [&](size_t) { work(); });
   }
   std::vector<int> out(n);
   for (size_t i = 0; i < n; ++i) out[i] = ordinals[items[i].at];
@@ -462,19 +448,7 @@ void RowFilter::test(const ResultRows& rows, qsizetype first, std::vector<uint8_
     }
   };
   // A few threads for a large set, each over a run of the places, each writing its own rows.
-  constexpr size_t perThread = 1 << 17;
-  const size_t threads =
-      std::min<size_t>({4, std::max(1u, std::thread::hardware_concurrency()), n / perThread + 1});
-  if (threads <= 1) {
-    work(0, n);
-    return;
-  }
-  std::vector<std::thread> pool;
-  const size_t step = (n + threads - 1) / threads;
-  for (size_t t = 1; t < threads; ++t)
-    pool.emplace_back(work, std::min(n, t * step), std::min(n, (t + 1) * step));
-  work(0, std::min(n, step));
-  for (std::thread& t : pool) t.join();
+  inRuns(n, 1 << 17, [&](size_t, size_t from, size_t to) { work(from, to); });
 }
 
 }  // namespace norvik

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The orders and the filter of the result list, over its compact rows: what a column sorts
 // by, how two rows compare, a stable sort of many rows, and the filter test. Qt Core only.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "results/ResultStatus.h"
 
 #include <QDir>
@@ -8,7 +9,9 @@ namespace norvik {
 
 namespace {
 
-const QString separator = QStringLiteral(" \u00B7 ");
+QString separator() {
+  return QStringLiteral(" \u00B7 ");
+}
 
 }  // namespace
 
@@ -26,7 +29,7 @@ QString rowCountsText(const TResultModel& model) {
     const int shown = model.groupRowCount(slot);
     allTotal += all;
     shownTotal += shown;
-    text += TResultModel::groupHeader(slot) + QLatin1Char(' ') + count(shown, all) + separator;
+    text += TResultModel::groupHeader(slot) + QLatin1Char(' ') + count(shown, all) + separator();
   }
   text += count(shownTotal, allTotal) +
           (allTotal == 1 ? QStringLiteral(" row") : QStringLiteral(" rows"));
@@ -34,8 +37,8 @@ QString rowCountsText(const TResultModel& model) {
 }
 
 QString storeReadingText(int number, int total, int group, const QString& path) {
-  return QStringLiteral("File %1 of %2").arg(number).arg(total) + separator +
-         TResultModel::groupHeader(TResultModel::slotOf(group)) + separator +
+  return QStringLiteral("File %1 of %2").arg(number).arg(total) + separator() +
+         TResultModel::groupHeader(TResultModel::slotOf(group)) + separator() +
          QDir::toNativeSeparators(path);
 }
 

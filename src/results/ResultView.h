@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The result list's view: a table over the flat model, the browser groups as headers that
 // span the row (fold mark, icon, bold header, grey subtitle) with their rows below them. A
 // group is shown only while it holds rows, as the system's grouped lists do; every group

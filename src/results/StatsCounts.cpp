@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "results/StatsCounts.h"
 
 #include <QDateTime>
@@ -5,9 +6,10 @@
 
 #include <algorithm>
 #include <string>
-#include <thread>
 #include <unordered_map>
 #include <vector>
+
+#include "results/Threads.h"
 
 namespace norvik {
 
@@ -105,25 +107,11 @@ class ByteCounts {
   size_t used_ = 0;
 };
 
-// Runs work(from, to) over runs of [0, n) on a few threads for a large n, each run on its own.
-template <class Work>
-void inRuns(size_t n, Work&& work) {
-  constexpr size_t perThread = 1 << 18;
-  const size_t threads =
-      std::min<size_t>({4, std::max(1u, std::thread::hardware_concurrency()), n / perThread + 1});
-  std::vector<std::thread> pool;
-  const size_t step = (n + threads - 1) / threads;
-  for (size_t t = 1; t < threads; ++t)
-    pool.emplace_back(
-        [&work, t, step, n] { work(t, std::min(n, t * step), std::min(n, (t + 1) * step)); });
-  work(size_t(0), size_t(0), std::min(n, step));
-  for (std::thread& t : pool) t.join();
-}
+// The rows each thread of a count takes at least.
+constexpr size_t perThread = 1 << 18;
 
 size_t runCount(size_t n) {
-  constexpr size_t perThread = 1 << 18;
-  return std::min<size_t>(
-      {4, std::max(1u, std::thread::hardware_concurrency()), n / perThread + 1});
+  return threadsFor(n, perThread);
 }
 
 bool lessByName(const QString& a, const QString& b) {
@@ -233,7 +221,7 @@ DayCounts countDays(const ResultRows& rows) {
   for (const CompactRow& row : all)
     if (const std::optional<qint64> visit = row.lastVisit())
       if (*visit >= first && *visit <= last) local.dayOf(*visit);
-  inRuns(all.size(), [&](size_t run, size_t from, size_t to) {
+  inRuns(all.size(), perThread, [&](size_t run, size_t from, size_t to) {
     std::vector<GroupCounts>& table = tables[run];
     table.assign(span, GroupCounts{});
     for (size_t i = from; i < to; ++i) {
@@ -369,7 +357,7 @@ QList<NamedCount> countSites(const ResultRows& rows, int top) {
   // name, which folds letter case and decodes international names.
   const std::vector<CompactRow>& list = rows.rows();
   std::vector<ByteCounts> maps(runCount(list.size()));
-  inRuns(list.size(), [&](size_t run, size_t from, size_t to) {
+  inRuns(list.size(), perThread, [&](size_t run, size_t from, size_t to) {
     ByteCounts& byBytes = maps[run];
     const char* lastEntry = nullptr;
     qint64* lastCount = nullptr;

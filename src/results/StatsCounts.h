@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the statistics pages count of the rows listed: matches by their last visit (per day,
 // week or month, per browser group), per keyword, per keyword profile and per site. Qt Core
 // only; each count is one pass over the rows.

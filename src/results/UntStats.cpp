@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "results/UntStats.h"
 
 #include <QComboBox>
@@ -36,7 +37,9 @@ constexpr int chartHeight = 313;
 constexpr int bottomHeight = 37;
 constexpr int clientHeight = tabHeight + chartHeight + bottomHeight;
 
-const QString noProfileCaption = QStringLiteral("(no profile)");
+QString noProfileCaption() {
+  return QStringLiteral("(no profile)");
+}
 
 QList<TBar> namedBars(const QList<NamedCount>& counts) {
   QList<TBar> bars;
@@ -64,7 +67,7 @@ StatsPages countStatsPages(const ResultRows& rows,
   pages.rows = rows.size();
   pages.days = countDays(rows);
   pages.keywords = countKeywords(rows);
-  pages.profiles = countProfiles(rows, keywordProfiles, noProfileCaption);
+  pages.profiles = countProfiles(rows, keywordProfiles, noProfileCaption());
   pages.sites = countSites(rows);
   return pages;
 }

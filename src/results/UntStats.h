@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The statistics window: the pie of the rows each browser contributed to the last display,
 // and pages of the rows listed: over time, per keyword and profile, per site.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "Visited" choice beside the result list's filter box: a range of last visits for the
 // next scan and for the rows listed already. "Between…" shows two date fields.
 #pragma once

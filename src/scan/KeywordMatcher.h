@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tests many keywords against a text in one pass.
 //
 // The result is exactly that of calling containsText(keyword, text) for every keyword: both

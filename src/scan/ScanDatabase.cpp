@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "scan/ScanDatabase.h"
 
 #include <QDateTime>
@@ -35,11 +36,12 @@ namespace {
 // Rows a batch of matches holds before it is written.
 constexpr qsizetype batchRows = 1000;
 
-const QStringList matchColumns = {QStringLiteral("scan_id"), QStringLiteral("keyword"),
-                                  QStringLiteral("title"),   QStringLiteral("url"),
-                                  QStringLiteral("browser"), QStringLiteral("code"),
-                                  QStringLiteral("visits"),  QStringLiteral("last_visit"),
-                                  QStringLiteral("profile"), QStringLiteral("store")};
+QStringList matchColumns() {
+  return {QStringLiteral("scan_id"), QStringLiteral("keyword"),    QStringLiteral("title"),
+          QStringLiteral("url"),     QStringLiteral("browser"),    QStringLiteral("code"),
+          QStringLiteral("visits"),  QStringLiteral("last_visit"), QStringLiteral("profile"),
+          QStringLiteral("store")};
+}
 
 // A time of this machine's clock as the database keeps it: UTC, ISO 8601, with milliseconds,
 // so that two scans in one second still come in order.
@@ -349,7 +351,8 @@ class PostgresLink : public DatabaseLink {
           data += "\\N";
           continue;
         }
-        for (const char ch : row[c].toString().toUtf8()) {
+        const QByteArray bytes = row[c].toString().toUtf8();
+        for (const char ch : bytes) {
           switch (ch) {
             case '\\':
               data += "\\\\";
@@ -738,7 +741,7 @@ bool ScanDatabase::flushBatch(QString* error) {
                  m.details.visits ? QVariant(*m.details.visits) : QVariant(),
                  timeValue(m.details.lastVisit), m.details.profile, m.details.store});
   }
-  const bool ok = link_->insertRows(QStringLiteral("matches"), matchColumns, rows, error);
+  const bool ok = link_->insertRows(QStringLiteral("matches"), matchColumns(), rows, error);
   if (ok) written_ += batch_.size();
   batch_.clear();
   return ok;

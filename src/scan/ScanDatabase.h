@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A database that keeps the matches of many scans, of one machine or of many: a SQLite file
 // (the embedded default) or a PostgreSQL server, with one schema for both.
 //

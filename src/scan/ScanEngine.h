@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scan itself: the sources searched in order, each store read, every entry matched
 // against the keywords and every match handed to a record sink. Plain Qt Core: it runs on
 // whatever thread calls run(), with no event loop; the window's job and the console scanner

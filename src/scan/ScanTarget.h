@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a scan or load job needs from the window that shows its results.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reading a store's rows beside the matching: the rows are stepped on a thread of their own,
 // matched against the keywords on threads of their own, and handed over in order, in batches
 // through a bounded queue; the rows are counted on a second connection meanwhile.
@@ -127,7 +128,7 @@ class RowReader {
 
   // Stops the threads that run and waits for them.
   void stopThreads();
-  void run(size_t source);
+  void run(size_t index);  // the thread of sources_[index]
   void match(const KeywordMatcher& matcher);
   RowBatch* takeFree(Source& source);
   void hand(size_t chunk, RowBatch* batch, bool last, bool failed, int failure = 0);

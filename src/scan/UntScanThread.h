@@ -1,5 +1,8 @@
-// The scan job TScanThread and its helpers: the keyword match test, the recursive file
-// search and the pieces of the result display.
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The scan job TScanThread: a scan of the sources, or the load of a record text, on a
+// thread of its own, and the display of its results on a scan target. The keyword match test
+// (containsText) is text/Text.h's and the recursive file search (SearchFile)
+// sources/FileSearch.h's; this header includes both for the job's users.
 #pragma once
 
 #include <QElapsedTimer>

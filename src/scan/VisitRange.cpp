@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "scan/VisitRange.h"
 
 #include <QDate>
@@ -49,7 +50,8 @@ std::optional<qint64> parseVisitBound(const QString& text, bool last) {
       spec = Qt::UTC;
     } else {
       const QString digits = QString(z.mid(1)).remove(u':');
-      const int hours = digits.left(2).toInt(), minutes = digits.mid(2).toInt();
+      const int hours = QStringView(digits).left(2).toInt(),
+                minutes = QStringView(digits).mid(2).toInt();
       if (hours > 23 || minutes > 59) return std::nullopt;
       spec = Qt::OffsetFromUTC;
       offset = (hours * 3600 + minutes * 60) * (z.front() == u'-' ? -1 : 1);

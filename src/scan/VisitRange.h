@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A range of last visits, and the record sink that passes on only the entries whose last
 // visit falls in it.
 #pragma once

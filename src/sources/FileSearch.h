@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The recursive wildcard file search used by the scan and the profile listing.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "sources/OperaHistory.h"
 
 #include "sources/StoreTables.h"  // visitTimeInYears

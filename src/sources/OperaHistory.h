@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The old Opera's history, a text file: an address line is a line that begins like a web
 // address and is followed by a line that does not; the line before it is the entry's title
 // (empty for an address on the first line) and the line after it holds the last visit.

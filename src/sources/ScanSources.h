@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Finding the stores of the scan's sources: the search of each source's folders and the
 // choice of the files that are read.
 #pragma once

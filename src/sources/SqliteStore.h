@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small RAII layer over the SQLite C API for reading history stores, and the file each
 // store is read from.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Which table of a history store is read, chosen by the store's file name.
 #pragma once
 

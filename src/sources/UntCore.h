@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The browsers' data folders and the sources of a scan; what a group is is BrowserGroups'.
 #pragma once
 

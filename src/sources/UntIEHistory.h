@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Internet Explorer history: the display names of the items below each folder of the
 // shell's History folder, as the platform layer lists them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Text helpers shared by every part of the program: platform texts as QStrings, letter case,
 // ASCII comparisons and line splitting.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text files that Norvik writes and reads itself: profile files and result dump files.
 //
 // Read form: a UTF-8, UTF-16 LE or UTF-16 BE byte-order mark is honoured and dropped; without

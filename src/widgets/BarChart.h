@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A bar chart drawn with QPainter, in the colours of the widget's palette: a title across
 // the top, then either horizontal bars (a caption left of each, its count and share right
 // of it), or columns of coloured parts stacked on one another with their captions below and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Web addresses supplied with the build (CMake cache variables NORVIK_URL_*).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The application's common error box: what a window command shows when a file cannot be
 // opened, read, created or written.
 #pragma once

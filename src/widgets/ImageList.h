@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The shared image list: 50 pictures of 16 x 16 pixels (the classic 27, then one for each
 // added browser group, in code order), from the pictures of the program's resources, and the
 // pictures of the windows' buttons.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The message boxes of the windows (a fixed title, an icon and the buttons asked for, modal)
 // and the input box.
 #pragma once

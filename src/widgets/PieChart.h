@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A pie chart drawn with QPainter: a title across the top, the pie, and a legend to its
 // right that lists every slice with its colour, its value and then its label.
 #pragma once

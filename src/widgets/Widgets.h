@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small own widgets of the windows: the progress bar, the glow label, the gradient strips,
 // the panels, the docking splitter and the flat buttons.
 #pragma once

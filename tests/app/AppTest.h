@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared pieces of the window tests: a fixture with the four windows, waiting for the event
 // loop, answering modal boxes and dialogs, a recorder in place of ending the browsers, and
 // catching the addresses handed to the system.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A dark palette as a dark desktop theme gives Qt's Fusion style: light text on dark grey.
 // The window tests and the pictures of the windows use it.
 #pragma once

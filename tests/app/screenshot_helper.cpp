@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Builds Norvik's windows, loads a few records into them through a load-only job and saves
 // pictures of the main window, the statistics window and the image list. Used by
 // scripts/screenshot. With a result dump file (one that norvik-scan wrote, for instance) it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The about box: its controls and pictures, its place, the ripple ticks and pointer drops,
 // the fade after "Close me ;-(" and "Open websites".
 #include <gtest/gtest.h>

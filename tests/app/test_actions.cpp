@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The result list's pop-up menu: opening and copying the selected row, emptying the list,
 // and exporting the list to a dump file and loading it back.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Closing the browsers: which processes TBrowserCloser asks, in what order and on what
 // schedule, and what the user's answers do, on made-up processes (the recorder of AppTest.h)
 // and a clock the test turns itself.

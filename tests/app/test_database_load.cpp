@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Load data from file" on a Norvik database (norvik-scan --database): a chooser of its scans,
 // newest first, and the matches of the one chosen listed with their visit details.
 #include <gtest/gtest.h>

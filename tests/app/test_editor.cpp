@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The profile editor: its controls, saving in create and modify mode with every check and
 // message, adding, removing and editing keywords, and emptying whenever it is hidden.
 #include <gtest/gtest.h>

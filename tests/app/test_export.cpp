@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The result list's columns of visits ("Last visit", "Visits", "Profile") and the Export of the
 // list as a CSV file for spreadsheets and as an HTML report, beside the dump file.
 #include <gtest/gtest.h>

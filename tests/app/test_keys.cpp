@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's keyboard: the window's keys and what each does, Tab through every control
 // and button, the focus frame, Space and Enter on a button, Enter and a double-click on a
 // result row, and the keywords list following the arrow keys in the profiles list.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window tests' entry point: one QApplication for every test. Started with
 // --close-during-job (or --close-during-scan), the binary instead plays a user who closes the
 // main window while a load job is displaying (or a scan is reading), and exits as the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's frame: its controls, docking, the resize rule, the splitters, the
 // network menu, the About button and ending the program while a job runs.
 #include <gtest/gtest.h>

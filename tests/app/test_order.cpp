@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The result list sorted by a header click and narrowed by the filter box: the rows each
 // group lists, in order, after each step; the selection over a change of order; the filter
 // box's keys and its settling; what Export writes of the rows shown.

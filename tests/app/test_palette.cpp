@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Colours that read in a light and in a dark palette, and a name and a description for every
 // control, as a screen reader asks for them.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The profiles and keywords lists of the main window: listing, clicks, the pop-up menu,
 // editing and deleting from it, creating a profile, and the painting of the rows.
 #include <gtest/gtest.h>

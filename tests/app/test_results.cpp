@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The result list and the statistics window after displays: through the window's target
 // interface and through real load-only jobs.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Scan and Stop in the window: the checks and questions, ending the browsers (through the
 // recorder, never for real), the wait that keeps painting, the scan over real stores in a
 // fake home, the statistics, and the whole job a user does in the window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's start and what it keeps between runs: the starting size fitted to screens of
 // several sizes and scale factors, the settings written at closing and read at the next
 // start, and settings files that cannot be read or written.

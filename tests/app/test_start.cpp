@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window program's command line (--help, --version, what it refuses) and where an
 // installed program finds its profiles.
 #include <gtest/gtest.h>

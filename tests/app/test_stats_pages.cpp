@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The statistics window's pages: over time, keywords and profiles, sites; counted from the
 // rows listed (off the main thread for many), scaled with the window, and saved as pictures.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The status line under the result list (its texts, and the window keeping it up to date) and
 // the text "Copy selected rows" forms: its header, its order, the entries' own texts, and
 // many rows. The texts are formed without a window.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The "Visited" range of the window (the scan's and the list's) and "Scan a home folder…".
 #include <gtest/gtest.h>
 

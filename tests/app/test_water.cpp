@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The water ripple: sizing, drops, one step of the water and the drawing of a frame. Runs
 // without an application object: the effect only reads and writes picture rows.
 #include <gtest/gtest.h>

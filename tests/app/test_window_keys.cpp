@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The keyboard in the secondary windows: Tab through every button of the profile editor, the
 // statistics window and the about box, Enter and Escape in each, Insert, Delete and Enter on
 // the editor's list, where the editor's focus is after each way it opens, and Shift+F10 and

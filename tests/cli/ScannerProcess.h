@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console scanner run as a process of its own, for the console tests.
 #pragma once
 

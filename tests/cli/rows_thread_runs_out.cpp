@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Loaded into the console scanner (LD_PRELOAD) by its tests: memory runs out on each thread
 // that steps a store's rows ("norvik-rows") at its first request of 4 KiB or more, and from
 // then on every request of that thread fails too, as where memory is gone. Every other thread

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The console scanner's export formats, its range of last visits and its other homes, run as
 // a user runs it.
 #include <gtest/gtest.h>

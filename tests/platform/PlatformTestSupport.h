@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Small fixtures for the platform tests, in plain C++ (no Qt), so the same tests build for
 // Linux and, with MinGW-w64, for Windows.
 #pragma once

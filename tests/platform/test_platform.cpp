@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Platform layer behaviour that Windows and POSIX share, then what is POSIX's own. The
 // Windows-only cases are in test_platform_win32.cpp. Plain C++: this file builds with MinGW-w64.
 #include <gtest/gtest.h>

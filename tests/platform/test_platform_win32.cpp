@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Windows' own platform behaviour: the shell's special folders, file attributes, links, the
 // ANSI code page, shell display names, the History folder and the process list. Built with
 // MinGW-w64 and run under Wine by scripts/test-windows; it runs on a real Windows as well.

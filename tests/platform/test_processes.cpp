@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ending processes by image name: the name rule, and the POSIX ending on processes the test
 // starts itself (copies of sleep under names no real program has). No other process is ever
 // signalled: every name below is unique to this test run.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Asking processes to close by their X11 windows, on a virtual X server (Xvfb) of the test's
 // own and small X clients of its own (xclient.cpp) started under names no real program has.
 // No window manager runs: the request must reach the windows without one.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A program with one visible top-level window, for the closing tests: it ends (exit code 0)
 // when its window is closed with WM_CLOSE, or, started with --ignore, leaves it open. It ends
 // itself after two minutes (exit code 3), so none outlives a broken run.

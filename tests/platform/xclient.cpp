@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A small X client for the closing tests: it maps top-level windows that carry its process id
 // (_NET_WM_PID), takes WM_DELETE_WINDOW (WM_PROTOCOLS) and says on standard output what it is
 // asked. It ends when each of its windows has been asked to close, unless told to ignore that.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Result dump files: the written form, reading back through a load job, and writes that fail.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The list's order and filter over compact rows, without a window: the text order, the
 // radix sort against a plain stable sort with the same comparison, merging rows into a
 // sorted list, and the filter's letter-case rule.

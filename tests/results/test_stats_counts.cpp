@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the statistics pages count: matches by their last visit per day, week or month,
 // per keyword, per keyword profile and per site.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fakes and fixtures for the scan job's tests: a target that models the main window and
 // records every call, a job whose Internet Explorer names the test gives, and small SQLite
 // history files with the browsers' own table layouts.

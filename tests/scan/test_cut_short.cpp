@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Stores that cannot be read to their end: the job names them to its target, keeps the records
 // of the rows read before, and goes on with the next store.
 #include <gtest/gtest.h>

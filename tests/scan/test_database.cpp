@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The database of scans: its schema, the sightings each scan updates, a stopped scan that
 // keeps nothing, the upgrade of an older schema and the refusal of a newer one. Each test
 // runs against a SQLite file and against a PostgreSQL server: the server's address comes

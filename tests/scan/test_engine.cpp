@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The scan engine driven alone, on the test's thread, with no job, no target and no event
 // loop: the events it tells, in order, and where a stop request ends it.
 #include <gtest/gtest.h>

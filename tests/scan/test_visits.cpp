@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The details of a match (visit count, last visit, profile, store) as the engine reads them,
 // the export formats that carry them, the range of last visits, and the sources of another
 // home.

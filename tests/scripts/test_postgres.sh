@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The database tests against a real PostgreSQL server: a private one, made with initdb in a
 # temporary folder and started with pg_ctl as an unprivileged user, listening only on a Unix
 # socket in that folder; stopped and removed at the end, however the run ends. Then two

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The seeded Windows build folder: a seed of the folder's own name whose checksum holds and
 # which ends in the three stamps is unpacked, its paths rewritten to the folder it goes to;
 # a seed of another name, a wrong checksum, a torn archive or one without the stamps is not

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How tests and benchmarks reach a window's controls, actions, keys and models: by object
 // name, the window keeping its fields to itself.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The set of lines seen by duplicate removal: a line is new exactly when no equal line (same
 // kind, same bytes) came before, whatever the hashes do and wherever the bytes are kept.
 #include <gtest/gtest.h>

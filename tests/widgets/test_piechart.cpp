@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The pie chart widget: the slices' arcs, the hit test under the pointer, the legend, and
 // what is painted where the geometry says.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one record writer in every format, and the export of rows through it to a file.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The record format: odd fields through a line and back, the UTF-8 form of a line against its
 // text form, and the dump file's bytes written whole against written line by line.
 #include <gtest/gtest.h>

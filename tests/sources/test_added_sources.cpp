@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The places added after the six classic sources: Snap and Flatpak folders, the current
 // Opera, Chromium, Microsoft Edge, Brave, Vivaldi, GNOME Web, Falkon, qutebrowser and the
 // Firefox and Chromium families; on Windows those below the user's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Matches as compact rows against the record text they stand for: the rows a scan shows, their
 // order, the counts and the progress are those of the scan's records written as a text and
 // displayed from it, duplicates removed or not.
