@@ -12,6 +12,8 @@
 #include <unistd.h>
 #endif
 
+#include "text/TextFile.h"
+
 namespace norvik {
 
 namespace {
@@ -86,6 +88,14 @@ std::uint64_t LineSet::hashBytes(std::string_view bytes, std::uint64_t seed) {
 }
 
 LineSet::LineSet() : LineSet(Options()) {}
+
+LineSet::Options LineSet::besideCopies() {
+  Options options;
+#ifndef _WIN32
+  options.folder = encodeFileName(temporaryFolder()).toStdString();
+#endif
+  return options;
+}
 
 LineSet::LineSet(Options options) : options_(std::move(options)) {
   slots_ = static_cast<Slot*>(std::calloc(firstSlots, sizeof(Slot)));

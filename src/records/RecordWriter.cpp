@@ -38,12 +38,7 @@ bool hasLoneSurrogate(QStringView text) {
 RecordWriter::RecordWriter(QIODevice* out, bool removeDuplicates, Form form)
     : out_(out), removeDuplicates_(removeDuplicates), form_(form), utf8_(platform::ansiIsUtf8()) {
   if (removeDuplicates) {
-    LineSet::Options options;
-#ifndef _WIN32
-    // Beside the private copies of the stores.
-    options.folder = encodeFileName(temporaryFolder()).toStdString();
-#endif
-    seen_ = std::make_unique<LineSet>(std::move(options));
+    seen_ = std::make_unique<LineSet>(LineSet::besideCopies());
   }
 }
 
