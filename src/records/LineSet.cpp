@@ -12,6 +12,7 @@
 #include <unistd.h>
 #endif
 
+#include "platform/platform.h"
 #include "text/TextFile.h"
 
 namespace norvik {
@@ -170,15 +171,8 @@ void LineSet::spill() {
       fileRefused_ = true;
       return;
     }
-#ifdef O_TMPFILE
     // A file without a name: nothing to remove, whatever ends the process.
-    file_ = ::open(options_.folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-#endif
-    if (file_ < 0) {
-      std::string name = options_.folder + "/norvik-lines-XXXXXX";
-      file_ = ::mkostemp(name.data(), O_CLOEXEC);
-      if (file_ >= 0) ::unlink(name.c_str());
-    }
+    file_ = platform::openNamelessFile(options_.folder, "norvik-lines");
     if (file_ < 0) {
       fileFailure_ = errno != 0 ? errno : EIO;
       fileRefused_ = true;

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -230,15 +231,20 @@ TEST(RowExport, AStoppedExportKeepsTheOldFileAndLeavesNothing) {
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"found.csv"});
 }
 
-#ifndef _WIN32
 // A new file that a process which no longer runs left beside its target is removed by the
 // next write to that folder; one of a process that runs, and any other file, stay.
 TEST(RowExport, AStaleNewFileOfAnEndedProcessIsSwept) {
   QTemporaryDir dir;
   const QString path = dir.path() + "/found.csv";
-  // A process id that no process has: past the system's largest.
+  // A process id that no process has: past the system's largest (and, on Windows, no
+  // multiple of four).
   const QString dead = ".old.csv.norvik-2147483646-AbC123";
-  const QString alive = QStringLiteral(".old.csv.norvik-%1-AbC123").arg(qint64(::getppid()));
+#ifdef _WIN32
+  const qint64 running = QCoreApplication::applicationPid();  // this one
+#else
+  const qint64 running = ::getppid();  // the one that started this one
+#endif
+  const QString alive = QStringLiteral(".old.csv.norvik-%1-AbC123").arg(running);
   const QStringList others = {".old.csv-AbC123", "notes.norvik-2147483646-AbC123",
                               ".x.norvik-2147483646-AbC12", ".x.norvik-2147483646-AbC1234"};
   for (const QString& name : QStringList{dead, alive} + others)
@@ -250,7 +256,6 @@ TEST(RowExport, AStaleNewFileOfAnEndedProcessIsSwept) {
   left.sort();
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), left);
 }
-#endif
 
 // The report's last visits, made from the zone's offset of each quarter hour, are the list's
 // texts: around the clocks' changes too, in a zone of half hours, and before 1970.
