@@ -2,9 +2,11 @@
 
 #include <QDateTime>
 
+#include <cstring>
 #include <limits>
 
 #include "records/BrowserGroups.h"
+#include "records/RecordFormat.h"
 
 namespace norvik {
 
@@ -43,8 +45,15 @@ struct CsvSpecials {
 constexpr CsvSpecials csvSpecials;
 
 bool needsQuotes(std::string_view bytes) {
-  for (const char c : bytes)
-    if (csvSpecials.quote[static_cast<unsigned char>(c)]) return true;
+  const size_t n = bytes.size();
+  size_t i = 0;
+  for (quint64 w; i + 8 <= n; i += 8) {
+    std::memcpy(&w, bytes.data() + i, 8);
+    if (wordHasByte(w, ',') || wordHasByte(w, '"') || wordHasByte(w, '\r') || wordHasByte(w, '\n'))
+      break;
+  }
+  for (; i < n; ++i)
+    if (csvSpecials.quote[static_cast<unsigned char>(bytes[i])]) return true;
   return false;
 }
 
@@ -202,6 +211,15 @@ void appendJsonStringUtf8(std::string& out, std::string_view bytes) {
   const size_t n = bytes.size();
   size_t from = 0;
   for (size_t i = 0; i < n; ++i) {
+    // Eight bytes with nothing to escape at a time: no control character, quote, backslash
+    // or first byte of U+2028 or U+2029.
+    for (quint64 w; i + 8 <= n; i += 8) {
+      std::memcpy(&w, bytes.data() + i, 8);
+      if (wordHasByteBelow(w, 0x20) || wordHasByte(w, '"') || wordHasByte(w, '\\') ||
+          wordHasByte(w, 0xE2))
+        break;
+    }
+    if (i >= n) break;
     const auto c = static_cast<unsigned char>(bytes[i]);
     const bool lineEnd = c == 0xE2 && i + 2 < n &&
                          static_cast<unsigned char>(bytes[i + 1]) == 0x80 &&
@@ -333,37 +351,6 @@ const EntryDetails& detailsOf(const MatchRow& row) {
 }
 
 }  // namespace
-
-bool isValidUtf8(std::string_view bytes) {
-  const size_t n = bytes.size();
-  for (size_t i = 0; i < n;) {
-    const auto c = static_cast<unsigned char>(bytes[i]);
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t length;
-    char32_t cp, least;
-    if ((c & 0xE0) == 0xC0) {
-      length = 2, cp = c & 0x1F, least = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-      length = 3, cp = c & 0x0F, least = 0x800;
-    } else if ((c & 0xF8) == 0xF0) {
-      length = 4, cp = c & 0x07, least = 0x10000;
-    } else {
-      return false;
-    }
-    if (n - i < length) return false;
-    for (size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(bytes[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (next & 0x3F);
-    }
-    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += length;
-  }
-  return true;
-}
 
 std::optional<OutputFormat> parseOutputFormat(QStringView name) {
   if (name == u"dump") return OutputFormat::dump;

@@ -14,6 +14,7 @@
 #include <unordered_map>
 
 #include "records/BrowserGroups.h"
+#include "records/RecordFormat.h"  // isValidUtf8
 #include "records/RecordSink.h"
 
 namespace norvik {
@@ -27,7 +28,7 @@ class LocalVisitTexts;
 
 // One match: its keyword, the entry's own title and address, its group and details. Where
 // `utf8` is set, the title and address are taken from titleUtf8 and urlUtf8 instead, which
-// must be valid UTF-8 (isValidUtf8) of those texts.
+// must be valid UTF-8 (isValidUtf8, RecordFormat.h) of those texts.
 struct MatchRow {
   QStringView keyword, title, url;
   int group = 0;
@@ -59,10 +60,6 @@ void appendFormField(std::string& out, OutputFormat format, QStringView text);
 // every keyword an entry matched (the writer forms it once an entry). Not for the dump form.
 void appendRowHead(std::string& out, OutputFormat format, const MatchRow& row);
 void appendRowTail(std::string& out, OutputFormat format, const MatchRow& row);
-
-// Whether the bytes are well-formed UTF-8 (no overlong form, surrogate or code point past
-// U+10FFFF): then they are the UTF-8 of the text they decode to.
-bool isValidUtf8(std::string_view bytes);
 
 // The browser's name of a group ("Google Chrome", "Firefox", ...).
 QString browserName(int group);

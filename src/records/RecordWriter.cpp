@@ -85,8 +85,10 @@ void RecordWriter::entryUtf8(const char* title, qsizetype titleSize, const char*
 }
 
 RecordSink::EntryForm RecordWriter::entryForm() const {
-  // Where the ANSI code page is not UTF-8 the lines are formed from texts, one by one.
-  return utf8_ ? &appendRecordTailUtf8 : nullptr;
+  // Where the ANSI code page is not UTF-8 the lines are formed from texts, one by one. The
+  // other formats need the dump line only to tell duplicates apart.
+  return utf8_ && (format_ == OutputFormat::dump || removeDuplicates_) ? &appendRecordTailUtf8
+                                                                       : nullptr;
 }
 
 void RecordWriter::entryFormed(const char* title, qsizetype titleSize, const char* url,
@@ -105,7 +107,7 @@ void RecordWriter::entryFormed(const char* title, qsizetype titleSize, const cha
     entryOwnReady_ = false;
     entryTailReady_ = false;
   }
-  if (!utf8_) return;
+  if (!utf8_ || (format_ != OutputFormat::dump && !removeDuplicates_)) return;
   if (formed) {
     entryLine_ = std::string_view(formed, formedSize);
     return;

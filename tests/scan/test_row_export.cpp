@@ -22,6 +22,7 @@
 #include "records/RowExport.h"
 #include "support/Printers.h"
 #include "support/TestSupport.h"
+#include "text/Text.h"
 
 using namespace norvik;
 using norvik::test::readFile;
@@ -101,6 +102,25 @@ TEST(RecordWriterFormats, EveryFormatKeepsOrEscapesEachHardField) {
     EXPECT_TRUE(isValidUtf8(page));
     if (platform::ansiIsUtf8() && !c.text) {
       EXPECT_EQ(written(OutputFormat::dump, c.bytes), "kw;" + c.dump + ";u;0\r\n");
+    }
+  }
+}
+
+// The bytes are scanned a word at a time: a character to escape or quote at any place of a
+// longer field, in any word and at any offset in it, is written as the same field given as
+// its text.
+TEST(RecordWriterFormats, AHardCharacterAnywhereInALongFieldIsWrittenAsItsText) {
+  const std::string hard[] = {"\"", "\\", "\x01",         "\x1F",         "\t",           "\r",
+                              "\n", ",",  "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x82\xAC", "\xFF"};
+  for (const OutputFormat format : {OutputFormat::csv, OutputFormat::jsonl}) {
+    for (const std::string& h : hard) {
+      for (size_t at = 0; at <= 20; ++at) {
+        std::string title(24, 'a');
+        title.insert(at, h);
+        SCOPED_TRACE(testing::Message() << int(format) << " at " << at << ": " << h);
+        const QString text = decodeUtf8(title.data(), qsizetype(title.size()));
+        ASSERT_EQ(written(format, title), written(format, title, &text));
+      }
     }
   }
 }
