@@ -7,6 +7,7 @@
 
 #include "records/BrowserGroups.h"
 #include "records/RecordFormat.h"
+#include "text/Text.h"
 
 namespace norvik {
 
@@ -428,6 +429,69 @@ void appendFormField(std::string& out, OutputFormat format, QStringView text) {
   }
 }
 
+// The title and address of a CSV row (",T,U") or a JSON line (",\"title\":T,\"url\":U").
+static void appendEntryFields(std::string& out, OutputFormat format, const MatchRow& row) {
+  if (row.entryFields) {
+    out += *row.entryFields;
+    return;
+  }
+  if (format == OutputFormat::csv) {
+    out += ',';
+    if (row.utf8) {
+      appendCsvFieldUtf8(out, row.titleUtf8);
+      out += ',';
+      appendCsvFieldUtf8(out, row.urlUtf8);
+    } else {
+      appendCsvField(out, row.title);
+      out += ',';
+      appendCsvField(out, row.url);
+    }
+    return;
+  }
+  out += ",\"title\":";
+  if (row.utf8)
+    appendJsonStringUtf8(out, row.titleUtf8);
+  else
+    appendJsonString(out, row.title);
+  out += ",\"url\":";
+  if (row.utf8)
+    appendJsonStringUtf8(out, row.urlUtf8);
+  else
+    appendJsonString(out, row.url);
+}
+
+// The entry's fields from its bytes, as the writer forms them on its own thread: valid UTF-8
+// as it is, else both texts decoded.
+static void formEntryFields(std::string& out, OutputFormat format, const char* title,
+                            qsizetype titleSize, const char* url, qsizetype urlSize) {
+  MatchRow row;
+  const std::string_view t(title, size_t(titleSize)), u(url, size_t(urlSize));
+  QString titleText, urlText;
+  row.utf8 = isValidUtf8(t) && isValidUtf8(u);
+  if (row.utf8) {
+    row.titleUtf8 = t;
+    row.urlUtf8 = u;
+  } else {
+    titleText = decodeUtf8(title, titleSize);
+    urlText = decodeUtf8(url, urlSize);
+    row.title = titleText;
+    row.url = urlText;
+  }
+  appendEntryFields(out, format, row);
+}
+
+void formCsvEntryFields(std::string& out, const char* title, qsizetype titleSize, const char* url,
+                        qsizetype urlSize, int group) {
+  (void)group;
+  formEntryFields(out, OutputFormat::csv, title, titleSize, url, urlSize);
+}
+
+void formJsonEntryFields(std::string& out, const char* title, qsizetype titleSize, const char* url,
+                         qsizetype urlSize, int group) {
+  (void)group;
+  formEntryFields(out, OutputFormat::jsonl, title, titleSize, url, urlSize);
+}
+
 static void appendCsvTail(std::string& out, const MatchRow& row);
 static void appendJsonTail(std::string& out, const MatchRow& row);
 static void appendHtmlTail(std::string& out, const MatchRow& row);
@@ -484,16 +548,7 @@ void appendRowTail(std::string& out, OutputFormat format, const MatchRow& row) {
 static void appendCsvTail(std::string& out, const MatchRow& row) {
   const EntryDetails& d = detailsOf(row);
   const auto csv = [](std::string& o, QStringView t) { appendCsvField(o, t); };
-  out += ',';
-  if (row.utf8) {
-    appendCsvFieldUtf8(out, row.titleUtf8);
-    out += ',';
-    appendCsvFieldUtf8(out, row.urlUtf8);
-  } else {
-    appendCsvField(out, row.title);
-    out += ',';
-    appendCsvField(out, row.url);
-  }
+  appendEntryFields(out, OutputFormat::csv, row);
   out += ',';
   out += browserGroup(row.group).name;  // no comma, quote or line break in any
   out += ',';
@@ -512,16 +567,7 @@ static void appendCsvTail(std::string& out, const MatchRow& row) {
 static void appendJsonTail(std::string& out, const MatchRow& row) {
   const EntryDetails& d = detailsOf(row);
   const auto json = [](std::string& o, QStringView t) { appendJsonString(o, t); };
-  out += ",\"title\":";
-  if (row.utf8)
-    appendJsonStringUtf8(out, row.titleUtf8);
-  else
-    appendJsonString(out, row.title);
-  out += ",\"url\":";
-  if (row.utf8)
-    appendJsonStringUtf8(out, row.urlUtf8);
-  else
-    appendJsonString(out, row.url);
+  appendEntryFields(out, OutputFormat::jsonl, row);
   out += ",\"browser\":\"";
   out += browserGroup(row.group).name;  // nothing to escape in any
   out += '"';

@@ -41,6 +41,9 @@ struct MatchRow {
   const std::string* profileFormed = nullptr;
   const std::string* storeFormed = nullptr;
   LocalVisitTexts* localTimes = nullptr;  // for the report's last visit, where given
+  // The title's and the address's fields formed already (formCsvEntryFields,
+  // formJsonEntryFields), where the scan formed them ahead; null: formed here.
+  const std::string_view* entryFields = nullptr;
 };
 
 // Last visits as the list shows them (localVisitText), appended in UTF-8 for many rows: the
@@ -53,6 +56,14 @@ class LocalVisitTexts {
  private:
   std::unordered_map<qint64, int> offsets_;  // a quarter hour's offset in seconds, or noOffset
 };
+
+// What a CSV row or a JSON line holds of an entry's title and address, from the bytes SQLite
+// gave (UTF-8 that may be invalid, read as decodeUtf8 reads it): the scan may form it
+// ahead, on the threads that match the rows (RecordSink::EntryForm). The group is not used.
+void formCsvEntryFields(std::string& out, const char* title, qsizetype titleSize, const char* url,
+                        qsizetype urlSize, int group);
+void formJsonEntryFields(std::string& out, const char* title, qsizetype titleSize, const char* url,
+                         qsizetype urlSize, int group);
 
 // A text field as the format writes it: a CSV field, a JSON string, HTML's escaped text.
 void appendFormField(std::string& out, OutputFormat format, QStringView text);
