@@ -165,13 +165,15 @@ void civilFromDays(qint64 days, qint64& year, int& month, int& day) {
 }
 
 void appendDigits(std::string& out, qint64 n, int width) {
+  // From the last digit back, then appended at once.
   char buffer[24];
-  int i = 0;
+  char* const end = buffer + sizeof buffer;
+  char* p = end;
   do {
-    buffer[i++] = char('0' + n % 10);
+    *--p = char('0' + n % 10);
     n /= 10;
-  } while (n > 0 || i < width);
-  while (i > 0) out += buffer[--i];
+  } while ((n > 0 || end - p < width) && p > buffer);
+  out.append(p, size_t(end - p));
 }
 
 // isoUtc, appended as ASCII.
@@ -429,35 +431,37 @@ void appendFormField(std::string& out, OutputFormat format, QStringView text) {
   }
 }
 
+// The row's title (or, with `url`, its address) as the format writes a field: from its
+// UTF-8 bytes where the row has them, else from its text.
+static void appendEntryText(std::string& out, OutputFormat format, const MatchRow& row, bool url) {
+  const std::string_view bytes = url ? row.urlUtf8 : row.titleUtf8;
+  const QStringView text = url ? row.url : row.title;
+  switch (format) {
+    case OutputFormat::csv:
+      row.utf8 ? appendCsvFieldUtf8(out, bytes) : appendCsvField(out, text);
+      break;
+    case OutputFormat::jsonl:
+      row.utf8 ? appendJsonStringUtf8(out, bytes) : appendJsonString(out, text);
+      break;
+    case OutputFormat::html:
+      row.utf8 ? appendHtmlUtf8(out, bytes) : appendHtmlText(out, text);
+      break;
+    case OutputFormat::dump:
+      break;
+  }
+}
+
 // The title and address of a CSV row (",T,U") or a JSON line (",\"title\":T,\"url\":U").
 static void appendEntryFields(std::string& out, OutputFormat format, const MatchRow& row) {
   if (row.entryFields) {
     out += *row.entryFields;
     return;
   }
-  if (format == OutputFormat::csv) {
-    out += ',';
-    if (row.utf8) {
-      appendCsvFieldUtf8(out, row.titleUtf8);
-      out += ',';
-      appendCsvFieldUtf8(out, row.urlUtf8);
-    } else {
-      appendCsvField(out, row.title);
-      out += ',';
-      appendCsvField(out, row.url);
-    }
-    return;
-  }
-  out += ",\"title\":";
-  if (row.utf8)
-    appendJsonStringUtf8(out, row.titleUtf8);
-  else
-    appendJsonString(out, row.title);
-  out += ",\"url\":";
-  if (row.utf8)
-    appendJsonStringUtf8(out, row.urlUtf8);
-  else
-    appendJsonString(out, row.url);
+  const bool csv = format == OutputFormat::csv;
+  out += csv ? "," : ",\"title\":";
+  appendEntryText(out, format, row, false);
+  out += csv ? "," : ",\"url\":";
+  appendEntryText(out, format, row, true);
 }
 
 // The entry's fields from its bytes, as the writer forms them on its own thread: valid UTF-8
@@ -625,15 +629,9 @@ static void appendHtmlTail(std::string& out, const MatchRow& row) {
   const EntryDetails& d = detailsOf(row);
   const auto html = [](std::string& o, QStringView t) { appendHtmlText(o, t); };
   out += "</td><td>";
-  if (row.utf8)
-    appendHtmlUtf8(out, row.titleUtf8);
-  else
-    appendHtmlText(out, row.title);
+  appendEntryText(out, OutputFormat::html, row, false);
   out += "</td><td class=\"url\">";
-  if (row.utf8)
-    appendHtmlUtf8(out, row.urlUtf8);
-  else
-    appendHtmlText(out, row.url);
+  appendEntryText(out, OutputFormat::html, row, true);
   out += "</td><td class=\"when\">";
   if (d.lastVisit) {
     if (row.localTimes)
