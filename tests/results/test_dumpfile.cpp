@@ -264,6 +264,30 @@ TEST_P(DumpFileRead, GivesTheRecordsBeforeTheFirstLineThatIsNone) {
   }
 }
 
+// Stop during a load: the rows shown so far stay, the file is read no further, and the
+// display ends as a stopped one does (the bar at rest, the statistics of what was shown).
+TEST(DumpFileRead, AStopPartWayKeepsTheRowsShownAndReadsNoFurther) {
+  QTemporaryDir dir;
+  const QString path = dir.path() + "/dump.csv";
+  QByteArray file;
+  for (int i = 0; i < 5000; ++i) file += "kw;t" + QByteArray::number(i) + ";http://a/;1\r\n";
+  writeFile(path, file);
+  LoadTarget target;
+  TLoadFileThread job(&target, path);
+  job.setLoadOnly(true);
+  job.setPieceSize(1000);
+  target.onRows = [&] { job.Terminate(); };  // at the first batch
+  TextFileError error;
+  ASSERT_TRUE(job.readData(&error));
+  job.Execute();
+  ASSERT_FALSE(target.rows.isEmpty());
+  EXPECT_LT(target.rows.size(), 100);  // a piece holds about 80 lines
+  EXPECT_EQ(target.rows.last().title, QString("t%1").arg(target.rows.size() - 1));
+  ASSERT_GE(target.log.size(), 2);
+  EXPECT_EQ(target.log.last(), stats(0, int(target.rows.size()), 0, 0, 0, 0));
+  EXPECT_EQ(target.log[target.log.size() - 2], "reset");
+}
+
 // A file without a mark whose bytes stop being UTF-8 past its first pieces is in the code
 // page: the rows shown of it as UTF-8 are taken back, and the list holds each row once.
 TEST(DumpFileRead, AFileReadAgainInTheCodePageShowsEachRowOnce) {
