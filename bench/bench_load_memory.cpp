@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The memory a load job needs to read and decode a result dump file: the peak resident size
-// while the file is read, above what the process held before, as a ratio of the file's size.
-// The text in memory is UTF-16, so 2.0 is the floor for a file of ASCII records.
+// The memory a load job needs for a result dump file: the peak resident size while the
+// file is read, decoded and made into rows that a list holds, above what the process held
+// before, as a ratio of the file's size; duplicates kept and taken out. For comparison, the
+// same rows made from the file's text decoded whole first (a text of UTF-16, so that form
+// alone takes 2.0 for a file of ASCII records).
 //
 //   bench_load_memory [MB]      writes a dump file of about MB megabytes (default 256) in a
-//                               temporary folder, reads it, prints the ratio
-//   bench_load_memory --file F  reads the file F alone (for /usr/bin/time -v)
+//                               temporary folder, loads it, prints the ratios
+//   bench_load_memory --file F  loads the file F alone (for /usr/bin/time -v)
 //
 // Linux only: the peak is read from /proc/self/status after /proc/self/clear_refs resets it.
 #include <QByteArray>
@@ -14,12 +16,19 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
 
+#include "records/ResultRows.h"
 #include "results/DumpFile.h"
+#include "scan/ScanTarget.h"
+#include "scan/UntScanThread.h"
+#include "text/TextFile.h"
 
 namespace {
 
@@ -62,27 +71,75 @@ bool writeDumpFile(const QString& path, qint64 bytes) {
   return file.write(block) == block.size();
 }
 
-int readAndMeasure(const QString& path) {
+// The list's side of a load: the rows it holds, as the window's list holds them.
+class ListTarget : public norvik::TScanTarget {
+ public:
+  explicit ListTarget(bool duplicates) : duplicates_(duplicates) {}
+  void progressSetMax(int) override {}
+  void progressStep(int) override {}
+  void progressReset() override {}
+  void scanDone() override {}
+  bool duplicatesChecked() override { return duplicates_; }
+  void appendRows(const norvik::ResultRows& rows) override { list.append(rows); }
+  void dropLastRows(qsizetype count) override { list.keepFirst(list.size() - count); }
+  void showStats(int, int, int, int, int, int) override {}
+
+  norvik::ResultRows list;
+
+ private:
+  bool duplicates_;
+};
+
+// The peak of one load, above the resident size before it, as a ratio of the file's size;
+// negative when it cannot be measured. `whole`: the text decoded whole first.
+double measure(const QString& path, bool duplicates, bool whole, qsizetype* rows) {
+#ifdef __GLIBC__
+  malloc_trim(0);  // what the load before let go, given back
+#endif
   const qint64 size = QFileInfo(path).size();
-  const bool peakReset = resetPeak();
+  if (!resetPeak()) return -1;
   const long long before = statusBytes("VmRSS");
-  norvik::TLoadFileThread job(nullptr, path);
-  norvik::TextFileError error;
-  if (!job.readData(&error)) {
-    std::fprintf(stderr, "%s\n", qPrintable(error.message()));
-    return 1;
+  ListTarget target(duplicates);
+  {
+    if (whole) {
+      norvik::TScanThread job(&target);
+      job.setLoadOnly(true);
+      const auto text = norvik::readTextFile(path);
+      if (!text) return -1;
+      job.setData(*text);
+      job.Execute();
+    } else {
+      norvik::TLoadFileThread job(&target, path);
+      job.setLoadOnly(true);
+      norvik::TextFileError error;
+      if (!job.readData(&error)) {
+        std::fprintf(stderr, "%s\n", qPrintable(error.message()));
+        return -1;
+      }
+      job.Execute();
+    }
   }
   const long long peak = statusBytes("VmHWM");
-  if (!peakReset || before < 0 || peak < 0 || size <= 0) {
-    std::fprintf(stderr, "the peak resident size cannot be measured here\n");
-    return 1;
-  }
-  std::printf("file %.1f MB; resident before the read %.1f MB, peak during it %.1f MB\n",
-              size / 1e6, before / 1e6, peak / 1e6);
-  std::printf(
-      "peak memory of the read as a ratio of the file's size: %.2f (target 2.5, "
-      "UTF-16 floor 2.0)\n",
-      double(peak - before) / double(size));
+  *rows = target.list.size();
+  if (before < 0 || peak < 0 || size <= 0) return -1;
+  return double(peak - before) / double(size);
+}
+
+int readAndMeasure(const QString& path) {
+  std::printf("file %.1f MB\n", QFileInfo(path).size() / 1e6);
+  for (const bool whole : {false, true})
+    for (const bool duplicates : {false, true}) {
+      qsizetype rows = 0;
+      const double ratio = measure(path, duplicates, whole, &rows);
+      if (ratio < 0) {
+        std::fprintf(stderr, "the peak resident size cannot be measured here\n");
+        return 1;
+      }
+      std::printf("%-28s duplicates %-5s %9lld rows in the list: peak / file size %.2f%s\n",
+                  whole ? "rows from the whole text," : "streamed load (the job's),",
+                  duplicates ? "out," : "kept,", static_cast<long long>(rows), ratio,
+                  whole ? "" : " (target 2.0)");
+    }
   return 0;
 }
 

@@ -31,6 +31,7 @@
 #include <QTreeWidget>
 
 #include <algorithm>
+#include <climits>
 #include <limits>
 #include <optional>
 #include <utility>
@@ -1399,6 +1400,11 @@ bool TFrmMain::duplicatesChecked() {
 void TFrmMain::appendRows(const ResultRows& rows) {
   resultModel->appendRows(rows);
   progressStep(int(rows.size()));
+}
+
+void TFrmMain::dropLastRows(qsizetype count) {
+  resultModel->keepFirst(resultModel->recordCount() - int(std::min<qsizetype>(count, INT_MAX)));
+  updateRowCounts();
 }
 
 void TFrmMain::showStats(int chromec, int ffc, int opc, int iec, int rmc, int cdc) {

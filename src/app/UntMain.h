@@ -127,6 +127,7 @@ class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
   void scanDone() override;
   bool duplicatesChecked() override;
   void appendRows(const ResultRows& rows) override;
+  void dropLastRows(qsizetype count) override;
   void appendRows(const QList<ResultRow>& rows) { appendRows(ResultRows::fromRows(rows)); }
   void showStats(int chromec, int ffc, int opc, int iec, int rmc, int cdc) override;
   void showStats(const GroupCounts& counts) override;

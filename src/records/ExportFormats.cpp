@@ -3,9 +3,12 @@
 
 #include <QDateTime>
 
+#include <cstring>
 #include <limits>
 
 #include "records/BrowserGroups.h"
+#include "records/RecordFormat.h"
+#include "text/Text.h"
 
 namespace norvik {
 
@@ -44,8 +47,15 @@ struct CsvSpecials {
 constexpr CsvSpecials csvSpecials;
 
 bool needsQuotes(std::string_view bytes) {
-  for (const char c : bytes)
-    if (csvSpecials.quote[static_cast<unsigned char>(c)]) return true;
+  const size_t n = bytes.size();
+  size_t i = 0;
+  for (quint64 w; i + 8 <= n; i += 8) {
+    std::memcpy(&w, bytes.data() + i, 8);
+    if (wordHasByte(w, ',') || wordHasByte(w, '"') || wordHasByte(w, '\r') || wordHasByte(w, '\n'))
+      break;
+  }
+  for (; i < n; ++i)
+    if (csvSpecials.quote[static_cast<unsigned char>(bytes[i])]) return true;
   return false;
 }
 
@@ -156,13 +166,15 @@ void civilFromDays(qint64 days, qint64& year, int& month, int& day) {
 }
 
 void appendDigits(std::string& out, qint64 n, int width) {
+  // From the last digit back, then appended at once.
   char buffer[24];
-  int i = 0;
+  char* const end = buffer + sizeof buffer;
+  char* p = end;
   do {
-    buffer[i++] = char('0' + n % 10);
+    *--p = char('0' + n % 10);
     n /= 10;
-  } while (n > 0 || i < width);
-  while (i > 0) out += buffer[--i];
+  } while ((n > 0 || end - p < width) && p > buffer);
+  out.append(p, size_t(end - p));
 }
 
 // isoUtc, appended as ASCII.
@@ -203,6 +215,15 @@ void appendJsonStringUtf8(std::string& out, std::string_view bytes) {
   const size_t n = bytes.size();
   size_t from = 0;
   for (size_t i = 0; i < n; ++i) {
+    // Eight bytes with nothing to escape at a time: no control character, quote, backslash
+    // or first byte of U+2028 or U+2029.
+    for (quint64 w; i + 8 <= n; i += 8) {
+      std::memcpy(&w, bytes.data() + i, 8);
+      if (wordHasByteBelow(w, 0x20) || wordHasByte(w, '"') || wordHasByte(w, '\\') ||
+          wordHasByte(w, 0xE2))
+        break;
+    }
+    if (i >= n) break;
     const auto c = static_cast<unsigned char>(bytes[i]);
     const bool lineEnd = c == 0xE2 && i + 2 < n &&
                          static_cast<unsigned char>(bytes[i + 1]) == 0x80 &&
@@ -335,37 +356,6 @@ const EntryDetails& detailsOf(const MatchRow& row) {
 
 }  // namespace
 
-bool isValidUtf8(std::string_view bytes) {
-  const size_t n = bytes.size();
-  for (size_t i = 0; i < n;) {
-    const auto c = static_cast<unsigned char>(bytes[i]);
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    size_t length;
-    char32_t cp, least;
-    if ((c & 0xE0) == 0xC0) {
-      length = 2, cp = c & 0x1F, least = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-      length = 3, cp = c & 0x0F, least = 0x800;
-    } else if ((c & 0xF8) == 0xF0) {
-      length = 4, cp = c & 0x07, least = 0x10000;
-    } else {
-      return false;
-    }
-    if (n - i < length) return false;
-    for (size_t k = 1; k < length; ++k) {
-      const auto next = static_cast<unsigned char>(bytes[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (next & 0x3F);
-    }
-    if (cp < least || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += length;
-  }
-  return true;
-}
-
 std::optional<OutputFormat> parseOutputFormat(QStringView name) {
   if (name == u"dump") return OutputFormat::dump;
   if (name == u"html") return OutputFormat::html;
@@ -442,6 +432,71 @@ void appendFormField(std::string& out, OutputFormat format, QStringView text) {
   }
 }
 
+// The row's title (or, with `url`, its address) as the format writes a field: from its
+// UTF-8 bytes where the row has them, else from its text.
+static void appendEntryText(std::string& out, OutputFormat format, const MatchRow& row, bool url) {
+  const std::string_view bytes = url ? row.urlUtf8 : row.titleUtf8;
+  const QStringView text = url ? row.url : row.title;
+  switch (format) {
+    case OutputFormat::csv:
+      row.utf8 ? appendCsvFieldUtf8(out, bytes) : appendCsvField(out, text);
+      break;
+    case OutputFormat::jsonl:
+      row.utf8 ? appendJsonStringUtf8(out, bytes) : appendJsonString(out, text);
+      break;
+    case OutputFormat::html:
+      row.utf8 ? appendHtmlUtf8(out, bytes) : appendHtmlText(out, text);
+      break;
+    case OutputFormat::dump:
+      break;
+  }
+}
+
+// The title and address of a CSV row (",T,U") or a JSON line (",\"title\":T,\"url\":U").
+static void appendEntryFields(std::string& out, OutputFormat format, const MatchRow& row) {
+  if (row.entryFields) {
+    out += *row.entryFields;
+    return;
+  }
+  const bool csv = format == OutputFormat::csv;
+  out += csv ? "," : ",\"title\":";
+  appendEntryText(out, format, row, false);
+  out += csv ? "," : ",\"url\":";
+  appendEntryText(out, format, row, true);
+}
+
+// The entry's fields from its bytes, as the writer forms them on its own thread: valid UTF-8
+// as it is, else both texts decoded.
+static void formEntryFields(std::string& out, OutputFormat format, const char* title,
+                            qsizetype titleSize, const char* url, qsizetype urlSize) {
+  MatchRow row;
+  const std::string_view t(title, size_t(titleSize)), u(url, size_t(urlSize));
+  QString titleText, urlText;
+  row.utf8 = isValidUtf8(t) && isValidUtf8(u);
+  if (row.utf8) {
+    row.titleUtf8 = t;
+    row.urlUtf8 = u;
+  } else {
+    titleText = decodeUtf8(title, titleSize);
+    urlText = decodeUtf8(url, urlSize);
+    row.title = titleText;
+    row.url = urlText;
+  }
+  appendEntryFields(out, format, row);
+}
+
+void formCsvEntryFields(std::string& out, const char* title, qsizetype titleSize, const char* url,
+                        qsizetype urlSize, int group) {
+  (void)group;
+  formEntryFields(out, OutputFormat::csv, title, titleSize, url, urlSize);
+}
+
+void formJsonEntryFields(std::string& out, const char* title, qsizetype titleSize, const char* url,
+                         qsizetype urlSize, int group) {
+  (void)group;
+  formEntryFields(out, OutputFormat::jsonl, title, titleSize, url, urlSize);
+}
+
 static void appendCsvTail(std::string& out, const MatchRow& row);
 static void appendJsonTail(std::string& out, const MatchRow& row);
 static void appendHtmlTail(std::string& out, const MatchRow& row);
@@ -498,16 +553,7 @@ void appendRowTail(std::string& out, OutputFormat format, const MatchRow& row) {
 static void appendCsvTail(std::string& out, const MatchRow& row) {
   const EntryDetails& d = detailsOf(row);
   const auto csv = [](std::string& o, QStringView t) { appendCsvField(o, t); };
-  out += ',';
-  if (row.utf8) {
-    appendCsvFieldUtf8(out, row.titleUtf8);
-    out += ',';
-    appendCsvFieldUtf8(out, row.urlUtf8);
-  } else {
-    appendCsvField(out, row.title);
-    out += ',';
-    appendCsvField(out, row.url);
-  }
+  appendEntryFields(out, OutputFormat::csv, row);
   out += ',';
   out += browserGroup(row.group).name;  // no comma, quote or line break in any
   out += ',';
@@ -526,16 +572,7 @@ static void appendCsvTail(std::string& out, const MatchRow& row) {
 static void appendJsonTail(std::string& out, const MatchRow& row) {
   const EntryDetails& d = detailsOf(row);
   const auto json = [](std::string& o, QStringView t) { appendJsonString(o, t); };
-  out += ",\"title\":";
-  if (row.utf8)
-    appendJsonStringUtf8(out, row.titleUtf8);
-  else
-    appendJsonString(out, row.title);
-  out += ",\"url\":";
-  if (row.utf8)
-    appendJsonStringUtf8(out, row.urlUtf8);
-  else
-    appendJsonString(out, row.url);
+  appendEntryFields(out, OutputFormat::jsonl, row);
   out += ",\"browser\":\"";
   out += browserGroup(row.group).name;  // nothing to escape in any
   out += '"';
@@ -593,15 +630,9 @@ static void appendHtmlTail(std::string& out, const MatchRow& row) {
   const EntryDetails& d = detailsOf(row);
   const auto html = [](std::string& o, QStringView t) { appendHtmlText(o, t); };
   out += "</td><td>";
-  if (row.utf8)
-    appendHtmlUtf8(out, row.titleUtf8);
-  else
-    appendHtmlText(out, row.title);
+  appendEntryText(out, OutputFormat::html, row, false);
   out += "</td><td class=\"url\">";
-  if (row.utf8)
-    appendHtmlUtf8(out, row.urlUtf8);
-  else
-    appendHtmlText(out, row.url);
+  appendEntryText(out, OutputFormat::html, row, true);
   out += "</td><td class=\"when\">";
   if (d.lastVisit) {
     if (row.localTimes)

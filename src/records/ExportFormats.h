@@ -15,6 +15,7 @@
 #include <unordered_map>
 
 #include "records/BrowserGroups.h"
+#include "records/RecordFormat.h"  // isValidUtf8
 #include "records/RecordSink.h"
 
 namespace norvik {
@@ -28,7 +29,7 @@ class LocalVisitTexts;
 
 // One match: its keyword, the entry's own title and address, its group and details. Where
 // `utf8` is set, the title and address are taken from titleUtf8 and urlUtf8 instead, which
-// must be valid UTF-8 (isValidUtf8) of those texts.
+// must be valid UTF-8 (isValidUtf8, RecordFormat.h) of those texts.
 struct MatchRow {
   QStringView keyword, title, url;
   int group = 0;
@@ -41,6 +42,9 @@ struct MatchRow {
   const std::string* profileFormed = nullptr;
   const std::string* storeFormed = nullptr;
   LocalVisitTexts* localTimes = nullptr;  // for the report's last visit, where given
+  // The title's and the address's fields formed already (formCsvEntryFields,
+  // formJsonEntryFields), where the scan formed them ahead; null: formed here.
+  const std::string_view* entryFields = nullptr;
 };
 
 // Last visits as the list shows them (localVisitText), appended in UTF-8 for many rows: the
@@ -54,16 +58,20 @@ class LocalVisitTexts {
   std::unordered_map<qint64, int> offsets_;  // a quarter hour's offset in seconds, or noOffset
 };
 
+// What a CSV row or a JSON line holds of an entry's title and address, from the bytes SQLite
+// gave (UTF-8 that may be invalid, read as decodeUtf8 reads it): the scan may form it
+// ahead, on the threads that match the rows (RecordSink::EntryForm). The group is not used.
+void formCsvEntryFields(std::string& out, const char* title, qsizetype titleSize, const char* url,
+                        qsizetype urlSize, int group);
+void formJsonEntryFields(std::string& out, const char* title, qsizetype titleSize, const char* url,
+                         qsizetype urlSize, int group);
+
 // A text field as the format writes it: a CSV field, a JSON string, HTML's escaped text.
 void appendFormField(std::string& out, OutputFormat format, QStringView text);
 // A row in two parts: up to its keyword's field, and all after it, which is the same for
 // every keyword an entry matched (the writer forms it once an entry). Not for the dump form.
 void appendRowHead(std::string& out, OutputFormat format, const MatchRow& row);
 void appendRowTail(std::string& out, OutputFormat format, const MatchRow& row);
-
-// Whether the bytes are well-formed UTF-8 (no overlong form, surrogate or code point past
-// U+10FFFF): then they are the UTF-8 of the text they decode to.
-bool isValidUtf8(std::string_view bytes);
 
 // The browser's name of a group ("Google Chrome", "Firefox", ...).
 QString browserName(int group);

@@ -13,6 +13,9 @@
 #include <unistd.h>
 #endif
 
+#include "platform/platform.h"
+#include "text/TextFile.h"
+
 namespace norvik {
 
 namespace {
@@ -88,6 +91,14 @@ std::uint64_t LineSet::hashBytes(std::string_view bytes, std::uint64_t seed) {
 
 LineSet::LineSet() : LineSet(Options()) {}
 
+LineSet::Options LineSet::besideCopies() {
+  Options options;
+#ifndef _WIN32
+  options.folder = encodeFileName(temporaryFolder()).toStdString();
+#endif
+  return options;
+}
+
 LineSet::LineSet(Options options) : options_(std::move(options)) {
   slots_ = static_cast<Slot*>(std::calloc(firstSlots, sizeof(Slot)));
   if (!slots_) throw std::bad_alloc();
@@ -161,15 +172,8 @@ void LineSet::spill() {
       fileRefused_ = true;
       return;
     }
-#ifdef O_TMPFILE
     // A file without a name: nothing to remove, whatever ends the process.
-    file_ = ::open(options_.folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-#endif
-    if (file_ < 0) {
-      std::string name = options_.folder + "/norvik-lines-XXXXXX";
-      file_ = ::mkostemp(name.data(), O_CLOEXEC);
-      if (file_ >= 0) ::unlink(name.c_str());
-    }
+    file_ = platform::openNamelessFile(options_.folder, "norvik-lines");
     if (file_ < 0) {
       fileFailure_ = errno != 0 ? errno : EIO;
       fileRefused_ = true;

@@ -34,6 +34,9 @@ class LineSet {
 
   LineSet();
   explicit LineSet(Options options);
+  // The options of a set whose file goes beside the private copies of the stores, in the
+  // temporary folder (Windows: memory only).
+  static Options besideCopies();
   ~LineSet();
   LineSet(const LineSet&) = delete;
   LineSet& operator=(const LineSet&) = delete;

@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -27,13 +28,14 @@
 #include <unistd.h>
 #endif
 
+#include "platform/platform.h"
+
 namespace norvik {
 
 namespace {
 
 const char* const folderReason = "It is a folder, not a file.";
 
-#ifndef _WIN32
 // The part of a new file's name after ".NAME": ".norvik-PID-" and six letters or digits.
 constexpr const char* stalePart = ".norvik-";
 
@@ -44,28 +46,29 @@ QByteArray randomSuffix() {
   return out;
 }
 
-// ".NAME.norvik-PID-XXXXXX" beside the target.
-QByteArray newFileName(const QByteArray& target) {
-  const qsizetype slash = target.lastIndexOf('/');
-  return target.left(slash + 1) + '.' + target.mid(slash + 1) + stalePart +
-         QByteArray::number(qint64(::getpid())) + '-' + randomSuffix();
-}
-
 // The process that made a new file of that name, or 0 where the name is none of ours.
-pid_t makerOf(const char* name) {
+qint64 makerOf(const char* name) {
   if (name[0] != '.') return 0;
   const char* part = std::strstr(name + 1, stalePart);
   if (!part) return 0;
   // The last such part: a target's own name may hold one.
   for (const char* next; (next = std::strstr(part + 1, stalePart)) != nullptr;) part = next;
   const char* digits = part + std::strlen(stalePart);
-  pid_t pid = 0;
+  qint64 pid = 0;
   const char* p = digits;
   for (; *p >= '0' && *p <= '9' && p - digits < 10; ++p) pid = pid * 10 + (*p - '0');
   if (p == digits || *p != '-' || std::strlen(p + 1) != 6 || part == name + 1) return 0;
   for (const char* c = p + 1; *c; ++c)
     if (!std::isalnum(static_cast<unsigned char>(*c))) return 0;
   return pid;
+}
+
+#ifndef _WIN32
+// ".NAME.norvik-PID-XXXXXX" beside the target.
+QByteArray newFileName(const QByteArray& target) {
+  const qsizetype slash = target.lastIndexOf('/');
+  return target.left(slash + 1) + '.' + target.mid(slash + 1) + stalePart +
+         QByteArray::number(qint64(::getpid())) + '-' + randomSuffix();
 }
 
 // Removes the new files that processes which no longer run left in the folder: regular
@@ -75,9 +78,9 @@ void removeStaleFiles(const QByteArray& folder) {
   if (!dir) return;
   const int dirFd = ::dirfd(dir);
   while (const dirent* e = ::readdir(dir)) {
-    const pid_t pid = makerOf(e->d_name);
-    if (pid <= 0 || pid == ::getpid()) continue;
-    if (::kill(pid, 0) == 0 || errno != ESRCH) continue;  // it runs, or cannot be told
+    const qint64 pid = makerOf(e->d_name);
+    if (pid <= 0 || pid > qint64(INT_MAX) || pid == ::getpid()) continue;
+    if (::kill(pid_t(pid), 0) == 0 || errno != ESRCH) continue;  // it runs, or cannot be told
     struct stat st {};
     if (::fstatat(dirFd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
         st.st_uid != ::geteuid())
@@ -85,6 +88,36 @@ void removeStaleFiles(const QByteArray& folder) {
     ::unlinkat(dirFd, e->d_name, 0);
   }
   ::closedir(dir);
+}
+#else
+// Whether the process of that id has ended: no process has the id, or the one that has it
+// has exited. A process that cannot be asked counts as running.
+bool processEnded(qint64 pid) {
+  if (pid <= 0 || pid > qint64(MAXDWORD)) return false;
+  const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, DWORD(pid));
+  if (!process) return GetLastError() == ERROR_INVALID_PARAMETER;  // no such process
+  DWORD code = 0;
+  const bool ended = GetExitCodeProcess(process, &code) && code != STILL_ACTIVE;
+  CloseHandle(process);
+  return ended;
+}
+
+// The same sweep as on POSIX: the new files of processes that have ended, plain files only
+// (no folder, no link or other reparse point), in the folder `folder` (with its separator).
+void removeStaleFiles(const QString& folder) {
+  const std::wstring pattern = (folder + QStringLiteral(".*")).toStdWString();
+  WIN32_FIND_DATAW found;
+  const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return;
+  do {
+    if (found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT))
+      continue;
+    const QString name = QString::fromWCharArray(found.cFileName);
+    const qint64 pid = makerOf(name.toUtf8().constData());
+    if (pid <= 0 || pid == qint64(GetCurrentProcessId()) || !processEnded(pid)) continue;
+    DeleteFileW(reinterpret_cast<const wchar_t*>((folder + name).utf16()));
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
 }
 #endif
 
@@ -97,16 +130,8 @@ std::unique_ptr<QIODevice> openScratchFile() {
   if (!file->open()) return nullptr;
   return file;
 #else
-  const QByteArray folder = encodeFileName(temporaryFolder());
-  int fd = -1;
-#ifdef O_TMPFILE
-  fd = ::open(folder.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-#endif
-  if (fd < 0) {
-    QByteArray name = folder + "/norvik-XXXXXX";
-    fd = ::mkostemp(name.data(), O_CLOEXEC);
-    if (fd >= 0) ::unlink(name.constData());
-  }
+  const int fd =
+      platform::openNamelessFile(encodeFileName(temporaryFolder()).toStdString(), "norvik");
   if (fd < 0) return nullptr;
   auto file = std::make_unique<QFile>();
   if (!file->open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
@@ -168,12 +193,14 @@ bool OutputFile::open(const QString& path, TextFileError* error) {
       QDir::toNativeSeparators(info.exists() ? info.canonicalFilePath() : info.absoluteFilePath());
   if (target_.isEmpty()) target_ = QDir::toNativeSeparators(info.absoluteFilePath());
   const qsizetype slash = target_.lastIndexOf(u'\\');
-  // The new file beside it, read and written: the lines written may have to be written again
-  // in another form.
+  removeStaleFiles(target_.left(slash + 1));
+  // The new file beside it, ".NAME.norvik-PID-XXXXXX", read and written: the lines written
+  // may have to be written again in another form.
   HANDLE handle = INVALID_HANDLE_VALUE;
   for (int attempt = 0; attempt < 100 && handle == INVALID_HANDLE_VALUE; ++attempt) {
-    temporary_ = target_.left(slash + 1) + u'.' + target_.mid(slash + 1) + u'-' +
-                 QString::number(QRandomGenerator::global()->generate(), 36);
+    temporary_ = target_.left(slash + 1) + u'.' + target_.mid(slash + 1) +
+                 QLatin1String(stalePart) + QString::number(qint64(GetCurrentProcessId())) + u'-' +
+                 QString::fromLatin1(randomSuffix());
     handle = CreateFileW(reinterpret_cast<const wchar_t*>(temporary_.utf16()),
                          GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                          FILE_ATTRIBUTE_NORMAL, nullptr);

@@ -14,9 +14,6 @@ namespace norvik {
 
 namespace {
 
-// Whether the bytes are well-formed UTF-8: no overlong form, no surrogate, nothing above
-// U+10FFFF. decodeUtf8 then decodes every byte, with no replacement
-// character.
 bool wellFormedUtf8(const unsigned char* p, qsizetype n) {
   auto continuation = [&](qsizetype at) { return at < n && (p[at] & 0xC0) == 0x80; };
   qsizetype i = 0;
@@ -50,12 +47,6 @@ bool wellFormedUtf8(const unsigned char* p, qsizetype n) {
   return true;
 }
 
-// Whether any of the eight bytes of w is `byte`.
-constexpr bool hasByte(quint64 w, unsigned char byte) {
-  const quint64 x = w ^ (0x0101010101010101ULL * byte);
-  return ((x - 0x0101010101010101ULL) & ~x & 0x8080808080808080ULL) != 0;
-}
-
 // The bytes with every ";" escaped and every CR and LF as a space.
 void appendEscapedBytes(std::string& out, const char* p, qsizetype n) {
   qsizetype from = 0, i = 0;
@@ -63,7 +54,7 @@ void appendEscapedBytes(std::string& out, const char* p, qsizetype n) {
     if (i + 8 <= n) {
       quint64 w;
       std::memcpy(&w, p + i, 8);
-      if (!hasByte(w, ';') && !hasByte(w, '\r') && !hasByte(w, '\n')) {
+      if (!wordHasByte(w, ';') && !wordHasByte(w, '\r') && !wordHasByte(w, '\n')) {
         i += 8;
         continue;
       }
@@ -83,6 +74,11 @@ void appendEscapedBytes(std::string& out, const char* p, qsizetype n) {
 }
 
 }  // namespace
+
+bool isValidUtf8(std::string_view bytes) {
+  return wellFormedUtf8(reinterpret_cast<const unsigned char*>(bytes.data()),
+                        qsizetype(bytes.size()));
+}
 
 QString recordField(const QString& text) {
   if (!text.contains(u'\r') && !text.contains(u'\n')) return escapeField(text);

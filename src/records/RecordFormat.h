@@ -17,6 +17,21 @@
 
 namespace norvik {
 
+// Whether the bytes are well-formed UTF-8 (no overlong form, surrogate or code point past
+// U+10FFFF): then they are the UTF-8 of the text they decode to, and decodeUtf8 decodes
+// every byte, with no replacement character. Eight bytes at a time while they are ASCII.
+bool isValidUtf8(std::string_view bytes);
+
+// Byte scans a word at a time: whether any of the eight bytes of w is `byte`, and whether
+// any is below `limit` (at most 0x80).
+constexpr bool wordHasByte(quint64 w, unsigned char byte) {
+  const quint64 x = w ^ (0x0101010101010101ULL * byte);
+  return ((x - 0x0101010101010101ULL) & ~x & 0x8080808080808080ULL) != 0;
+}
+constexpr bool wordHasByteBelow(quint64 w, unsigned char limit) {
+  return ((w - 0x0101010101010101ULL * limit) & ~w & 0x8080808080808080ULL) != 0;
+}
+
 // Between the fields of a line, and after its last one.
 inline constexpr char recordSeparator = ';';
 inline constexpr const char* recordEnd = "\r\n";

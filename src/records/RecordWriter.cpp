@@ -39,12 +39,7 @@ bool hasLoneSurrogate(QStringView text) {
 RecordWriter::RecordWriter(QIODevice* out, bool removeDuplicates, Form form)
     : out_(out), removeDuplicates_(removeDuplicates), form_(form), utf8_(platform::ansiIsUtf8()) {
   if (removeDuplicates) {
-    LineSet::Options options;
-#ifndef _WIN32
-    // Beside the private copies of the stores.
-    options.folder = encodeFileName(temporaryFolder()).toStdString();
-#endif
-    seen_ = std::make_unique<LineSet>(std::move(options));
+    seen_ = std::make_unique<LineSet>(LineSet::besideCopies());
   }
 }
 
@@ -91,8 +86,14 @@ void RecordWriter::entryUtf8(const char* title, qsizetype titleSize, const char*
 }
 
 RecordSink::EntryForm RecordWriter::entryForm() const {
-  // Where the ANSI code page is not UTF-8 the lines are formed from texts, one by one.
-  return utf8_ ? &appendRecordTailUtf8 : nullptr;
+  // Where the ANSI code page is not UTF-8 the lines are formed from texts, one by one. The
+  // other formats need the dump line only to tell duplicates apart; without that, CSV and
+  // JSON lines have their title and address formed ahead.
+  if (format_ == OutputFormat::dump || removeDuplicates_)
+    return utf8_ ? &appendRecordTailUtf8 : nullptr;
+  if (format_ == OutputFormat::csv) return &formCsvEntryFields;
+  if (format_ == OutputFormat::jsonl) return &formJsonEntryFields;
+  return nullptr;
 }
 
 void RecordWriter::entryFormed(const char* title, qsizetype titleSize, const char* url,
@@ -111,6 +112,14 @@ void RecordWriter::entryFormed(const char* title, qsizetype titleSize, const cha
     entryOwnReady_ = false;
     entryTailReady_ = false;
   }
+  hasEntryFields_ = false;
+  if (format_ != OutputFormat::dump && !removeDuplicates_) {
+    if (formed && format_ != OutputFormat::html) {
+      entryFields_ = std::string_view(formed, formedSize);
+      hasEntryFields_ = true;
+    }
+    return;
+  }
   if (!utf8_) return;
   if (formed) {
     entryLine_ = std::string_view(formed, formedSize);
@@ -122,6 +131,7 @@ void RecordWriter::entryFormed(const char* title, qsizetype titleSize, const cha
 }
 
 void RecordWriter::entry(const QString& title, const QString& url, int group) {
+  hasEntryFields_ = false;
   entryGroup_ = group;
   entryIsText_ = true;
   entryTextReady_ = true;
@@ -173,7 +183,7 @@ void RecordWriter::putRow(QStringView keyword, const QString* dumpLine, int keyw
     }
     if (!added) return;
   }
-  if (!entryOwnReady_) {
+  if (!entryOwnReady_ && !hasEntryFields_) {
     // Well-formed UTF-8 from the store is its own text's UTF-8: written as it is.
     const std::string_view title(rawTitle_, size_t(rawTitleSize_)),
         url(rawUrl_, size_t(rawUrlSize_));
@@ -208,6 +218,7 @@ void RecordWriter::putRow(QStringView keyword, const QString* dumpLine, int keyw
   }
   row.profileFormed = &profileFormed_;
   row.storeFormed = &storeFormed_;
+  if (hasEntryFields_) row.entryFields = &entryFields_;
   if (entryOwnUtf8_) {
     row.utf8 = true;
     row.titleUtf8 = std::string_view(rawTitle_, size_t(rawTitleSize_));
@@ -275,6 +286,7 @@ void RecordWriter::addLine(QStringView keyword, QStringView title, QStringView u
     entryTailReady_ = false;
     entryOwnUtf8_ = false;
     entryIsText_ = true;
+    hasEntryFields_ = false;
     const QString own = unescapeField(keyword.toString());
     putRow(own, &line, -1);
     return;
@@ -328,6 +340,7 @@ void RecordWriter::addRow(const RowKeyword* keyword, std::string_view title, std
   details_ = details ? *details : EntryDetails();
   entryGroup_ = group;
   entryIsText_ = false;
+  hasEntryFields_ = false;
   const std::string* ownTitle = ownText(title, rowTitle_);
   const std::string* ownUrl = ownText(url, rowUrl_);
   rawTitle_ = ownTitle ? ownTitle->data() : title.data();

@@ -135,6 +135,9 @@ class RecordWriter : public RecordSink {
   bool entryOwnReady_ = false;
   // The current entry's row after its keyword, in the export format, once formed.
   bool entryTailReady_ = false;
+  // The entry's title and address fields, formed ahead by the scan (CSV, JSON lines).
+  std::string_view entryFields_;
+  bool hasEntryFields_ = false;
   std::string entryTail_;
   bool entryOwnUtf8_ = false;  // the entry's bytes are its texts' UTF-8
   QString entryOwnTitle_, entryOwnUrl_;

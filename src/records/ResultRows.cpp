@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <functional>
 #include <new>
+#include <utility>
+#include <vector>
 
 #include "records/BrowserGroups.h"
 #include "records/LineSet.h"
@@ -202,6 +204,31 @@ void ResultRows::clear() {
   open_.reset();
   ownKeywords_.reset();
   lastFrom_ = nullptr;
+}
+
+void ResultRows::keepFirst(qsizetype n) {
+  if (n >= size()) return;
+  rows_.resize(size_t(std::max<qsizetype>(n, 0)));
+  // The pieces by where they begin; a piece is kept when a kept row points into it.
+  std::vector<std::pair<const char*, size_t>> starts;
+  starts.reserve(chunks_.size());
+  for (size_t c = 0; c < chunks_.size(); ++c) starts.emplace_back(chunks_[c]->bytes.get(), c);
+  std::sort(starts.begin(), starts.end(), [](const auto& a, const auto& b) {
+    return std::less<const char*>()(a.first, b.first);
+  });
+  std::vector<bool> used(chunks_.size(), false);
+  for (const CompactRow& r : rows_) {
+    auto it = std::upper_bound(
+        starts.begin(), starts.end(), r.entry,
+        [](const char* p, const auto& s) { return std::less<const char*>()(p, s.first); });
+    if (it == starts.begin()) continue;
+    --it;
+    if (chunks_[it->second]->holds(r.entry)) used[it->second] = true;
+  }
+  size_t kept = 0;
+  for (size_t c = 0; c < chunks_.size(); ++c)
+    if (used[c] || chunks_[c] == open_) chunks_[kept++] = chunks_[c];
+  chunks_.resize(kept);
 }
 
 void ResultRows::hold(const std::shared_ptr<const RowChunk>& chunk) {

@@ -185,6 +185,9 @@ class ResultRows {
   void appendFrom(const ResultRows& from, qsizetype i, size_t& chunk);
   // The rows at these places, in this order, holding all that these rows point into.
   ResultRows picked(const std::vector<int>& places) const;
+  // Keeps the first `n` rows alone, and lets go of the pieces of the arena that only the
+  // others pointed into.
+  void keepFirst(qsizetype n);
   // Keeps the first of every set of rows that are the same line, in order.
   void removeDuplicates();
 

@@ -4,8 +4,11 @@
 // --output write through the same code, so either file loads in the window.
 #pragma once
 
+#include <QFile>
 #include <QList>
 #include <QString>
+
+#include <memory>
 
 #include "scan/ScanTarget.h"
 #include "scan/UntScanThread.h"
@@ -27,21 +30,26 @@ bool writeDumpFile(const QString& path, const ResultRows& rows, TextFileError* e
 
 // A load-only job that reads its dump file itself, on the job's own thread, so that reading
 // and decoding a large file never holds up the window. A mark selects UTF-8 or UTF-16;
-// without one the file is in the ANSI code page. The text then goes to DisplayResult as a
-// loaded text does. A file that cannot be read displays nothing: the job only sends
-// readFailed and ends. Memory that runs out while the file is read or its rows are made ends
-// the job alone with readFailed ("… could not be finished: out of memory").
+// without one the file is in the ANSI code page. The file is decoded a piece at a time and
+// its lines become rows as they come, so that the text is never in memory whole. A file that
+// cannot be opened displays nothing: the job only sends readFailed and ends. A read that
+// fails part-way, or memory that runs out while the rows are made, takes back the rows the
+// job handed over (the list is as it was before the load) and ends the job alone with
+// readFailed (the system's reason, or "… could not be finished: out of memory").
 class TLoadFileThread : public TScanThread {
   Q_OBJECT
 
  public:
   TLoadFileThread(TScanTarget* target, const QString& path);
+  ~TLoadFileThread() override;
 
   const QString& fileName() const { return path_; }
 
-  // Reads and decodes the file into the job's data; false (and the error) when it cannot.
-  // run() calls it; tests call it and then Execute() on their own thread.
+  // Opens the file for the display; false (and the error) when it cannot be opened. run()
+  // calls it; tests call it and then Execute() on their own thread.
   bool readData(TextFileError* error);
+  // The bytes decoded at a time (tests give small pieces, to cut lines across them).
+  void setPieceSize(qsizetype size) { pieceSize_ = size; }
 
  signals:
   // The file could not be read; the text names the file and gives the system's reason.
@@ -51,9 +59,12 @@ class TLoadFileThread : public TScanThread {
  protected:
   void run() override;
   void ranOutOfMemory() override;
+  void displayLoad() override;
 
  private:
   QString path_;
+  std::unique_ptr<QFile> file_;  // opened by readData, for the display
+  qsizetype pieceSize_ = defaultPieceSize;
   bool outOfMemory_ = false;  // the last readData ran out of memory
 };
 

@@ -377,6 +377,33 @@ void TResultModel::clear() {
   endResetModel();
 }
 
+void TResultModel::keepFirst(int count) {
+  if (count >= recordCount()) return;
+  count = std::max(count, 0);
+  beginResetModel();
+  records_.keepFirst(count);
+  const auto dropFrom = [count](std::vector<int>& list) {
+    list.erase(std::remove_if(list.begin(), list.end(), [count](int i) { return i >= count; }),
+               list.end());
+  };
+  for (int slot = 0; slot < slotCount; ++slot) {
+    dropFrom(members_[slot]);
+    dropFrom(sorted_[slot]);
+    dropFrom(filtered_[slot]);
+  }
+  if (pass_.size() > size_t(count)) pass_.resize(size_t(count));
+  for (EarlierFilter& earlier : earlier_)
+    if (earlier.pass.size() > size_t(count)) earlier.pass.resize(size_t(count));
+  placesValid_ = false;
+  shown_.erase(std::remove_if(shown_.begin(), shown_.end(),
+                              [this](int slot) { return members_[slot].empty(); }),
+               shown_.end());
+  for (int slot = 0; slot < slotCount; ++slot)
+    if (members_[slot].empty()) folded_[slot] = false;
+  placeBlocks();
+  endResetModel();
+}
+
 void TResultModel::placeBlocks() {
   starts_.resize(shown_.size());
   int row = 0;

@@ -72,6 +72,9 @@ class TResultModel : public QAbstractTableModel {
   void appendRows(const QList<ResultRow>& rows) { appendRows(ResultRows::fromRows(rows)); }
   // Removes every row and so every group; the sort and the filter stay as they are.
   void clear();
+  // Removes the rows from `count` on (in append order), as if they had never come; a group
+  // left without rows goes with them. The sort and the filter stay as they are.
+  void keepFirst(int count);
 
   // Sorts every group by a column, ascending or descending; column -1 lists the rows in the
   // order found (append order). Rows whose keys are equal keep their append order.

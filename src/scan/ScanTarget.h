@@ -30,6 +30,11 @@ class TScanTarget {
   // shares the job's arena: what its rows point into lives as long as a copy of it.
   virtual void appendRows(const ResultRows& rows) = 0;
 
+  // Takes the last `count` rows appended back out of the list, so that it is as it was
+  // before them: what a load that cannot be finished does with the rows it handed over. A
+  // target that keeps no rows need not override it.
+  virtual void dropLastRows(qsizetype count) { Q_UNUSED(count); }
+
   // Refills the statistics window with the six counts and shows it.
   virtual void showStats(int chromec, int ffc, int opc, int iec, int rmc, int cdc) = 0;
   // The same with the counts of every group, by code; what a display calls. A target that

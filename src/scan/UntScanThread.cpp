@@ -4,9 +4,12 @@
 #include <QMetaObject>
 
 #include <climits>
+#include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <new>
 
+#include "records/LineSet.h"
 #include "records/RecordFormat.h"
 #include "records/RecordSink.h"
 #include "records/ResultRows.h"
@@ -108,6 +111,9 @@ void TScanThread::run() {
     // Out of memory, most likely: the window still gets its buttons back. The calls onto
     // the window run on its own thread, so nothing they do is caught here.
     const bool outOfMemory = isOutOfMemory(std::current_exception());
+    // A load that cannot be finished leaves the list as it was before it.
+    lines_.reset();
+    if (loadonly) dropDelivered();
     if (!doneSent_)
       callTarget([this] { loadonly ? target_->progressReset() : target_->scanDone(); });
     if (outOfMemory) ranOutOfMemory();
@@ -140,6 +146,7 @@ void TScanThread::deliverPending() {
   // of rows and steps stays that of the calls one by one.
   if (!pendingRows_.isEmpty()) {
     target_->appendRows(pendingRows_);
+    delivered_ += pendingRows_.size();
     pendingRows_.clear();
   }
   if (pendingSteps_ > 0) {
@@ -171,7 +178,7 @@ void TScanThread::queueRow(const ResultRows& from, qsizetype i, size_t& chunk) {
 
 void TScanThread::Execute() {
   if (loadonly) {
-    DisplayResult(data);
+    displayLoad();
     // A file that holds something other than records is said to be loaded in part: the
     // display alone would show its statistics as if it were loaded whole.
     if (stopLine_ > 0 && !dataFile.isEmpty())
@@ -218,45 +225,141 @@ QStringList TScanThread::ieHistoryNames() {
   return shellHistoryNames();
 }
 
-void TScanThread::DisplayResult(const QString& text) {
-  GroupCounts counts = {};  // chromec, ffc, opc, iec, rmc, cdc and the added groups, by code
-  QList<QStringView> lines = splitLineViews(text);
-  bool isscan = false;
-  callTarget([this, &isscan] { isscan = target_->duplicatesChecked(); });
-  if (isscan) removeDuplicateLines(lines);
-  const int max = clampToInt(lines.size());
-  callTarget([this, max] { target_->progressSetMax(max); });
-  stopLine_ = rowsShown_ = 0;
-  sinceBatch_.invalidate();  // the first rows are shown at once
-  ResultRows rows;           // the rows of the text, made as they are shown
-  rows.reserve(size_t(lines.size()));
-  std::string entry;
+void TScanThread::displayLoad() {
+  DisplayResult(data);
+}
+
+struct TScanThread::LineDisplay {
+  std::unique_ptr<LineSet> seen;  // the lines so far, when duplicates are taken out
+  GroupCounts counts = {};        // chromec, ffc, opc, iec, rmc, cdc and the added groups, by code
+  ResultRows rows;                // the rows of the lines, made as they are shown
+  std::string entry, key;
   const RowKeyword* keyword = nullptr;
   size_t chunk = 0;
-  for (const QStringView line : lines) {
-    if (Terminated()) break;
-    const RecordFields f = splitRecordFields(line);
-    const auto code = parseGroupCode(f.group);
-    if (!code) {  // not a record: the display ends here
-      stopLine_ = lineNumberAt(text, line.data() - text.data());
-      break;
-    }
-    entry.clear();
-    formEntryText(entry, f.title, f.url, *code);
-    // The lines of a file mostly repeat the keyword of the line before.
-    if (!keyword || keyword->field != f.keyword) keyword = rows.keywords().intern(f.keyword);
-    rows.addRow(rows.putEntry(entry), keyword);
-    queueRow(rows, rows.size() - 1, chunk);
-    ++rowsShown_;
-    if (isBrowserGroup(*code)) ++counts[*code];
+  qsizetype lineNumber = 0;  // lines come so far
+  int max = 0;               // the bar's maximum
+  bool ended = false;        // at a stop or at a line that is no record
+};
+
+void TScanThread::beginLines(qint64 expectedLines, QList<QStringView>* whole) {
+  lines_ = std::make_unique<LineDisplay>();
+  bool isscan = false;
+  callTarget([this, &isscan] { isscan = target_->duplicatesChecked(); });
+  if (isscan && whole) {
+    removeDuplicateLines(*whole);
+    expectedLines = whole->size();
+  } else if (isscan) {
+    lines_->seen = std::make_unique<LineSet>(LineSet::besideCopies());
   }
+  if (whole) lines_->rows.reserve(size_t(whole->size()));
+  const int max = lines_->max = clampToInt(expectedLines);
+  callTarget([this, max] { target_->progressSetMax(max); });
+  stopLine_ = rowsShown_ = 0;
+  delivered_ = 0;
+  sinceBatch_.invalidate();  // the first rows are shown at once
+}
+
+void TScanThread::expectLines(qint64 lines) {
+  const int max = clampToInt(lines);
+  // A few calls a load: a new maximum only once it is off by more than a sixty-fourth.
+  if (!lines_ || std::abs(qint64(max) - lines_->max) <= lines_->max / 64) return;
+  lines_->max = max;
+  callTarget([this, max] { target_->progressSetMax(max); });
+}
+
+bool TScanThread::displayLine(QStringView line) {
+  LineDisplay& d = *lines_;
+  if (Terminated()) {
+    d.ended = true;
+    return false;
+  }
+  ++d.lineNumber;
+  const RecordFields f = splitRecordFields(line);
+  const auto code = parseGroupCode(f.group);
+  if (!code) {  // not a record: the display ends here
+    stopLine_ = d.lineNumber;
+    d.ended = true;
+    return false;
+  }
+  d.entry.clear();
+  formEntryText(d.entry, f.title, f.url, *code);
+  // The lines of a file mostly repeat the keyword of the line before.
+  if (!d.keyword || d.keyword->field != f.keyword) d.keyword = d.rows.keywords().intern(f.keyword);
+  if (d.seen) {
+    // The line as bytes that tell every other line apart: the keyword's bytes after their
+    // length, the entry (title, address and code), and the code as the line writes it.
+    d.key.clear();
+    const auto keywordSize = std::uint32_t(d.keyword->bytes.size());
+    d.key.append(reinterpret_cast<const char*>(&keywordSize), sizeof keywordSize);
+    d.key += d.keyword->bytes;
+    d.key += d.entry;
+    for (const QChar c : f.group) d.key += char(c.unicode());  // a sign and digits
+    if (!d.seen->insert('L', d.key)) return true;
+  }
+  d.rows.addRow(d.rows.putEntry(d.entry), d.keyword);
+  queueRow(d.rows, d.rows.size() - 1, d.chunk);
+  ++rowsShown_;
+  if (isBrowserGroup(*code)) ++d.counts[*code];
+  return true;
+}
+
+void TScanThread::endLines() {
+  LineDisplay& d = *lines_;
   // The last rows in a call of their own, so that the window lays them out before it opens
   // the statistics window; then the end steps, in one call.
   if (!pendingRows_.isEmpty()) callTarget([] {});
-  callTarget([this, &counts] {
+  // Every line shown, whatever the maximum said: the bar full before it goes back to rest.
+  if (!d.ended && d.max != clampToInt(rowsShown_)) {
+    const int max = clampToInt(rowsShown_);
+    callTarget([this, max] { target_->progressSetMax(max); });
+  }
+  callTarget([this, &d] {
     target_->progressReset();
-    target_->showStats(counts);
+    target_->showStats(d.counts);
   });
+  lines_.reset();
+}
+
+void TScanThread::dropDelivered() {
+  pendingRows_ = ResultRows();
+  pendingSteps_ = 0;
+  if (delivered_ == 0) return;
+  const qsizetype n = delivered_;
+  delivered_ = 0;
+  callTarget([this, n] { target_->dropLastRows(n); });
+}
+
+void TScanThread::abandonLines() {
+  lines_.reset();
+  dropDelivered();
+  stopLine_ = rowsShown_ = 0;
+  callTarget([this] { target_->progressReset(); });
+}
+
+void TScanThread::undoLines() {
+  dropDelivered();
+  LineDisplay& d = *lines_;
+  if (d.seen) d.seen = std::make_unique<LineSet>(LineSet::besideCopies());
+  d.counts = {};
+  d.rows = ResultRows();
+  d.keyword = nullptr;
+  d.chunk = 0;
+  d.lineNumber = 0;
+  d.ended = false;
+  stopLine_ = rowsShown_ = 0;
+  callTarget([this] { target_->progressReset(); });
+}
+
+void TScanThread::DisplayResult(const QString& text) {
+  QList<QStringView> lines = splitLineViews(text);
+  beginLines(lines.size(), &lines);
+  for (const QStringView line : lines) {
+    if (displayLine(line)) continue;
+    // Counted in the text, where the duplicates taken out still stand.
+    if (stopLine_ > 0) stopLine_ = lineNumberAt(text, line.data() - text.data());
+    break;
+  }
+  endLines();
 }
 
 void TScanThread::DisplayRows(ResultRows& rows) {

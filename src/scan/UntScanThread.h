@@ -89,6 +89,35 @@ class TScanThread : public QThread {
   virtual QStringList ieHistoryNames();
   // Memory ran out in Execute(): called by run() once the window has its buttons back.
   virtual void ranOutOfMemory() {}
+  // The display of a load-only job; DisplayResult of its data unless the job reads a file
+  // of its own.
+  virtual void displayLoad();
+
+  // A display of record lines that come one at a time, in order, as a load that decodes its
+  // file in pieces has them: begin, the lines, end. Duplicate lines are taken out as they
+  // come (when the check box says so: the first kept, the order unchanged), the rows go over
+  // in batches, and a line that is no record ends the display there. `expectedLines` is
+  // what the progress bar's maximum starts at; expectLines() corrects it as the lines come,
+  // and the end makes the bar full when every line was displayed.
+  // A text in hand gives its lines whole instead: its duplicates are taken out at once, and
+  // the maximum is the number of lines kept.
+  void beginLines(qint64 expectedLines, QList<QStringView>* whole = nullptr);
+  void expectLines(qint64 lines);
+  // False when the display ends at this line: a stop was asked for, or it is no record (its
+  // number, from 1, as the lines came, is then kept for loadStopped).
+  virtual bool displayLine(QStringView line);
+  // Ends the display: the last rows, the bar back at rest, the statistics, and the note of
+  // a file loaded in part.
+  void endLines();
+  // Takes back every row this job has handed to the list (the list is then as it was
+  // before it) and starts the display of lines again: what a load does that must read its
+  // file again from its start, or runs out of memory part-way.
+  void undoLines();
+  // Takes back the rows this job has handed to the list, and what is pending.
+  void dropDelivered();
+  // Ends a display of lines that cannot be finished: its rows taken back, the bar at rest,
+  // no statistics.
+  void abandonLines();
   // Whether `ms` milliseconds since the last batch are enough for the next one: at least
   // batchInterval. Tests give their own clock.
   virtual bool intervalPassed(qint64 ms) const { return ms >= batchInterval; }
@@ -123,6 +152,11 @@ class TScanThread : public QThread {
   std::optional<QList<ScanSource>> sources_;
   std::unique_ptr<RowSink> rowSink_;  // the records of a job without a sink, as rows
   bool doneSent_ = false;             // scanDone has been called
+
+  // The state of a display of lines, while one runs.
+  struct LineDisplay;
+  std::unique_ptr<LineDisplay> lines_;
+  qsizetype delivered_ = 0;  // rows of this job the list holds
 
   // Where the last display ended at a line that is no record: its 1-based number in the
   // text (0: it did not) and the rows appended before it.

@@ -75,8 +75,8 @@ bool readUpTo(QIODevice& in, QByteArray& buffer, qsizetype n) {
   return true;
 }
 
-void append(QString& text, const std::u16string& piece) {
-  text.append(reinterpret_cast<const QChar*>(piece.data()), qsizetype(piece.size()));
+QStringView view(const std::u16string& piece) {
+  return {piece.data(), qsizetype(piece.size())};
 }
 
 // Which byte order text without a mark has when its bytes look like UTF-16: of the units of
@@ -99,12 +99,10 @@ int utf16Order(QByteArrayView head) {
 
 }  // namespace
 
-bool decodeTextFrom(QIODevice& in, QString& text, qsizetype pieceSize, QString* errorString,
-                    NulByte nulByte) {
-  text.resize(0);
+bool decodeTextPieces(QIODevice& in, const TextPieces& out, qsizetype pieceSize,
+                      QString* errorString, NulByte nulByte) {
   const auto failed = [&] {
     if (errorString) *errorString = in.errorString();
-    text = QString();
     return false;
   };
   pieceSize = std::max<qsizetype>(pieceSize, 1);
@@ -130,13 +128,12 @@ bool decodeTextFrom(QIODevice& in, QString& text, qsizetype pieceSize, QString* 
   const auto noText = [&] {
     if (errorString)
       *errorString = QStringLiteral("It holds NUL bytes: it is neither text nor UTF-16 text.");
-    text = QString();
     return false;
   };
-  // The text never holds more units than the file has bytes, and the text is all that is
-  // kept: the bytes go through a piece at a time.
-  if (const qint64 size = in.size() - start - markLength; size > 0 && !in.isSequential())
-    text.reserve(qsizetype(form == Form::utf16le || form == Form::utf16be ? size / 2 : size));
+  // The text never holds more units than the file has bytes.
+  if (const qint64 size = in.size() - start - markLength; out.expect && !in.isSequential())
+    out.expect(std::max<qint64>(size, 0) /
+               (form == Form::utf16le || form == Form::utf16be ? 2 : 1));
 
   platform::AnsiPass pass = platform::AnsiPass::first;
   QByteArray carry = head.sliced(std::min(markLength, head.size()));
@@ -151,7 +148,7 @@ bool decodeTextFrom(QIODevice& in, QString& text, qsizetype pieceSize, QString* 
       const QString part = fromUtf16(piece.first(units * 2), 0, form == Form::utf16be);
       const qsizetype nul = part.indexOf(QChar(u'\0'));
       if (nul >= 0 && nulByte == NulByte::refused) return noText();
-      text.append(nul >= 0 ? QStringView(part).first(nul) : QStringView(part));
+      if (!out.piece(nul >= 0 ? QStringView(part).first(nul) : QStringView(part))) break;
       if (nul >= 0 || last) break;
       carry = piece.sliced(units * 2);
       continue;
@@ -169,7 +166,7 @@ bool decodeTextFrom(QIODevice& in, QString& text, qsizetype pieceSize, QString* 
         : form == Form::utf8 ? platform::utf8PieceLength(piece.constData(), std::size_t(n))
                              : platform::ansiPieceLength(piece.constData(), std::size_t(n), pass);
     if (form == Form::utf8) {
-      append(text, platform::fromUtf8(piece.constData(), whole));
+      if (!out.piece(view(platform::fromUtf8(piece.constData(), whole)))) break;
     } else {
       bool wrongPass = false;
       const std::u16string part =
@@ -177,17 +174,36 @@ bool decodeTextFrom(QIODevice& in, QString& text, qsizetype pieceSize, QString* 
       if (wrongPass) {
         // Decided on the whole file: from its start again, in the other pass.
         if (!in.seek(start)) return failed();
-        text.resize(0);
+        if (out.restart) out.restart();
         pass = platform::AnsiPass::fallback;
         carry.clear();
         done = false;
         continue;
       }
-      append(text, part);
+      if (!out.piece(view(part))) break;
     }
     if (!done) carry = piece.sliced(qsizetype(whole));
   }
   return true;
+}
+
+bool decodeTextFrom(QIODevice& in, QString& text, qsizetype pieceSize, QString* errorString,
+                    NulByte nulByte) {
+  text.resize(0);
+  TextPieces out;
+  // The text is the one copy (reserved once, at the size of the file): the bytes go through
+  // a piece at a time.
+  out.expect = [&text](qint64 units) {
+    if (units > 0) text.reserve(qsizetype(units));
+  };
+  out.piece = [&text](QStringView piece) {
+    text.append(piece);
+    return true;
+  };
+  out.restart = [&text] { text.resize(0); };
+  if (decodeTextPieces(in, out, pieceSize, errorString, nulByte)) return true;
+  text = QString();
+  return false;
 }
 
 QByteArray encodeLines(const QStringList& lines) {

@@ -19,6 +19,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 #include "text/Text.h"  // splitLines
@@ -48,6 +49,18 @@ inline constexpr qsizetype defaultPieceSize = 1 << 20;
 enum class NulByte { endsText, refused };
 bool decodeTextFrom(QIODevice& in, QString& text, qsizetype pieceSize = defaultPieceSize,
                     QString* errorString = nullptr, NulByte nulByte = NulByte::endsText);
+// The same decoding, handed on a piece at a time as it goes: no more than a piece of the
+// text is ever in memory. `expect` hears once, before the first piece, how many units the
+// text holds at most; `piece` takes each piece in order (false: decoding stops there, and the
+// call gives true); `restart` hears that every piece so far is void and the text comes again
+// from its start (a file without a mark that turns out to be in the other code page pass).
+struct TextPieces {
+  std::function<void(qint64 units)> expect;
+  std::function<bool(QStringView piece)> piece;
+  std::function<void()> restart;
+};
+bool decodeTextPieces(QIODevice& in, const TextPieces& out, qsizetype pieceSize = defaultPieceSize,
+                      QString* errorString = nullptr, NulByte nulByte = NulByte::endsText);
 // True when bytes would be read back as beginning with a byte-order mark.
 bool startsWithMark(QByteArrayView bytes);
 QByteArray encodeLines(const QStringList& lines);  // ANSI, CR LF after every line (see above)

@@ -84,20 +84,16 @@ int main(int argc, char* argv[]) {
   auto FrmMain = norvik::createWindows();
   FrmMain->show();
   // A small load, as "Load data from file" does it: a load-only job displays the records.
-  QString text;
+  // A file given is loaded by the job of "Load data from file" itself.
+  QPointer<norvik::TScanThread> job;
   if (argc == 3) {
-    norvik::TextFileError error;
-    const auto dump = norvik::readTextFile(QString::fromLocal8Bit(argv[2]), &error);
-    if (!dump) {
-      std::fprintf(stderr, "%s\n", qPrintable(error.message()));
-      return 1;
-    }
-    text = *dump;
+    job = FrmMain->startFileLoadJob(QString::fromLocal8Bit(argv[2]));
   } else {
+    QString text;
     for (const auto& row : sampleRows())
       norvik::appendRecord(text, row.keyword, row.title, row.url, row.group);
+    job = FrmMain->startLoadJob(text);
   }
-  QPointer<norvik::TScanThread> job = FrmMain->startLoadJob(text);
 
   bool ok = true;
   auto grabAll = [&] {

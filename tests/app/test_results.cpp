@@ -160,6 +160,48 @@ TEST(ResultModelTest, KeepsTheModelRulesWhileRowsArriveAndTheListIsEmptied) {
   EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
 }
 
+// The rows of a load taken back: the list, sorted and filtered, is the list it was before
+// them, down to the group that came with them, under the model's rules.
+TEST(ResultModelTest, KeepFirstGivesTheListAsItWasBeforeTheLaterRows) {
+  static QStringList warnings;
+  warnings.clear();
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type != QtDebugMsg && type != QtInfoMsg) warnings << text;
+      });
+  const QList<ResultRow> before = {
+      {"kw", "b news", "u1", 1}, {"kw", "a news", "u2", 0}, {"kw", "c other", "u3", 1}};
+  const QList<ResultRow> later = {
+      {"kw", "a2 news", "u4", 1}, {"kw", "z news", "u5", 42}, {"kw", "d news", "u6", 0}};
+  for (const bool filtered : {false, true}) {
+    SCOPED_TRACE(filtered);
+    TResultModel expected, model;
+    QAbstractItemModelTester tester(&model,
+                                    QAbstractItemModelTester::FailureReportingMode::Warning);
+    for (TResultModel* m : {&expected, &model}) {
+      m->sort(TResultModel::titleColumn);
+      if (filtered) m->setFilterText("news");
+      m->appendRows(before);
+    }
+    model.appendRows(later);
+    ASSERT_EQ(model.recordCount(), 6);
+    model.keepFirst(3);
+    EXPECT_EQ(model.recordCount(), 3);
+    EXPECT_EQ(model.rowCount(), expected.rowCount());
+    EXPECT_EQ(model.shownRecords(), expected.shownRecords());
+    EXPECT_EQ(model.exportRows().toList(), expected.exportRows().toList());
+    EXPECT_FALSE(model.isGroupShown(TResultModel::otherSlot));  // the load's group went
+    for (int row = 0; row < expected.rowCount(); ++row)
+      EXPECT_EQ(model.index(row, 1).data(), expected.index(row, 1).data()) << row;
+    // Rows appended after it come as they would have.
+    model.appendRows(later);
+    expected.appendRows(later);
+    EXPECT_EQ(model.exportRows().toList(), expected.exportRows().toList());
+  }
+  qInstallMessageHandler(previous);
+  EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
+}
+
 // The same over folds: a group folded and unfolded, rows arriving in a folded group (which
 // unfolds it), a fold of the last group and of the first, and a clear while a group is folded.
 TEST(ResultModelTest, KeepsTheModelRulesOverFoldsAndClears) {

@@ -24,6 +24,7 @@
 
 #include "cli/ScannerProcess.h"
 #include "platform/platform.h"
+#include "records/ExportFormats.h"
 #include "records/RecordFormat.h"
 #include "scan/ScanTestSupport.h"
 #include "support/Printers.h"
@@ -458,6 +459,47 @@ TEST_F(ScanFormats, ATitleTheCodePageCannotHoldIsKeptInTheOutputFileAndNamedOnSt
         printed.err.contains("norvik-scan: 1 of the lines are not written whole: the "
                              "ANSI code page cannot hold some of their characters"))
         << printed.err.toStdString();
+  }
+}
+
+// Titles formed ahead on the matching threads, valid UTF-8 or not, with what each format
+// quotes or escapes, are the fields the writer forms of their texts.
+TEST_F(ScanFormats, ScannedTitlesOfEveryKindAreTheFieldsOfTheirTexts) {
+  QTemporaryDir disk;
+  const QString user = disk.path() + "/Users/alice";
+  // Past the rows a scan holds back while it counts them, so that the matching threads form
+  // these.
+  QList<Entry> entries;
+  for (int i = 0; i < 20000; ++i)
+    entries.append({"http://plain.example/tv/" + QByteArray::number(i), "A plain TV page"});
+  const QList<Entry> hard = {
+      {"http://a.example/tv", "Bad \xFF byte, \"quoted\" TV"},
+      {"http://b.example/tv?x=\xC3",
+       "=1+2 TV\\ line\xE2\x80\xA8"
+       "end"},
+      {"http://c.example/tv", "Caf\xC3\xA9 TV, plain enough to pass eight bytes at a time"},
+  };
+  entries += hard;
+  makeChromiumHistory(user + "/AppData/Local/Google/Chrome/User Data/Default/History", entries);
+  for (const OutputFormat format : {OutputFormat::csv, OutputFormat::jsonl}) {
+    const QString name = format == OutputFormat::csv ? "csv" : "jsonl";
+    SCOPED_TRACE(name.toStdString());
+    const Result r = runScanner({"--home", user, "--format", name, "tv"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    for (const Entry& e : hard) {
+      MatchRow row;
+      const QString title = decodeUtf8(e.title.constData(), e.title.size());
+      const QString url = decodeUtf8(e.url.constData(), e.url.size());
+      row.title = title;
+      row.url = url;
+      std::string fields;
+      appendRowTail(fields, format, row);
+      // The tail up to the browser's name: the title's and the address's fields, and what
+      // follows them.
+      const std::string after = format == OutputFormat::csv ? ",Google" : ",\"browser\"";
+      const std::string part = fields.substr(0, fields.find(after) + after.size());
+      EXPECT_TRUE(r.out.contains(QByteArray::fromStdString(part))) << part;
+    }
   }
 }
 

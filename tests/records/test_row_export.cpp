@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -22,6 +23,7 @@
 #include "records/RowExport.h"
 #include "support/Printers.h"
 #include "support/TestSupport.h"
+#include "text/Text.h"
 
 using namespace norvik;
 using norvik::test::readFile;
@@ -101,6 +103,25 @@ TEST(RecordWriterFormats, EveryFormatKeepsOrEscapesEachHardField) {
     EXPECT_TRUE(isValidUtf8(page));
     if (platform::ansiIsUtf8() && !c.text) {
       EXPECT_EQ(written(OutputFormat::dump, c.bytes), "kw;" + c.dump + ";u;0\r\n");
+    }
+  }
+}
+
+// The bytes are scanned a word at a time: a character to escape or quote at any place of a
+// longer field, in any word and at any offset in it, is written as the same field given as
+// its text.
+TEST(RecordWriterFormats, AHardCharacterAnywhereInALongFieldIsWrittenAsItsText) {
+  const std::string hard[] = {"\"", "\\", "\x01",         "\x1F",         "\t",           "\r",
+                              "\n", ",",  "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x82\xAC", "\xFF"};
+  for (const OutputFormat format : {OutputFormat::csv, OutputFormat::jsonl}) {
+    for (const std::string& h : hard) {
+      for (size_t at = 0; at <= 20; ++at) {
+        std::string title(24, 'a');
+        title.insert(at, h);
+        SCOPED_TRACE(testing::Message() << int(format) << " at " << at << ": " << h);
+        const QString text = decodeUtf8(title.data(), qsizetype(title.size()));
+        ASSERT_EQ(written(format, title), written(format, title, &text));
+      }
     }
   }
 }
@@ -231,15 +252,20 @@ TEST(RowExport, AStoppedExportKeepsTheOldFileAndLeavesNothing) {
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"found.csv"});
 }
 
-#ifndef _WIN32
 // A new file that a process which no longer runs left beside its target is removed by the
 // next write to that folder; one of a process that runs, and any other file, stay.
 TEST(RowExport, AStaleNewFileOfAnEndedProcessIsSwept) {
   QTemporaryDir dir;
   const QString path = dir.path() + "/found.csv";
-  // A process id that no process has: past the system's largest.
+  // A process id that no process has: past the system's largest (and, on Windows, no
+  // multiple of four).
   const QString dead = ".old.csv.norvik-2147483646-AbC123";
-  const QString alive = QStringLiteral(".old.csv.norvik-%1-AbC123").arg(qint64(::getppid()));
+#ifdef _WIN32
+  const qint64 running = QCoreApplication::applicationPid();  // this one
+#else
+  const qint64 running = ::getppid();  // the one that started this one
+#endif
+  const QString alive = QStringLiteral(".old.csv.norvik-%1-AbC123").arg(running);
   const QStringList others = {".old.csv-AbC123", "notes.norvik-2147483646-AbC123",
                               ".x.norvik-2147483646-AbC12", ".x.norvik-2147483646-AbC1234"};
   for (const QString& name : QStringList{dead, alive} + others)
@@ -251,7 +277,6 @@ TEST(RowExport, AStaleNewFileOfAnEndedProcessIsSwept) {
   left.sort();
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), left);
 }
-#endif
 
 // The report's last visits, made from the zone's offset of each quarter hour, are the list's
 // texts: around the clocks' changes too, in a zone of half hours, and before 1970.

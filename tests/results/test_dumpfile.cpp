@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #ifndef _WIN32
@@ -12,8 +13,11 @@
 #include <unistd.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
 #include <new>
 #include <string>
@@ -51,11 +55,22 @@ struct Loaded {
   QStringList log;
 };
 
-// Loads a file as the window's load job does, on this thread.
-Loaded load(const QString& path, bool duplicates = false) {
-  FakeTarget target;
+// A target that notes where a load stopped as well.
+class LoadTarget : public FakeTarget {
+ public:
+  void loadStopped(const QString& fileName, qsizetype lineNumber, qsizetype rows) override {
+    Q_UNUSED(fileName);
+    log.append(QString("stopped at %1 after %2").arg(lineNumber).arg(rows));
+  }
+};
+
+// Loads a file as the window's load job does, on this thread, decoding `pieceSize` bytes at
+// a time (0: the job's own size).
+Loaded load(const QString& path, bool duplicates = false, qsizetype pieceSize = 0) {
+  LoadTarget target;
   target.duplicates = duplicates;
   TLoadFileThread job(&target, path);
+  if (pieceSize > 0) job.setPieceSize(pieceSize);
   job.setStrKey(QString());
   job.setLoadOnly(true);
   Loaded out;
@@ -189,6 +204,16 @@ const ReadCase readCases[] = {
      {rowCafe}},
     {"Windows-1252 without a mark", B("kw;Caf\xE9 \x80;http://c/;2\r\n"), {rowCafe}},
     {"UTF-8 without a mark", B("kw;Caf\xC3\xA9 \xE2\x82\xAC;http://c/;2\r\n"), {rowCafe}},
+    {"Windows-1252 after a line of ASCII",
+     B("kw;A;http://a/;0\r\nkw;Caf\xE9 \x80;http://c/;2\r\n"),
+     {rowA, rowCafe}},
+    {"CR LF, CR and LF mixed, the same line twice",
+     B("kw;A;http://a/;0\rkw;B;http://b/;1\r\nkw;A;http://a/;0\nkw;Caf\xC3\xA9 "
+       "\xE2\x82\xAC;http://c/;2"),
+     {rowA, rowB, rowA, rowCafe}},
+    {"a line that is no record after two",
+     B("kw;A;http://a/;0\r\nkw;B;http://b/;1\r\nkw;A;x;y\r\n"),
+     {rowA, rowB}},
     {"0 bytes", B(""), {}},
     {"not a record at all", B("some text file\r\n"), {}},
 };
@@ -207,7 +232,80 @@ TEST_P(DumpFileRead, GivesTheRecordsBeforeTheFirstLineThatIsNone) {
   int counts[6] = {};
   for (const ResultRow& r : c.rows) ++counts[r.group];
   ASSERT_FALSE(l.log.isEmpty());
-  EXPECT_EQ(l.log.last(), stats(counts[0], counts[1], counts[2], counts[3], counts[4], counts[5]));
+  const QString endStats = stats(counts[0], counts[1], counts[2], counts[3], counts[4], counts[5]);
+  const bool inPart = l.log.last().startsWith("stopped at");
+  EXPECT_EQ(l.log[l.log.size() - (inPart ? 2 : 1)], endStats);
+
+  // The file decoded a few bytes at a time, so that lines, line breaks, characters and
+  // marks are cut across pieces, loads as the file decoded whole, duplicates taken out or
+  // not: the same rows, the same statistics, the same line where it stopped, and the bar's
+  // last maximum that of the rows shown when every line was.
+  for (const bool duplicates : {false, true}) {
+    const Loaded whole = load(path, duplicates);
+    for (const qsizetype pieceSize : {1, 2, 3, 5, 16}) {
+      SCOPED_TRACE(
+          QString("%1 bytes a piece, duplicates %2").arg(pieceSize).arg(duplicates).toStdString());
+      const Loaded pieces = load(path, duplicates, pieceSize);
+      ASSERT_TRUE(pieces.read) << pieces.error.toStdString();
+      QList<ResultRow> expected = c.rows;
+      if (duplicates)
+        for (qsizetype i = expected.size() - 1; i > 0; --i)
+          if (expected.indexOf(expected[i]) < i) expected.removeAt(i);
+      EXPECT_EQ(pieces.rows, expected);
+      EXPECT_EQ(whole.rows, expected);
+      EXPECT_EQ(pieces.log.last(), whole.log.last());
+      if (!inPart && !expected.isEmpty()) {
+        const qsizetype reset = pieces.log.lastIndexOf("reset");
+        ASSERT_GT(reset, 1);
+        const QStringList maxima = pieces.log.first(reset).filter(QRegularExpression("^max "));
+        ASSERT_FALSE(maxima.isEmpty());
+        EXPECT_EQ(maxima.last(), QString("max %1").arg(expected.size()));
+      }
+    }
+  }
+}
+
+// Stop during a load: the rows shown so far stay, the file is read no further, and the
+// display ends as a stopped one does (the bar at rest, the statistics of what was shown).
+TEST(DumpFileRead, AStopPartWayKeepsTheRowsShownAndReadsNoFurther) {
+  QTemporaryDir dir;
+  const QString path = dir.path() + "/dump.csv";
+  QByteArray file;
+  for (int i = 0; i < 5000; ++i) file += "kw;t" + QByteArray::number(i) + ";http://a/;1\r\n";
+  writeFile(path, file);
+  LoadTarget target;
+  TLoadFileThread job(&target, path);
+  job.setLoadOnly(true);
+  job.setPieceSize(1000);
+  target.onRows = [&] { job.Terminate(); };  // at the first batch
+  TextFileError error;
+  ASSERT_TRUE(job.readData(&error));
+  job.Execute();
+  ASSERT_FALSE(target.rows.isEmpty());
+  EXPECT_LT(target.rows.size(), 100);  // a piece holds about 80 lines
+  EXPECT_EQ(target.rows.last().title, QString("t%1").arg(target.rows.size() - 1));
+  ASSERT_GE(target.log.size(), 2);
+  EXPECT_EQ(target.log.last(), stats(0, int(target.rows.size()), 0, 0, 0, 0));
+  EXPECT_EQ(target.log[target.log.size() - 2], "reset");
+}
+
+// A file without a mark whose bytes stop being UTF-8 past its first pieces is in the code
+// page: the rows shown of it as UTF-8 are taken back, and the list holds each row once.
+TEST(DumpFileRead, AFileReadAgainInTheCodePageShowsEachRowOnce) {
+  QTemporaryDir dir;
+  const QString path = dir.path() + "/in.csv";
+  QByteArray file;
+  for (int i = 0; i < 20; ++i) file += "kw;t" + QByteArray::number(i) + ";http://a/;0\r\n";
+  file += "kw;Caf\xE9;http://c/;1\r\n";
+  writeFile(path, file);
+  const Loaded l = load(path, false, 64);
+  ASSERT_TRUE(l.read);
+  ASSERT_EQ(l.rows.size(), 21);
+  EXPECT_EQ(l.rows[20], (ResultRow{"kw", u"Caf\u00E9"_qs, "http://c/", 1}));
+  EXPECT_EQ(l.rows[19].title, "t19");
+  EXPECT_TRUE(std::any_of(l.log.begin(), l.log.end(), [](const QString& e) {
+    return e.startsWith("drop ");
+  })) << l.log.join(", ").toStdString();
 }
 
 TEST(DumpFileRead, AFileThatCannotBeReadDisplaysNothingAndSaysWhy) {
@@ -231,16 +329,17 @@ TEST(DumpFileRead, AFileThatCannotBeReadDisplaysNothingAndSaysWhy) {
                                       "\". "));
 }
 
-// A load job whose rows run out of memory as they are made.
+// A load job whose rows run out of memory as they are made, after `linesBefore` lines.
 class RunsOutLoad : public TLoadFileThread {
  public:
   using TLoadFileThread::run;
   using TLoadFileThread::TLoadFileThread;
+  int linesBefore = 0;
 
  protected:
-  void DisplayResult(const QString& text) override {
-    Q_UNUSED(text);
-    throw std::bad_alloc();
+  bool displayLine(QStringView line) override {
+    if (linesBefore-- <= 0) throw std::bad_alloc();
+    return TLoadFileThread::displayLine(line);
   }
 };
 
@@ -263,7 +362,34 @@ TEST(DumpFileRead, MemoryRunningOutEndsTheLoadWithItsBoxAndNoRows) {
   ASSERT_TRUE(job.wait(10000));
   EXPECT_EQ(messages, QStringList({outOfMemoryBox(path)}));
   EXPECT_TRUE(target.rows.isEmpty());
-  EXPECT_EQ(target.log, QStringList({"reset"}));  // the bar back at rest, nothing else
+  EXPECT_EQ(target.log, QStringList({"dup", "max 2", "reset"}));  // no rows, no statistics
+}
+
+TEST(DumpFileRead, MemoryRunningOutAfterRowsWereShownLeavesTheListAsItWas) {
+  QTemporaryDir dir;
+  const QString path = dir.path() + "/dump.csv";
+  QByteArray file;
+  for (int i = 0; i < 50; ++i) file += "kw;t" + QByteArray::number(i) + ";http://a/;0\r\n";
+  writeFile(path, file);
+  FakeTarget target;
+  const QList<ResultRow> before = {{"old", "row", "http://old/", 1}};
+  target.appendRows(ResultRows::fromRows(before));
+  RunsOutLoad job(&target, path);
+  job.setLoadOnly(true);
+  job.setPieceSize(100);
+  job.linesBefore = 30;
+  QStringList messages;
+  QObject::connect(&job, &TLoadFileThread::readFailed,
+                   [&](const QString& m) { messages.append(m); });
+  job.start();
+  ASSERT_TRUE(job.wait(10000));
+  EXPECT_EQ(messages, QStringList({outOfMemoryBox(path)}));
+  // Rows went over before memory ran out, and were taken back.
+  const QStringList drops = target.log.filter(QRegularExpression("^drop [1-9]"));
+  ASSERT_EQ(drops.size(), 1) << target.log.join(", ").toStdString();
+  EXPECT_EQ(target.rows, before);
+  EXPECT_EQ(target.compact.toList(), before);
+  EXPECT_FALSE(target.log.last().startsWith("stats"));
 }
 
 // Access rights and a file size limit in a child process: POSIX calls.
@@ -328,7 +454,7 @@ TEST(DumpFileRead, AnAddressSpaceLimitEndsTheLoadWithItsBoxAndNoRows) {
     GTEST_SKIP() << "an address space limit cannot hold a sanitized build";
   QTemporaryDir dir;
   const QString path = dir.path() + "/dump.csv";
-  // 48 MB of records: their text alone takes 96 MB, over the 32 MB the child may add.
+  // 48 MB of records: their rows alone take more than the 32 MB the child may add.
   {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
@@ -346,17 +472,26 @@ TEST(DumpFileRead, AnAddressSpaceLimitEndsTheLoadWithItsBoxAndNoRows) {
     rlimit limit{inUse + (rlim_t(32) << 20), inUse + (rlim_t(32) << 20)};
     if (setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(3);
     FakeTarget target;
-    RunsOutLoad job(&target, path);  // its display is never reached: the read runs out
+    RunsOutLoad job(&target, path);
+    job.linesBefore = INT_MAX;  // memory runs out of itself
     job.setLoadOnly(true);
     QString message;
     QObject::connect(&job, &TLoadFileThread::readFailed, [&](const QString& m) { message = m; });
     job.run();  // on this thread: a new one would need room for its stack
     if (message.toUtf8() != expected) ::_exit(1);
-    ::_exit(target.calls == 0 ? 0 : 2);
+    // Rows went over before the memory ran out; they were all taken back.
+    // (No regular expression here: its compiler may find no room under the limit.)
+    if (std::none_of(target.log.begin(), target.log.end(),
+                     [](const QString& e) { return e.startsWith("rows "); })) {
+      std::fprintf(stderr, "%s\n", qPrintable(target.log.join(", ")));
+      ::_exit(4);
+    }
+    ::_exit(target.rows.isEmpty() && target.compact.isEmpty() ? 0 : 2);
   }
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: another message, 2: rows or steps shown, 3: no limit";
+  EXPECT_EQ(WEXITSTATUS(status), 0)
+      << "1: another message, 2: rows left in the list, 3: no limit, 4: no rows shown first";
 }
 #endif  // !_WIN32

@@ -72,6 +72,14 @@ void FakeTarget::appendRows(const ResultRows& r) {
   if (onRows) onRows();
 }
 
+void FakeTarget::dropLastRows(qsizetype count) {
+  EXPECT_GT(count, 0);
+  EXPECT_LE(count, rows.size());
+  rows.resize(rows.size() - std::min(count, rows.size()));
+  compact.keepFirst(rows.size());
+  note(QString("drop %1").arg(count));
+}
+
 void FakeTarget::showStats(int chromec, int ffc, int opc, int iec, int rmc, int cdc) {
   note(
       QString("stats %1 %2 %3 %4 %5 %6").arg(chromec).arg(ffc).arg(opc).arg(iec).arg(rmc).arg(cdc));

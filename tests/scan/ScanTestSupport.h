@@ -37,6 +37,7 @@ class FakeTarget : public TScanTarget {
   void scanDone() override;
   bool duplicatesChecked() override;
   void appendRows(const ResultRows& r) override;
+  void dropLastRows(qsizetype count) override;
   void showStats(int chromec, int ffc, int opc, int iec, int rmc, int cdc) override;
   void showStats(const GroupCounts& counts) override;
   void storeNotCopied(const QString& path, const QString& reason) override;
@@ -52,7 +53,7 @@ class FakeTarget : public TScanTarget {
   ResultRows compact;  // the same rows as they came, details and all
   // "dup", "max N", "step N", "rows N", "reset", "done", "stats a b c d e f" (the six
   // classic counts), "stats a b c d e f + g h i j" when an added group has matches,
-  // "not copied PATH: REASON", "none copied FOLDER: REASON", "changed PATH",
+  // "drop N", "not copied PATH: REASON", "none copied FOLDER: REASON", "changed PATH",
   // "cut short PATH: REASON", "cut short by memory PATH: REASON"
   QStringList log;
   int calls = 0;            // every call, unmerged
