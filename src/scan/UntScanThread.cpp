@@ -11,6 +11,7 @@
 #include "records/ResultRows.h"
 #include "scan/KeywordMatcher.h"
 #include "scan/ScanEngine.h"
+#include "scan/TargetQueue.h"
 #include "sources/UntCore.h"
 #include "sources/UntIEHistory.h"
 #include "text/TextFile.h"
@@ -26,42 +27,43 @@ int clampToInt(qint64 n) {
 }  // namespace
 
 // What the engine tells, as the job's calls onto the target: the steps in the time-bounded
-// batches, everything else in a call of its own after what is pending.
+// batches, everything else in a batch of its own after what is pending.
 class TScanThread::JobEvents : public ScanEvents {
  public:
   explicit JobEvents(TScanThread& job) : job_(job) {}
 
   void storeStarted(int number, int total, int group, const QString& path) override {
-    job_.callTarget([&] { job_.target_->storeStarted(number, total, group, path); });
+    job_.callTarget([=](TScanTarget& t) { t.storeStarted(number, total, group, path); });
   }
   void progressSetMax(int max) override {
-    job_.callTarget([this, max] { job_.target_->progressSetMax(max); });
+    job_.callTarget([max](TScanTarget& t) { t.progressSetMax(max); });
   }
   void progressStep() override { job_.queueStep(); }
   void progressReset() override {
-    job_.callTarget([this] { job_.target_->progressReset(); });
+    job_.callTarget([](TScanTarget& t) { t.progressReset(); });
   }
   void storeNotCopied(const QString& path, const QString& reason) override {
-    job_.callTarget([&] { job_.target_->storeNotCopied(path, reason); });
+    job_.callTarget([=](TScanTarget& t) { t.storeNotCopied(path, reason); });
   }
   void storeChangedWhileRead(const QString& path) override {
-    job_.callTarget([&] { job_.target_->storeChangedWhileRead(path); });
+    job_.callTarget([=](TScanTarget& t) { t.storeChangedWhileRead(path); });
   }
   void storeCutShort(const QString& path, const QString& reason, bool outOfMemory) override {
-    job_.callTarget([&] { job_.target_->storeCutShort(path, reason, outOfMemory); });
+    job_.callTarget([=](TScanTarget& t) { t.storeCutShort(path, reason, outOfMemory); });
   }
   void noStoreCopied(const QString& temporaryFolder, const QString& reason) override {
-    job_.callTarget([&] { job_.target_->noStoreCopied(temporaryFolder, reason); });
+    job_.callTarget([=](TScanTarget& t) { t.noStoreCopied(temporaryFolder, reason); });
   }
   void folderNotListed(const QString& path, const QString& reason) override {
-    job_.callTarget([&] { job_.target_->folderNotListed(path, reason); });
+    job_.callTarget([=](TScanTarget& t) { t.folderNotListed(path, reason); });
   }
 
  private:
   TScanThread& job_;
 };
 
-TScanThread::TScanThread(TScanTarget* target) : target_(target) {}
+TScanThread::TScanThread(TScanTarget* target)
+    : target_(target), queue_(std::make_unique<TargetQueue>(target)) {}
 
 TScanThread::~TScanThread() = default;
 
@@ -107,42 +109,39 @@ void TScanThread::run() {
     // Out of memory, most likely: the window still gets its buttons back. The calls onto
     // the window run on its own thread, so nothing they do is caught here.
     const bool outOfMemory = isOutOfMemory(std::current_exception());
-    if (!doneSent_)
-      callTarget([this] { loadonly ? target_->progressReset() : target_->scanDone(); });
+    if (!doneSent_) {
+      const bool load = loadonly;
+      callTarget([load](TScanTarget& t) { load ? t.progressReset() : t.scanDone(); });
+    }
     if (outOfMemory) ranOutOfMemory();
   }
 }
 
-template <class F>
-void TScanThread::callTarget(F&& fn) {
-  if (!target_) {
-    pendingRows_.clear();
-    pendingSteps_ = 0;
-    return;
-  }
-  const bool batch = !pendingRows_.isEmpty() || pendingSteps_ > 0;
-  auto call = [this, &fn] {
-    deliverPending();
-    fn();
-  };
-  QObject* context = target_->targetContext();
-  if (context && context->thread() != QThread::currentThread())
-    QMetaObject::invokeMethod(context, call, Qt::BlockingQueuedConnection);
-  else
-    call();
-  if (batch) sinceBatch_.restart();
+void TScanThread::callTarget(TargetQueue::Call fn) {
+  std::vector<TargetQueue::Call> batch;
+  takePending(batch);
+  const bool rows = !batch.empty();  // rows or steps went with it
+  if (fn) batch.push_back(std::move(fn));
+  if (!target_ || batch.empty()) return;
+  queue_->send(std::move(batch), [this] { return Terminated(); });
+  if (rows) sinceBatch_.restart();
   sinceClockCheck_ = 0;
 }
 
-void TScanThread::deliverPending() {
+void TScanThread::flushPending() {
+  callTarget({});
+}
+
+void TScanThread::takePending(std::vector<TargetQueue::Call>& batch) {
   // At most one kind is pending at a time (queueStep and queueRow see to it), so the order
   // of rows and steps stays that of the calls one by one.
   if (!pendingRows_.isEmpty()) {
-    target_->appendRows(pendingRows_);
+    auto rows = std::make_shared<const ResultRows>(std::move(pendingRows_));
     pendingRows_.clear();
+    batch.emplace_back([rows](TScanTarget& t) { t.appendRows(*rows); });
   }
   if (pendingSteps_ > 0) {
-    target_->progressStep(pendingSteps_);
+    batch.emplace_back([n = pendingSteps_](TScanTarget& t) { t.progressStep(n); });
     pendingSteps_ = 0;
   }
 }
@@ -157,15 +156,15 @@ bool TScanThread::batchDue(qsizetype pending) {
 }
 
 void TScanThread::queueStep() {
-  if (!pendingRows_.isEmpty()) callTarget([] {});
+  if (!pendingRows_.isEmpty()) flushPending();
   ++pendingSteps_;
-  if (batchDue(pendingSteps_)) callTarget([] {});
+  if (batchDue(pendingSteps_)) flushPending();
 }
 
 void TScanThread::queueRow(const ResultRows& from, qsizetype i, size_t& chunk) {
-  if (pendingSteps_ > 0) callTarget([] {});
+  if (pendingSteps_ > 0) flushPending();
   pendingRows_.appendFrom(from, i, chunk);
-  if (pendingRows_.size() >= maxBatchRows || batchDue(pendingRows_.size())) callTarget([] {});
+  if (pendingRows_.size() >= maxBatchRows || batchDue(pendingRows_.size())) flushPending();
 }
 
 void TScanThread::Execute() {
@@ -174,7 +173,9 @@ void TScanThread::Execute() {
     // A file that holds something other than records is said to be loaded in part: the
     // display alone would show its statistics as if it were loaded whole.
     if (stopLine_ > 0 && !dataFile.isEmpty())
-      callTarget([this] { target_->loadStopped(dataFile, stopLine_, rowsShown_); });
+      callTarget([file = dataFile, line = stopLine_, rows = rowsShown_](TScanTarget& t) {
+        t.loadStopped(file, line, rows);
+      });
     strkey.clear();
     strList.clear();
     data = QString();
@@ -202,7 +203,7 @@ void TScanThread::Execute() {
     DisplayRows(rowSink_->rows());
     rowSink_.reset();
   }
-  callTarget([this] { target_->scanDone(); });
+  callTarget([](TScanTarget& t) { t.scanDone(); });
   doneSent_ = true;
   strkey.clear();
   strList.clear();
@@ -219,11 +220,13 @@ QStringList TScanThread::ieHistoryNames() {
 void TScanThread::DisplayResult(const QString& text) {
   GroupCounts counts = {};  // chromec, ffc, opc, iec, rmc, cdc and the added groups, by code
   QList<QStringView> lines = splitLineViews(text);
-  bool isscan = false;
-  callTarget([this, &isscan] { isscan = target_->duplicatesChecked(); });
-  if (isscan) removeDuplicateLines(lines);
+  if (removeDuplicates_) removeDuplicateLines(lines);
   const int max = clampToInt(lines.size());
-  callTarget([this, max] { target_->progressSetMax(max); });
+  const qsizetype expected = lines.size();
+  callTarget([max, expected](TScanTarget& t) {
+    t.expectRows(expected);
+    t.progressSetMax(max);
+  });
   stopLine_ = rowsShown_ = 0;
   sinceBatch_.invalidate();  // the first rows are shown at once
   ResultRows rows;           // the rows of the text, made as they are shown
@@ -250,20 +253,22 @@ void TScanThread::DisplayResult(const QString& text) {
   }
   // The last rows in a call of their own, so that the window lays them out before it opens
   // the statistics window; then the end steps, in one call.
-  if (!pendingRows_.isEmpty()) callTarget([] {});
-  callTarget([this, &counts] {
-    target_->progressReset();
-    target_->showStats(counts);
+  if (!pendingRows_.isEmpty()) flushPending();
+  callTarget([counts](TScanTarget& t) {
+    t.progressReset();
+    t.showStats(counts);
   });
 }
 
 void TScanThread::DisplayRows(ResultRows& rows) {
   GroupCounts counts = {};
-  bool isscan = false;
-  callTarget([this, &isscan] { isscan = target_->duplicatesChecked(); });
-  if (isscan) rows.removeDuplicates();
+  if (removeDuplicates_) rows.removeDuplicates();
   const int max = clampToInt(rows.size());
-  callTarget([this, max] { target_->progressSetMax(max); });
+  const qsizetype expected = rows.size();
+  callTarget([max, expected](TScanTarget& t) {
+    t.expectRows(expected);
+    t.progressSetMax(max);
+  });
   stopLine_ = rowsShown_ = 0;
   sinceBatch_.invalidate();  // the first rows are shown at once
   size_t chunk = 0;
@@ -274,10 +279,10 @@ void TScanThread::DisplayRows(ResultRows& rows) {
     const int code = rows.at(i).group();
     if (isBrowserGroup(code)) ++counts[code];
   }
-  if (!pendingRows_.isEmpty()) callTarget([] {});
-  callTarget([this, &counts] {
-    target_->progressReset();
-    target_->showStats(counts);
+  if (!pendingRows_.isEmpty()) flushPending();
+  callTarget([counts](TScanTarget& t) {
+    t.progressReset();
+    t.showStats(counts);
   });
 }
 

@@ -1,5 +1,5 @@
-// The scan job TScanThread and its helpers: the keyword match test, the recursive file
-// search and the pieces of the result display.
+// The scan job TScanThread: a scan or a load run on a thread of its own, its results handed
+// to the window in batches.
 #pragma once
 
 #include <QElapsedTimer>
@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "scan/ScanTarget.h"
+#include "scan/TargetQueue.h"
 #include "scan/VisitRange.h"
 #include "sources/FileSearch.h"  // SearchFile
 #include "sources/StoreTables.h"
@@ -51,8 +52,15 @@ class TScanThread : public QThread {
   // Only the entries last visited in the range, as norvik-scan's --since and --until give
   // them; an entry without a visit time is left out while the range is bounded.
   void setVisitRange(VisitRange range) { range_ = range; }
+  // Whether the display removes duplicate lines ("Remove duplicates entries"), as the window
+  // says before the job starts; off unless set.
+  void setRemoveDuplicates(bool b) { removeDuplicates_ = b; }
   // The sources read instead of this user's (those of another home, homeSources()).
   void setSources(const QList<ScanSource>& sources) { sources_ = sources; }
+
+  // From the target's thread, as the target goes: the calls the job hands over from now
+  // on, and those not yet run, are dropped.
+  void dropTargetCalls() { queue_->drop(); }
 
   // Asks the job to stop at its next check. Safe from any thread.
   void Terminate();
@@ -100,11 +108,12 @@ class TScanThread : public QThread {
   // The engine's events as calls onto the target.
   class JobEvents;
 
-  // Every call onto the target goes through here: on the target's thread, waiting for it,
-  // after handing over whatever rows and steps are still pending.
-  template <class F>
-  void callTarget(F&& fn);
-  void deliverPending();
+  // Every call onto the target goes through here: after whatever rows and steps are still
+  // pending, in one batch run on the target's thread; the job goes on at once (TargetQueue).
+  void callTarget(TargetQueue::Call fn);
+  // What is pending, in a batch of its own.
+  void flushPending();
+  void takePending(std::vector<TargetQueue::Call>& batch);
   void queueStep();
   // Row `i` of `from`; `chunk` as ResultRows::appendFrom takes it.
   void queueRow(const ResultRows& from, qsizetype i, size_t& chunk);
@@ -114,6 +123,8 @@ class TScanThread : public QThread {
   RecordSink& records();
 
   TScanTarget* target_;
+  std::unique_ptr<TargetQueue> queue_;
+  bool removeDuplicates_ = false;
   std::atomic<bool> stop_{false};
   RecordSink* sink_ = nullptr;
   VisitRange range_;

@@ -53,8 +53,8 @@ struct Loaded {
 // Loads a file as the window's load job does, on this thread.
 Loaded load(const QString& path, bool duplicates = false) {
   FakeTarget target;
-  target.duplicates = duplicates;
   TLoadFileThread job(&target, path);
+  job.setRemoveDuplicates(duplicates);
   job.setStrKey(QString());
   job.setLoadOnly(true);
   Loaded out;
@@ -141,7 +141,8 @@ TEST(DumpFile, RoundTripGivesTheSameRowsInTheSameOrderAndCountsTheGroups) {
   const Loaded off = load(path, false);
   ASSERT_TRUE(off.read) << off.error.toStdString();
   EXPECT_EQ(off.rows, tableRows);
-  EXPECT_EQ(off.log, QStringList({"dup", "max 10", "rows 10", "reset", stats(2, 1, 1, 1, 1, 1)}));
+  EXPECT_EQ(off.log,
+            QStringList({"expect 10", "max 10", "rows 10", "reset", stats(2, 1, 1, 1, 1, 1)}));
   // With duplicates removed, the repeated line goes, among the loaded lines only.
   const Loaded on = load(path, true);
   QList<ResultRow> once = tableRows;
