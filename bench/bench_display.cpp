@@ -305,9 +305,12 @@ int displayChild(int argc, char** argv, int total, bool room) {
   if (FrmMain->resultModel->recordCount() != total) return 1;
   double longest[gapSizeCount];
   std::fill(std::begin(longest), std::end(longest), -1.0);
+  // The gaps of the appending alone, from its first batch to the end of its last (the
+  // statistics that follow are not the list's).
   const double firstAt = target.shown.empty() ? 0 : target.shown.front().at;
+  const double lastAt = target.shown.empty() ? 0 : target.shown.back().at;
   for (const auto& gap : run.ticks) {
-    if (gap.endsAt < firstAt) continue;  // before the display
+    if (gap.endsAt < firstAt || gap.endsAt > lastAt) continue;
     int rowsShown = 0;
     for (const auto& s : target.shown)
       if (s.at <= gap.endsAt) rowsShown = s.rows;

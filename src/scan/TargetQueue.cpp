@@ -19,10 +19,10 @@ struct TargetQueue::State {
   mutable std::mutex mutex;
   std::condition_variable read;  // a batch was read
   std::deque<std::vector<Call>> batches;
-  int unread = 0;            // batches sent and not run to their end
-  bool readPosted = false;   // a read is queued on the target's thread and has not begun
-  bool reading = false;      // a read is running its batches
-  bool dropped = false;      // the queue is gone: nothing more runs
+  int unread = 0;           // batches sent and not run to their end
+  bool readPosted = false;  // a read is queued on the target's thread and has not begun
+  bool reading = false;     // a read is running its batches
+  bool dropped = false;     // the queue is gone: nothing more runs
 };
 
 // Lives on the target's thread and runs the batches there. The event that wakes it carries
@@ -36,46 +36,56 @@ class TargetQueue::Reader : public QObject {
  protected:
   void customEvent(QEvent* /*event*/) override { readAll(); }
 
- private:
-
-  // Runs the batches in order, one at a time. A call may open a box whose own event loop
-  // reads again: that read leaves the batches to this one, so that no call runs inside
-  // another; and it may end the reader, so this keeps the state alive itself.
+ public:
+  // Runs the next batch, then leaves the event loop its turn (painting, timers, input)
+  // before the one after: a job that keeps the queue full never holds the loop. A call may
+  // open a box whose own event loop reads again: that read leaves the batches to this one,
+  // so that no call runs inside another; and it may end the reader, so this keeps the state
+  // alive itself.
   void readAll() {
     const std::shared_ptr<State> state = state_;
+    std::vector<Call> batch;
     {
       std::lock_guard lock(state->mutex);
       state->readPosted = false;
-      if (state->reading) return;
+      if (state->reading || state->dropped || state->batches.empty()) return;
       state->reading = true;
+      batch = std::move(state->batches.front());
+      state->batches.pop_front();
     }
+    for (const Call& call : batch) {
+      {
+        std::lock_guard lock(state->mutex);
+        if (state->dropped) return;  // a call before closed the target
+      }
+      call(*state->target);
+    }
+    {
+      std::lock_guard lock(state->mutex);
+      if (state->dropped) return;
+      state->reading = false;
+      --state->unread;
+      if (!state->batches.empty() && !state->readPosted) {
+        state->readPosted = true;
+        QCoreApplication::postEvent(this, new QEvent(wake));
+      }
+    }
+    state->read.notify_all();
+  }
+
+  // What is left, at once.
+  void readRest() {
     for (;;) {
-      std::vector<Call> batch;
       {
-        std::lock_guard lock(state->mutex);
-        if (state->dropped || state->batches.empty()) {
-          state->reading = false;
-          return;
-        }
-        batch = std::move(state->batches.front());
-        state->batches.pop_front();
+        std::lock_guard lock(state_->mutex);
+        if (state_->dropped || state_->batches.empty()) return;
+        state_->reading = false;  // a read under way in a box's loop leaves the rest to this
       }
-      for (const Call& call : batch) {
-        {
-          std::lock_guard lock(state->mutex);
-          if (state->dropped) return;  // a call before closed the target
-        }
-        call(*state->target);
-      }
-      {
-        std::lock_guard lock(state->mutex);
-        if (state->dropped) return;
-        --state->unread;
-      }
-      state->read.notify_all();
+      readAll();
     }
   }
 
+ private:
   std::shared_ptr<State> state_;
 };
 
@@ -88,6 +98,9 @@ TargetQueue::TargetQueue(TScanTarget* target) : state_(std::make_shared<State>()
 }
 
 TargetQueue::~TargetQueue() {
+  // A job goes once its thread has ended, when a few batches may still be unread: on the
+  // target's thread they run now, in order, so that none is lost.
+  if (reader_ && reader_->thread() == QThread::currentThread()) reader_->readRest();
   drop();
   if (!reader_) return;
   // A read already queued finds the reader gone (Qt drops it) or the queue dropped.

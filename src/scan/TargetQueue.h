@@ -2,7 +2,6 @@
 // for the window: in batches, queued to the target's thread, at most a few unread at a time.
 #pragma once
 
-
 #include <functional>
 #include <memory>
 #include <vector>
@@ -27,7 +26,8 @@ class TargetQueue {
 
   // Made on the thread that owns `target` (or any thread, for a target without a context).
   explicit TargetQueue(TScanTarget* target);
-  // Calls still unread are dropped: the target never sees them.
+  // Batches still unread run now when this is the target's thread (a job freed once its
+  // thread has ended); elsewhere they are dropped.
   ~TargetQueue();
   TargetQueue(const TargetQueue&) = delete;
   TargetQueue& operator=(const TargetQueue&) = delete;

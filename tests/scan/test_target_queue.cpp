@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QMetaObject>
 #include <QThread>
 
 #include <atomic>
@@ -126,4 +127,40 @@ TEST(TargetQueue, ATargetWithoutContextIsCalledAtOnce) {
   queue.send(std::move(calls), {});
   EXPECT_EQ(target.log, QStringList({"max 3", "reset"}));
   EXPECT_EQ(queue.unread(), 0);
+}
+
+// One batch at a time: what the event loop has to do between two batches (a paint, a timer,
+// a click) is done in between, however full the job keeps the queue.
+TEST_F(TargetQueueTest, TheEventLoopHasItsTurnBetweenTwoBatches) {
+  TargetQueue queue(&target);
+  std::vector<TargetQueue::Call> first;
+  first.emplace_back([this](TScanTarget& t) {
+    t.storeChangedWhileRead("0");
+    QMetaObject::invokeMethod(
+        &context, [this] { target.log << "between"; }, Qt::QueuedConnection);
+  });
+  std::thread sender([&] {
+    queue.send(std::move(first), {});
+    queue.send(batch("1"), {});
+  });
+  sender.join();
+  ASSERT_TRUE(serveUntil([&] { return queue.unread() == 0; }));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(target.log, QStringList({"changed 0", "between", "changed 1"}));
+}
+
+// A job is freed once its thread has ended, maybe before its last batches were read: they
+// run as it goes, in order.
+TEST_F(TargetQueueTest, BatchesUnreadWhenTheQueueGoesRunThen) {
+  {
+    TargetQueue queue(&target);
+    std::thread sender([&] {
+      for (int i = 0; i < 3; ++i) queue.send(batch(QString::number(i)), {});
+    });
+    sender.join();
+    EXPECT_TRUE(target.log.isEmpty());
+  }
+  EXPECT_EQ(target.log, QStringList({"changed 0", "changed 1", "changed 2"}));
+  QCoreApplication::processEvents();  // the wake left behind finds nothing
+  EXPECT_EQ(target.log.size(), 3);
 }
