@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fstream>
+#include <mutex>
 #include <new>
 #include <string>
 
@@ -234,8 +235,15 @@ TEST(DumpFileRead, AFileThatCannotBeReadDisplaysNothingAndSaysWhy) {
 // A load job whose rows run out of memory as they are made.
 class RunsOutLoad : public TLoadFileThread {
  public:
-  using TLoadFileThread::run;
   using TLoadFileThread::TLoadFileThread;
+  // Taken at the end of run(): a test that takes it after wait() sees all that the job
+  // did (Qt's own wait is not watched by the thread sanitizer).
+  std::mutex ended;
+
+  void run() override {
+    TLoadFileThread::run();
+    const std::lock_guard lock(ended);
+  }
 
  protected:
   void DisplayResult(const QString& text) override {
@@ -261,6 +269,7 @@ TEST(DumpFileRead, MemoryRunningOutEndsTheLoadWithItsBoxAndNoRows) {
                    [&](const QString& m) { messages.append(m); });
   job.start();
   ASSERT_TRUE(job.wait(10000));
+  const std::lock_guard lock(job.ended);
   EXPECT_EQ(messages, QStringList({outOfMemoryBox(path)}));
   EXPECT_TRUE(target.rows.isEmpty());
   EXPECT_EQ(target.log, QStringList({"reset"}));  // the bar back at rest, nothing else
