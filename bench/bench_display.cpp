@@ -22,10 +22,16 @@
 //      then one taken back) against 100 ms, each to the list laid out and painted again; and
 //      a batch of 65,536 rows appended into the sorted list.
 //
-// Usage: bench_display [--rows N] [--runs N] [--order-only | --start-only]
+//   6. the rows of a display handed over by a job, 1,000,000 and 10,000,000 of them (where the
+//      memory is free), the list told how many are coming and, against it, grown as they
+//      come: the main thread's time appending them, and the longest gap between two ticks
+//      by the rows shown then.
+//
+// Usage: bench_display [--rows N] [--runs N] [--order-only | --start-only | --display-only]
 // Internal: --load, --scan HOME KEYWORDS, --start main|empty, --batch SHOWN [SIZE],
-// --order ROWS run one child and print what it measured.
+// --order ROWS, --display ROWS [grown] run one child and print what it measured.
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -212,6 +218,125 @@ struct Times {
   }
 };
 
+// Rows as a history gives them: titles in mixed letter case, some outside ASCII, and
+// addresses that share their first bytes with many others.
+norvik::ResultRows historyRows(int from, int n) {
+  static const char* const words[] = {"News",      "weather", "Sport",  "recipes", "Travel",
+                                      "caf\u00E9", "Music",   "garden", "Science", "\u00C9cole"};
+  QList<norvik::ResultRow> rows;
+  rows.reserve(n);
+  for (int i = from; i < from + n; ++i) {
+    const unsigned h = unsigned(i) * 2654435761u;
+    rows.append({QStringLiteral("keyword%1").arg(h % 100),
+                 QStringLiteral("%1 and %2, page %3")
+                     .arg(QString::fromUtf8(words[h % 10]), QString::fromUtf8(words[(h >> 8) % 10]))
+                     .arg(h % 100000),
+                 QStringLiteral("https://www.site%1.example/path/page?id=%2").arg(h % 5000).arg(h),
+                 int((h >> 16) % 6)});
+  }
+  return norvik::ResultRows::fromRows(rows);
+}
+
+// The window as a job's target, every call passed on to it, its appending timed. Without
+// room, the list is not told how many rows are coming: it grows as the batches come.
+class TimingTarget : public norvik::TScanTarget {
+ public:
+  TimingTarget(norvik::TFrmMain& window, bool room) : window_(window), room_(room) {}
+
+  void progressSetMax(int max) override { window_.progressSetMax(max); }
+  void progressStep(int count) override { window_.progressStep(count); }
+  void progressReset() override { window_.progressReset(); }
+  void scanDone() override { window_.scanDone(); }
+  void expectRows(qsizetype rows) override {
+    if (room_) window_.expectRows(rows);
+  }
+  void appendRows(const norvik::ResultRows& rows) override {
+    const double start = nowMs();
+    window_.appendRows(rows);
+    const double end = nowMs();
+    appendMs += end - start;
+    longestAppend = std::max(longestAppend, end - start);
+    shown.push_back({end, widget<norvik::TResultModel>(window_, "resultModel")->recordCount()});
+  }
+  void showStats(int chromec, int ffc, int opc, int iec, int rmc, int cdc) override {
+    window_.showStats(chromec, ffc, opc, iec, rmc, cdc);
+  }
+  void storeNotCopied(const QString&, const QString&) override {}
+  void storeChangedWhileRead(const QString&) override {}
+  void storeCutShort(const QString&, const QString&, bool) override {}
+  void noStoreCopied(const QString&, const QString&) override {}
+  QObject* targetContext() override { return &window_; }
+
+  double appendMs = 0, longestAppend = 0;
+  struct Shown {
+    double at;
+    int rows;
+  };
+  std::vector<Shown> shown;  // the rows listed after each batch, and when
+
+ private:
+  norvik::TFrmMain& window_;
+  bool room_;
+};
+
+// A job that displays rows made beforehand, as a scan's display does once the stores are read.
+class RowsJob : public norvik::TScanThread {
+ public:
+  RowsJob(norvik::TScanTarget* target, norvik::ResultRows rows)
+      : TScanThread(target), rows_(std::move(rows)) {}
+
+ protected:
+  void run() override { DisplayRows(rows_); }
+
+ private:
+  norvik::ResultRows rows_;
+};
+
+// The sizes the longest gap is given by: the rows shown when it ended.
+constexpr int gapSizes[] = {450000, 1300000, 4400000, 6200000, 10000000};
+constexpr int gapSizeCount = int(sizeof gapSizes / sizeof gapSizes[0]);
+
+// Prints "display APPEND LONGEST G1 .. G5": the main thread's time in appending `total` rows
+// handed over by a job, its longest single append, and the longest event-loop gap while the
+// rows shown were at most each of gapSizes (-1 where the list never got there).
+int displayChild(int argc, char** argv, int total, bool room) {
+  norvik::bench::Windows windows(argc, argv);
+  norvik::TFrmMain* FrmMain = windows.FrmMain.get();
+  widget<QCheckBox>(*FrmMain, "checkdoublons")->setChecked(false);
+  norvik::ResultRows rows;
+  for (int done = 0; done < total; done += 65536)
+    rows.append(historyRows(done, std::min(65536, total - done)));
+  TimingTarget target(*FrmMain, room);
+  const auto run = norvik::bench::runJob(
+      windows.app,
+      [&]() -> norvik::TScanThread* {
+        auto* job = new RowsJob(&target, std::move(rows));
+        FrmMain->startJob(job);
+        return job;
+      },
+      200);
+  if (widget<norvik::TResultModel>(*FrmMain, "resultModel")->recordCount() != total) return 1;
+  double longest[gapSizeCount];
+  std::fill(std::begin(longest), std::end(longest), -1.0);
+  // The gaps of the appending alone, from its first batch to the end of its last (the
+  // statistics that follow are not the list's).
+  const double firstAt = target.shown.empty() ? 0 : target.shown.front().at;
+  const double lastAt = target.shown.empty() ? 0 : target.shown.back().at;
+  for (const auto& gap : run.ticks) {
+    if (gap.endsAt < firstAt || gap.endsAt > lastAt) continue;
+    int rowsShown = 0;
+    for (const auto& s : target.shown)
+      if (s.at <= gap.endsAt) rowsShown = s.rows;
+    for (int k = 0; k < gapSizeCount; ++k)
+      if (rowsShown <= gapSizes[k] && (k == 0 || rowsShown > gapSizes[k - 1]))
+        longest[k] = std::max(longest[k], gap.ms);
+  }
+  std::printf("display %.1f %.1f", target.appendMs, target.longestAppend);
+  for (const double g : longest) std::printf(" %.1f", g);
+  std::printf("\n");
+  return 0;
+}
+
 // Prints "batch MS": the median of 15 batches of `size` rows (1,000 unless told) appended to a
 // list that shows `shown` rows already, each laid out and painted before the next.
 int batchChild(int argc, char** argv, int shown, int size) {
@@ -248,25 +373,6 @@ int batchChild(int argc, char** argv, int shown, int size) {
   }
   std::printf("batch %.3f\n", batches.median());
   return 0;
-}
-
-// Rows as a history gives them: titles in mixed letter case, some outside ASCII, and
-// addresses that share their first bytes with many others.
-norvik::ResultRows historyRows(int from, int n) {
-  static const char* const words[] = {"News",      "weather", "Sport",  "recipes", "Travel",
-                                      "caf\u00E9", "Music",   "garden", "Science", "\u00C9cole"};
-  QList<norvik::ResultRow> rows;
-  rows.reserve(n);
-  for (int i = from; i < from + n; ++i) {
-    const unsigned h = unsigned(i) * 2654435761u;
-    rows.append({QStringLiteral("keyword%1").arg(h % 100),
-                 QStringLiteral("%1 and %2, page %3")
-                     .arg(QString::fromUtf8(words[h % 10]), QString::fromUtf8(words[(h >> 8) % 10]))
-                     .arg(h % 100000),
-                 QStringLiteral("https://www.site%1.example/path/page?id=%2").arg(h % 5000).arg(h),
-                 int((h >> 16) % 6)});
-  }
-  return norvik::ResultRows::fromRows(rows);
 }
 
 // Prints "order" and the times in ms: three header clicks on Title, three on URL, each
@@ -405,12 +511,49 @@ int startRun(int runs) {
   return 0;
 }
 
+// 6. The rows of a display handed over by a job, at 1M and 10M rows (the larger where the
+// machine has the memory free), the list told how many are coming and not.
+int displayRun() {
+  for (const int total : {1000000, 10000000}) {
+    QFile meminfo(QStringLiteral("/proc/meminfo"));
+    long availableKiB = -1;
+    if (meminfo.open(QIODevice::ReadOnly))
+      for (QByteArray line = meminfo.readLine(); !line.isEmpty(); line = meminfo.readLine())
+        if (line.startsWith("MemAvailable:"))
+          availableKiB = line.mid(13).trimmed().split(' ')[0].toLong();
+    // Some 250 bytes a row at the peak, job and list together.
+    if (availableKiB >= 0 && availableKiB < long(total) / 4 * 2) {
+      std::printf("%d rows handed over: passed over, %ld MiB free\n", total, availableKiB / 1024);
+      continue;
+    }
+    for (const bool room : {true, false}) {
+      QStringList args = {QStringLiteral("--display"), QString::number(total)};
+      if (!room) args << QStringLiteral("grown");
+      const QList<QByteArray> out = runChild(args).trimmed().split(' ');
+      if (out.size() != 3 + gapSizeCount || out[0] != "display") return 1;
+      std::printf(
+          "%d rows handed over by a job, %s: the main thread appending %.0f ms in all (target"
+          " 100 ms at 2.18M), %.1f ms at most at once; longest gap while the rows shown were",
+          total, room ? "the list told how many" : "the list grown as they come", out[1].toDouble(),
+          out[2].toDouble());
+      for (int k = 0; k < gapSizeCount; ++k)
+        if (out[3 + k].toDouble() >= 0)
+          std::printf("%s up to %.2fM %.1f ms", k ? "," : "", gapSizes[k] / 1e6,
+                      out[3 + k].toDouble());
+      std::printf(" (target 30 ms)\n");
+      std::fflush(stdout);
+    }
+  }
+  return 0;
+}
+
 int orchestrate(int argc, char** argv) {
   int rows = defaultRows, runs = defaultRuns;
-  bool orderOnly = false, startOnly = false;
+  bool orderOnly = false, startOnly = false, displayOnly = false;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--order-only")) orderOnly = true;
     if (!std::strcmp(argv[i], "--start-only")) startOnly = true;
+    if (!std::strcmp(argv[i], "--display-only")) displayOnly = true;
   }
   for (int i = 1; i + 1 < argc; ++i) {
     if (!std::strcmp(argv[i], "--rows"))
@@ -421,6 +564,7 @@ int orchestrate(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   if (orderOnly) return orderRun(rows);
   if (startOnly) return startRun(std::max(runs, startRuns));
+  if (displayOnly) return displayRun();
 
   // 1. The load.
   const QByteArray load = runChild({QStringLiteral("--load")});
@@ -485,7 +629,8 @@ int orchestrate(int argc, char** argv) {
         " to an empty list\n",
         shown, ms, intoEmpty > 0 ? ms / intoEmpty : 0.0);
   }
-  return orderRun(rows);
+  if (orderRun(rows) != 0) return 1;
+  return displayRun();
 }
 
 }  // namespace
@@ -496,6 +641,9 @@ int main(int argc, char* argv[]) {
     return scanChild(argc, argv, QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
   if (argc >= 3 && !std::strcmp(argv[1], "--batch"))
     return batchChild(argc, argv, std::atoi(argv[2]), argc >= 4 ? std::atoi(argv[3]) : 1000);
+  if (argc >= 3 && !std::strcmp(argv[1], "--display"))
+    return displayChild(argc, argv, std::atoi(argv[2]),
+                        argc < 4 || std::strcmp(argv[3], "grown") != 0);
   if (argc >= 3 && !std::strcmp(argv[1], "--order"))
     return orderChild(argc, argv, std::atoi(argv[2]));
   if (argc >= 3 && !std::strcmp(argv[1], "--start"))

@@ -74,20 +74,19 @@ bool writeDumpFile(const QString& path, qint64 bytes) {
 // The list's side of a load: the rows it holds, as the window's list holds them.
 class ListTarget : public norvik::TScanTarget {
  public:
-  explicit ListTarget(bool duplicates) : duplicates_(duplicates) {}
   void progressSetMax(int) override {}
   void progressStep(int) override {}
   void progressReset() override {}
   void scanDone() override {}
-  bool duplicatesChecked() override { return duplicates_; }
   void appendRows(const norvik::ResultRows& rows) override { list.append(rows); }
   void dropLastRows(qsizetype count) override { list.keepFirst(list.size() - count); }
   void showStats(int, int, int, int, int, int) override {}
+  void storeNotCopied(const QString&, const QString&) override {}
+  void storeChangedWhileRead(const QString&) override {}
+  void storeCutShort(const QString&, const QString&, bool) override {}
+  void noStoreCopied(const QString&, const QString&) override {}
 
   norvik::ResultRows list;
-
- private:
-  bool duplicates_;
 };
 
 // The peak of one load, above the resident size before it, as a ratio of the file's size;
@@ -99,11 +98,12 @@ double measure(const QString& path, bool duplicates, bool whole, qsizetype* rows
   const qint64 size = QFileInfo(path).size();
   if (!resetPeak()) return -1;
   const long long before = statusBytes("VmRSS");
-  ListTarget target(duplicates);
+  ListTarget target;
   {
     if (whole) {
       norvik::TScanThread job(&target);
       job.setLoadOnly(true);
+      job.setRemoveDuplicates(duplicates);
       const auto text = norvik::readTextFile(path);
       if (!text) return -1;
       job.setData(*text);
@@ -111,6 +111,7 @@ double measure(const QString& path, bool duplicates, bool whole, qsizetype* rows
     } else {
       norvik::TLoadFileThread job(&target, path);
       job.setLoadOnly(true);
+      job.setRemoveDuplicates(duplicates);
       norvik::TextFileError error;
       if (!job.readData(&error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error.message()));

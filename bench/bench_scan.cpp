@@ -122,10 +122,12 @@ class NullTarget : public TScanTarget {
   void progressStep(int) override {}
   void progressReset() override {}
   void scanDone() override {}
-  bool duplicatesChecked() override { return duplicates; }
   void appendRows(const ResultRows& r) override { rows += r.size(); }
   void showStats(int, int, int, int, int, int) override {}
-  bool duplicates = false;
+  void storeNotCopied(const QString&, const QString&) override {}
+  void storeChangedWhileRead(const QString&) override {}
+  void storeCutShort(const QString&, const QString&, bool) override {}
+  void noStoreCopied(const QString&, const QString&) override {}
   qsizetype rows = 0;
 };
 
@@ -615,8 +617,8 @@ int main(int argc, char* argv[]) {
     qsizetype shown = 0;
     const double display = best(7, [&] {
       NullTarget target;
-      target.duplicates = true;
       TScanThread job(&target);
+      job.setRemoveDuplicates(true);
       job.DisplayResult(text);
       shown = target.rows;
     });

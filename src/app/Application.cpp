@@ -5,8 +5,6 @@
 #include <QSettings>
 
 #include <csignal>
-#include <cstdio>
-#include <cstdlib>
 
 #include "NorvikVersion.h"
 #include "app/UntMain.h"
@@ -61,14 +59,10 @@ int runApplication(QApplication& /*app*/, TFrmMain& FrmMain) {
   removeCopiesOnEndSignals();
   FrmMain.show();
   const int code = QApplication::exec();
-  if (FrmMain.jobRunning()) {
-    // A worker may be waiting for the main thread, which will never answer again: end
-    // the process here rather than destroy the windows under it.
-    // The job's private copies of history files would outlive it: remove them first.
-    removeLiveStoreCopies();
-    std::fflush(nullptr);
-    std::_Exit(code);
-  }
+  // A job still under way is asked to stop; it never waits for this thread, so it ends
+  // soon, its private copies of history files with it. One that has not ended in time
+  // (a disk that does not answer) has its copies removed here before the program ends.
+  if (!FrmMain.stopJobs(TFrmMain::jobEndWait)) removeLiveStoreCopies();
   return code;
 }
 

@@ -20,9 +20,9 @@ std::unique_ptr<TFrmMain> createWindows();
 // INI form in $XDG_CONFIG_HOME/norvik, on Windows the user's registry.
 std::unique_ptr<QSettings> openSettings();
 
-// Shows the main window and runs the message loop until it is closed. When a job is still
-// running then, the process ends at once with the loop's exit code: a job is never waited
-// for, and nothing is torn down under a worker that may be waiting for the main thread.
+// Shows the main window and runs the message loop until it is closed. A job still running
+// then is asked to stop and waited for (TFrmMain::jobEndWait at most); the loop's exit code
+// is returned.
 // SIGTERM, SIGHUP and SIGINT end the program as they would, once the private copies of
 // history files that a scan holds are removed.
 int runApplication(QApplication& app, TFrmMain& FrmMain);

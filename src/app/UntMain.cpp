@@ -251,6 +251,10 @@ void TFrmMain::closeEvent(QCloseEvent* event) {
 }
 
 TFrmMain::~TFrmMain() {
+  // A job still under way stops, and nothing it handed over runs on the window gone.
+  stopJobs(jobEndWait);
+  for (const QPointer<TScanThread>& job : std::as_const(jobs_))
+    if (job) job->dropTargetCalls();
   // An export under way ends first: its unfinished file goes, the old one stays.
   if (exportThread_) {
     exportThread_->requestStop();
@@ -1144,6 +1148,7 @@ void TFrmMain::startJob(TScanThread* job) {
   // A sorted list takes the job's rows after its own and sorts them in once the job is over.
   resultModel->holdOrder();
   connect(job, &QThread::finished, resultModel, &TResultModel::releaseOrder);
+  job->setRemoveDuplicates(duplicatesChecked());
   job->start(QThread::HighestPriority);
 }
 
@@ -1171,8 +1176,19 @@ TScanThread* TFrmMain::startLoad(TScanThread* job, const QString& text) {
 }
 
 bool TFrmMain::jobRunning() const {
+  // A job frees itself once its thread has ended and the calls it handed over have run.
   return std::any_of(jobs_.begin(), jobs_.end(),
-                     [](const QPointer<TScanThread>& job) { return job && job->isRunning(); });
+                     [](const QPointer<TScanThread>& job) { return !job.isNull(); });
+}
+
+bool TFrmMain::stopJobs(int ms) {
+  const QDeadlineTimer deadline(ms);
+  for (const QPointer<TScanThread>& job : std::as_const(jobs_))
+    if (job) job->Terminate();
+  bool ended = true;
+  for (const QPointer<TScanThread>& job : std::as_const(jobs_))
+    if (job && !job->wait(deadline)) ended = false;
+  return ended;
 }
 
 void TFrmMain::Facebook1Click() {
@@ -1393,8 +1409,12 @@ void TFrmMain::scanDone() {
                  .arg(stores.join(u'\n')));
 }
 
-bool TFrmMain::duplicatesChecked() {
+bool TFrmMain::duplicatesChecked() const {
   return checkdoublons->isChecked();
+}
+
+void TFrmMain::expectRows(qsizetype rows) {
+  resultModel->reserveRows(rows);
 }
 
 void TFrmMain::appendRows(const ResultRows& rows) {

@@ -111,8 +111,13 @@ class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
   // A Norvik database file: the user chooses one of its scans, whose matches are loaded;
   // nothing when there is none or the choice is cancelled.
   TScanThread* startDatabaseLoadJob(const QString& path);
-  // Whether any job started here is still running.
+  // Whether any job started here is still running, or has calls onto this window unread.
   bool jobRunning() const;
+  // Asks every job started here to stop and waits up to `ms` milliseconds for their threads
+  // to end; whether they all did. What they had not handed over is never shown.
+  bool stopJobs(int ms);
+  // How long the window waits for its jobs as it closes.
+  static constexpr int jobEndWait = 10000;
   // Whether an export is under way (from its start until its end's box is closed); the
   // window takes no other export meanwhile, and Stop stops it.
   bool exportRunning() const { return exportThread_ != nullptr; }
@@ -125,7 +130,9 @@ class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
   void progressStep(int count) override;
   void progressReset() override;
   void scanDone() override;
-  bool duplicatesChecked() override;
+  // Whether "Remove duplicates entries" is checked: what each job is told as it starts.
+  bool duplicatesChecked() const;
+  void expectRows(qsizetype rows) override;
   void appendRows(const ResultRows& rows) override;
   void dropLastRows(qsizetype count) override;
   void appendRows(const QList<ResultRow>& rows) { appendRows(ResultRows::fromRows(rows)); }

@@ -54,11 +54,10 @@ void ConsoleTarget::scanDone() {
   if (!duplicatesInMemoryTold_ && records_->duplicatesFileFailure() != 0) sayDuplicatesInMemory();
 }
 
-bool ConsoleTarget::duplicatesChecked() {
+void ConsoleTarget::beginDisplay() {
   // The display writes the records now: the progress line must not run into them.
   clearProgress();
   displaying_ = true;
-  return records_->removesDuplicates();
 }
 
 void ConsoleTarget::appendRows(const ResultRows& rows) {

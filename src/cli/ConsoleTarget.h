@@ -21,7 +21,8 @@ class ConsoleTarget : public TScanTarget {
   void progressStep(int count) override;
   void progressReset() override;
   void scanDone() override;
-  bool duplicatesChecked() override;
+  // The records are written from now on: the progress line is taken away for good.
+  void beginDisplay();
   void appendRows(const ResultRows& rows) override;
   void showStats(int chromec, int ffc, int opc, int iec, int rmc, int cdc) override;
   void storeNotCopied(const QString& path, const QString& reason) override;
@@ -31,7 +32,7 @@ class ConsoleTarget : public TScanTarget {
   void folderNotListed(const QString& path, const QString& reason) override;
 
   // What a scan engine tells, drawn and named here as the calls above do: a step per row.
-  ScanEvents& events() { return events_; }
+  ScanEvents& events() { return *this; }
 
   // Around records written to the terminal that shows the progress line: the line is taken
   // away before them and drawn again below them.
@@ -45,32 +46,6 @@ class ConsoleTarget : public TScanTarget {
   bool someStoreCutShort() const { return cutShort_; }
 
  private:
-  class Events : public ScanEvents {
-   public:
-    explicit Events(ConsoleTarget& target) : target_(target) {}
-    void progressSetMax(int max) override { target_.progressSetMax(max); }
-    void progressStep() override { target_.progressStep(1); }
-    void progressReset() override { target_.progressReset(); }
-    void storeNotCopied(const QString& path, const QString& reason) override {
-      target_.storeNotCopied(path, reason);
-    }
-    void storeChangedWhileRead(const QString& path) override {
-      target_.storeChangedWhileRead(path);
-    }
-    void storeCutShort(const QString& path, const QString& reason, bool outOfMemory) override {
-      target_.storeCutShort(path, reason, outOfMemory);
-    }
-    void noStoreCopied(const QString& temporaryFolder, const QString& reason) override {
-      target_.noStoreCopied(temporaryFolder, reason);
-    }
-    void folderNotListed(const QString& path, const QString& reason) override {
-      target_.folderNotListed(path, reason);
-    }
-
-   private:
-    ConsoleTarget& target_;
-  };
-
   void drawProgress();
   void clearProgress();
   void message(const QString& text);
@@ -87,7 +62,6 @@ class ConsoleTarget : public TScanTarget {
   bool noStoreRead_ = false;
   bool cutShort_ = false;
   bool duplicatesInMemoryTold_ = false;
-  Events events_{*this};
 };
 
 }  // namespace norvik

@@ -234,6 +234,13 @@ int TResultModel::groupImage(int slot) {
   return slot == otherSlot ? otherImage : browserGroup(slot).imageIndex;
 }
 
+void TResultModel::reserveRows(qsizetype more) {
+  if (more <= 0) return;
+  const size_t total = size_t(records_.size()) + size_t(more);
+  records_.reserve(total);
+  if (filter_) pass_.reserve(total);
+}
+
 void TResultModel::appendRows(const ResultRows& rows) {
   if (rows.isEmpty()) return;
   // One insertion per group and batch, at the end of the group's block: the rows already in

@@ -69,6 +69,9 @@ class TResultModel : public QAbstractTableModel {
   // end of that group's block. A group that gets rows is unfolded (its folded rows come back
   // in the same insertion), so that new rows are never out of sight.
   void appendRows(const ResultRows& rows);
+  // Room for `more` rows appended after those listed, made at once: a job says how many
+  // its display will append, so that no batch pays for copying the rows shown before it.
+  void reserveRows(qsizetype more);
   void appendRows(const QList<ResultRow>& rows) { appendRows(ResultRows::fromRows(rows)); }
   // Removes every row and so every group; the sort and the filter stay as they are.
   void clear();

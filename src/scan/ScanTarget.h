@@ -7,24 +7,27 @@
 #include <QString>
 
 #include "records/ResultRows.h"
+#include "scan/ScanEngine.h"  // ScanEvents
 #include "sources/UntCore.h"  // GroupCounts
 
 namespace norvik {
 
 // The job never includes a window header: the main window implements this interface and
-// tests fake it. Every method runs on the thread of targetContext() (the main thread); the
-// job makes each call synchronously and waits for it.
-class TScanTarget {
+// tests fake it. It hears every event of the scan (ScanEvents, a row's step coming as
+// progressStep(1)) and what a display adds to them. Every method runs on the thread of
+// targetContext() (the main thread); the job hands its calls over in batches, in order,
+// and never waits for one to run (TargetQueue).
+class TScanTarget : public ScanEvents {
  public:
-  virtual ~TScanTarget() = default;
+  ~TScanTarget() override = default;
 
-  virtual void progressSetMax(int max) = 0;  // the progress bar's maximum
+  void progressStep() override { progressStep(1); }
   virtual void progressStep(int count) = 0;  // position += count (rows are coalesced)
-  virtual void progressReset() = 0;          // position := 0
   virtual void scanDone() = 0;               // position := 0, "Stop" hidden, "Scan" shown
 
-  // Whether "Remove duplicates entries" is checked.
-  virtual bool duplicatesChecked() = 0;
+  // The display is about to append `rows` rows in all: the list makes room for them at
+  // once, so that no batch pays for its growth.
+  virtual void expectRows(qsizetype rows) { Q_UNUSED(rows); }
 
   // Appends the rows to the result list in order, then position += rows.size(). The batch
   // shares the job's arena: what its rows point into lives as long as a copy of it.
@@ -42,52 +45,6 @@ class TScanTarget {
   virtual void showStats(const GroupCounts& counts) {
     showStats(counts[groupChrome], counts[groupFirefox], counts[groupOpera],
               counts[groupInternetExplorer], counts[groupRockMelt], counts[groupDragon]);
-  }
-
-  // A scan is about to read its `number`-th store of `total` (from 1), of browser group
-  // `group`, at `path`, as ScanEvents tells it. A load never sends it.
-  virtual void storeStarted(int number, int total, int group, const QString& path) {
-    Q_UNUSED(number);
-    Q_UNUSED(total);
-    Q_UNUSED(group);
-    Q_UNUSED(path);
-  }
-
-  // A history store passed over because no private copy of it could be made: its path and
-  // why, as a phrase ("no private copy can be made in ...: No space left on device"). The
-  // window names it once the scan is done, as every store it could not read whole.
-  virtual void storeNotCopied(const QString& path, const QString& reason) {
-    Q_UNUSED(path);
-    Q_UNUSED(reason);
-  }
-  // A history store read where it lies that a program wrote while it was read: the records
-  // of its rows read before the write are kept, the rest of it is passed over. The window
-  // names it once the scan is done, as a store damaged part-way.
-  virtual void storeChangedWhileRead(const QString& path) { Q_UNUSED(path); }
-  // A history store that could not be read to its end: memory ran out (`outOfMemory`), a
-  // step failed, a page is damaged, or the file is no database. `reason` says why, as a
-  // phrase ("database disk image is malformed"); the records of its rows read before stay.
-  // Not sent for a store passed over whole for a lock or for want of a copy (see above), nor
-  // after a stop request. The window names each such store, with its reason in plain words,
-  // in one box once the scan is done.
-  virtual void storeCutShort(const QString& path, const QString& reason, bool outOfMemory) {
-    Q_UNUSED(path);
-    Q_UNUSED(reason);
-    Q_UNUSED(outOfMemory);
-  }
-  // A folder where histories are looked for that is there but could not be listed, with the
-  // system's reason, once each, before the first store is read (see ScanEvents).
-  virtual void folderNotListed(const QString& path, const QString& reason) {
-    Q_UNUSED(path);
-    Q_UNUSED(reason);
-  }
-  // Sent once before the display when a scan found history stores and could copy not one of
-  // them, or not one row of any of them could be read. `temporaryFolder` is the folder that
-  // refused the copies, with its reason; it is empty when the stores themselves could not be
-  // read.
-  virtual void noStoreCopied(const QString& temporaryFolder, const QString& reason) {
-    Q_UNUSED(temporaryFolder);
-    Q_UNUSED(reason);
   }
 
   // A load of the file `fileName` whose display ended at a line that is no match record:

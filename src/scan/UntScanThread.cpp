@@ -15,6 +15,7 @@
 #include "records/ResultRows.h"
 #include "scan/KeywordMatcher.h"
 #include "scan/ScanEngine.h"
+#include "scan/TargetQueue.h"
 #include "sources/UntCore.h"
 #include "sources/UntIEHistory.h"
 #include "text/TextFile.h"
@@ -30,42 +31,43 @@ int clampToInt(qint64 n) {
 }  // namespace
 
 // What the engine tells, as the job's calls onto the target: the steps in the time-bounded
-// batches, everything else in a call of its own after what is pending.
+// batches, everything else in a batch of its own after what is pending.
 class TScanThread::JobEvents : public ScanEvents {
  public:
   explicit JobEvents(TScanThread& job) : job_(job) {}
 
   void storeStarted(int number, int total, int group, const QString& path) override {
-    job_.callTarget([&] { job_.target_->storeStarted(number, total, group, path); });
+    job_.callTarget([=](TScanTarget& t) { t.storeStarted(number, total, group, path); });
   }
   void progressSetMax(int max) override {
-    job_.callTarget([this, max] { job_.target_->progressSetMax(max); });
+    job_.callTarget([max](TScanTarget& t) { t.progressSetMax(max); });
   }
   void progressStep() override { job_.queueStep(); }
   void progressReset() override {
-    job_.callTarget([this] { job_.target_->progressReset(); });
+    job_.callTarget([](TScanTarget& t) { t.progressReset(); });
   }
   void storeNotCopied(const QString& path, const QString& reason) override {
-    job_.callTarget([&] { job_.target_->storeNotCopied(path, reason); });
+    job_.callTarget([=](TScanTarget& t) { t.storeNotCopied(path, reason); });
   }
   void storeChangedWhileRead(const QString& path) override {
-    job_.callTarget([&] { job_.target_->storeChangedWhileRead(path); });
+    job_.callTarget([=](TScanTarget& t) { t.storeChangedWhileRead(path); });
   }
   void storeCutShort(const QString& path, const QString& reason, bool outOfMemory) override {
-    job_.callTarget([&] { job_.target_->storeCutShort(path, reason, outOfMemory); });
+    job_.callTarget([=](TScanTarget& t) { t.storeCutShort(path, reason, outOfMemory); });
   }
   void noStoreCopied(const QString& temporaryFolder, const QString& reason) override {
-    job_.callTarget([&] { job_.target_->noStoreCopied(temporaryFolder, reason); });
+    job_.callTarget([=](TScanTarget& t) { t.noStoreCopied(temporaryFolder, reason); });
   }
   void folderNotListed(const QString& path, const QString& reason) override {
-    job_.callTarget([&] { job_.target_->folderNotListed(path, reason); });
+    job_.callTarget([=](TScanTarget& t) { t.folderNotListed(path, reason); });
   }
 
  private:
   TScanThread& job_;
 };
 
-TScanThread::TScanThread(TScanTarget* target) : target_(target) {}
+TScanThread::TScanThread(TScanTarget* target)
+    : target_(target), queue_(std::make_unique<TargetQueue>(target)) {}
 
 TScanThread::~TScanThread() = default;
 
@@ -114,43 +116,40 @@ void TScanThread::run() {
     // A load that cannot be finished leaves the list as it was before it.
     lines_.reset();
     if (loadonly) dropDelivered();
-    if (!doneSent_)
-      callTarget([this] { loadonly ? target_->progressReset() : target_->scanDone(); });
+    if (!doneSent_) {
+      const bool load = loadonly;
+      callTarget([load](TScanTarget& t) { load ? t.progressReset() : t.scanDone(); });
+    }
     if (outOfMemory) ranOutOfMemory();
   }
 }
 
-template <class F>
-void TScanThread::callTarget(F&& fn) {
-  if (!target_) {
-    pendingRows_.clear();
-    pendingSteps_ = 0;
-    return;
-  }
-  const bool batch = !pendingRows_.isEmpty() || pendingSteps_ > 0;
-  auto call = [this, &fn] {
-    deliverPending();
-    fn();
-  };
-  QObject* context = target_->targetContext();
-  if (context && context->thread() != QThread::currentThread())
-    QMetaObject::invokeMethod(context, call, Qt::BlockingQueuedConnection);
-  else
-    call();
-  if (batch) sinceBatch_.restart();
+void TScanThread::callTarget(TargetQueue::Call fn) {
+  std::vector<TargetQueue::Call> batch;
+  takePending(batch);
+  const bool rows = !batch.empty();  // rows or steps went with it
+  if (fn) batch.push_back(std::move(fn));
+  if (!target_ || batch.empty()) return;
+  queue_->send(std::move(batch), [this] { return Terminated(); });
+  if (rows) sinceBatch_.restart();
   sinceClockCheck_ = 0;
 }
 
-void TScanThread::deliverPending() {
+void TScanThread::flushPending() {
+  callTarget({});
+}
+
+void TScanThread::takePending(std::vector<TargetQueue::Call>& batch) {
   // At most one kind is pending at a time (queueStep and queueRow see to it), so the order
   // of rows and steps stays that of the calls one by one.
   if (!pendingRows_.isEmpty()) {
-    target_->appendRows(pendingRows_);
     delivered_ += pendingRows_.size();
+    auto rows = std::make_shared<const ResultRows>(std::move(pendingRows_));
     pendingRows_.clear();
+    batch.emplace_back([rows](TScanTarget& t) { t.appendRows(*rows); });
   }
   if (pendingSteps_ > 0) {
-    target_->progressStep(pendingSteps_);
+    batch.emplace_back([n = pendingSteps_](TScanTarget& t) { t.progressStep(n); });
     pendingSteps_ = 0;
   }
 }
@@ -165,15 +164,15 @@ bool TScanThread::batchDue(qsizetype pending) {
 }
 
 void TScanThread::queueStep() {
-  if (!pendingRows_.isEmpty()) callTarget([] {});
+  if (!pendingRows_.isEmpty()) flushPending();
   ++pendingSteps_;
-  if (batchDue(pendingSteps_)) callTarget([] {});
+  if (batchDue(pendingSteps_)) flushPending();
 }
 
 void TScanThread::queueRow(const ResultRows& from, qsizetype i, size_t& chunk) {
-  if (pendingSteps_ > 0) callTarget([] {});
+  if (pendingSteps_ > 0) flushPending();
   pendingRows_.appendFrom(from, i, chunk);
-  if (pendingRows_.size() >= maxBatchRows || batchDue(pendingRows_.size())) callTarget([] {});
+  if (pendingRows_.size() >= maxBatchRows || batchDue(pendingRows_.size())) flushPending();
 }
 
 void TScanThread::Execute() {
@@ -182,7 +181,9 @@ void TScanThread::Execute() {
     // A file that holds something other than records is said to be loaded in part: the
     // display alone would show its statistics as if it were loaded whole.
     if (stopLine_ > 0 && !dataFile.isEmpty())
-      callTarget([this] { target_->loadStopped(dataFile, stopLine_, rowsShown_); });
+      callTarget([file = dataFile, line = stopLine_, rows = rowsShown_](TScanTarget& t) {
+        t.loadStopped(file, line, rows);
+      });
     strkey.clear();
     strList.clear();
     data = QString();
@@ -211,7 +212,7 @@ void TScanThread::Execute() {
     DisplayRows(rowSink_->rows());
     rowSink_.reset();
   }
-  callTarget([this] { target_->scanDone(); });
+  callTarget([](TScanTarget& t) { t.scanDone(); });
   doneSent_ = true;
   strkey.clear();
   strList.clear();
@@ -243,17 +244,19 @@ struct TScanThread::LineDisplay {
 
 void TScanThread::beginLines(qint64 expectedLines, QList<QStringView>* whole) {
   lines_ = std::make_unique<LineDisplay>();
-  bool isscan = false;
-  callTarget([this, &isscan] { isscan = target_->duplicatesChecked(); });
-  if (isscan && whole) {
+  if (removeDuplicates_ && whole) {
     removeDuplicateLines(*whole);
     expectedLines = whole->size();
-  } else if (isscan) {
+  } else if (removeDuplicates_) {
     lines_->seen = std::make_unique<LineSet>(LineSet::besideCopies());
   }
   if (whole) lines_->rows.reserve(size_t(whole->size()));
   const int max = lines_->max = clampToInt(expectedLines);
-  callTarget([this, max] { target_->progressSetMax(max); });
+  const qint64 expected = std::max<qint64>(expectedLines, 0);
+  callTarget([max, expected](TScanTarget& t) {
+    t.expectRows(qsizetype(expected));
+    t.progressSetMax(max);
+  });
   stopLine_ = rowsShown_ = 0;
   delivered_ = 0;
   sinceBatch_.invalidate();  // the first rows are shown at once
@@ -264,7 +267,7 @@ void TScanThread::expectLines(qint64 lines) {
   // A few calls a load: a new maximum only once it is off by more than a sixty-fourth.
   if (!lines_ || std::abs(qint64(max) - lines_->max) <= lines_->max / 64) return;
   lines_->max = max;
-  callTarget([this, max] { target_->progressSetMax(max); });
+  callTarget([max](TScanTarget& t) { t.progressSetMax(max); });
 }
 
 bool TScanThread::displayLine(QStringView line) {
@@ -307,15 +310,15 @@ void TScanThread::endLines() {
   LineDisplay& d = *lines_;
   // The last rows in a call of their own, so that the window lays them out before it opens
   // the statistics window; then the end steps, in one call.
-  if (!pendingRows_.isEmpty()) callTarget([] {});
+  if (!pendingRows_.isEmpty()) flushPending();
   // Every line shown, whatever the maximum said: the bar full before it goes back to rest.
   if (!d.ended && d.max != clampToInt(rowsShown_)) {
     const int max = clampToInt(rowsShown_);
-    callTarget([this, max] { target_->progressSetMax(max); });
+    callTarget([max](TScanTarget& t) { t.progressSetMax(max); });
   }
-  callTarget([this, &d] {
-    target_->progressReset();
-    target_->showStats(d.counts);
+  callTarget([counts = d.counts](TScanTarget& t) {
+    t.progressReset();
+    t.showStats(counts);
   });
   lines_.reset();
 }
@@ -326,14 +329,14 @@ void TScanThread::dropDelivered() {
   if (delivered_ == 0) return;
   const qsizetype n = delivered_;
   delivered_ = 0;
-  callTarget([this, n] { target_->dropLastRows(n); });
+  callTarget([n](TScanTarget& t) { t.dropLastRows(n); });
 }
 
 void TScanThread::abandonLines() {
   lines_.reset();
   dropDelivered();
   stopLine_ = rowsShown_ = 0;
-  callTarget([this] { target_->progressReset(); });
+  callTarget([](TScanTarget& t) { t.progressReset(); });
 }
 
 void TScanThread::undoLines() {
@@ -347,7 +350,7 @@ void TScanThread::undoLines() {
   d.lineNumber = 0;
   d.ended = false;
   stopLine_ = rowsShown_ = 0;
-  callTarget([this] { target_->progressReset(); });
+  callTarget([](TScanTarget& t) { t.progressReset(); });
 }
 
 void TScanThread::DisplayResult(const QString& text) {
@@ -364,11 +367,13 @@ void TScanThread::DisplayResult(const QString& text) {
 
 void TScanThread::DisplayRows(ResultRows& rows) {
   GroupCounts counts = {};
-  bool isscan = false;
-  callTarget([this, &isscan] { isscan = target_->duplicatesChecked(); });
-  if (isscan) rows.removeDuplicates();
+  if (removeDuplicates_) rows.removeDuplicates();
   const int max = clampToInt(rows.size());
-  callTarget([this, max] { target_->progressSetMax(max); });
+  const qsizetype expected = rows.size();
+  callTarget([max, expected](TScanTarget& t) {
+    t.expectRows(expected);
+    t.progressSetMax(max);
+  });
   stopLine_ = rowsShown_ = 0;
   sinceBatch_.invalidate();  // the first rows are shown at once
   size_t chunk = 0;
@@ -379,10 +384,10 @@ void TScanThread::DisplayRows(ResultRows& rows) {
     const int code = rows.at(i).group();
     if (isBrowserGroup(code)) ++counts[code];
   }
-  if (!pendingRows_.isEmpty()) callTarget([] {});
-  callTarget([this, &counts] {
-    target_->progressReset();
-    target_->showStats(counts);
+  if (!pendingRows_.isEmpty()) flushPending();
+  callTarget([counts](TScanTarget& t) {
+    t.progressReset();
+    t.showStats(counts);
   });
 }
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The scan job TScanThread: a scan of the sources, or the load of a record text, on a
-// thread of its own, and the display of its results on a scan target. The keyword match test
-// (containsText) is text/Text.h's and the recursive file search (SearchFile)
-// sources/FileSearch.h's; this header includes both for the job's users.
+// thread of its own, and the display of its results on a scan target, handed to it in
+// batches. The keyword match test (containsText) is text/Text.h's and the recursive file
+// search (SearchFile) sources/FileSearch.h's; this header includes both for the job's users.
 #pragma once
 
 #include <QElapsedTimer>
@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "scan/ScanTarget.h"
+#include "scan/TargetQueue.h"
 #include "scan/VisitRange.h"
 #include "sources/FileSearch.h"  // SearchFile
 #include "sources/StoreTables.h"
@@ -54,8 +55,15 @@ class TScanThread : public QThread {
   // Only the entries last visited in the range, as norvik-scan's --since and --until give
   // them; an entry without a visit time is left out while the range is bounded.
   void setVisitRange(VisitRange range) { range_ = range; }
+  // Whether the display removes duplicate lines ("Remove duplicates entries"), as the window
+  // says before the job starts; off unless set.
+  void setRemoveDuplicates(bool b) { removeDuplicates_ = b; }
   // The sources read instead of this user's (those of another home, homeSources()).
   void setSources(const QList<ScanSource>& sources) { sources_ = sources; }
+
+  // From the target's thread, as the target goes: the calls the job hands over from now
+  // on, and those not yet run, are dropped.
+  void dropTargetCalls() { queue_->drop(); }
 
   // Asks the job to stop at its next check. Safe from any thread.
   void Terminate();
@@ -132,11 +140,12 @@ class TScanThread : public QThread {
   // The engine's events as calls onto the target.
   class JobEvents;
 
-  // Every call onto the target goes through here: on the target's thread, waiting for it,
-  // after handing over whatever rows and steps are still pending.
-  template <class F>
-  void callTarget(F&& fn);
-  void deliverPending();
+  // Every call onto the target goes through here: after whatever rows and steps are still
+  // pending, in one batch run on the target's thread; the job goes on at once (TargetQueue).
+  void callTarget(TargetQueue::Call fn);
+  // What is pending, in a batch of its own.
+  void flushPending();
+  void takePending(std::vector<TargetQueue::Call>& batch);
   void queueStep();
   // Row `i` of `from`; `chunk` as ResultRows::appendFrom takes it.
   void queueRow(const ResultRows& from, qsizetype i, size_t& chunk);
@@ -146,6 +155,8 @@ class TScanThread : public QThread {
   RecordSink& records();
 
   TScanTarget* target_;
+  std::unique_ptr<TargetQueue> queue_;
+  bool removeDuplicates_ = false;
   std::atomic<bool> stop_{false};
   RecordSink* sink_ = nullptr;
   VisitRange range_;

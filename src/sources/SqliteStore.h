@@ -201,8 +201,9 @@ bool cannotOpen(int code);
 bool isInterrupted(int code);
 
 // Removes the private copies that exist right now, and makes sure no new one is made: for a
-// process that ends at once, without unwinding the job that holds them (closing the window
-// during a scan, a second stop signal). Safe from any thread and inside a signal handler.
+// process that ends without unwinding the job that holds them (a window closed during a
+// scan whose job did not end in time, a second stop signal). Safe from any thread and inside a
+// signal handler.
 void removeLiveStoreCopies() noexcept;
 
 // The lowest and the highest rowid of a table; nothing for a table without rows or rowids.

@@ -555,7 +555,7 @@ TEST_F(WindowsTest, AFileLoadRunsBesideAnotherJobWithoutWaitingForIt) {
   // A long display keeps one job busy while a file load runs beside it; the loaded rows
   // come at once, without waiting for the first job's end.
   QString big;
-  for (int i = 0; i < 200000; ++i)
+  for (int i = 0; i < 1000000; ++i)
     big += QStringLiteral("big;t;http://big.example/%1;0\r\n").arg(i);
   QTemporaryDir dir;
   const QString path = dir.path() + "/small.csv";
@@ -572,7 +572,7 @@ TEST_F(WindowsTest, AFileLoadRunsBesideAnotherJobWithoutWaitingForIt) {
   ASSERT_TRUE(waitFor([&] { return resultModel->groupRowCount(5) == 1; }));
   EXPECT_FALSE(first.isNull()) << "the first job ended before the file's rows came";
   ASSERT_TRUE(waitFor([&] { return !main->jobRunning(); }, 60000));
-  EXPECT_EQ(resultModel->recordCount(), 200001);
+  EXPECT_EQ(resultModel->recordCount(), 1000001);
 }
 
 TEST_F(WindowsTest, AnExportOntoAFileTheScanReadsIsRefusedWithTheErrorBox) {

@@ -799,7 +799,8 @@ TEST_F(WindowsTest, ALoadJobDisplaysIntoTheWindow) {
   EXPECT_EQ(groupRows(model, TResultModel::otherSlot),
             QStringList({"odd|Unknown|http://c.example/"}));
   EXPECT_TRUE(main->statsWindow()->isVisible());
-  EXPECT_EQ(sliceValues(*main->statsWindow()), QList<double>({1, 1, 1, 0, 0, 1}));  // 99 counts nowhere
+  EXPECT_EQ(sliceValues(*main->statsWindow()),
+            QList<double>({1, 1, 1, 0, 0, 1}));  // 99 counts nowhere
   EXPECT_EQ(widget<TVistaProBar>(*main, "p")->position(), 0);
   EXPECT_EQ(widget<TVistaProBar>(*main, "p")->max(), 5);
 

@@ -285,7 +285,7 @@ TEST(ConsoleTarget, ProgressIsClearedBeforeTheRecords) {
     target.progressStep(2);
     target.progressStep(2);
     target.progressReset();
-    EXPECT_TRUE(target.duplicatesChecked());
+    target.beginDisplay();
     target.progressSetMax(1);  // the display's own progress is not drawn
     target.appendRows(ResultRows::fromRows({{"k", "t;", "u", -3}}));
     target.showStats(0, 0, 0, 0, 0, 0);

@@ -50,7 +50,7 @@ class RecordTextSink : public RecordSink {
   int group_ = 0;
 };
 
-// What the display showed: the rows, and the calls from the first of the display ("dup") to
+// What the display showed: the rows, and the calls from the first of the display ("expect N") to
 // the statistics.
 struct Shown {
   QList<ResultRow> rows;
@@ -58,7 +58,7 @@ struct Shown {
 };
 
 Shown displayPart(const FakeTarget& target) {
-  QStringList log = target.log.mid(target.log.indexOf("dup"));
+  QStringList log = target.log.mid(test::displayStart(target.log));
   log.removeAll("done");
   return {target.rows, log};
 }
@@ -70,8 +70,8 @@ const QStringList ieNames = {"http://ie.example/news;today", QString("ie ") + QC
 // records written as a text, then that text displayed by a load.
 std::pair<Shown, Shown> bothPaths(const QString& keys, bool duplicates) {
   FakeTarget rowTarget;
-  rowTarget.duplicates = duplicates;
   TestJob rowJob(&rowTarget);
+  rowJob.setRemoveDuplicates(duplicates);
   rowJob.ieNames = ieNames;
   rowJob.setStrKey(keys);
   rowJob.Execute();
@@ -85,8 +85,8 @@ std::pair<Shown, Shown> bothPaths(const QString& keys, bool duplicates) {
   textScan.Execute();
 
   FakeTarget loadTarget;
-  loadTarget.duplicates = duplicates;
   TestJob load(&loadTarget);
+  load.setRemoveDuplicates(duplicates);
   load.setLoadOnly(true);
   load.setData(records.text);
   load.Execute();
@@ -284,7 +284,7 @@ TEST(ResultRows, AScanStoppedBeforeItsDisplayShowsNoRows) {
   EXPECT_TRUE(target.rows.isEmpty());
   const QStringList log = displayPart(target).log;
   ASSERT_EQ(log.size(), 4);
-  EXPECT_EQ(log[0], "dup");
+  EXPECT_TRUE(log[0].startsWith("expect ")) << log[0].toStdString();
   EXPECT_EQ(log[1], QString("max %1").arg(job.displayed[0].count("\r\n")));
   EXPECT_EQ(log.mid(2), QStringList({"reset", "stats 0 0 0 0 0 0"}));
 }
@@ -304,7 +304,7 @@ TEST(ResultRows, AStopDuringTheDisplayOfAScanKeepsTheRowsSoFar) {
   TestJob job(&target);
   job.setStrKey("news\r\nsite\r\n");
   bool displaying = false;
-  target.onSetMax = [&] { displaying = target.log.contains("dup"); };
+  target.onSetMax = [&] { displaying = test::displayStart(target.log) >= 0; };
   target.onRows = [&] {
     if (displaying) job.Terminate();
   };
@@ -313,8 +313,9 @@ TEST(ResultRows, AStopDuringTheDisplayOfAScanKeepsTheRowsSoFar) {
   ASSERT_GT(n, 0);
   EXPECT_LT(n, 10000);
   EXPECT_EQ(target.rows, whole.rows.mid(0, n));
-  EXPECT_EQ(displayPart(target).log, QStringList({"dup", "max 10000", QString("rows %1").arg(n),
-                                                  "reset", QString("stats %1 0 0 0 0 0").arg(n)}));
+  EXPECT_EQ(displayPart(target).log,
+            QStringList({"expect 10000", "max 10000", QString("rows %1").arg(n), "reset",
+                         QString("stats %1 0 0 0 0 0").arg(n)}));
 }
 
 namespace {

@@ -19,6 +19,7 @@
 #include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
 #include <new>
 #include <string>
 
@@ -68,8 +69,8 @@ class LoadTarget : public FakeTarget {
 // a time (0: the job's own size).
 Loaded load(const QString& path, bool duplicates = false, qsizetype pieceSize = 0) {
   LoadTarget target;
-  target.duplicates = duplicates;
   TLoadFileThread job(&target, path);
+  job.setRemoveDuplicates(duplicates);
   if (pieceSize > 0) job.setPieceSize(pieceSize);
   job.setStrKey(QString());
   job.setLoadOnly(true);
@@ -157,7 +158,8 @@ TEST(DumpFile, RoundTripGivesTheSameRowsInTheSameOrderAndCountsTheGroups) {
   const Loaded off = load(path, false);
   ASSERT_TRUE(off.read) << off.error.toStdString();
   EXPECT_EQ(off.rows, tableRows);
-  EXPECT_EQ(off.log, QStringList({"dup", "max 10", "rows 10", "reset", stats(2, 1, 1, 1, 1, 1)}));
+  EXPECT_EQ(off.log,
+            QStringList({"expect 10", "max 10", "rows 10", "reset", stats(2, 1, 1, 1, 1, 1)}));
   // With duplicates removed, the repeated line goes, among the loaded lines only.
   const Loaded on = load(path, true);
   QList<ResultRow> once = tableRows;
@@ -332,9 +334,16 @@ TEST(DumpFileRead, AFileThatCannotBeReadDisplaysNothingAndSaysWhy) {
 // A load job whose rows run out of memory as they are made, after `linesBefore` lines.
 class RunsOutLoad : public TLoadFileThread {
  public:
-  using TLoadFileThread::run;
   using TLoadFileThread::TLoadFileThread;
   int linesBefore = 0;
+  // Taken at the end of run(): a test that takes it after wait() sees all that the job
+  // did (Qt's own wait is not watched by the thread sanitizer).
+  std::mutex ended;
+
+  void run() override {
+    TLoadFileThread::run();
+    const std::lock_guard lock(ended);
+  }
 
  protected:
   bool displayLine(QStringView line) override {
@@ -360,9 +369,10 @@ TEST(DumpFileRead, MemoryRunningOutEndsTheLoadWithItsBoxAndNoRows) {
                    [&](const QString& m) { messages.append(m); });
   job.start();
   ASSERT_TRUE(job.wait(10000));
+  const std::lock_guard lock(job.ended);
   EXPECT_EQ(messages, QStringList({outOfMemoryBox(path)}));
   EXPECT_TRUE(target.rows.isEmpty());
-  EXPECT_EQ(target.log, QStringList({"dup", "max 2", "reset"}));  // no rows, no statistics
+  EXPECT_EQ(target.log, QStringList({"expect 2", "max 2", "reset"}));  // no rows, no statistics
 }
 
 TEST(DumpFileRead, MemoryRunningOutAfterRowsWereShownLeavesTheListAsItWas) {

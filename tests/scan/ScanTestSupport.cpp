@@ -58,9 +58,8 @@ void FakeTarget::scanDone() {
   note("done");
 }
 
-bool FakeTarget::duplicatesChecked() {
-  note("dup");
-  return duplicates;
+void FakeTarget::expectRows(qsizetype rows) {
+  note(QStringLiteral("expect %1").arg(rows));
 }
 
 void FakeTarget::appendRows(const ResultRows& r) {
@@ -161,8 +160,15 @@ Scan scan(const QString& keys, const std::function<void(FakeTarget&, TestJob&)>&
   return {job.displayed.value(0), target.log, job.ieCalls};
 }
 
+qsizetype displayStart(const QStringList& log) {
+  for (qsizetype i = 0; i < log.size(); ++i)
+    if (log[i].startsWith(QStringLiteral("expect "))) return i;
+  return -1;
+}
+
 QStringList storeLog(const QStringList& log) {
-  return log.mid(0, log.indexOf("dup"));
+  const qsizetype start = displayStart(log);
+  return start < 0 ? log : log.mid(0, start);
 }
 
 Db::Db(const QString& path) {

@@ -35,7 +35,7 @@ class FakeTarget : public TScanTarget {
   void progressStep(int count) override;
   void progressReset() override;
   void scanDone() override;
-  bool duplicatesChecked() override;
+  void expectRows(qsizetype rows) override;
   void appendRows(const ResultRows& r) override;
   void dropLastRows(qsizetype count) override;
   void showStats(int chromec, int ffc, int opc, int iec, int rmc, int cdc) override;
@@ -46,12 +46,11 @@ class FakeTarget : public TScanTarget {
   void storeCutShort(const QString& path, const QString& reason, bool outOfMemory) override;
   QObject* targetContext() override { return context; }
 
-  bool duplicates = false;
   int max = -1;
   int position = 0;
   QList<ResultRow> rows;
   ResultRows compact;  // the same rows as they came, details and all
-  // "dup", "max N", "step N", "rows N", "reset", "done", "stats a b c d e f" (the six
+  // "expect N", "max N", "step N", "rows N", "reset", "done", "stats a b c d e f" (the six
   // classic counts), "stats a b c d e f + g h i j" when an added group has matches,
   // "drop N", "not copied PATH: REASON", "none copied FOLDER: REASON", "changed PATH",
   // "cut short PATH: REASON", "cut short by memory PATH: REASON"
@@ -128,6 +127,8 @@ struct Scan {
 };
 Scan scan(const QString& keys, const std::function<void(FakeTarget&, TestJob&)>& setup = {});
 
+// Where the display begins in a FakeTarget's log (its "expect N"), or -1.
+qsizetype displayStart(const QStringList& log);
 // The log of the stores alone: everything before the display's own first call.
 QStringList storeLog(const QStringList& log);
 

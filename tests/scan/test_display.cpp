@@ -21,8 +21,8 @@ struct Shown {
 
 Shown display(const QString& text, bool duplicates = false, bool stopFirst = false) {
   FakeTarget target;
-  target.duplicates = duplicates;
   TestJob job(&target);
+  job.setRemoveDuplicates(duplicates);
   if (stopFirst) job.Terminate();
   job.DisplayResult(text);
   EXPECT_EQ(target.position, 0);
@@ -50,7 +50,7 @@ QString added(std::initializer_list<std::pair<int, int>> counts) {
 TEST(DisplayResult, EmptyTextShowsEmptyStatistics) {
   const Shown s = display("");
   EXPECT_TRUE(s.rows.isEmpty());
-  EXPECT_EQ(s.log, QStringList({"dup", "max 0", "reset", stats(0, 0, 0, 0, 0, 0)}));
+  EXPECT_EQ(s.log, QStringList({"expect 0", "max 0", "reset", stats(0, 0, 0, 0, 0, 0)}));
 }
 
 TEST(DisplayResult, RowsCountsAndTheOrderOfCalls) {
@@ -61,7 +61,7 @@ TEST(DisplayResult, RowsCountsAndTheOrderOfCalls) {
   // The escape reaches the row unchanged.
   EXPECT_EQ(s.rows[0], (ResultRow{"tv", "News\\comma\\ sport", "a\\comma\\b", 0}));
   EXPECT_EQ(s.rows[6], (ResultRow{"k", "t", "u", 5}));
-  EXPECT_EQ(s.log, QStringList({"dup", "max 7", "rows 7", "reset", stats(1, 1, 1, 1, 1, 2)}));
+  EXPECT_EQ(s.log, QStringList({"expect 7", "max 7", "rows 7", "reset", stats(1, 1, 1, 1, 1, 2)}));
 }
 
 TEST(DisplayResult, AddedGroupsAreCountedByTheirCodes) {
@@ -144,7 +144,7 @@ TEST(DisplayResult, FieldSplittingAndGroupCodes) {
       EXPECT_EQ(s.rows[0], c.row);
     } else {
       EXPECT_TRUE(s.rows.isEmpty());
-      EXPECT_EQ(s.log, QStringList({"dup", "max 2", "reset", stats(0, 0, 0, 0, 0, 0)}));
+      EXPECT_EQ(s.log, QStringList({"expect 2", "max 2", "reset", stats(0, 0, 0, 0, 0, 0)}));
     }
   }
 }
@@ -152,7 +152,7 @@ TEST(DisplayResult, FieldSplittingAndGroupCodes) {
 TEST(DisplayResult, ABadLineEndsTheDisplayWithTheCountsSoFar) {
   const Shown s = display("kw;t;u;0\r\n\r\nkw2;t2;u2;1\r\n");
   EXPECT_EQ(s.rows, QList<ResultRow>({{"kw", "t", "u", 0}}));
-  EXPECT_EQ(s.log, QStringList({"dup", "max 3", "rows 1", "reset", stats(1, 0, 0, 0, 0, 0)}));
+  EXPECT_EQ(s.log, QStringList({"expect 3", "max 3", "rows 1", "reset", stats(1, 0, 0, 0, 0, 0)}));
   // An unknown group gets its row and is counted nowhere.
   const Shown unknown = display("kw;t;u;" + QString::number(browserGroupCount) + "\r\n");
   EXPECT_EQ(unknown.rows.size(), 1);
@@ -162,7 +162,7 @@ TEST(DisplayResult, ABadLineEndsTheDisplayWithTheCountsSoFar) {
 TEST(DisplayResult, AStoppedJobListsNothingButShowsTheStatistics) {
   const Shown s = display("a;t;u;0\r\nb;t;u;1\r\n", false, true);
   EXPECT_TRUE(s.rows.isEmpty());
-  EXPECT_EQ(s.log, QStringList({"dup", "max 2", "reset", stats(0, 0, 0, 0, 0, 0)}));
+  EXPECT_EQ(s.log, QStringList({"expect 2", "max 2", "reset", stats(0, 0, 0, 0, 0, 0)}));
 }
 
 TEST(DisplayResult, AStopDuringTheDisplayKeepsTheRowsSoFar) {
@@ -176,7 +176,7 @@ TEST(DisplayResult, AStopDuringTheDisplayKeepsTheRowsSoFar) {
   ASSERT_GT(n, 0);
   EXPECT_LT(n, 5000);
   for (int i = 0; i < n; ++i) EXPECT_EQ(target.rows[i].keyword, QString("k%1").arg(i));
-  EXPECT_EQ(target.log, QStringList({"dup", "max 5000", QString("rows %1").arg(n), "reset",
+  EXPECT_EQ(target.log, QStringList({"expect 5000", "max 5000", QString("rows %1").arg(n), "reset",
                                      stats((n + 1) / 2, n / 2, 0, 0, 0, 0)}));
   EXPECT_EQ(target.position, 0);
 }
@@ -199,7 +199,6 @@ TEST(DisplayResult, BatchesShowWhatRowByRowCallsWould) {
     ++counts[f[3].toInt()];
   }
   FakeTarget target;
-  target.duplicates = true;
   QList<int> positions;
   target.onRows = [&] {
     positions << target.position;
@@ -207,10 +206,12 @@ TEST(DisplayResult, BatchesShowWhatRowByRowCallsWould) {
     EXPECT_LE(target.position, target.max);
   };
   TestJob job(&target);
+  job.setRemoveDuplicates(true);
   job.DisplayResult(lines.join("\r\n") + "\r\n");
   EXPECT_EQ(target.rows, expected);
   EXPECT_EQ(target.log,
-            QStringList({"dup", QString("max %1").arg(expected.size()),
+            QStringList({QString("expect %1").arg(expected.size()),
+                         QString("max %1").arg(expected.size()),
                          QString("rows %1").arg(expected.size()), "reset",
                          stats(counts[0], counts[1], counts[2], counts[3], counts[4], counts[5])}));
   EXPECT_GT(positions.size(), 1);  // it did come in batches
@@ -251,16 +252,17 @@ TEST(DisplayResult, RowsComeInBatchesBoundedByTime) {
     for (const auto& c : clocks) {
       SCOPED_TRACE(std::string(c.clock) + (duplicates ? ", duplicates removed" : ""));
       FakeTarget target;
-      target.duplicates = duplicates;
       QList<int> batches;                                           // the rows of each batch
       target.onRows = [&] { batches << int(target.rows.size()); };  // rows so far
       TestJob job(&target);
+      job.setRemoveDuplicates(duplicates);
       job.batchEvery = c.batchEvery;
       job.DisplayResult(text);
       EXPECT_EQ(target.rows, expected);
       EXPECT_EQ(
           target.log,
-          QStringList({"dup", QString("max %1").arg(expected.size()),
+          QStringList({QString("expect %1").arg(expected.size()),
+                       QString("max %1").arg(expected.size()),
                        QString("rows %1").arg(expected.size()), "reset",
                        stats(counts[0], counts[1], counts[2], counts[3], counts[4], counts[5])}));
       ASSERT_FALSE(batches.isEmpty());
@@ -285,7 +287,6 @@ TEST(DisplayResult, ABatchHoldsAtMostMaxBatchRows) {
   QString text;
   for (int i = 0; i < n; ++i) text += QString("k;t%1;u;%2\r\n").arg(i).arg(i % 3);
   FakeTarget target;
-  target.duplicates = false;
   QList<int> batches;  // the rows so far, at each batch
   target.onRows = [&] { batches << int(target.rows.size()); };
   TestJob job(&target);

@@ -63,7 +63,7 @@ TEST(ScanJob, LoadOnlyDisplaysTheDataAndNothingElse) {
     EXPECT_EQ(job.displayed, QStringList({data}));
     EXPECT_EQ(job.ieCalls, 0);
     EXPECT_FALSE(target.log.contains("done"));  // the buttons are left alone
-    EXPECT_EQ(target.log.first(), "dup");
+    EXPECT_TRUE(target.log.first().startsWith("expect ")) << target.log.first().toStdString();
     EXPECT_EQ(target.rows.size(), data.isEmpty() ? 0 : 1);
   }
 }
@@ -78,7 +78,7 @@ TEST(ScanJob, AScanWithNoStoresDisplaysNothingThenSaysDone) {
   EXPECT_EQ(job.ieCalls, 1);
   EXPECT_EQ(job.displayed, QStringList({"kw;--;http://example.com/kw;3\r\n"}));
   EXPECT_EQ(target.log,
-            QStringList({"dup", "max 1", "rows 1", "reset", "stats 0 0 0 1 0 0", "done"}));
+            QStringList({"expect 1", "max 1", "rows 1", "reset", "stats 0 0 0 1 0 0", "done"}));
   EXPECT_TRUE(job.strkey.isEmpty());  // released at the end
 }
 
@@ -126,10 +126,11 @@ TEST_F(ThreadedJobs, EveryCallRunsOnTheTargetThread) {
     ASSERT_TRUE(job.isNull()) << "the job did not end and free itself";
     for (QThread* t : target.threads) EXPECT_EQ(t, app.thread());
     if (loadOnly)
-      EXPECT_EQ(target.log, QStringList({"dup", "max 1", "rows 1", "reset", "stats 0 1 0 0 0 0"}));
+      EXPECT_EQ(target.log,
+                QStringList({"expect 1", "max 1", "rows 1", "reset", "stats 0 1 0 0 0 0"}));
     else
       EXPECT_EQ(target.log,
-                QStringList({"dup", "max 2", "rows 2", "reset", "stats 0 0 0 2 0 0", "done"}));
+                QStringList({"expect 2", "max 2", "rows 2", "reset", "stats 0 0 0 2 0 0", "done"}));
   }
 }
 

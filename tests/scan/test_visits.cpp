@@ -245,8 +245,8 @@ TEST(Visits, TheWindowsRowsOfAScanCarryEachEntrysDetails) {
   for (const bool duplicates : {false, true}) {
     SCOPED_TRACE(duplicates ? "duplicates removed" : "duplicates kept");
     FakeTarget target;
-    target.duplicates = duplicates;
     TestJob job(&target);
+    job.setRemoveDuplicates(duplicates);
     job.setStrKey("kw\r\ntwo");
     job.Execute();
     QStringList got;

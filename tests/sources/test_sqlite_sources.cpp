@@ -186,9 +186,10 @@ TEST_F(SqliteSources, SourcesStoresRowsAndKeywordsInOrder) {
            << "step 1"
            << "reset";
   EXPECT_EQ(storeLog(s.log), stores);
-  EXPECT_EQ(s.log.mid(s.log.indexOf("dup")),
-            xdg ? QStringList({"dup", "max 12", "rows 12", "reset", "stats 6 2 1 1 1 1", "done"})
-                : QStringList({"dup", "max 11", "rows 11", "reset", "stats 6 1 1 1 1 1", "done"}));
+  EXPECT_EQ(
+      s.log.mid(displayStart(s.log)),
+      xdg ? QStringList({"expect 12", "max 12", "rows 12", "reset", "stats 6 2 1 1 1 1", "done"})
+          : QStringList({"expect 11", "max 11", "rows 11", "reset", "stats 6 1 1 1 1 1", "done"}));
 }
 
 TEST_F(SqliteSources, NoKeywordsStillReadsAndShowsEveryStore) {
@@ -338,7 +339,7 @@ TEST_F(SqliteSources, AStopDuringChromeEndsTheScan) {
   EXPECT_EQ(u8(s.records), u8("kw;A;http://a/kw;0\r\n"));
   EXPECT_EQ(s.ieCalls, 0);
   // No reset for the stopped store; the display sees the stop and lists nothing.
-  EXPECT_EQ(s.log, QStringList({"max 1", "step 1", "reset", "max 2", "dup", "max 1", "reset",
+  EXPECT_EQ(s.log, QStringList({"max 1", "step 1", "reset", "max 2", "expect 1", "max 1", "reset",
                                 "stats 0 0 0 0 0 0", "done"}));
 }
 
