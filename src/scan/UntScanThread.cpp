@@ -182,7 +182,11 @@ void TScanThread::Execute() {
   }
 
   [[maybe_unused]] ComApartment com;
-  if (!sink_) rowSink_ = std::make_unique<RowSink>();
+  if (!sink_) {
+    // Duplicates are left out as the stores are read: the check box is asked once, first.
+    rowSink_ = std::make_unique<RowSink>();
+    rowSink_->setRemoveDuplicates(duplicatesWanted());
+  }
   strList.clear();
   doneSent_ = false;
   {
@@ -199,6 +203,7 @@ void TScanThread::Execute() {
   // Whatever ended the scan, the records found so far are displayed (a sink has them all
   // already) and the buttons restored.
   if (rowSink_) {
+    rowSink_->end();
     DisplayRows(rowSink_->rows());
     rowSink_.reset();
   }
@@ -206,6 +211,12 @@ void TScanThread::Execute() {
   doneSent_ = true;
   strkey.clear();
   strList.clear();
+}
+
+bool TScanThread::duplicatesWanted() {
+  bool checked = false;
+  callTarget([this, &checked] { checked = target_->duplicatesChecked(); });
+  return checked;
 }
 
 RecordSink& TScanThread::records() {
@@ -259,9 +270,6 @@ void TScanThread::DisplayResult(const QString& text) {
 
 void TScanThread::DisplayRows(ResultRows& rows) {
   GroupCounts counts = {};
-  bool isscan = false;
-  callTarget([this, &isscan] { isscan = target_->duplicatesChecked(); });
-  if (isscan) rows.removeDuplicates();
   const int max = clampToInt(rows.size());
   callTarget([this, max] { target_->progressSetMax(max); });
   stopLine_ = rowsShown_ = 0;

@@ -152,8 +152,24 @@ Scan scan(const QString& keys, const std::function<void(FakeTarget&, TestJob&)>&
   return {job.displayed.value(0), target.log, job.ieCalls};
 }
 
+qsizetype displayStart(const QStringList& log) {
+  // The display sets its maximum, shows its rows, resets and shows the statistics: its
+  // maximum is the last one before the statistics.
+  qsizetype end = log.size();
+  for (qsizetype i = 0; i < log.size(); ++i)
+    if (log[i].startsWith("stats ")) {
+      end = i;
+      break;
+    }
+  for (qsizetype i = end - 1; i >= 0; --i)
+    if (log[i].startsWith("max ")) return i;
+  return end;
+}
+
 QStringList storeLog(const QStringList& log) {
-  return log.mid(0, log.indexOf("dup"));
+  // A scan asks about duplicates before its first store.
+  const qsizetype from = !log.isEmpty() && log.first() == "dup" ? 1 : 0;
+  return log.mid(from, displayStart(log) - from);
 }
 
 Db::Db(const QString& path) {

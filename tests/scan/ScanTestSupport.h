@@ -126,8 +126,11 @@ struct Scan {
 };
 Scan scan(const QString& keys, const std::function<void(FakeTarget&, TestJob&)>& setup = {});
 
-// The log of the stores alone: everything before the display's own first call.
+// The log of the stores alone: everything after the question about duplicates and before
+// the display's own first call (its maximum).
 QStringList storeLog(const QStringList& log);
+// Where the display's calls begin in a scan's log.
+qsizetype displayStart(const QStringList& log);
 
 // One history entry: raw bytes, so tests can store NUL, invalid UTF-8 or a megabyte.
 struct Entry {

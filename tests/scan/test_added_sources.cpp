@@ -233,8 +233,8 @@ TEST_F(AddedSources, EveryPlaceIsReadInItsGroupAfterTheClassicSixWhichStayAsThey
   for (int group = 0; group < browserGroupCount; ++group)
     stats += (group == classicGroupCount ? " + " : " ") + QString::number(counts[group]);
   const QString rows = QString::number(lines.size());
-  EXPECT_EQ(all.log.mid(all.log.indexOf("dup")),
-            QStringList({"dup", "max " + rows, "rows " + rows, "reset", stats, "done"}));
+  EXPECT_EQ(all.log.mid(test::displayStart(all.log)),
+            QStringList({"max " + rows, "rows " + rows, "reset", stats, "done"}));
 
   // The console scanner's list names the same stores, in the same order, with their groups.
   QList<std::pair<int, QString>> listed;

@@ -157,7 +157,8 @@ TEST_F(ThreadedJobs, AJobThatThrowsStillRestoresTheWindow) {
     job->displayThrows = true;
     runToEnd(job);
     ASSERT_TRUE(job.isNull()) << "the job did not end and free itself";
-    EXPECT_EQ(target.log, QStringList({loadOnly ? "reset" : "done"}));
+    // A scan asks about duplicates before it reads a store.
+    EXPECT_EQ(target.log, loadOnly ? QStringList({"reset"}) : QStringList({"dup", "done"}));
   }
 }
 

@@ -185,9 +185,9 @@ TEST_F(SqliteSources, SourcesStoresRowsAndKeywordsInOrder) {
            << "step 1"
            << "reset";
   EXPECT_EQ(storeLog(s.log), stores);
-  EXPECT_EQ(s.log.mid(s.log.indexOf("dup")),
-            xdg ? QStringList({"dup", "max 12", "rows 12", "reset", "stats 6 2 1 1 1 1", "done"})
-                : QStringList({"dup", "max 11", "rows 11", "reset", "stats 6 1 1 1 1 1", "done"}));
+  EXPECT_EQ(s.log.mid(displayStart(s.log)),
+            xdg ? QStringList({"max 12", "rows 12", "reset", "stats 6 2 1 1 1 1", "done"})
+                : QStringList({"max 11", "rows 11", "reset", "stats 6 1 1 1 1 1", "done"}));
 }
 
 TEST_F(SqliteSources, NoKeywordsStillReadsAndShowsEveryStore) {
@@ -337,7 +337,7 @@ TEST_F(SqliteSources, AStopDuringChromeEndsTheScan) {
   EXPECT_EQ(u8(s.records), u8("kw;A;http://a/kw;0\r\n"));
   EXPECT_EQ(s.ieCalls, 0);
   // No reset for the stopped store; the display sees the stop and lists nothing.
-  EXPECT_EQ(s.log, QStringList({"max 1", "step 1", "reset", "max 2", "dup", "max 1", "reset",
+  EXPECT_EQ(s.log, QStringList({"dup", "max 1", "step 1", "reset", "max 2", "max 1", "reset",
                                 "stats 0 0 0 0 0 0", "done"}));
 }
 
