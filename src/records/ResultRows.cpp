@@ -372,6 +372,15 @@ void RowSink::entryFormed(const char* title, qsizetype titleSize, const char* ur
   begun(std::string_view(formed, formedSize), &hash);
 }
 
+void RowSink::entryAhead(const char* formed, size_t formedSize, const int* hits, size_t hitCount) {
+  // The slots of the entry's lines are fetched while the entries before it are taken.
+  std::uint64_t hash = 0;
+  if (!lines_ || formedSize < sizeof hash) return;
+  std::memcpy(&hash, formed + formedSize - sizeof hash, sizeof hash);
+  for (size_t i = 0; i < hitCount; ++i)
+    lines_->prefetch(RowLines::lineHash(hash, *keywords_[size_t(hits[i])]));
+}
+
 void RowSink::add(int keyword) {
   const RowKeyword* key = keywords_[size_t(keyword)];
   if (lines_) {

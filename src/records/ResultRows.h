@@ -233,6 +233,7 @@ class RowSink : public RecordSink {
   void entryDetails(const EntryDetails& details) override;
   void entryFormed(const char* title, qsizetype titleSize, const char* url, qsizetype urlSize,
                    int group, const char* formed, size_t formedSize) override;
+  void entryAhead(const char* formed, size_t formedSize, const int* hits, size_t hitCount) override;
 
  private:
   void takeDetails();  // the details given before the entry now begun, if any

@@ -41,11 +41,24 @@ class RowLines {
   bool insert(std::uint64_t hash, const RowKeyword* keyword, std::string_view entry,
               const ResultRows& rows, std::size_t place);
 
-  std::size_t size() const { return count_; }
+  // A hint that the line of this hash is looked up soon.
+  void prefetch(std::uint64_t hash) const {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(slots_ + home(std::uint32_t(hash >> 32)));
+#else
+    (void)hash;
+#endif
+  }
+
+  std::size_t size() const {
+    return count_;
+  }
 
  private:
   using Slot = std::uint64_t;  // top 32 bits of the hash, the place plus one; 0: free
-  std::size_t home(std::uint32_t tag) const { return std::size_t(tag) >> shift_; }
+  std::size_t home(std::uint32_t tag) const {
+    return std::size_t(tag) >> shift_;
+  }
   void grow();
 
   Slot* slots_ = nullptr;
