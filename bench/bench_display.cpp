@@ -371,10 +371,10 @@ double startTime(const QString& kind) {
 
 // One scan child of `home`; its fields, or none when it failed.
 QList<QByteArray> scanOnce(const QString& home, int keywords, int profiles) {
-  const QList<QByteArray> out = runChild({QStringLiteral("--scan"), home, QString::number(keywords),
-                                          QString::number(profiles)})
-                                    .trimmed()
-                                    .split(' ');
+  QList<QByteArray> out = runChild({QStringLiteral("--scan"), home, QString::number(keywords),
+                                    QString::number(profiles)})
+                              .trimmed()
+                              .split(' ');
   if (out.size() != 9 || out[0] != "scan") return {};
   return out;
 }
