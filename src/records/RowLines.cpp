@@ -4,6 +4,10 @@
 #include <cstring>
 #include <new>
 
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
+
 #include "records/LineSet.h"
 #include "records/ResultRows.h"
 
@@ -13,18 +17,48 @@ namespace {
 
 constexpr int firstBits = 10;
 constexpr std::uint64_t lastPlace = 0xFFFFFFFEULL;
+// A table this large lies in pages of its own, huge ones where the system gives them: each
+// line is looked up at a random place of it, and in small pages nearly every look-up would
+// also miss the address cache.
+constexpr std::size_t ownPagesBytes = std::size_t(2) << 20;
+
+// Zeroed slots, pages that no line reaches never touched (so never resident).
+std::uint64_t* allocateSlots(std::size_t count) {
+  const std::size_t bytes = count * sizeof(std::uint64_t);
+#ifdef __linux__
+  if (bytes >= ownPagesBytes) {
+    void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    ::madvise(p, bytes, MADV_HUGEPAGE);  // a hint: small pages if refused
+    return static_cast<std::uint64_t*>(p);
+  }
+#endif
+  auto* table = static_cast<std::uint64_t*>(std::calloc(count, sizeof(std::uint64_t)));
+  if (!table) throw std::bad_alloc();
+  return table;
+}
+
+void freeSlots(std::uint64_t* table, std::size_t count) {
+#ifdef __linux__
+  if (count * sizeof(std::uint64_t) >= ownPagesBytes) {
+    ::munmap(table, count * sizeof(std::uint64_t));
+    return;
+  }
+#endif
+  (void)count;
+  std::free(table);
+}
 
 }  // namespace
 
 RowLines::RowLines() {
-  slots_ = static_cast<Slot*>(std::calloc(std::size_t(1) << firstBits, sizeof(Slot)));
-  if (!slots_) throw std::bad_alloc();
+  slots_ = allocateSlots(std::size_t(1) << firstBits);
   mask_ = (std::size_t(1) << firstBits) - 1;
   shift_ = 32 - firstBits;
 }
 
 RowLines::~RowLines() {
-  std::free(slots_);
+  freeSlots(slots_, mask_ + 1);
 }
 
 std::uint64_t RowLines::entryHash(std::string_view entry) {
@@ -74,9 +108,7 @@ bool RowLines::insert(std::uint64_t hash, const RowKeyword* keyword, std::string
 
 void RowLines::grow() {
   const std::size_t size = (mask_ + 1) * 2;
-  // calloc: pages that no line reaches are never touched, so never resident.
-  auto* bigger = static_cast<Slot*>(std::calloc(size, sizeof(Slot)));
-  if (!bigger) throw std::bad_alloc();
+  Slot* bigger = allocateSlots(size);
   const int shift = shift_ - 1;
   for (std::size_t j = 0; j <= mask_; ++j) {
     if (slots_[j] == 0) continue;
@@ -84,7 +116,7 @@ void RowLines::grow() {
     while (bigger[i] != 0) i = (i + 1) & (size - 1);
     bigger[i] = slots_[j];
   }
-  std::free(slots_);
+  freeSlots(slots_, mask_ + 1);
   slots_ = bigger;
   mask_ = size - 1;
   shift_ = shift;

@@ -163,7 +163,7 @@ class ScanEngine::SqliteStoreScan {
  private:
   // What comes after one row of a store: the next row, the stop, or the end of the store.
   enum class RowFlow { next, stop, end };
-  static constexpr size_t entriesAhead = 8;
+  static constexpr size_t entriesAhead = 16;
 
   // The store opened where it lies or copied, and every connection it may need opened: then
   // a private copy needs its name no more, and loses it. Something when the store ends here.
