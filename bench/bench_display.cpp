@@ -27,7 +27,11 @@
 //      come: the main thread's time appending them, and the longest gap between two ticks
 //      by the rows shown then.
 //
-// Usage: bench_display [--rows N] [--runs N] [--order-only | --start-only | --display-only]
+//   The window's memory by the rows it shows (also alone, with --memory-only): peak and bytes
+//   per row at 100 and 1,000 keywords, and 9 profiles of the same keywords against one.
+//
+// Usage: bench_display [--rows N] [--runs N]
+//          [--order-only | --start-only | --display-only | --memory-only [--home DIR]]
 // Internal: --load, --scan HOME KEYWORDS, --start main|empty, --batch SHOWN [SIZE],
 // --order ROWS, --display ROWS [grown] run one child and print what it measured.
 #include <QApplication>
@@ -122,15 +126,21 @@ class ShowLog : public QObject {
 };
 
 // One scan of the History under `home`, from the click on the profile to the end of the job.
-// Prints "scan MS ROWS GAP KIB": Yes to the statistics window less the wait, the rows shown,
-// the longest gap after the wait, the peak memory.
-int scanChild(int argc, char** argv, const QString& home, int keywords) {
+// Prints "scan MS ROWS GAP KIB ...": Yes to the statistics window less the wait, the rows
+// shown, the longest gap after the wait, the peak memory, the gaps while reading and while
+// displaying, the display's time and the keywords listed. With `profiles` > 1 that many
+// profiles hold the same keywords, and the scan is of "All profiles".
+int scanChild(int argc, char** argv, const QString& home, int keywords, int profiles) {
   norvik::bench::Windows windows(argc, argv, home);
   norvik::TFrmMain* FrmMain = windows.FrmMain.get();
-  if (!norvik::writeTextLines(
-          windows.profiles.path() + "/News.nvk",
-          norvik::bench::Words(norvik::bench::historySeed).realisticKeywords(keywords)))
-    return 1;
+  const QStringList words =
+      norvik::bench::Words(norvik::bench::historySeed).realisticKeywords(keywords);
+  for (int p = 1; p <= profiles; ++p)
+    if (!norvik::writeTextLines(
+            windows.profiles.path() + (profiles == 1 ? QStringLiteral("/News.nvk")
+                                                     : QStringLiteral("/News%1.nvk").arg(p)),
+            words))
+      return 1;
   FrmMain->refreshProfiles();
   double yesAt = -1;
   QTimer answer;  // "Close browsers": Yes
@@ -153,8 +163,9 @@ int scanChild(int argc, char** argv, const QString& home, int keywords) {
   const auto scan = norvik::bench::runJob(
       windows.app,
       [&]() -> norvik::TScanThread* {
-        widget<QTreeWidget>(*FrmMain, "lstprof")
-            ->setCurrentItem(widget<QTreeWidget>(*FrmMain, "lstprof")->topLevelItem(1));
+        // "All profiles" heads the list.
+        auto* lstprof = widget<QTreeWidget>(*FrmMain, "lstprof");
+        lstprof->setCurrentItem(lstprof->topLevelItem(profiles == 1 ? 1 : 0));
         FrmMain->lstprofClick();
         FrmMain->btnscanClick();
         return FrmMain->scanThread;
@@ -168,9 +179,10 @@ int scanChild(int argc, char** argv, const QString& home, int keywords) {
       norvik::bench::longestWithin(scan.ticks, windows.closer->survivorsAt, firstRowAt);
   const auto display = norvik::bench::longestWithin(scan.ticks, firstRowAt, 1e300);
   if (yesAt < 0 || stats.shownAt < 0 || wait < 0 || firstRowAt < 0) return 1;
-  std::printf("scan %.1f %d %.1f %ld %.1f %.1f %.1f\n", stats.shownAt - yesAt - wait, rows,
+  std::printf("scan %.1f %d %.1f %ld %.1f %.1f %.1f %d\n", stats.shownAt - yesAt - wait, rows,
               afterWait.first, statusKiB("VmHWM"), reading.first, display.first,
-              stats.shownAt - firstRowAt);
+              stats.shownAt - firstRowAt,
+              widget<QTreeWidget>(*FrmMain, "lstkeys")->topLevelItemCount());
   return 0;
 }
 
@@ -478,6 +490,59 @@ double startTime(const QString& kind) {
   return child.exitCode() == 0 ? ms : -1;
 }
 
+// One scan child of `home`; its fields, or none when it failed.
+QList<QByteArray> scanOnce(const QString& home, int keywords, int profiles) {
+  QList<QByteArray> out = runChild({QStringLiteral("--scan"), home, QString::number(keywords),
+                                    QString::number(profiles)})
+                              .trimmed()
+                              .split(' ');
+  if (out.size() != 9 || out[0] != "scan") return {};
+  return out;
+}
+
+// The window's memory against the rows it shows: at 100 and 1,000 keywords, the rows shown,
+// the peak memory and the bytes per row; then the same keywords in 9 profiles scanned under
+// "All profiles" (every line found 9 times, 8 of them duplicates) against one profile.
+// The lowest peak of `runs` runs each.
+int memoryRun(const QString& home, int rows, int runs) {
+  struct Peak {
+    long kib = -1;
+    int shown = 0, listed = 0;
+  };
+  auto peakOf = [&](int keywords, int profiles) {
+    Peak p;
+    for (int run = 0; run < runs; ++run) {
+      const QList<QByteArray> out = scanOnce(home, keywords, profiles);
+      if (out.isEmpty()) return Peak();
+      const long kib = out[4].toLong();
+      if (p.kib < 0 || kib < p.kib) p.kib = kib;
+      p.shown = out[2].toInt();
+      p.listed = out[8].toInt();
+    }
+    return p;
+  };
+  for (const int keywords : {100, 1000}) {
+    const Peak p = peakOf(keywords, 1);
+    if (p.kib < 0) return 1;
+    std::printf(
+        "memory, %d-row History, %d realistic keywords: %d rows shown, peak %.0f MiB (VmHWM,"
+        " least of %d), %.0f bytes per row shown (target 200)\n",
+        rows, keywords, p.shown, p.kib / 1024.0, runs, p.shown ? p.kib * 1024.0 / p.shown : 0.0);
+    std::fflush(stdout);
+  }
+  const Peak one = peakOf(100, 1);
+  const Peak nine = peakOf(100, 9);
+  if (one.kib < 0 || nine.kib < 0) return 1;
+  std::printf(
+      "memory, 9 profiles of the same 100 keywords (%d listed) under \"All profiles\": %d rows"
+      " shown, peak %.0f MiB; one profile (%d listed): %d rows shown, peak %.0f MiB; ratio %.2f"
+      " (target 1.2)\n",
+      nine.listed, nine.shown, nine.kib / 1024.0, one.listed, one.shown, one.kib / 1024.0,
+      double(nine.kib) / double(one.kib));
+  std::fflush(stdout);
+  return 0;
+}
+
 double sqliteShell(const QString& history) {
   QProcess shell;
   shell.setStandardOutputFile(QProcess::nullDevice());
@@ -549,11 +614,12 @@ int displayRun() {
 
 int orchestrate(int argc, char** argv) {
   int rows = defaultRows, runs = defaultRuns;
-  bool orderOnly = false, startOnly = false, displayOnly = false;
+  bool orderOnly = false, startOnly = false, displayOnly = false, memoryOnly = false;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--order-only")) orderOnly = true;
     if (!std::strcmp(argv[i], "--start-only")) startOnly = true;
     if (!std::strcmp(argv[i], "--display-only")) displayOnly = true;
+    if (!std::strcmp(argv[i], "--memory-only")) memoryOnly = true;
   }
   for (int i = 1; i + 1 < argc; ++i) {
     if (!std::strcmp(argv[i], "--rows"))
@@ -565,6 +631,18 @@ int orchestrate(int argc, char** argv) {
   if (orderOnly) return orderRun(rows);
   if (startOnly) return startRun(std::max(runs, startRuns));
   if (displayOnly) return displayRun();
+  if (memoryOnly) {
+    // --home DIR keeps the History made there for the next run (one of 10M rows takes a while).
+    QString kept;
+    for (int i = 1; i + 1 < argc; ++i)
+      if (!std::strcmp(argv[i], "--home")) kept = QString::fromLocal8Bit(argv[i + 1]);
+    QTemporaryDir temporary;
+    const QString home = kept.isEmpty() ? temporary.path() : kept;
+    const QString history = home + QStringLiteral("/.config/google-chrome/Default/History");
+    QDir().mkpath(QFileInfo(history).path());
+    if (kept.isEmpty() || !QFileInfo::exists(history)) norvik::bench::makeHistory(history, rows);
+    return memoryRun(home, rows, runs);
+  }
 
   // 1. The load.
   const QByteArray load = runChild({QStringLiteral("--load")});
@@ -583,11 +661,8 @@ int orchestrate(int argc, char** argv) {
     double gap = 0, readGap = 0, displayGap = 0;
     for (int run = 0; run < runs; ++run) {
       const double floor = sqliteShell(history);
-      const QList<QByteArray> out =
-          runChild({QStringLiteral("--scan"), home.path(), QString::number(keywords)})
-              .trimmed()
-              .split(' ');
-      if (floor < 0 || out.size() != 8 || out[0] != "scan") return 1;
+      const QList<QByteArray> out = scanOnce(home.path(), keywords, 1);
+      if (floor < 0 || out.isEmpty()) return 1;
       shell.add(floor);
       window.add(out[1].toDouble());
       shown = out[2].toInt();
@@ -612,6 +687,7 @@ int orchestrate(int argc, char** argv) {
         displaying.median(), displayGap);
     std::fflush(stdout);
   }
+  if (memoryRun(home.path(), rows, runs) != 0) return 1;
 
   // 3. Start-up, taking turns.
   if (startRun(startRuns) != 0) return 1;
@@ -638,7 +714,8 @@ int orchestrate(int argc, char** argv) {
 int main(int argc, char* argv[]) {
   if (argc >= 2 && !std::strcmp(argv[1], "--load")) return loadChild(argc, argv);
   if (argc >= 4 && !std::strcmp(argv[1], "--scan"))
-    return scanChild(argc, argv, QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]));
+    return scanChild(argc, argv, QString::fromLocal8Bit(argv[2]), std::atoi(argv[3]),
+                     argc >= 5 ? std::max(1, std::atoi(argv[4])) : 1);
   if (argc >= 3 && !std::strcmp(argv[1], "--batch"))
     return batchChild(argc, argv, std::atoi(argv[2]), argc >= 4 ? std::atoi(argv[3]) : 1000);
   if (argc >= 3 && !std::strcmp(argv[1], "--display"))

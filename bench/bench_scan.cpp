@@ -26,7 +26,8 @@
 // 6. A realistic History of 1,000,000 rows (its own, whatever --rows says) searched with 100
 //    and 1,000 realistic keywords by the window's job (a TScanThread with a target that
 //    shows nothing) and by the console's scan, against the floor of just reading the table
-//    through the C API; minimum and median of --runs rounds in which the three take turns.
+//    through the C API; minimum and median of --runs rounds in which the four take turns:
+//    the fourth is the window's job with duplicates removed.
 // 7. A range of visits that holds the later half of the rows (--since the first visit of the
 //    middle row) against the full scan, at 100 realistic keywords: norvik-scan end to end as
 //    child processes and the window's job, each taking turns with its full scan; minimum
@@ -143,9 +144,10 @@ QString keywordText(const QStringList& keys) {
 }
 
 // The window's job: records into the record text, then the display.
-qsizetype scanOnce(const QStringList& keys, VisitRange range = {}) {
+qsizetype scanOnce(const QStringList& keys, VisitRange range = {}, bool duplicates = false) {
   NullTarget target;
   TScanThread job(&target);
+  job.setRemoveDuplicates(duplicates);
   job.setVisitRange(range);
   job.setStrKey(keywordText(keys));
   job.Execute();
@@ -665,14 +667,16 @@ int main(int argc, char* argv[]) {
     std::vector<QStringList> bigKeys;
     for (const int n : counts) bigKeys.push_back(keywordSet(true, n));
     Times floorTime;
-    std::vector<Times> windowTime(std::size(counts)), consoleTime(std::size(counts));
-    std::vector<qsizetype> shown(std::size(counts), 0);
+    std::vector<Times> windowTime(std::size(counts)), consoleTime(std::size(counts)),
+        onceTime(std::size(counts));
+    std::vector<qsizetype> shown(std::size(counts), 0), shownOnce(std::size(counts), 0);
     std::vector<qint64> written(std::size(counts), 0);
     for (int round = 0; round < runs; ++round) {
       floorTime.add(seconds([&] { sink += floorRead(bigHistory); }));
       for (size_t i = 0; i < bigKeys.size(); ++i) {
         windowTime[i].add(seconds([&] { shown[i] = scanOnce(bigKeys[i]); }));
         consoleTime[i].add(seconds([&] { written[i] = consoleScanOnce(bigKeys[i]); }));
+        onceTime[i].add(seconds([&] { shownOnce[i] = scanOnce(bigKeys[i], {}, true); }));
       }
     }
     std::printf(
@@ -696,6 +700,17 @@ int main(int argc, char* argv[]) {
                   consoleTime[i].min() / floorTime.min(),
                   consoleTime[i].median() / floorTime.median());
     }
+    // "Remove duplicates entries" checked, as the window starts: what leaving the duplicates
+    // out costs the window's job.
+    for (size_t i = 0; i < bigKeys.size(); ++i)
+      std::printf(
+          "the window's job at %d keywords with duplicates removed: %lld rows shown, %.1f ms"
+          " (median %.1f), ratio %.2f (median %.2f) to the floor, %.2f (median %.2f) to the job"
+          " that keeps them\n",
+          counts[i], static_cast<long long>(shownOnce[i]), onceTime[i].min() * 1e3,
+          onceTime[i].median() * 1e3, onceTime[i].min() / floorTime.min(),
+          onceTime[i].median() / floorTime.median(), onceTime[i].min() / windowTime[i].min(),
+          onceTime[i].median() / windowTime[i].median());
     std::fflush(stdout);
     QDir(bigHome).removeRecursively();
     pointHomeAt(home);

@@ -60,6 +60,15 @@ class RecordSink {
     (void)formedSize;
     entryUtf8(title, titleSize, url, urlSize, group);
   }
+  // A hint, a few entries ahead of entryFormed(): an entry that will come with these formed
+  // bytes and these keywords, so that the sink may fetch what it needs for them meanwhile.
+  // Nothing by default.
+  virtual void entryAhead(const char* formed, size_t formedSize, const int* hits, size_t hitCount) {
+    (void)formed;
+    (void)formedSize;
+    (void)hits;
+    (void)hitCount;
+  }
 };
 
 }  // namespace norvik

@@ -302,46 +302,21 @@ const char* ResultRows::putEntry(std::string_view entry, const RowDetails* detai
 }
 
 void ResultRows::removeDuplicates() {
-  // A flat set of the rows kept: each slot the top 32 bits of a row's hash and its place
-  // plus one. Rows are compared only where those bits agree, so no row is taken for another.
-  // The hashes are made some rows ahead and their slots fetched meanwhile, so that the waits
-  // for memory overlap.
-  const size_t n = rows_.size();
-  size_t width = 1024;
-  while (width < n + n / 3 + 1) width *= 2;
-  std::vector<std::uint64_t> table(width, 0);
-  const size_t mask = width - 1;
-  constexpr size_t ahead = 16;
-  std::uint64_t hashes[ahead];
-  auto hashOf = [&](size_t i) {
-    const CompactRow& r = rows_[i];
-    const std::uint64_t h = LineSet::hashBytes(r.entryBytes(), r.keyword->hash);
-#if defined(__GNUC__) || defined(__clang__)
-    __builtin_prefetch(&table[size_t(h) & mask]);
-#endif
-    return h;
-  };
-  for (size_t i = 0; i < std::min(ahead, n); ++i) hashes[i] = hashOf(i);
+  // Kept rows only ever move down, to places the set has noted already.
+  RowLines lines;
   size_t kept = 0;
-  for (size_t i = 0; i < n; ++i) {
-    const CompactRow r = rows_[i];
-    const std::uint64_t hash = hashes[i % ahead];
-    // Row i + ahead lies after row i: kept rows are only ever moved down to below i.
-    if (i + ahead < n) hashes[i % ahead] = hashOf(i + ahead);
-    const auto tag = std::uint32_t(hash >> 32);
-    size_t s = size_t(hash) & mask;
-    bool seen = false;
-    for (; table[s] != 0; s = (s + 1) & mask) {
-      if (std::uint32_t(table[s] >> 32) == tag &&
-          rows_[size_t(table[s] & 0xFFFFFFFFu) - 1].sameLine(r)) {
-        seen = true;
-        break;
-      }
+  const char* entry = nullptr;
+  std::uint64_t entryHash = 0;
+  for (const CompactRow r : rows_) {
+    // An entry's rows mostly follow each other: its bytes are hashed once for them all.
+    if (r.entry != entry) {
+      entry = r.entry;
+      entryHash = RowLines::entryHash(r.entryBytes());
     }
-    if (seen) continue;
-    rows_[kept] = r;
-    table[s] = (std::uint64_t(tag) << 32) | std::uint64_t(kept + 1);
-    ++kept;
+    if (!lines.insert(RowLines::lineHash(entryHash, *r.keyword), r.keyword, r.entryBytes(), *this,
+                      kept))
+      continue;
+    rows_[kept++] = r;
   }
   rows_.resize(kept);
 }
@@ -349,7 +324,18 @@ void ResultRows::removeDuplicates() {
 void RowSink::begin(const QStringList& keywords) {
   keywords_.clear();
   RowKeywords& table = rows_.keywords();
-  for (const QString& k : keywords) keywords_.push_back(table.add(recordField(k)));
+  // A keyword listed twice gives the same lines: where they are left out, both take one
+  // keyword of the table, so that the second's records are known as duplicates at a glance.
+  for (const QString& k : keywords)
+    keywords_.push_back(removeDuplicates_ ? table.intern(recordField(k))
+                                          : table.add(recordField(k)));
+  lines_.reset();
+  if (removeDuplicates_) lines_ = std::make_unique<RowLines>();
+}
+
+void RowSink::end() {
+  lines_.reset();
+  entryKeys_ = {};
 }
 
 void RowSink::entryDetails(const EntryDetails& details) {
@@ -369,21 +355,27 @@ void RowSink::takeDetails() {
   hasNext_ = false;
 }
 
+void RowSink::begun(std::string_view entry, const std::uint64_t* hash) {
+  pending_ = entry;
+  entry_ = nullptr;
+  if (!lines_) return;
+  entryHash_ = hash ? *hash : RowLines::entryHash(entry);
+  entryKeys_.clear();
+}
+
 void RowSink::entryUtf8(const char* title, qsizetype titleSize, const char* url, qsizetype urlSize,
                         int group) {
   takeDetails();
   formed_.clear();
   formEntryUtf8(formed_, title, titleSize, url, urlSize, group);
-  pending_ = formed_;
-  entry_ = nullptr;
+  begun(formed_, nullptr);
 }
 
 void RowSink::entry(const QString& title, const QString& url, int group) {
   takeDetails();
   formed_.clear();
   formEntryText(formed_, recordField(title), recordField(url), group);
-  pending_ = formed_;
-  entry_ = nullptr;
+  begun(formed_, nullptr);
 }
 
 void RowSink::entryFormed(const char* title, qsizetype titleSize, const char* url,
@@ -393,14 +385,43 @@ void RowSink::entryFormed(const char* title, qsizetype titleSize, const char* ur
     return;
   }
   takeDetails();
-  pending_ = std::string_view(formed, formedSize);
-  entry_ = nullptr;
+  if (!lines_) {
+    begun(std::string_view(formed, formedSize), nullptr);
+    return;
+  }
+  // Formed by formHashedEntryUtf8: the entry, then its hash.
+  std::uint64_t hash = 0;
+  if (formedSize < sizeof hash) {  // not of that form after all: formed again here
+    entryUtf8(title, titleSize, url, urlSize, group);
+    return;
+  }
+  formedSize -= sizeof hash;
+  std::memcpy(&hash, formed + formedSize, sizeof hash);
+  begun(std::string_view(formed, formedSize), &hash);
+}
+
+void RowSink::entryAhead(const char* formed, size_t formedSize, const int* hits, size_t hitCount) {
+  // The slots of the entry's lines are fetched while the entries before it are taken.
+  std::uint64_t hash = 0;
+  if (!lines_ || formedSize < sizeof hash) return;
+  std::memcpy(&hash, formed + formedSize - sizeof hash, sizeof hash);
+  for (size_t i = 0; i < hitCount; ++i)
+    lines_->prefetch(RowLines::lineHash(hash, *keywords_[size_t(hits[i])]));
 }
 
 void RowSink::add(int keyword) {
+  const RowKeyword* key = keywords_[size_t(keyword)];
+  if (lines_) {
+    // The entry's own keywords first (a keyword listed twice), then every row kept before.
+    if (std::find(entryKeys_.begin(), entryKeys_.end(), key) != entryKeys_.end()) return;
+    entryKeys_.push_back(key);
+    if (!lines_->insert(RowLines::lineHash(entryHash_, *key), key, pending_, rows_,
+                        size_t(rows_.size())))
+      return;
+  }
   // The entry goes into the arena with its first row, once for all of its keywords.
   if (!entry_) entry_ = rows_.putEntry(pending_, hasDetails_ ? &details_ : nullptr);
-  rows_.addRow(entry_, keywords_[size_t(keyword)]);
+  rows_.addRow(entry_, key);
 }
 
 }  // namespace norvik

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "records/RecordSink.h"
+#include "records/RowLines.h"
 
 namespace norvik {
 
@@ -212,23 +213,40 @@ class ResultRows {
 };
 
 // What a scan job's records become when the job shows them in the window: rows, the
-// entries formed on the threads that match the rows where the scan can do that.
+// entries formed on the threads that match the rows where the scan can do that. When it
+// removes duplicates, a record that is the same line as a row kept before (keyword text,
+// title, address and group code) is left out as it comes, so that only the first of each
+// line is ever kept; the entries are then hashed where they are formed.
 class RowSink : public RecordSink {
  public:
   ResultRows& rows() { return rows_; }
+  // Before begin(): whether duplicate lines are left out. Not by default.
+  void setRemoveDuplicates(bool on) { removeDuplicates_ = on; }
+  bool removesDuplicates() const { return removeDuplicates_; }
 
   void begin(const QStringList& keywords) override;
   void entryUtf8(const char* title, qsizetype titleSize, const char* url, qsizetype urlSize,
                  int group) override;
   void entry(const QString& title, const QString& url, int group) override;
   void add(int keyword) override;
-  EntryForm entryForm() const override { return &formEntryUtf8; }
+  // After the last record: what it kept to tell duplicates by is given back.
+  void end();
+  EntryForm entryForm() const override {
+    return removeDuplicates_ ? &RowLines::formHashedEntryUtf8 : &formEntryUtf8;
+  }
   void entryDetails(const EntryDetails& details) override;
   void entryFormed(const char* title, qsizetype titleSize, const char* url, qsizetype urlSize,
                    int group, const char* formed, size_t formedSize) override;
+  void entryAhead(const char* formed, size_t formedSize, const int* hits, size_t hitCount) override;
 
  private:
   void takeDetails();  // the details given before the entry now begun, if any
+  void begun(std::string_view entry, const std::uint64_t* hash);
+
+  bool removeDuplicates_ = false;
+  std::unique_ptr<RowLines> lines_;           // the lines kept, when duplicates are left out
+  std::uint64_t entryHash_ = 0;               // of the current entry
+  std::vector<const RowKeyword*> entryKeys_;  // its keywords so far
 
   ResultRows rows_;
   std::vector<const RowKeyword*> keywords_;

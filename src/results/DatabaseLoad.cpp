@@ -39,12 +39,14 @@ bool TLoadDatabaseThread::load(QString* error) {
       keywords << m.keyword;
     }
   RowSink sink;
+  sink.setRemoveDuplicates(duplicatesWanted());
   sink.begin(keywords);
   for (const MatchValues& m : *matches) {
     sink.entryDetails(m.details);
     sink.entry(m.title, m.url, m.group);
     sink.add(index.value(m.keyword));
   }
+  sink.end();
   DisplayRows(sink.rows());
   return true;
 }

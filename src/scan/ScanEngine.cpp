@@ -164,6 +164,7 @@ class ScanEngine::SqliteStoreScan {
  private:
   // What comes after one row of a store: the next row, the stop, or the end of the store.
   enum class RowFlow { next, stop, end };
+  static constexpr size_t entriesAhead = 16;
 
   // The store opened where it lies or copied, and every connection it may need opened: then
   // a private copy needs its name no more, and loses it. Something when the store ends here.
@@ -350,7 +351,16 @@ class ScanEngine::SqliteStoreScan {
         count.start(countOpen_ ? &countDb_ : nullptr, table_.perVisit ? nullptr : table_.table,
                     inRangeOnly_ ? countSql_ : rowsSql_, e_.stopped_);
       if (batch) {
-        for (const RowBatch::Row& row : batch->rows) {
+        const size_t rowCount = batch->rows.size();
+        for (size_t at = 0; at < rowCount; ++at) {
+          const RowBatch::Row& row = batch->rows[at];
+          // The sink is told of an entry a few rows ahead, so that its memory waits overlap.
+          if (form_ && maxKnown_ && at + entriesAhead < rowCount) {
+            const RowBatch::Row& ahead = batch->rows[at + entriesAhead];
+            if (ahead.hitCount > 0)
+              out.entryAhead(batch->formedOf(ahead), ahead.formedSize, batch->hitsOf(ahead),
+                             ahead.hitCount);
+          }
           const char* url = batch->url(row);
           const char* title = batch->title(row);
           const int* hits = batch->hitsOf(row);

@@ -191,7 +191,11 @@ void TScanThread::Execute() {
   }
 
   [[maybe_unused]] ComApartment com;
-  if (!sink_) rowSink_ = std::make_unique<RowSink>();
+  if (!sink_) {
+    // Duplicates are left out as the stores are read: the check box is asked once, first.
+    rowSink_ = std::make_unique<RowSink>();
+    rowSink_->setRemoveDuplicates(duplicatesWanted());
+  }
   strList.clear();
   doneSent_ = false;
   {
@@ -209,6 +213,7 @@ void TScanThread::Execute() {
   // Whatever ended the scan, the records found so far are displayed (a sink has them all
   // already) and the buttons restored.
   if (rowSink_) {
+    rowSink_->end();
     DisplayRows(rowSink_->rows());
     rowSink_.reset();
   }
@@ -367,7 +372,6 @@ void TScanThread::DisplayResult(const QString& text) {
 
 void TScanThread::DisplayRows(ResultRows& rows) {
   GroupCounts counts = {};
-  if (removeDuplicates_) rows.removeDuplicates();
   const int max = clampToInt(rows.size());
   const qsizetype expected = rows.size();
   callTarget([max, expected](TScanTarget& t) {

@@ -73,10 +73,13 @@ class TScanThread : public QThread {
 
   // Turns a record text into result rows on the target, then shows the statistics.
   virtual void DisplayResult(const QString& text);
-  // The same for the rows of a scan, under the same rules, without a text: duplicates taken
-  // out (when the check box says so), the maximum, the rows and their steps unless a stop
-  // came first, the reset and the statistics. Takes the duplicates out of `rows`.
+  // The same for the rows of a scan, without a text: the maximum, the rows and their steps
+  // unless a stop came first, the reset and the statistics. Duplicates are left out of the
+  // rows before (RowSink::setRemoveDuplicates, as duplicatesWanted() says).
   virtual void DisplayRows(ResultRows& rows);
+  // Whether duplicate lines are removed ("Remove duplicates entries", as setRemoveDuplicates
+  // set it before the job started).
+  bool duplicatesWanted() const { return removeDuplicates_; }
 
   // Rows and progress steps are handed over in batches bounded by time, not by count: the
   // first of a display (or after a pause) at once, the next ones at least batchInterval

@@ -63,6 +63,18 @@ Shown displayPart(const FakeTarget& target) {
   return {target.rows, log};
 }
 
+// The lines of a record text, the first of each line kept where duplicates are removed.
+QString linesKept(const QString& text, bool duplicates) {
+  QList<QStringView> lines = splitLineViews(text);
+  if (duplicates) removeDuplicateLines(lines);
+  QString kept;
+  for (QStringView l : lines) {
+    kept += l;
+    kept += u"\r\n";
+  }
+  return kept;
+}
+
 const QStringList ieNames = {"http://ie.example/news;today", QString("ie ") + QChar(0xD800) + "x",
                              "http://ie.example/plain"};
 
@@ -90,8 +102,9 @@ std::pair<Shown, Shown> bothPaths(const QString& keys, bool duplicates) {
   load.setLoadOnly(true);
   load.setData(records.text);
   load.Execute();
-  // The text a scan is shown from is the text of its records.
-  EXPECT_EQ(rowJob.displayed, QStringList({records.text}));
+  // The rows a scan is shown from are the lines of its records, duplicates left out as the
+  // stores were read: no row of a duplicate is kept until the display.
+  EXPECT_EQ(rowJob.displayed, QStringList({linesKept(records.text, duplicates)}));
   return {displayPart(rowTarget), displayPart(loadTarget)};
 }
 
@@ -174,13 +187,7 @@ TEST(ResultRows, RemovingDuplicatesKeepsTheFirstOfEveryLine) {
   compact.removeDuplicates();
   QString text;
   for (const ResultRow& r : rows) joinRecord(text, r.keyword, r.title, r.url, r.group);
-  QList<QStringView> lines = splitLineViews(text);
-  removeDuplicateLines(lines);
-  QString kept;
-  for (QStringView l : lines) {
-    kept += l;
-    kept += u"\r\n";
-  }
+  const QString kept = linesKept(text, true);
   EXPECT_EQ(compact.dumpText(), kept);
   EXPECT_LT(compact.size(), rows.size());
   EXPECT_GT(compact.size(), 100);
@@ -415,4 +422,100 @@ TEST(ResultRows, DetailsDoNotMakeTwoEqualLinesDifferent) {
   ASSERT_EQ(rows.size(), 2);
   EXPECT_EQ(detailText(rows.at(0)), "3|1000|Default|/h/Default/History");
   EXPECT_EQ(rows.row(1).url, "http://other/");
+}
+
+// Left out as the records come, duplicates go as the display took them out of every row at
+// the end: the first of each line stays, whichever way its entry came (texts, SQLite's bytes,
+// formed ahead by the sink's own form), and a keyword listed twice keeps no row twice.
+TEST(ResultRows, ASinkThatRemovesDuplicatesKeepsWhatRemovingThemAfterwardsKeeps) {
+  QRandomGenerator rng(11);
+  const QStringList keywords = {"a", "b", "A", "a", "c;d", "c\\comma\\d", "a"};
+  for (const bool duplicates : {false, true}) {
+    SCOPED_TRACE(duplicates ? "duplicates removed" : "all kept");
+    RowSink removing, all;
+    removing.setRemoveDuplicates(duplicates);
+    removing.begin(keywords);
+    all.begin(keywords);
+    for (int i = 0; i < 20000; ++i) {
+      const QByteArray title = "T" + QByteArray::number(rng.bounded(9));
+      const QByteArray url = "u;" + QByteArray::number(rng.bounded(7));
+      const int group = int(rng.bounded(3));
+      const int way = int(rng.bounded(3));
+      std::string formed;
+      removing.entryForm()(formed, title.constData(), title.size(), url.constData(), url.size(),
+                           group);
+      for (RowSink* sink : {&removing, &all}) {
+        if (way == 0)
+          sink->entry(QString::fromLatin1(title), QString::fromLatin1(url), group);
+        else if (way == 1 || sink == &all)
+          sink->entryUtf8(title.constData(), title.size(), url.constData(), url.size(), group);
+        else
+          sink->entryFormed(title.constData(), title.size(), url.constData(), url.size(), group,
+                            formed.data(), formed.size());
+      }
+      // One to three keywords, in the order of the list, as the matcher gives them.
+      std::vector<int> hits;
+      for (int k = 0; k < keywords.size(); ++k)
+        if (rng.bounded(3) == 0) hits.push_back(k);
+      for (const int k : hits) {
+        removing.add(k);
+        all.add(k);
+      }
+    }
+    removing.end();
+    ResultRows& kept = removing.rows();
+    EXPECT_EQ(kept.dumpText(), linesKept(all.rows().dumpText(), duplicates));
+    if (duplicates) {
+      EXPECT_GT(kept.size(), 100);
+      EXPECT_LT(kept.size(), all.rows().size() / 10);
+    } else {
+      EXPECT_EQ(kept.size(), all.rows().size());
+    }
+  }
+}
+
+// Stores read one after another, a large one on two stepping threads in chunks: of a line
+// found in two stores the first store's row stays, of a line a store holds many times its
+// first row (in the order of the store's rows), whichever thread stepped it.
+TEST(ResultRows, DuplicatesReadInParallelKeepTheFirstRowFound) {
+  FakeHome home;
+  const QString chrome = storePlaces(home.path(), home.configPath()).chrome;
+  // 60,000 rows, past the size that is read on two threads, every line 60 times over, the
+  // visit count its rowid; the second store has the same lines and some of its own.
+  for (const char* profile : {"Default", "Profile 1"}) {
+    const QString path = chrome + profile + "/History";
+    const bool first = QString(profile) == "Default";
+    test::makeNumberedChromiumHistory(path, 60000,
+                                      first ? "'http://site.example/news/' || (i % 1000)"
+                                            : "'http://site.example/news/' || (i % 1500)",
+                                      "'News page'");
+    test::Db db(path);
+    db.exec("UPDATE urls SET visit_count = id");
+  }
+  for (const bool duplicates : {false, true}) {
+    SCOPED_TRACE(duplicates ? "duplicates removed" : "all kept");
+    FakeTarget target;
+    TestJob job(&target);
+    job.setRemoveDuplicates(duplicates);
+    job.setStrKey("news\r\n");
+    job.Execute();
+    ASSERT_EQ(target.compact.size(), duplicates ? 1500 : 120000);
+    if (!duplicates) continue;
+    // The profiles' folders are read in the order of their names.
+    const QString firstStore = chrome + "Default/History";
+    for (qsizetype i = 0; i < target.compact.size(); ++i) {
+      const CompactRow& r = target.compact.at(i);
+      SCOPED_TRACE(i);
+      // 1..999 then 1000 (rowid 1000), then the second store's own 1000..1499.
+      const qint64 line = i < 1000 ? (i + 1) % 1000 : i;
+      EXPECT_EQ(fieldText(r.url()), QString("http://site.example/news/%1").arg(line));
+      if (i < 1000) {
+        EXPECT_EQ(r.store()->store, firstStore);
+        EXPECT_EQ(r.visits(), i + 1);  // the first of its 60 rows
+      } else {
+        EXPECT_NE(r.store()->store, firstStore);
+        EXPECT_EQ(r.visits(), i);  // rowid 1000..1499: i % 1500 first comes at i
+      }
+    }
+  }
 }

@@ -159,7 +159,7 @@ TEST_F(ThreadedJobs, AJobThatThrowsStillRestoresTheWindow) {
     job->displayThrows = true;
     runToEnd(job);
     ASSERT_TRUE(job.isNull()) << "the job did not end and free itself";
-    EXPECT_EQ(target.log, QStringList({loadOnly ? "reset" : "done"}));
+    EXPECT_EQ(target.log, loadOnly ? QStringList({"reset"}) : QStringList({"done"}));
   }
 }
 
