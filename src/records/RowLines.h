@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The lines of the rows kept so far, for taking duplicates out while the rows are made: a flat
 // hash table (open addressing, linear probing) of eight bytes a line, the top 32 bits of the
 // line's hash (which also place it in the table) and the row's place in the rows it was kept

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The calls of a job onto the window that shows its results, handed over without waiting
 // for the window: in batches, queued to the target's thread, at most a few unread at a time.
 #pragma once
