@@ -1249,7 +1249,8 @@ void TFrmMain::Exportdatatofile1Click() {
 #endif
   exportFolder_ = QFileInfo(name).absolutePath();
   if (QString store; isScannedFile(name, &store)) {
-    showFileError(this, TextFileError{name, scannedFileReason(store), true}.message());
+    showFileError(
+        this, TextFileError{TextFileError::cannotCreate, scannedFileReason(store), name}.message());
     return;
   }
   startExport(name, exportFormatOf(name, SD->selectedNameFilter()));

@@ -350,9 +350,8 @@ int main(int argc, char* argv[]) try {
     if (!keywords.isEmpty())
       return badArguments(QStringLiteral("give either --profile or keywords, not both"));
     if (files.first().isEmpty()) return badArguments(QStringLiteral("--profile needs a file name"));
-    norvik::TextFileError error;
-    const auto lines = norvik::readTextLines(files.first(), &error, norvik::NulByte::refused);
-    if (!lines) return badArguments(error.message());
+    const auto lines = norvik::readTextLines(files.first(), norvik::NulByte::refused);
+    if (!lines) return badArguments(lines.error().message());
     if (lines->isEmpty())
       return badArguments(
           QStringLiteral("the profile \"%1\" holds no keywords").arg(files.first()));
@@ -387,7 +386,9 @@ int main(int argc, char* argv[]) try {
   const auto refuseScannedFile = [&outputFile, &scanSources] {
     QString store;
     if (!norvik::isScannedFile(outputFile, &store, scanSources)) return false;
-    printError(norvik::TextFileError{outputFile, norvik::scannedFileReason(store), true}.message());
+    printError(norvik::TextFileError{norvik::TextFileError::cannotCreate,
+                                     norvik::scannedFileReason(store), outputFile}
+                   .message());
     return true;
   };
   // Nor over the profile the keywords come from, by any name or link.
@@ -398,10 +399,10 @@ int main(int argc, char* argv[]) try {
         !norvik::platform::fileIdentity(outputFile.toStdU16String(), out) ||
         !norvik::platform::fileIdentity(profileFile.toStdU16String(), keys) || !(out == keys))
       return false;
-    printError(norvik::TextFileError{outputFile,
+    printError(norvik::TextFileError{norvik::TextFileError::cannotCreate,
                                      QStringLiteral("It is the profile the keywords are read "
                                                     "from: a profile is never written over."),
-                                     true}
+                                     outputFile}
                    .message());
     return true;
   };
@@ -541,7 +542,8 @@ int main(int argc, char* argv[]) try {
   if (!outputFile.isEmpty()) {
     // A failed write leaves its reason with the file; the unfinished new file is removed.
     if (!written) {
-      const norvik::TextFileError error{outputFile, out->errorString(), true};
+      const norvik::TextFileError error{norvik::TextFileError::cannotCreate, out->errorString(),
+                                        outputFile};
       file.cancel();
       printError(error.message());
       return 1;

@@ -166,10 +166,16 @@ std::optional<QStringList> ProfileStore::readRow(const ProfileRow& row,
   const QString path = rowPath(row);
   if (addressesOutside(row.caption)) {
     if (error)
-      *error = {path, QStringLiteral("A profile name cannot hold a path separator or NUL.")};
+      *error = {TextFileError::cannotOpen,
+                QStringLiteral("A profile name cannot hold a path separator or NUL."), path};
     return std::nullopt;
   }
-  return readTextLines(path, error, NulByte::refused);
+  auto lines = readTextLines(path, NulByte::refused);
+  if (!lines) {
+    if (error) *error = lines.error();
+    return std::nullopt;
+  }
+  return std::move(lines).value();
 }
 
 bool ProfileStore::writeProfile(const QString& name, const QStringList& keywords,
@@ -182,12 +188,15 @@ bool ProfileStore::writeRow(const ProfileRow& row, const QStringList& keywords,
   const QString path = rowPath(row);
   if (addressesOutside(row.caption)) {
     if (error)
-      *error = {path, QStringLiteral("A profile name cannot hold a path separator or NUL."), true};
+      *error = {TextFileError::cannotCreate,
+                QStringLiteral("A profile name cannot hold a path separator or NUL."), path};
     return false;
   }
   // A profiles folder the user may not write, with profile files the user may: the profile
   // is still saved, in place.
-  return writeTextLines(path, keywords, error, WriteFallback::inPlace);
+  const FileResult<> written = writeTextLines(path, keywords, WriteFallback::inPlace);
+  if (!written && error) *error = written.error();
+  return written.ok();
 }
 
 bool ProfileStore::deleteProfile(const QString& name) const {

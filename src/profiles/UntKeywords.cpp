@@ -146,8 +146,11 @@ void TFrmKey::editMode(bool b) {
 }
 
 bool TFrmKey::preLoadFile(const QString& str, TextFileError* error) {
-  const auto keywords = readTextLines(str, error, NulByte::refused);
-  if (!keywords) return false;
+  const auto keywords = readTextLines(str, NulByte::refused);
+  if (!keywords) {
+    if (error) *error = keywords.error();
+    return false;
+  }
   for (const QString& keyword : *keywords) addKeywordRow(keyword);
   return true;
 }

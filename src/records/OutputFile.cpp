@@ -129,7 +129,7 @@ QIODevice* OutputFile::device() {
 bool OutputFile::open(const QString& path, TextFileError* error) {
   path_ = path;
   const auto fail = [&](const QString& reason) {
-    if (error) *error = {path, reason, true};
+    if (error) *error = {TextFileError::cannotCreate, reason, path};
     return false;
   };
   const QFileInfo info(path);
@@ -214,7 +214,7 @@ bool OutputFile::commit(TextFileError* error) {
                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     code = GetLastError();
   if (code != 0) {
-    if (error) *error = {path_, qt_error_string(int(code)), true};
+    if (error) *error = {TextFileError::cannotCreate, qt_error_string(int(code)), path_};
     DeleteFileW(reinterpret_cast<const wchar_t*>(temporary_.utf16()));
     temporary_.clear();
     return false;
@@ -239,7 +239,7 @@ QIODevice* OutputFile::device() {
 bool OutputFile::open(const QString& path, TextFileError* error) {
   path_ = path;
   const auto fail = [&](const QString& reason) {
-    if (error) *error = {path, reason, true};
+    if (error) *error = {TextFileError::cannotCreate, reason, path};
     return false;
   };
   const auto failErrno = [&] { return fail(qt_error_string(errno)); };
@@ -354,7 +354,7 @@ bool OutputFile::commit(TextFileError* error) {
     unnamed_ = false;
   }
   if (!done || ::rename(temporary_.constData(), target_.constData()) != 0) {
-    if (error) *error = {path_, qt_error_string(errno), true};
+    if (error) *error = {TextFileError::cannotCreate, qt_error_string(errno), path_};
     cancel();
     return false;
   }

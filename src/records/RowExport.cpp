@@ -52,13 +52,13 @@ ExportEnd exportRows(const QString& path, OutputFormat format, bool byteOrderMar
       const QString reason = file.device()->errorString();
       file.cancel();
       if (stopped) return ExportEnd::stopped;
-      if (error) *error = {path, reason, true};
+      if (error) *error = {TextFileError::cannotCreate, reason, path};
       return ExportEnd::failed;
     }
   } catch (const std::bad_alloc&) {
     file.cancel();
     if (outOfMemory) *outOfMemory = true;
-    if (error) *error = {path, QStringLiteral("Out of memory."), true};
+    if (error) *error = {TextFileError::cannotCreate, QStringLiteral("Out of memory."), path};
     return ExportEnd::failed;
   }
   return file.commit(error) ? ExportEnd::written : ExportEnd::failed;

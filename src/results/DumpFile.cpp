@@ -23,11 +23,15 @@ QString dumpText(const ResultRows& rows) {
 }
 
 bool writeDumpFile(const QString& path, const QList<ResultRow>& rows, TextFileError* error) {
-  return writeTextFile(path, dumpFileBytes(dumpText(rows)), error);
+  const FileResult<> written = writeTextFile(path, dumpFileBytes(dumpText(rows)));
+  if (!written && error) *error = written.error();
+  return written.ok();
 }
 
 bool writeDumpFile(const QString& path, const ResultRows& rows, TextFileError* error) {
-  return writeTextFile(path, encodeText(dumpText(rows)), error);
+  const FileResult<> written = writeTextFile(path, encodeText(dumpText(rows)));
+  if (!written && error) *error = written.error();
+  return written.ok();
 }
 
 TLoadFileThread::TLoadFileThread(TScanTarget* target, const QString& path)
@@ -36,16 +40,21 @@ TLoadFileThread::TLoadFileThread(TScanTarget* target, const QString& path)
 }
 
 bool TLoadFileThread::readData(TextFileError* error) {
-  std::optional<QString> text;
+  std::optional<FileResult<QString>> text;
   try {
-    text = readTextFile(path_, error);
+    text = readTextFile(path_);
   } catch (const std::bad_alloc&) {
-    if (error) *error = {path_, QStringLiteral("Not enough memory to read the file.")};
+    if (error)
+      *error = {TextFileError::cannotOpen, QStringLiteral("Not enough memory to read the file."),
+                path_};
     outOfMemory_ = true;
     return false;
   }
-  if (!text) return false;
-  data = std::move(*text);
+  if (!*text) {
+    if (error) *error = text->error();
+    return false;
+  }
+  data = std::move(**text);
   return true;
 }
 

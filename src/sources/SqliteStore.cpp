@@ -384,9 +384,8 @@ bool StoreCopy::make(const QString& original) {
   // Each file is opened first and then known to be a regular file, so that a pipe put in its
   // place meanwhile can neither block the copy nor be copied.
   QFile in;
-  TextFileError error;
-  if (!openRegularFile(in, original, &error, QIODevice::Unbuffered))
-    return fail(error.reason, false);
+  if (const FileResult<> opened = openRegularFile(in, original, QIODevice::Unbuffered); !opened)
+    return fail(opened.error().text, false);
   for (int i = 0; i < slotCount && slot_ < 0; ++i) {
     int expected = slotFree;
     if (liveSlots[i].state.compare_exchange_strong(expected, slotFilling)) slot_ = i;
@@ -446,11 +445,11 @@ bool StoreCopy::make(const QString& original) {
     // the meantime was committed away. Any other failure would leave a copy that may not be
     // consistent.
     QFile companion;
-    bool none = false;
-    if (!openRegularFile(companion, original + QLatin1String(suffix), &error, QIODevice::Unbuffered,
-                         &none)) {
-      if (none) continue;
-      return fail(error.reason, false);
+    const FileResult<> opened =
+        openRegularFile(companion, original + QLatin1String(suffix), QIODevice::Unbuffered);
+    if (!opened) {
+      if (opened.error().code == TextFileError::noFile) continue;
+      return fail(opened.error().text, false);
     }
     if (!copyOne(companion, suffix)) return false;
   }

@@ -82,10 +82,9 @@ int main(int argc, char* argv[]) {
   // A small load, as "Load data from file" does it: a load-only job displays the records.
   QString text;
   if (argc == 3) {
-    norvik::TextFileError error;
-    const auto dump = norvik::readTextFile(QString::fromLocal8Bit(argv[2]), &error);
+    const auto dump = norvik::readTextFile(QString::fromLocal8Bit(argv[2]));
     if (!dump) {
-      std::fprintf(stderr, "%s\n", qPrintable(error.message()));
+      std::fprintf(stderr, "%s\n", qPrintable(dump.error().message()));
       return 1;
     }
     text = *dump;

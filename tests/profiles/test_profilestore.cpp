@@ -234,7 +234,7 @@ TEST_F(ProfileStoreTest, AMissingFolderIsAFindingAndIsNotCreated) {
   TextFileError error;
   EXPECT_FALSE(store.writeProfile("p", {"k"}, &error));
   EXPECT_EQ(error.fileName, native(folder() + "/p.nvk"));
-  EXPECT_EQ(error.reason, test::fileReason(ENOTDIR, test::win32::pathNotFound));
+  EXPECT_EQ(error.text, test::fileReason(ENOTDIR, test::win32::pathNotFound));
   EXPECT_EQ(readFile(folder()), "not a folder");
 
 #ifndef _WIN32
@@ -247,7 +247,7 @@ TEST_F(ProfileStoreTest, AMissingFolderIsAFindingAndIsNotCreated) {
   QFile::remove(folder());
   error = {};
   EXPECT_FALSE(store.writeProfile("p", {"k"}, &error));
-  EXPECT_EQ(error.reason, test::fileReason(ENOENT, test::win32::pathNotFound));
+  EXPECT_EQ(error.text, test::fileReason(ENOENT, test::win32::pathNotFound));
   EXPECT_FALSE(QFileInfo::exists(folder()));
 }
 
@@ -359,7 +359,7 @@ TEST_F(ProfileStoreTest, AFileThatExistsButCannotBeReadIsAReadError) {
   EXPECT_EQ(set.status, KeywordSet::Status::ReadError);
   EXPECT_EQ(set.keywords, QStringList());
   EXPECT_EQ(set.error.fileName, folder() + "/Broken.nvk");
-  EXPECT_EQ(set.error.reason, systemReason(EIO));
+  EXPECT_EQ(set.error.text, systemReason(EIO));
 
   // "All profiles" keeps what it gathered before that file and reads no further.
   set = store.keywordSet("All profiles", rows);
@@ -435,11 +435,11 @@ TEST_F(ProfileStoreTest, BadProfileFilesAreReadWithoutHarm) {
   TextFileError nuls;
   EXPECT_FALSE(store.readProfile("Nuls", &nuls));
   EXPECT_EQ(nuls.fileName, native(folder() + "/Nuls.nvk"));
-  EXPECT_TRUE(nuls.reason.contains("neither text nor UTF-16")) << nuls.reason.toStdString();
+  EXPECT_TRUE(nuls.text.contains("neither text nor UTF-16")) << nuls.text.toStdString();
   TextFileError error;
   EXPECT_FALSE(store.readProfile("Missing", &error));
   EXPECT_EQ(error.fileName, native(folder() + "/Missing.nvk"));
-  EXPECT_EQ(error.reason, test::fileReason(ENOENT, test::win32::fileNotFound));
+  EXPECT_EQ(error.text, test::fileReason(ENOENT, test::win32::fileNotFound));
 }
 
 TEST_F(ProfileStoreTest, ANameHoldingAPathSeparatorOrNulNeverLeavesTheFolder) {
@@ -449,8 +449,8 @@ TEST_F(ProfileStoreTest, ANameHoldingAPathSeparatorOrNulNeverLeavesTheFolder) {
     SCOPED_TRACE(name.toStdString());
     TextFileError error;
     EXPECT_FALSE(store.writeProfile(name, {"x"}, &error));
-    EXPECT_TRUE(error.writing);
-    EXPECT_FALSE(error.reason.isEmpty());
+    EXPECT_EQ(error.code, TextFileError::cannotCreate);
+    EXPECT_FALSE(error.text.isEmpty());
     EXPECT_FALSE(store.deleteProfile(name));
     EXPECT_FALSE(store.profileExists(name));
     EXPECT_FALSE(store.readProfile(name));
@@ -480,10 +480,10 @@ TEST_F(ProfileStoreTest, ANameTheFileSystemRefusesIsAWriteError) {
   EXPECT_TRUE(QStringList({test::fileReason(0, test::win32::fileNotFound),
                            test::fileReason(0, test::win32::invalidName),
                            test::fileReason(0, 206 /* ERROR_FILENAME_EXCED_RANGE */)})
-                  .contains(error.reason))
-      << error.reason.toStdString();
+                  .contains(error.text))
+      << error.text.toStdString();
 #else
-  EXPECT_EQ(error.reason, systemReason(ENAMETOOLONG));
+  EXPECT_EQ(error.text, systemReason(ENAMETOOLONG));
 #endif
   EXPECT_TRUE(error.message().startsWith("Cannot create file \"" + native(folder() + "/")));
   EXPECT_EQ(QDir(folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
@@ -505,7 +505,7 @@ TEST_F(ProfileStoreTest, AReadOnlyFolderRefusesNewProfilesAndDeletesButRewritesI
   EXPECT_FALSE(store.deleteProfile("p"));
   QFile::setPermissions(folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   EXPECT_EQ(error.fileName, folder() + "/r.nvk");
-  EXPECT_EQ(error.reason, systemReason(EACCES));
+  EXPECT_EQ(error.text, systemReason(EACCES));
   EXPECT_EQ(readFile(folder() + "/p.nvk"), "new\r\n");
   EXPECT_EQ(readFile(folder() + "/r.nvk"), "old\r\n");
   EXPECT_EQ(listed(), QStringList({"p", "r"}));
@@ -631,7 +631,7 @@ TEST_F(ProfileStoreTest, AFileNameThatIsNotUtf8IsListedReadAndDeleted) {
   // Qt's save file would write to another name: the write is refused, the file kept.
   TextFileError error;
   EXPECT_FALSE(store.writeProfile(bad, {"new"}, &error));
-  EXPECT_TRUE(error.writing);
+  EXPECT_EQ(error.code, TextFileError::cannotCreate);
   EXPECT_EQ(readProfileBytes(raw), "one\r\ntwo\r\n");
   EXPECT_EQ(listed().size(), 2);  // and no second file
   EXPECT_TRUE(store.deleteProfile(bad));

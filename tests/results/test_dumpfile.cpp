@@ -303,7 +303,7 @@ TEST(DumpFileWrite, AFullDiskKeepsTheOldFileAndLeavesNoPartOfTheNewOne) {
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
       TextFileError error;
       if (writeDumpFile(path, rows, &error)) ::_exit(1);
-      ::_exit(error.reason == systemReason(EFBIG) ? 0 : 2);
+      ::_exit(error.text == systemReason(EFBIG) ? 0 : 2);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
