@@ -41,7 +41,8 @@ class [[nodiscard]] Expected {
   Expected(E error) : v_(std::in_place_index<1>, std::move(error)) {}  // NOLINT: implicit
 
   bool ok() const { return v_.index() == 0; }
-  explicit operator bool() const { return ok(); }
+  // Not for a value that is a bool itself, where `if (r)` would read as the value.
+  explicit operator bool() const requires(!std::is_same_v<T, bool>) { return ok(); }
 
   T& value() & {
     assert(ok());

@@ -614,11 +614,29 @@ TEST(SqliteStore, OnlyATableIsATable) {
   }
   SqliteDb db;
   ASSERT_TRUE(db.open(path));
-  EXPECT_TRUE(isTable(db, "urls"));
-  EXPECT_TRUE(isTable(db, "URLS"));
-  EXPECT_FALSE(isTable(db, "moz_places"));
-  EXPECT_FALSE(isTable(db, "pages_content"));
-  EXPECT_FALSE(isTable(db, "visits"));
+  const struct {
+    const char* name;
+    bool table;
+  } cases[] = {
+      {"urls", true},           {"URLS", true},    {"moz_places", false},
+      {"pages_content", false}, {"visits", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Result<bool> found = isTable(db, c.name);
+    ASSERT_TRUE(found.ok()) << found.error().text.toStdString();
+    EXPECT_EQ(*found, c.table);
+  }
+
+  // A file that is no database has no schema to look in: an error, not "no such table".
+  const QString junk = dir.filePath("junk");
+  writeFile(junk, QByteArray(4096, 'x'));
+  SqliteDb junkDb;
+  ASSERT_TRUE(junkDb.open(junk));  // SQLite reads the file only when asked
+  const Result<bool> found = isTable(junkDb, "urls");
+  ASSERT_FALSE(found.ok());
+  EXPECT_EQ(found.error().code, SQLITE_NOTADB);
+  EXPECT_EQ(found.error().text, sqliteReason(SQLITE_NOTADB));
 }
 
 TEST(SqliteStore, AStopRequestEndsAQueryThatNeverEnds) {
@@ -642,7 +660,10 @@ TEST(SqliteStore, AStopRequestEndsAQueryThatNeverEnds) {
       SqliteStatement st;
       ASSERT_TRUE(st.prepare(db, "SELECT * FROM endless"));
       qint64 rows = 0;
-      while (st.step() == SqliteStatement::Step::row) ++rows;
+      Result<SqliteStatement::Step> step = st.step();
+      for (; step.ok() && *step == SqliteStatement::Step::row; step = st.step()) ++rows;
+      ASSERT_FALSE(step.ok());  // interrupted, not at the end
+      EXPECT_TRUE(isInterrupted(step.error().code));
       EXPECT_GT(rows, 0);
     }
     EXPECT_TRUE(job.Terminated());
