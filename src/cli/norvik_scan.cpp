@@ -442,9 +442,8 @@ int main(int argc, char* argv[]) try {
     }
     if (norvik::isTerminal(stdout)) out = &terminal.emplace(&console);
   } else {
-    norvik::TextFileError error;
-    if (!file.open(outputFile, &error)) {
-      printError(error.message());
+    if (const auto opened = file.open(outputFile); !opened) {
+      printError(opened.error().message());
       return 1;
     }
     out = file.device();
@@ -553,9 +552,8 @@ int main(int argc, char* argv[]) try {
       file.cancel();
       return exitBadArguments;
     }
-    norvik::TextFileError error;
-    if (!file.commit(&error)) {
-      printError(error.message());
+    if (const auto committed = file.commit(); !committed) {
+      printError(committed.error().message());
       return 1;
     }
     return databaseFailed ? 1 : scanStatus;

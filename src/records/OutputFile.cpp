@@ -126,11 +126,10 @@ QIODevice* OutputFile::device() {
   return &file_;
 }
 
-bool OutputFile::open(const QString& path, TextFileError* error) {
+FileResult<> OutputFile::open(const QString& path) {
   path_ = path;
   const auto fail = [&](const QString& reason) {
-    if (error) *error = {TextFileError::cannotCreate, reason, path};
-    return false;
+    return TextFileError{TextFileError::cannotCreate, reason, path};
   };
   const QFileInfo info(path);
   if (info.isDir()) return fail(QString::fromLatin1(folderReason));
@@ -160,7 +159,7 @@ bool OutputFile::open(const QString& path, TextFileError* error) {
       return fail(reason);
     }
     direct_ = true;
-    return true;
+    return {};
   }
   // A link is followed: the file it leads to is replaced.
   target_ =
@@ -196,14 +195,14 @@ bool OutputFile::open(const QString& path, TextFileError* error) {
     return fail(reason);
   }
   handle_ = handle;
-  return true;
+  return {};
 }
 
-bool OutputFile::commit(TextFileError* error) {
-  if (!file_.isOpen()) return true;
+FileResult<> OutputFile::commit() {
+  if (!file_.isOpen()) return {};
   if (direct_) {
     file_.close();
-    return true;
+    return {};
   }
   // On the disk before it takes the old file's place, so that a crash leaves one or the other.
   const bool synced = FlushFileBuffers(HANDLE(handle_)) != 0;
@@ -214,13 +213,13 @@ bool OutputFile::commit(TextFileError* error) {
                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     code = GetLastError();
   if (code != 0) {
-    if (error) *error = {TextFileError::cannotCreate, qt_error_string(int(code)), path_};
+    const TextFileError error{TextFileError::cannotCreate, qt_error_string(int(code)), path_};
     DeleteFileW(reinterpret_cast<const wchar_t*>(temporary_.utf16()));
     temporary_.clear();
-    return false;
+    return error;
   }
   temporary_.clear();
-  return true;
+  return {};
 }
 
 void OutputFile::cancel() {
@@ -236,24 +235,23 @@ QIODevice* OutputFile::device() {
   return &file_;
 }
 
-bool OutputFile::open(const QString& path, TextFileError* error) {
+FileResult<> OutputFile::open(const QString& path) {
   path_ = path;
   const auto fail = [&](const QString& reason) {
-    if (error) *error = {TextFileError::cannotCreate, reason, path};
-    return false;
+    return TextFileError{TextFileError::cannotCreate, reason, path};
   };
   const auto failErrno = [&] { return fail(qt_error_string(errno)); };
   const QByteArray name = encodeFileName(path);
   if (name.isEmpty() || name.contains('\0')) return fail(qt_error_string(ENOENT));
   // A descriptor written directly, in order: nothing is replaced.
-  const auto writeInto = [&](int fd) {
+  const auto writeInto = [&](int fd) -> FileResult<> {
     if (!file_.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered,
                     QFileDevice::AutoCloseHandle)) {
       ::close(fd);
       return fail(file_.errorString());
     }
     direct_ = true;
-    return true;
+    return {};
   };
 
   // The names of standard output are written through its own descriptor: opened again by
@@ -329,14 +327,14 @@ bool OutputFile::open(const QString& path, TextFileError* error) {
     unnamed_ = false;
     return fail(reason);
   }
-  return true;
+  return {};
 }
 
-bool OutputFile::commit(TextFileError* error) {
-  if (!file_.isOpen()) return true;
+FileResult<> OutputFile::commit() {
+  if (!file_.isOpen()) return {};
   if (direct_) {
     file_.close();
-    return true;
+    return {};
   }
   // On the disk before it takes the old file's place, so that a crash leaves one or the other.
   bool done = ::fsync(file_.handle()) == 0;
@@ -354,13 +352,13 @@ bool OutputFile::commit(TextFileError* error) {
     unnamed_ = false;
   }
   if (!done || ::rename(temporary_.constData(), target_.constData()) != 0) {
-    if (error) *error = {TextFileError::cannotCreate, qt_error_string(errno), path_};
+    const TextFileError error{TextFileError::cannotCreate, qt_error_string(errno), path_};
     cancel();
-    return false;
+    return error;
   }
   temporary_.clear();
   file_.close();
-  return true;
+  return {};
 }
 
 void OutputFile::cancel() {

@@ -44,8 +44,8 @@ bool startsWithMark(QByteArrayView bytes) {
 }
 
 QString TextFileError::message() const {
-  const QString format = code == cannotCreate ? QStringLiteral("Cannot create file \"%1\". %2")
-                                              : QStringLiteral("Cannot open file \"%1\". %2");
+  const QString format = writing() ? QStringLiteral("Cannot create file \"%1\". %2")
+                                   : QStringLiteral("Cannot open file \"%1\". %2");
   return format.arg(QDir::toNativeSeparators(fileName), text);
 }
 

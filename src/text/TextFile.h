@@ -31,6 +31,7 @@ struct TextFileError {
     noFile,          // nothing is there, or something other than a regular file
     notText,         // it was read, and its bytes are no text
     cannotCreate,    // it was to be created or written
+    outOfMemory,     // memory ran out while it was written
   };
   int code = cannotOpen;
   QString text;  // the reason
@@ -38,6 +39,7 @@ struct TextFileError {
   // "Cannot open file \"<name>\". <reason>" for a read,
   // "Cannot create file \"<name>\". <reason>" for a write; the name with native separators.
   QString message() const;
+  bool writing() const { return code == cannotCreate || code == outOfMemory; }
 };
 template <class T = void>
 using FileResult = Expected<T, TextFileError>;
