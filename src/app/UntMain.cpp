@@ -1305,11 +1305,14 @@ void TFrmMain::Loaddatafromfile1Click() {
 
 TScanThread* TFrmMain::startDatabaseLoadJob(const QString& path) {
   // The scans are listed here, the matches of the one chosen read on the job's thread.
-  QString error;
-  const auto db = ScanDatabase::openToRead(path, &error);
-  const auto scans = db ? db->scans(&error) : std::nullopt;
+  const auto db = ScanDatabase::openToRead(path);
+  if (!db) {
+    showFileError(this, db.error().text);
+    return nullptr;
+  }
+  const auto scans = (*db)->scans();
   if (!scans) {
-    showFileError(this, error);
+    showFileError(this, scans.error().text);
     return nullptr;
   }
   if (scans->isEmpty()) {

@@ -412,14 +412,12 @@ int main(int argc, char* argv[]) try {
     return badArguments(QStringLiteral("--database may be given once only"));
   std::unique_ptr<norvik::ScanDatabase> scanDatabase;
   if (parser.isSet(database)) {
-    QString error;
-    bool refused = false;
-    scanDatabase =
-        norvik::openScanDatabase(databases.first(), outputFile, scanSources, &error, &refused);
-    if (!scanDatabase) {
-      printError(error);
-      return refused ? exitBadArguments : 1;
+    auto opened = norvik::openScanDatabase(databases.first(), outputFile, scanSources);
+    if (!opened) {
+      printError(opened.error().text);
+      return opened.error().code == norvik::ScanDatabase::refused ? exitBadArguments : 1;
     }
+    scanDatabase = std::move(opened).value();
   }
 
 #ifdef _WIN32
@@ -462,9 +460,8 @@ int main(int argc, char* argv[]) try {
     info.removeDuplicates = parser.isSet(duplicates);
     info.since = range.from;
     info.until = range.to;
-    QString error;
-    if (!scanDatabase->beginScan(info, &error)) {
-      printError(error);
+    if (const auto begun = scanDatabase->beginScan(info); !begun) {
+      printError(begun.error().text);
       return 1;
     }
     databaseSink.emplace(*scanDatabase, parser.isSet(duplicates));
@@ -521,14 +518,12 @@ int main(int argc, char* argv[]) try {
   // The database keeps the matches of a scan that ended well only.
   bool databaseFailed = false;
   if (scanDatabase) {
-    QString error;
     const auto end = stopSignal != 0 ? norvik::ScanEnd::stopped
                      : scanEnded     ? norvik::ScanEnd::failed
                                      : norvik::ScanEnd::done;
-    databaseFailed =
-        !scanDatabase->endScan(end, stopSignal != 0 ? 128 + stopSignal : scanStatus, &error) &&
-        end == norvik::ScanEnd::done;
-    if (databaseFailed) printError(error);
+    const auto ended = scanDatabase->endScan(end, stopSignal != 0 ? 128 + stopSignal : scanStatus);
+    databaseFailed = !ended && end == norvik::ScanEnd::done;
+    if (databaseFailed) printError(ended.error().text);
   }
   if (stopSignal != 0) {
     // Stopped: end as the signal would have, now that nothing is left behind; an output file

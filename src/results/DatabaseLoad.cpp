@@ -24,10 +24,16 @@ TLoadDatabaseThread::TLoadDatabaseThread(TScanTarget* target, const QString& pat
 }
 
 bool TLoadDatabaseThread::load(QString* error) {
-  const auto db = ScanDatabase::openToRead(path_, error);
-  if (!db) return false;
-  const auto matches = db->matches(scanId_, error);
-  if (!matches) return false;
+  const auto db = ScanDatabase::openToRead(path_);
+  if (!db) {
+    if (error) *error = db.error().text;
+    return false;
+  }
+  const auto matches = (*db)->matches(scanId_);
+  if (!matches) {
+    if (error) *error = matches.error().text;
+    return false;
+  }
   // The records as a scan hands them on: the keywords once each, every match an entry with
   // its details and its one keyword.
   QStringList keywords;

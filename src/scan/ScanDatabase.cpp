@@ -520,15 +520,10 @@ ScanInfo ScanInfo::here() {
   return info;
 }
 
-std::unique_ptr<ScanDatabase> openScanDatabase(const QString& target, const QString& outputFile,
-                                               const QList<ScanSource>& sources, QString* error,
-                                               bool* refused) {
-  const auto refuse = [&](const QString& message) {
-    if (error) *error = message;
-    if (refused) *refused = true;
-    return nullptr;
-  };
-  if (refused) *refused = false;
+Result<std::unique_ptr<ScanDatabase>> openScanDatabase(const QString& target,
+                                                       const QString& outputFile,
+                                                       const QList<ScanSource>& sources) {
+  const auto refuse = [](const QString& message) { return Error{ScanDatabase::refused, message}; };
   if (target.isEmpty()) return refuse(QStringLiteral("--database needs a file name or an address"));
   if (!ScanDatabase::isServerAddress(target)) {
     // The database and its companions are written: none of them may be a file the scan
@@ -550,7 +545,7 @@ std::unique_ptr<ScanDatabase> openScanDatabase(const QString& target, const QStr
       return refuse(
           QStringLiteral("the database \"%1\" cannot be used: it is a folder").arg(target));
   }
-  return ScanDatabase::open(target, error);
+  return ScanDatabase::open(target);
 }
 
 bool ScanDatabase::isServerAddress(const QString& target) {
@@ -575,81 +570,81 @@ bool ScanDatabase::looksLikeSqliteFile(const QString& file) {
 ScanDatabase::ScanDatabase(std::unique_ptr<DatabaseLink> link) : link_(std::move(link)) {}
 ScanDatabase::~ScanDatabase() {
   // A scan still open is one that never ended: its matches go.
-  if (inScan_) endScan(ScanEnd::failed, -1, nullptr);
+  if (inScan_) (void)endScan(ScanEnd::failed, -1);
 }
 
-std::unique_ptr<ScanDatabase> ScanDatabase::open(const QString& target, QString* error, int upTo) {
+Result<std::unique_ptr<ScanDatabase>> ScanDatabase::open(const QString& target, int upTo) {
+  QString reason;
+  const auto failure = [&reason] { return Error{failed, reason}; };
   std::unique_ptr<DatabaseLink> link;
   if (isServerAddress(target)) {
 #ifdef NORVIK_HAS_LIBPQ
     auto pg = std::make_unique<PostgresLink>(shownAddress(target));
-    if (!pg->open(target, error)) return nullptr;
+    if (!pg->open(target, &reason)) return failure();
     link = std::move(pg);
 #else
-    if (error)
-      *error = QStringLiteral(
-                   "the database \"%1\" cannot be used: this build of norvik-scan "
-                   "has no PostgreSQL support")
-                   .arg(shownAddress(target));
-    return nullptr;
+    reason = QStringLiteral(
+                 "the database \"%1\" cannot be used: this build of norvik-scan "
+                 "has no PostgreSQL support")
+                 .arg(shownAddress(target));
+    return failure();
 #endif
   } else {
     auto lite = std::make_unique<SqliteLink>();
-    if (!lite->open(target, false, error)) return nullptr;
+    if (!lite->open(target, false, &reason)) return failure();
     // Some other program's database is never written into.
-    const auto empty = lite->isEmpty(error);
-    if (!empty) return nullptr;
+    const auto empty = lite->isEmpty(&reason);
+    if (!empty) return failure();
     if (!*empty) {
       QString e;
       if (!lite->hasTable(QStringLiteral("norvik_schema"), &e)) {
-        if (error)
-          *error = e.isEmpty() ? QStringLiteral(
-                                     "the database \"%1\" cannot be used: it is a "
-                                     "database of another program")
-                                     .arg(target)
-                               : e;
-        return nullptr;
+        reason = e.isEmpty() ? QStringLiteral(
+                                   "the database \"%1\" cannot be used: it is a "
+                                   "database of another program")
+                                   .arg(target)
+                             : e;
+        return failure();
       }
     }
     // WAL: readers (the window) never wait for a scan that writes; with it, NORMAL syncing
     // keeps the file whole on a crash and loses at most the last scan on a power cut.
     if (!lite->script(QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"
                                      " PRAGMA cache_size = -65536"),
-                      error))
-      return nullptr;
+                      &reason))
+      return failure();
     link = std::move(lite);
   }
   std::unique_ptr<ScanDatabase> db(new ScanDatabase(std::move(link)));
-  if (!db->prepareSchema(upTo, error)) return nullptr;
+  if (!db->prepareSchema(upTo, &reason)) return failure();
   return db;
 }
 
-std::unique_ptr<ScanDatabase> ScanDatabase::openToRead(const QString& file, QString* error) {
+Result<std::unique_ptr<ScanDatabase>> ScanDatabase::openToRead(const QString& file) {
+  QString reason;
+  const auto failure = [&reason] { return Error{failed, reason}; };
   auto lite = std::make_unique<SqliteLink>();
-  if (!lite->open(file, true, error)) return nullptr;
+  if (!lite->open(file, true, &reason)) return failure();
   QString e;
   if (!lite->hasTable(QStringLiteral("norvik_schema"), &e)) {
-    if (error)
-      *error = e.isEmpty()
-                   ? QStringLiteral("the database \"%1\" cannot be used: it is no Norvik database")
-                         .arg(file)
-                   : e;
-    return nullptr;
+    reason = e.isEmpty()
+                 ? QStringLiteral("the database \"%1\" cannot be used: it is no Norvik database")
+                       .arg(file)
+                 : e;
+    return failure();
   }
   QList<QVariantList> rows;
-  if (!lite->exec(QStringLiteral("SELECT version FROM norvik_schema"), {}, &rows, error))
-    return nullptr;
+  if (!lite->exec(QStringLiteral("SELECT version FROM norvik_schema"), {}, &rows, &reason))
+    return failure();
   std::unique_ptr<ScanDatabase> db(new ScanDatabase(std::move(lite)));
   db->version_ = int(rows.value(0).value(0).toLongLong());
   if (db->version_ < 1 || db->version_ > schemaVersion) {
-    if (error)
-      *error = QStringLiteral(
-                   "the database \"%1\" cannot be used: its schema (version %2) is "
-                   "not one this Norvik reads (version 1 to %3)")
-                   .arg(file)
-                   .arg(db->version_)
-                   .arg(schemaVersion);
-    return nullptr;
+    reason = QStringLiteral(
+                 "the database \"%1\" cannot be used: its schema (version %2) is "
+                 "not one this Norvik reads (version 1 to %3)")
+                 .arg(file)
+                 .arg(db->version_)
+                 .arg(schemaVersion);
+    return failure();
   }
   return db;
 }
@@ -699,11 +694,10 @@ bool ScanDatabase::prepareSchema(int upTo, QString* error) {
   return true;
 }
 
-bool ScanDatabase::beginScan(const ScanInfo& info, QString* error) {
-  if (version_ < schemaVersion) {
-    if (error) *error = QStringLiteral("the database's schema is of an older version");
-    return false;
-  }
+Result<> ScanDatabase::beginScan(const ScanInfo& info) {
+  if (version_ < schemaVersion)
+    return Error{failed, QStringLiteral("the database's schema is of an older version")};
+  QString reason;
   scanHost_ = info.host;
   scanUser_ = info.user;
   scanStarted_ = nowUtc();
@@ -713,13 +707,12 @@ bool ScanDatabase::beginScan(const ScanInfo& info, QString* error) {
                      " VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'running')"),
       {info.host, info.user, scanStarted_, info.version, info.profiles.join(u','),
        qint64(info.removeDuplicates), timeValue(info.since), timeValue(info.until)},
-      error);
-  if (scanId_ == 0) return false;
-  if (!link_->beginWrite(false, error)) return false;
+      &reason);
+  if (scanId_ == 0 || !link_->beginWrite(false, &reason)) return Error{failed, reason};
   inScan_ = true;
   written_ = 0;
   error_.clear();
-  return true;
+  return {};
 }
 
 bool ScanDatabase::addMatch(const MatchValues& match) {
@@ -744,8 +737,8 @@ bool ScanDatabase::flushBatch(QString* error) {
   return ok;
 }
 
-bool ScanDatabase::endScan(ScanEnd end, int exitStatus, QString* error) {
-  if (!inScan_) return false;
+Result<> ScanDatabase::endScan(ScanEnd end, int exitStatus) {
+  if (!inScan_) return Error{failed, QStringLiteral("no scan is running")};
   inScan_ = false;
   const QString finished = nowUtc();
   if (end == ScanEnd::done && error_.isEmpty()) {
@@ -767,13 +760,14 @@ bool ScanDatabase::endScan(ScanEnd end, int exitStatus, QString* error) {
                                    " status = 'done', exit_status = ? WHERE id = ?"),
                     {finished, written_, qint64(exitStatus), scanId_}, nullptr, &e) &&
         link_->script(QStringLiteral("COMMIT"), &e);
-    if (ok) return true;
+    if (ok) return {};
     error_ = e;
   }
   // Stopped or failed: none of its matches stay, and its row says how it ended.
   link_->script(QStringLiteral("ROLLBACK"), nullptr);
   batch_.clear();
   written_ = 0;
+  QString markReason;
   const bool marked =
       link_->exec(QStringLiteral("UPDATE scans SET finished = ?, rows_written = 0, status = ?,"
                                  " exit_status = ? WHERE id = ?"),
@@ -781,21 +775,22 @@ bool ScanDatabase::endScan(ScanEnd end, int exitStatus, QString* error) {
                    end == ScanEnd::stopped && error_.isEmpty() ? QStringLiteral("stopped")
                                                                : QStringLiteral("failed"),
                    qint64(exitStatus), scanId_},
-                  nullptr, error_.isEmpty() ? error : nullptr);
-  if (!error_.isEmpty()) {
-    if (error) *error = error_;
-    return false;
-  }
-  return marked && end == ScanEnd::done;
+                  nullptr, &markReason);
+  if (!error_.isEmpty()) return Error{failed, error_};
+  if (!marked) return Error{failed, markReason};
+  return {};
 }
 
-bool ScanDatabase::run(const QString& sql, QString* error) {
-  return link_->script(sql, error);
+Result<> ScanDatabase::run(const QString& sql) {
+  QString reason;
+  if (!link_->script(sql, &reason)) return Error{failed, reason};
+  return {};
 }
 
-std::optional<QList<QStringList>> ScanDatabase::select(const QString& sql, QString* error) {
+Result<QList<QStringList>> ScanDatabase::select(const QString& sql) {
   QList<QVariantList> rows;
-  if (!link_->exec(sql, {}, &rows, error)) return std::nullopt;
+  QString reason;
+  if (!link_->exec(sql, {}, &rows, &reason)) return Error{failed, reason};
   QList<QStringList> out;
   for (const QVariantList& r : std::as_const(rows)) {
     QStringList row;
@@ -805,13 +800,14 @@ std::optional<QList<QStringList>> ScanDatabase::select(const QString& sql, QStri
   return out;
 }
 
-std::optional<QList<ScanSummary>> ScanDatabase::scans(QString* error) {
+Result<QList<ScanSummary>> ScanDatabase::scans() {
   QList<QVariantList> rows;
+  QString reason;
   if (!link_->exec(QStringLiteral("SELECT id, host, user_name, started, finished, status,"
                                   " profiles, rows_written FROM scans ORDER BY started DESC,"
                                   " id DESC"),
-                   {}, &rows, error))
-    return std::nullopt;
+                   {}, &rows, &reason))
+    return Error{failed, reason};
   QList<ScanSummary> out;
   for (const QVariantList& r : std::as_const(rows))
     out.append({r[0].toLongLong(), r[1].toString(), r[2].toString(), r[3].toString(),
@@ -819,13 +815,14 @@ std::optional<QList<ScanSummary>> ScanDatabase::scans(QString* error) {
   return out;
 }
 
-std::optional<QList<MatchValues>> ScanDatabase::matches(qint64 scanId, QString* error) {
+Result<QList<MatchValues>> ScanDatabase::matches(qint64 scanId) {
   QList<QVariantList> rows;
+  QString reason;
   if (!link_->exec(QStringLiteral("SELECT keyword, title, url, code, visits, last_visit,"
                                   " profile, store FROM matches WHERE scan_id = ?"
                                   " ORDER BY rowid"),
-                   {scanId}, &rows, error))
-    return std::nullopt;
+                   {scanId}, &rows, &reason))
+    return Error{failed, reason};
   QList<MatchValues> out;
   out.reserve(rows.size());
   for (const QVariantList& r : std::as_const(rows)) {
