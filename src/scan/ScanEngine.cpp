@@ -340,8 +340,8 @@ class ScanEngine::SqliteStoreScan {
   // The maximum once the count is known (none for a store without rows), then every row
   // held until then. Something when the store ends here.
   std::optional<Flow> countThenReplay(RowCount& count) {
-    const auto rows = count.result();
-    if (!rows) return e_.sqliteFailed(path_, count.failure());
+    const Result<qint64> rows = count.result();
+    if (!rows) return e_.sqliteFailed(path_, rows.error().code);
     if (*rows >= 1) e_.events_.progressSetMax(clampToInt(*rows));
     maxKnown_ = true;
     const RowFlow flow = held_.replay(
@@ -387,11 +387,12 @@ class ScanEngine::SqliteStoreScan {
   // Either way the records found stay and the bar goes back to 0, so that the next store's
   // progress does not start from where this one ended.
   Flow finish(const RowReader& reader) {
-    if (reader.failed() && e_.stopped()) return Flow::stop;  // interrupted by the stop request
+    const Result<> stepped = reader.stepResult();
+    if (!stepped && e_.stopped()) return Flow::stop;  // interrupted by the stop request
     if (reader.changed()) {
       e_.storeFailed_ = true;
       e_.events_.storeChangedWhileRead(path_);
-    } else if (reader.failed() && e_.sqliteFailed(path_, reader.failure()) == Flow::stop)
+    } else if (!stepped && e_.sqliteFailed(path_, stepped.error().code) == Flow::stop)
       return Flow::stop;
     e_.events_.progressReset();
     return Flow::go;

@@ -352,9 +352,15 @@ void RowCount::start(SqliteDb* db, const char* table, const QByteArray& rowsSql,
   });
 }
 
-std::optional<qint64> RowCount::result() {
+Result<qint64> RowCount::result() {
   if (thread_.joinable()) thread_.join();
-  return rows_;
+  if (!rows_) return Error{failure_, sqliteReason(failure_)};
+  return *rows_;
+}
+
+Result<> RowReader::stepResult() const {
+  if (failed_) return Error{failure_, sqliteReason(failure_)};
+  return {};
 }
 
 }  // namespace norvik

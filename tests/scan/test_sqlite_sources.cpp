@@ -689,7 +689,9 @@ TEST(SqliteStore, TheRowCountsConnectionEndsWithAStopOrWithTheCount) {
     ASSERT_TRUE(store.connect(db));
     RowCount count;
     count.start(&db, "urls", "SELECT url, title FROM urls", [] { return false; });
-    EXPECT_EQ(count.result(), std::optional<qint64>(2));
+    const Result<qint64> rows = count.result();
+    ASSERT_TRUE(rows) << rows.error().text.toStdString();
+    EXPECT_EQ(*rows, 2);
   }
   {
     SCOPED_TRACE("a stop request");
@@ -703,7 +705,9 @@ TEST(SqliteStore, TheRowCountsConnectionEndsWithAStopOrWithTheCount) {
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
       stopped = true;
     });
-    EXPECT_EQ(count.result(), std::nullopt);  // not a part-way count
+    const Result<qint64> rows = count.result();
+    ASSERT_FALSE(rows);                       // not a part-way count
+    EXPECT_EQ(rows.error().code, SQLITE_OK);  // a stop is no failure of the store's
     stopper.join();
   }
   {
