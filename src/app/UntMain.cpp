@@ -885,9 +885,8 @@ void TFrmMain::Editprofile1Click() {
   FrmKey->editMode(true);
   FrmKey->edtprof->setText(profile.caption);
   FrmKey->setProfileFile(profile.fileName);
-  TextFileError error;
-  if (!FrmKey->preLoadFile(profiles_.rowPath(profile), &error)) {
-    showFileError(this, error.message());
+  if (const FileResult<> loaded = FrmKey->preLoadFile(profiles_.rowPath(profile)); !loaded) {
+    showFileError(this, loaded.error().message());
     return;
   }
   showEditor();

@@ -156,47 +156,34 @@ ProfileListing ProfileStore::listProfiles() const {
   return listing;
 }
 
-std::optional<QStringList> ProfileStore::readProfile(const QString& name,
-                                                     TextFileError* error) const {
-  return readRow({name, {}}, error);
+FileResult<QStringList> ProfileStore::readProfile(const QString& name) const {
+  return readRow({name, {}});
 }
 
-std::optional<QStringList> ProfileStore::readRow(const ProfileRow& row,
-                                                 TextFileError* error) const {
+FileResult<QStringList> ProfileStore::readRow(const ProfileRow& row) const {
   const QString path = rowPath(row);
   if (addressesOutside(row.caption)) {
-    if (error)
-      *error = {TextFileError::cannotOpen,
-                QStringLiteral("A profile name cannot hold a path separator or NUL."), path};
-    return std::nullopt;
+    return TextFileError{TextFileError::cannotOpen,
+                         QStringLiteral("A profile name cannot hold a path separator or NUL."),
+                         path};
   }
-  auto lines = readTextLines(path, NulByte::refused);
-  if (!lines) {
-    if (error) *error = lines.error();
-    return std::nullopt;
-  }
-  return std::move(lines).value();
+  return readTextLines(path, NulByte::refused);
 }
 
-bool ProfileStore::writeProfile(const QString& name, const QStringList& keywords,
-                                TextFileError* error) const {
-  return writeRow({name, {}}, keywords, error);
+FileResult<> ProfileStore::writeProfile(const QString& name, const QStringList& keywords) const {
+  return writeRow({name, {}}, keywords);
 }
 
-bool ProfileStore::writeRow(const ProfileRow& row, const QStringList& keywords,
-                            TextFileError* error) const {
+FileResult<> ProfileStore::writeRow(const ProfileRow& row, const QStringList& keywords) const {
   const QString path = rowPath(row);
   if (addressesOutside(row.caption)) {
-    if (error)
-      *error = {TextFileError::cannotCreate,
-                QStringLiteral("A profile name cannot hold a path separator or NUL."), path};
-    return false;
+    return TextFileError{TextFileError::cannotCreate,
+                         QStringLiteral("A profile name cannot hold a path separator or NUL."),
+                         path};
   }
   // A profiles folder the user may not write, with profile files the user may: the profile
   // is still saved, in place.
-  const FileResult<> written = writeTextLines(path, keywords, WriteFallback::inPlace);
-  if (!written && error) *error = written.error();
-  return written.ok();
+  return writeTextLines(path, keywords, WriteFallback::inPlace);
 }
 
 bool ProfileStore::deleteProfile(const QString& name) const {
@@ -222,8 +209,9 @@ KeywordSet ProfileStore::keywordSet(const ProfileRow& clicked,
   KeywordSet set;
   const QString& caption = clicked.caption;
   const auto readInto = [&](const ProfileRow& row) {
-    const auto keywords = readRow(row, &set.error);
+    const auto keywords = readRow(row);
     if (!keywords) {
+      set.error = keywords.error();
       set.status = KeywordSet::Status::ReadError;
       return false;
     }
