@@ -66,9 +66,8 @@ int readAndMeasure(const QString& path) {
   const bool peakReset = resetPeak();
   const long long before = statusBytes("VmRSS");
   norvik::TLoadFileThread job(nullptr, path);
-  norvik::TextFileError error;
-  if (!job.readData(&error)) {
-    std::fprintf(stderr, "%s\n", qPrintable(error.message()));
+  if (const auto read = job.readData(); !read) {
+    std::fprintf(stderr, "%s\n", qPrintable(read.error().message()));
     return 1;
   }
   const long long peak = statusBytes("VmHWM");

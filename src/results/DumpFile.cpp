@@ -22,16 +22,12 @@ QString dumpText(const ResultRows& rows) {
   return rows.dumpText();
 }
 
-bool writeDumpFile(const QString& path, const QList<ResultRow>& rows, TextFileError* error) {
-  const FileResult<> written = writeTextFile(path, dumpFileBytes(dumpText(rows)));
-  if (!written && error) *error = written.error();
-  return written.ok();
+FileResult<> writeDumpFile(const QString& path, const QList<ResultRow>& rows) {
+  return writeTextFile(path, dumpFileBytes(dumpText(rows)));
 }
 
-bool writeDumpFile(const QString& path, const ResultRows& rows, TextFileError* error) {
-  const FileResult<> written = writeTextFile(path, encodeText(dumpText(rows)));
-  if (!written && error) *error = written.error();
-  return written.ok();
+FileResult<> writeDumpFile(const QString& path, const ResultRows& rows) {
+  return writeTextFile(path, encodeText(dumpText(rows)));
 }
 
 TLoadFileThread::TLoadFileThread(TScanTarget* target, const QString& path)
@@ -39,31 +35,25 @@ TLoadFileThread::TLoadFileThread(TScanTarget* target, const QString& path)
   dataFile = path;
 }
 
-bool TLoadFileThread::readData(TextFileError* error) {
+FileResult<> TLoadFileThread::readData() {
   std::optional<FileResult<QString>> text;
   try {
     text = readTextFile(path_);
   } catch (const std::bad_alloc&) {
-    if (error)
-      *error = {TextFileError::cannotOpen, QStringLiteral("Not enough memory to read the file."),
-                path_};
     outOfMemory_ = true;
-    return false;
+    return TextFileError{TextFileError::cannotOpen,
+                         QStringLiteral("Not enough memory to read the file."), path_};
   }
-  if (!*text) {
-    if (error) *error = text->error();
-    return false;
-  }
+  if (!*text) return text->error();
   data = std::move(**text);
-  return true;
+  return {};
 }
 
 void TLoadFileThread::run() {
-  TextFileError error;
   outOfMemory_ = false;
-  if (!readData(&error)) {
+  if (const FileResult<> read = readData(); !read) {
     emit readFailed(outOfMemory_ ? outOfMemoryMessage(QStringLiteral("The load of"), path_)
-                                 : error.message());
+                                 : read.error().message());
     return;
   }
   TScanThread::run();

@@ -462,8 +462,8 @@ TEST_F(ConsoleScanner, OutputWritesTheDumpFileTheWindowLoads) {
   FakeTarget target;
   TLoadFileThread job(&target, path);
   job.setLoadOnly(true);
-  TextFileError error;
-  ASSERT_TRUE(job.readData(&error)) << error.message().toStdString();
+  const FileResult<> read = job.readData();
+  ASSERT_TRUE(read) << read.error().message().toStdString();
   job.Execute();
   ASSERT_EQ(target.rows.size(), 6);
   EXPECT_EQ(target.rows[4],

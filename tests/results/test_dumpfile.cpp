@@ -58,10 +58,10 @@ Loaded load(const QString& path, bool duplicates = false) {
   job.setStrKey(QString());
   job.setLoadOnly(true);
   Loaded out;
-  TextFileError error;
-  out.read = job.readData(&error);
+  const FileResult<> read = job.readData();
+  out.read = read.ok();
   if (!out.read) {
-    out.error = error.message();
+    out.error = read.error().message();
     return out;
   }
   job.Execute();
@@ -274,11 +274,11 @@ TEST(DumpFileWrite, AReadOnlyFolderKeepsTheOldFile) {
   const QString path = folder + "/dump.csv";
   writeFile(path, "old;dump;file;0\r\n");
   ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
-  TextFileError error;
-  const bool written = writeDumpFile(path, tableRows, &error);
+  const FileResult<> written = writeDumpFile(path, tableRows);
   QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  EXPECT_FALSE(written);
-  EXPECT_EQ(error.message(), "Cannot create file \"" + path + "\". " + systemReason(EACCES));
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().message(),
+            "Cannot create file \"" + path + "\". " + systemReason(EACCES));
   EXPECT_EQ(readFile(path), "old;dump;file;0\r\n");
 }
 
@@ -301,9 +301,9 @@ TEST(DumpFileWrite, AFullDiskKeepsTheOldFileAndLeavesNoPartOfTheNewOne) {
       getrlimit(RLIMIT_FSIZE, &limit);
       limit.rlim_cur = 64;
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
-      TextFileError error;
-      if (writeDumpFile(path, rows, &error)) ::_exit(1);
-      ::_exit(error.text == systemReason(EFBIG) ? 0 : 2);
+      const FileResult<> written = writeDumpFile(path, rows);
+      if (written) ::_exit(1);
+      ::_exit(written.error().text == systemReason(EFBIG) ? 0 : 2);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
