@@ -112,8 +112,8 @@ class ScanDatabase {
 
  private:
   explicit ScanDatabase(std::unique_ptr<DatabaseLink> link);
-  bool prepareSchema(int upTo, QString* error);
-  bool flushBatch(QString* error);
+  Result<> prepareSchema(int upTo);
+  Result<> flushBatch();
 
   std::unique_ptr<DatabaseLink> link_;
   int version_ = 0;
