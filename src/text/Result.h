@@ -44,17 +44,19 @@ class [[nodiscard]] Expected {
   // Not for a value that is a bool itself, where `if (r)` would read as the value.
   explicit operator bool() const requires(!std::is_same_v<T, bool>) { return ok(); }
 
+  // The value of a result that is ok(): asked of an error it is undefined, as of
+  // std::expected (and caught by the assertion in a debug build).
   T& value() & {
     assert(ok());
-    return std::get<0>(v_);
+    return *std::get_if<0>(&v_);
   }
   const T& value() const& {
     assert(ok());
-    return std::get<0>(v_);
+    return *std::get_if<0>(&v_);
   }
   T&& value() && {
     assert(ok());
-    return std::get<0>(std::move(v_));
+    return std::move(*std::get_if<0>(&v_));
   }
   T* operator->() { return &value(); }
   const T* operator->() const { return &value(); }
@@ -62,11 +64,12 @@ class [[nodiscard]] Expected {
   const T& operator*() const& { return value(); }
   T&& operator*() && { return std::move(*this).value(); }
   // The value, or `other` for an error.
-  T valueOr(T other) const& { return ok() ? std::get<0>(v_) : std::move(other); }
+  T valueOr(T other) const& { return ok() ? *std::get_if<0>(&v_) : std::move(other); }
 
+  // The error of a result that is not ok().
   const E& error() const {
     assert(!ok());
-    return std::get<1>(v_);
+    return *std::get_if<1>(&v_);
   }
 
  private:
