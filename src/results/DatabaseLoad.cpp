@@ -23,17 +23,11 @@ TLoadDatabaseThread::TLoadDatabaseThread(TScanTarget* target, const QString& pat
   setLoadOnly(true);
 }
 
-bool TLoadDatabaseThread::load(QString* error) {
+Result<> TLoadDatabaseThread::load() {
   const auto db = ScanDatabase::openToRead(path_);
-  if (!db) {
-    if (error) *error = db.error().text;
-    return false;
-  }
+  if (!db) return db.error();
   const auto matches = (*db)->matches(scanId_);
-  if (!matches) {
-    if (error) *error = matches.error().text;
-    return false;
-  }
+  if (!matches) return matches.error();
   // The records as a scan hands them on: the keywords once each, every match an entry with
   // its details and its one keyword.
   QStringList keywords;
@@ -51,13 +45,12 @@ bool TLoadDatabaseThread::load(QString* error) {
     sink.add(index.value(m.keyword));
   }
   DisplayRows(sink.rows());
-  return true;
+  return {};
 }
 
 void TLoadDatabaseThread::run() {
-  QString error;
   try {
-    if (!load(&error)) emit readFailed(error);
+    if (const Result<> loaded = load(); !loaded) emit readFailed(loaded.error().text);
   } catch (const std::bad_alloc&) {
     emit readFailed(
         QStringLiteral("the database \"%1\" cannot be read: Not enough memory.").arg(path_));
