@@ -31,9 +31,8 @@ int main(int argc, char* argv[]) {
   const QString text = norvik::bench::makeRecords(norvik::bench::recordCount);
   QTemporaryDir dir;
   const QString path = dir.path() + QStringLiteral("/results.csv");
-  norvik::TextFileError error;
-  if (!norvik::writeTextFile(path, norvik::encodeText(text), &error)) {
-    std::fprintf(stderr, "%s\n", qPrintable(error.message()));
+  if (const auto written = norvik::writeTextFile(path, norvik::encodeText(text)); !written) {
+    std::fprintf(stderr, "%s\n", qPrintable(written.error().message()));
     return 1;
   }
   // Duplicates removed, as the window starts: the load then does everything a load does.

@@ -112,9 +112,8 @@ double measure(const QString& path, bool duplicates, bool whole, qsizetype* rows
       norvik::TLoadFileThread job(&target, path);
       job.setLoadOnly(true);
       job.setRemoveDuplicates(duplicates);
-      norvik::TextFileError error;
-      if (!job.readData(&error)) {
-        std::fprintf(stderr, "%s\n", qPrintable(error.message()));
+      if (const auto read = job.readData(); !read) {
+        std::fprintf(stderr, "%s\n", qPrintable(read.error().message()));
         return -1;
       }
       job.Execute();

@@ -441,11 +441,11 @@ int main(int argc, char* argv[]) {
       floorTime.add(seconds([&] { sink += floorRead(history); }));
       copyTime.add(seconds([&] {
         StoreCopy copy;
-        sink += copy.make(history);
+        sink += copy.make(history).ok();
       }));
       countTime.add(seconds([&] {
         SqliteDb db;
-        db.open(history);
+        if (!db.open(history)) return;
         sink += countRows(db, "urls").value_or(0);
       }));
       emptyTime.add(seconds([&] { sink += scanOnce({}); }));

@@ -903,9 +903,8 @@ void TFrmMain::Editprofile1Click() {
   frmKey_->editMode(true);
   frmKey_->edtprof->setText(profile.caption);
   frmKey_->setProfileFile(profile.fileName);
-  TextFileError error;
-  if (!frmKey_->preLoadFile(profiles_.rowPath(profile), &error)) {
-    showFileError(this, error.message());
+  if (const FileResult<> loaded = frmKey_->preLoadFile(profiles_.rowPath(profile)); !loaded) {
+    showFileError(this, loaded.error().message());
     return;
   }
   showEditor();
@@ -1280,7 +1279,8 @@ void TFrmMain::Exportdatatofile1Click() {
 #endif
   exportFolder_ = QFileInfo(name).absolutePath();
   if (QString store; isScannedFile(name, &store)) {
-    showFileError(this, TextFileError{name, scannedFileReason(store), true}.message());
+    showFileError(
+        this, TextFileError{TextFileError::cannotCreate, scannedFileReason(store), name}.message());
     return;
   }
   startExport(name, exportFormatOf(name, SD->selectedNameFilter()));
@@ -1335,11 +1335,14 @@ void TFrmMain::Loaddatafromfile1Click() {
 
 TScanThread* TFrmMain::startDatabaseLoadJob(const QString& path) {
   // The scans are listed here, the matches of the one chosen read on the job's thread.
-  QString error;
-  const auto db = ScanDatabase::openToRead(path, &error);
-  const auto scans = db ? db->scans(&error) : std::nullopt;
+  const auto db = ScanDatabase::openToRead(path);
+  if (!db) {
+    showFileError(this, db.error().text);
+    return nullptr;
+  }
+  const auto scans = (*db)->scans();
   if (!scans) {
-    showFileError(this, error);
+    showFileError(this, scans.error().text);
     return nullptr;
   }
   if (scans->isEmpty()) {

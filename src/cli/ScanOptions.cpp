@@ -109,9 +109,8 @@ std::variant<ScanOptions, ArgumentError> parseScanOptions(const QStringList& arg
     options.profileFile = files.constFirst();
     if (options.profileFile.isEmpty())
       return refused(QStringLiteral("--profile needs a file name"));
-    TextFileError error;
-    const auto lines = readTextLines(options.profileFile, &error, NulByte::refused);
-    if (!lines) return refused(error.message());
+    const auto lines = readTextLines(options.profileFile, NulByte::refused);
+    if (!lines) return refused(lines.error().message());
     if (lines->isEmpty())
       return refused(
           QStringLiteral("the profile \"%1\" holds no keywords").arg(options.profileFile));

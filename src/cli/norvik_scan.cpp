@@ -283,7 +283,9 @@ int main(int argc, char* argv[]) try {
   const auto refuseScannedFile = [&outputFile, &scanSources] {
     QString store;
     if (!norvik::isScannedFile(outputFile, &store, scanSources)) return false;
-    printError(norvik::TextFileError{outputFile, norvik::scannedFileReason(store), true}.message());
+    printError(norvik::TextFileError{norvik::TextFileError::cannotCreate,
+                                     norvik::scannedFileReason(store), outputFile}
+                   .message());
     return true;
   };
   // Nor over the profile the keywords come from, by any name or link.
@@ -294,10 +296,10 @@ int main(int argc, char* argv[]) try {
         !norvik::platform::fileIdentity(outputFile.toStdU16String(), out) ||
         !norvik::platform::fileIdentity(profileFile.toStdU16String(), keys) || !(out == keys))
       return false;
-    printError(norvik::TextFileError{outputFile,
+    printError(norvik::TextFileError{norvik::TextFileError::cannotCreate,
                                      QStringLiteral("It is the profile the keywords are read "
                                                     "from: a profile is never written over."),
-                                     true}
+                                     outputFile}
                    .message());
     return true;
   };
@@ -305,14 +307,12 @@ int main(int argc, char* argv[]) try {
     return norvik::exitBadArguments;
   std::unique_ptr<norvik::ScanDatabase> scanDatabase;
   if (options.database) {
-    QString error;
-    bool refused = false;
-    scanDatabase =
-        norvik::openScanDatabase(*options.database, outputFile, scanSources, &error, &refused);
-    if (!scanDatabase) {
-      printError(error);
-      return refused ? norvik::exitBadArguments : 1;
+    auto opened = norvik::openScanDatabase(*options.database, outputFile, scanSources);
+    if (!opened) {
+      printError(opened.error().text);
+      return opened.error().code == norvik::ScanDatabase::refused ? norvik::exitBadArguments : 1;
     }
+    scanDatabase = std::move(opened).value();
   }
 
 #ifdef _WIN32
@@ -335,9 +335,8 @@ int main(int argc, char* argv[]) try {
     }
     if (norvik::isTerminal(stdout)) out = &terminal.emplace(&console);
   } else {
-    norvik::TextFileError error;
-    if (!file.open(outputFile, &error)) {
-      printError(error.message());
+    if (const auto opened = file.open(outputFile); !opened) {
+      printError(opened.error().message());
       return 1;
     }
     out = file.device();
@@ -356,9 +355,8 @@ int main(int argc, char* argv[]) try {
     info.removeDuplicates = options.removeDuplicates;
     info.since = range.from;
     info.until = range.to;
-    QString error;
-    if (!scanDatabase->beginScan(info, &error)) {
-      printError(error);
+    if (const auto begun = scanDatabase->beginScan(info); !begun) {
+      printError(begun.error().text);
       return 1;
     }
     databaseSink.emplace(*scanDatabase, options.removeDuplicates);
@@ -416,14 +414,12 @@ int main(int argc, char* argv[]) try {
   // The database keeps the matches of a scan that ended well only.
   bool databaseFailed = false;
   if (scanDatabase) {
-    QString error;
     const auto end = stopSignal != 0 ? norvik::ScanEnd::stopped
                      : scanEnded     ? norvik::ScanEnd::failed
                                      : norvik::ScanEnd::done;
-    databaseFailed =
-        !scanDatabase->endScan(end, stopSignal != 0 ? 128 + stopSignal : scanStatus, &error) &&
-        end == norvik::ScanEnd::done;
-    if (databaseFailed) printError(error);
+    const auto ended = scanDatabase->endScan(end, stopSignal != 0 ? 128 + stopSignal : scanStatus);
+    databaseFailed = !ended && end == norvik::ScanEnd::done;
+    if (databaseFailed) printError(ended.error().text);
   }
   if (stopSignal != 0) {
     // Stopped: end as the signal would have, now that nothing is left behind; an output file
@@ -436,7 +432,8 @@ int main(int argc, char* argv[]) try {
   if (!outputFile.isEmpty()) {
     // A failed write leaves its reason with the file; the unfinished new file is removed.
     if (!written) {
-      const norvik::TextFileError error{outputFile, out->errorString(), true};
+      const norvik::TextFileError error{norvik::TextFileError::cannotCreate, out->errorString(),
+                                        outputFile};
       file.cancel();
       printError(error.message());
       return 1;
@@ -446,9 +443,8 @@ int main(int argc, char* argv[]) try {
       file.cancel();
       return norvik::exitBadArguments;
     }
-    norvik::TextFileError error;
-    if (!file.commit(&error)) {
-      printError(error.message());
+    if (const auto committed = file.commit(); !committed) {
+      printError(committed.error().message());
       return 1;
     }
     return databaseFailed ? 1 : scanStatus;

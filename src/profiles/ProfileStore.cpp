@@ -163,38 +163,34 @@ ProfileListing ProfileStore::listProfiles() const {
   return listing;
 }
 
-std::optional<QStringList> ProfileStore::readProfile(const QString& name,
-                                                     TextFileError* error) const {
-  return readRow({name, {}}, error);
+FileResult<QStringList> ProfileStore::readProfile(const QString& name) const {
+  return readRow({name, {}});
 }
 
-std::optional<QStringList> ProfileStore::readRow(const ProfileRow& row,
-                                                 TextFileError* error) const {
+FileResult<QStringList> ProfileStore::readRow(const ProfileRow& row) const {
   const QString path = rowPath(row);
   if (addressesOutside(row.caption)) {
-    if (error)
-      *error = {path, QStringLiteral("A profile name cannot hold a path separator or NUL.")};
-    return std::nullopt;
+    return TextFileError{TextFileError::cannotOpen,
+                         QStringLiteral("A profile name cannot hold a path separator or NUL."),
+                         path};
   }
-  return readTextLines(path, error, NulByte::refused);
+  return readTextLines(path, NulByte::refused);
 }
 
-bool ProfileStore::writeProfile(const QString& name, const QStringList& keywords,
-                                TextFileError* error) const {
-  return writeRow({name, {}}, keywords, error);
+FileResult<> ProfileStore::writeProfile(const QString& name, const QStringList& keywords) const {
+  return writeRow({name, {}}, keywords);
 }
 
-bool ProfileStore::writeRow(const ProfileRow& row, const QStringList& keywords,
-                            TextFileError* error) const {
+FileResult<> ProfileStore::writeRow(const ProfileRow& row, const QStringList& keywords) const {
   const QString path = rowPath(row);
   if (addressesOutside(row.caption)) {
-    if (error)
-      *error = {path, QStringLiteral("A profile name cannot hold a path separator or NUL."), true};
-    return false;
+    return TextFileError{TextFileError::cannotCreate,
+                         QStringLiteral("A profile name cannot hold a path separator or NUL."),
+                         path};
   }
   // A profiles folder the user may not write, with profile files the user may: the profile
   // is still saved, in place.
-  return writeTextLines(path, keywords, error, WriteFallback::inPlace);
+  return writeTextLines(path, keywords, WriteFallback::inPlace);
 }
 
 bool ProfileStore::deleteProfile(const QString& name) const {
@@ -220,8 +216,9 @@ KeywordSet ProfileStore::keywordSet(const ProfileRow& clicked,
   KeywordSet set;
   const QString& caption = clicked.caption;
   const auto readInto = [&](const ProfileRow& row) {
-    const auto keywords = readRow(row, &set.error);
+    const auto keywords = readRow(row);
     if (!keywords) {
+      set.error = keywords.error();
       set.status = KeywordSet::Status::ReadError;
       return false;
     }

@@ -114,9 +114,9 @@ class ProfileStore {
   ProfileListing listProfiles() const;
 
   // The keywords of the profile's file, in order, exactly as written (empty and duplicate
-  // lines included). nullopt and the error (file name and reason) when it cannot be read.
-  std::optional<QStringList> readProfile(const QString& name, TextFileError* error = nullptr) const;
-  std::optional<QStringList> readRow(const ProfileRow& row, TextFileError* error = nullptr) const;
+  // lines included); the error (file name and reason) when it cannot be read.
+  FileResult<QStringList> readProfile(const QString& name) const;
+  FileResult<QStringList> readRow(const ProfileRow& row) const;
 
   // Creates or replaces the profile's file with the keywords, CR LF after each. A profile
   // file that is a link is written through it (its target gets the new keywords), as every
@@ -126,11 +126,9 @@ class ProfileStore {
   // In a folder where no new file can be made, an existing profile file the user may write
   // is rewritten in place. A name holding a path separator or NUL is refused, so no write
   // lands outside the folder.
-  bool writeProfile(const QString& name, const QStringList& keywords,
-                    TextFileError* error = nullptr) const;
+  FileResult<> writeProfile(const QString& name, const QStringList& keywords) const;
   // The same into the row's own file (rowPath).
-  bool writeRow(const ProfileRow& row, const QStringList& keywords,
-                TextFileError* error = nullptr) const;
+  FileResult<> writeRow(const ProfileRow& row, const QStringList& keywords) const;
 
   // Deletes the profile's file. The callers do not report a failure; the result is there
   // for tests. A name holding a path separator or NUL deletes nothing.

@@ -146,11 +146,11 @@ void TFrmKey::editMode(bool b) {
   spbtn->setAccessibleName(spbtn->text());
 }
 
-bool TFrmKey::preLoadFile(const QString& str, TextFileError* error) {
-  const auto keywords = readTextLines(str, error, NulByte::refused);
-  if (!keywords) return false;
+FileResult<> TFrmKey::preLoadFile(const QString& str) {
+  const auto keywords = readTextLines(str, NulByte::refused);
+  if (!keywords) return keywords.error();
   for (const QString& keyword : *keywords) addKeywordRow(keyword);
-  return true;
+  return {};
 }
 
 QStringList TFrmKey::keywordRows() const {
@@ -219,12 +219,12 @@ void TFrmKey::spbtnClick() {
                 "This profile file already exists, do you wan't to overight the existing one ?")))
       return;
   }
-  TextFileError error;
-  if (!store.writeRow(creating ? newProfile : ProfileRow{name, profileFile_}, keywordRows(),
-                      &error)) {
+  if (const FileResult<> written =
+          store.writeRow(creating ? newProfile : ProfileRow{name, profileFile_}, keywordRows());
+      !written) {
     // Nothing was saved: the dialog stays open with the typed keywords, so that the user
     // can try again once the cause is gone, and the lists stay as they are.
-    showFileError(this, error.message());
+    showFileError(this, written.error().message());
     return;
   }
   messageBox(this, QMessageBox::Information, QStringLiteral("Success"),

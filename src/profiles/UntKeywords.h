@@ -53,8 +53,8 @@ class TFrmKey : public QDialog {
   // enabled, "Create". The rows and the name stay as they are.
   void editMode(bool b);
   // Appends one row per keyword of the profile file at path `str`, in file order; the rows
-  // already there stay. False, and the error naming the file, when it cannot be read.
-  bool preLoadFile(const QString& str, TextFileError* error = nullptr);
+  // already there stay. The error naming the file when it cannot be read.
+  FileResult<> preLoadFile(const QString& str);
   // The name of the file that "Modify" writes: the file of the row being edited, whose
   // extension may be in other letter case than ".nvk". Empty: the name box's profilePath.
   void setProfileFile(const QString& fileName) { profileFile_ = fileName; }

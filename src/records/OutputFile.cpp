@@ -152,11 +152,10 @@ QIODevice* OutputFile::device() {
   return &file_;
 }
 
-bool OutputFile::open(const QString& path, TextFileError* error) {
+FileResult<> OutputFile::open(const QString& path) {
   path_ = path;
   const auto fail = [&](const QString& reason) {
-    if (error) *error = {path, reason, true};
-    return false;
+    return TextFileError{TextFileError::cannotCreate, reason, path};
   };
   const QFileInfo info(path);
   if (info.isDir()) return fail(QString::fromLatin1(folderReason));
@@ -186,7 +185,7 @@ bool OutputFile::open(const QString& path, TextFileError* error) {
       return fail(reason);
     }
     direct_ = true;
-    return true;
+    return {};
   }
   // A link is followed: the file it leads to is replaced.
   target_ =
@@ -224,14 +223,14 @@ bool OutputFile::open(const QString& path, TextFileError* error) {
     return fail(reason);
   }
   handle_ = handle;
-  return true;
+  return {};
 }
 
-bool OutputFile::commit(TextFileError* error) {
-  if (!file_.isOpen()) return true;
+FileResult<> OutputFile::commit() {
+  if (!file_.isOpen()) return {};
   if (direct_) {
     file_.close();
-    return true;
+    return {};
   }
   // On the disk before it takes the old file's place, so that a crash leaves one or the other.
   const bool synced = FlushFileBuffers(HANDLE(handle_)) != 0;
@@ -242,13 +241,13 @@ bool OutputFile::commit(TextFileError* error) {
                              MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     code = GetLastError();
   if (code != 0) {
-    if (error) *error = {path_, qt_error_string(int(code)), true};
+    const TextFileError error{TextFileError::cannotCreate, qt_error_string(int(code)), path_};
     DeleteFileW(reinterpret_cast<const wchar_t*>(temporary_.utf16()));
     temporary_.clear();
-    return false;
+    return error;
   }
   temporary_.clear();
-  return true;
+  return {};
 }
 
 void OutputFile::cancel() {
@@ -264,24 +263,23 @@ QIODevice* OutputFile::device() {
   return &file_;
 }
 
-bool OutputFile::open(const QString& path, TextFileError* error) {
+FileResult<> OutputFile::open(const QString& path) {
   path_ = path;
   const auto fail = [&](const QString& reason) {
-    if (error) *error = {path, reason, true};
-    return false;
+    return TextFileError{TextFileError::cannotCreate, reason, path};
   };
   const auto failErrno = [&] { return fail(qt_error_string(errno)); };
   const QByteArray name = encodeFileName(path);
   if (name.isEmpty() || name.contains('\0')) return fail(qt_error_string(ENOENT));
   // A descriptor written directly, in order: nothing is replaced.
-  const auto writeInto = [&](int fd) {
+  const auto writeInto = [&](int fd) -> FileResult<> {
     if (!file_.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered,
                     QFileDevice::AutoCloseHandle)) {
       ::close(fd);
       return fail(file_.errorString());
     }
     direct_ = true;
-    return true;
+    return {};
   };
 
   // The names of standard output are written through its own descriptor: opened again by
@@ -357,14 +355,14 @@ bool OutputFile::open(const QString& path, TextFileError* error) {
     unnamed_ = false;
     return fail(reason);
   }
-  return true;
+  return {};
 }
 
-bool OutputFile::commit(TextFileError* error) {
-  if (!file_.isOpen()) return true;
+FileResult<> OutputFile::commit() {
+  if (!file_.isOpen()) return {};
   if (direct_) {
     file_.close();
-    return true;
+    return {};
   }
   // On the disk before it takes the old file's place, so that a crash leaves one or the other.
   bool done = ::fsync(file_.handle()) == 0;
@@ -382,13 +380,13 @@ bool OutputFile::commit(TextFileError* error) {
     unnamed_ = false;
   }
   if (!done || ::rename(temporary_.constData(), target_.constData()) != 0) {
-    if (error) *error = {path_, qt_error_string(errno), true};
+    const TextFileError error{TextFileError::cannotCreate, qt_error_string(errno), path_};
     cancel();
-    return false;
+    return error;
   }
   temporary_.clear();
   file_.close();
-  return true;
+  return {};
 }
 
 void OutputFile::cancel() {

@@ -32,15 +32,15 @@ class OutputFile {
   OutputFile& operator=(const OutputFile&) = delete;
 
   // Opens the file for writing, unbuffered, so that a short write (a full disk, a file size
-  // limit) is seen at once. False with the reason when it cannot be written.
-  bool open(const QString& path, TextFileError* error);
+  // limit) is seen at once. The reason when it cannot be written.
+  FileResult<> open(const QString& path);
   QIODevice* device();
   // Whether the lines go into the named file itself (not a regular file).
   bool direct() const { return direct_; }
 
   // Puts the new file in place of the named one (after a sync); for a direct write, only
-  // closes it. False with the reason when that fails; the new file is then removed.
-  bool commit(TextFileError* error);
+  // closes it. The reason when that fails; the new file is then removed.
+  FileResult<> commit();
   // Removes the unfinished new file and leaves the named one as it was.
   void cancel();
 

@@ -375,11 +375,11 @@ bool RecordWriter::becomeMarkedUtf8(size_t end) {
   const bool rewritable = out_->isReadable() && out_->isWritable() && !out_->isSequential();
   if (written_ > 0 && !rewritable) return false;
   if (written_ > 0) {
-    const qint64 size = rewriteAnsiAsMarkedUtf8(*out_, written_);
-    if (size < 0)
+    const Result<qint64> size = rewriteAnsiAsMarkedUtf8(*out_, written_);
+    if (!size)
       failed_ = true;
     else
-      written_ = size;
+      written_ = *size;
   }
   // The code page's bytes of texts that it held: the same texts again.
   const std::string head = platform::toUtf8(

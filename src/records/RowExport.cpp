@@ -35,12 +35,10 @@ bool writeRows(RecordWriter& writer, const ResultRows& rows, const ExportProgres
   return writer.finish();
 }
 
-ExportEnd exportRows(const QString& path, OutputFormat format, bool byteOrderMark,
-                     const ResultRows& rows, const ExportProgress& progress, TextFileError* error,
-                     bool* outOfMemory) {
-  if (outOfMemory) *outOfMemory = false;
+FileResult<ExportEnd> exportRows(const QString& path, OutputFormat format, bool byteOrderMark,
+                                 const ResultRows& rows, const ExportProgress& progress) {
   OutputFile file;
-  if (!file.open(path, error)) return ExportEnd::failed;
+  if (FileResult<> opened = file.open(path); !opened) return opened.error();
   try {
     bool stopped = false;
     const ExportProgress going = [&](qsizetype done) {
@@ -53,16 +51,14 @@ ExportEnd exportRows(const QString& path, OutputFormat format, bool byteOrderMar
       const QString reason = file.device()->errorString();
       file.cancel();
       if (stopped) return ExportEnd::stopped;
-      if (error) *error = {path, reason, true};
-      return ExportEnd::failed;
+      return TextFileError{TextFileError::cannotCreate, reason, path};
     }
   } catch (const std::bad_alloc&) {
     file.cancel();
-    if (outOfMemory) *outOfMemory = true;
-    if (error) *error = {path, QStringLiteral("Out of memory."), true};
-    return ExportEnd::failed;
+    return TextFileError{TextFileError::outOfMemory, QStringLiteral("Out of memory."), path};
   }
-  return file.commit(error) ? ExportEnd::written : ExportEnd::failed;
+  if (FileResult<> committed = file.commit(); !committed) return committed.error();
+  return ExportEnd::written;
 }
 
 QString outOfMemoryMessage(const QString& what, const QString& fileName) {

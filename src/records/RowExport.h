@@ -17,6 +17,7 @@ namespace norvik {
 
 class RecordWriter;
 
+// How an export ended; exportRows gives written or stopped, and an error where it failed.
 enum class ExportEnd { written, stopped, failed };
 
 // Called every so many rows with the rows written so far; false asks to stop.
@@ -28,11 +29,10 @@ bool writeRows(RecordWriter& writer, const ResultRows& rows, const ExportProgres
 
 // Writes the rows in that format to `path` under the rules of the output file (OutputFile.h):
 // a store or any file that is refused, a failed write or a stop leave the old file as it
-// was and nothing beside it. Memory that runs out ends the export alone: `failed`, and
-// `outOfMemory` set where given.
-ExportEnd exportRows(const QString& path, OutputFormat format, bool byteOrderMark,
-                     const ResultRows& rows, const ExportProgress& progress, TextFileError* error,
-                     bool* outOfMemory = nullptr);
+// was and nothing beside it. Written or stopped; the error when it failed, with the code
+// TextFileError::outOfMemory where memory ran out, which ends the export alone.
+FileResult<ExportEnd> exportRows(const QString& path, OutputFormat format, bool byteOrderMark,
+                                 const ResultRows& rows, const ExportProgress& progress = {});
 
 // "… could not be finished: out of memory" for an export or a load of that file.
 QString outOfMemoryMessage(const QString& what, const QString& fileName);

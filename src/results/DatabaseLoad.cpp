@@ -24,11 +24,11 @@ TLoadDatabaseThread::TLoadDatabaseThread(TScanTarget* target, const QString& pat
   setLoadOnly(true);
 }
 
-bool TLoadDatabaseThread::load(QString* error) {
-  const auto db = ScanDatabase::openToRead(path_, error);
-  if (!db) return false;
-  const auto matches = db->matches(scanId_, error);
-  if (!matches) return false;
+Result<> TLoadDatabaseThread::load() {
+  const auto db = ScanDatabase::openToRead(path_);
+  if (!db) return db.error();
+  const auto matches = (*db)->matches(scanId_);
+  if (!matches) return matches.error();
   // The records as a scan hands them on: the keywords once each, every match an entry with
   // its details and its one keyword.
   QStringList keywords;
@@ -48,13 +48,12 @@ bool TLoadDatabaseThread::load(QString* error) {
   }
   sink.end();
   DisplayRows(sink.rows());
-  return true;
+  return {};
 }
 
 void TLoadDatabaseThread::run() {
-  QString error;
   try {
-    if (!load(&error)) emit readFailed(error);
+    if (const Result<> loaded = load(); !loaded) emit readFailed(loaded.error().text);
   } catch (const std::bad_alloc&) {
     emit readFailed(
         QStringLiteral("the database \"%1\" cannot be read: Not enough memory.").arg(path_));

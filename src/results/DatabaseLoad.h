@@ -24,9 +24,9 @@ class TLoadDatabaseThread : public TScanThread {
  public:
   TLoadDatabaseThread(TScanTarget* target, const QString& path, qint64 scanId);
 
-  // Reads the scan's matches and displays them; false (and the reason) when they cannot be
-  // read. run() calls it; tests call it on their own thread.
-  bool load(QString* error);
+  // Reads the scan's matches and displays them; the reason when they cannot be read.
+  // run() calls it; tests call it on their own thread.
+  Result<> load();
 
  signals:
   void readFailed(const QString& message);

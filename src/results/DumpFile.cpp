@@ -23,12 +23,12 @@ QString dumpText(const ResultRows& rows) {
   return rows.dumpText();
 }
 
-bool writeDumpFile(const QString& path, const QList<ResultRow>& rows, TextFileError* error) {
-  return writeTextFile(path, dumpFileBytes(dumpText(rows)), error);
+FileResult<> writeDumpFile(const QString& path, const QList<ResultRow>& rows) {
+  return writeTextFile(path, dumpFileBytes(dumpText(rows)));
 }
 
-bool writeDumpFile(const QString& path, const ResultRows& rows, TextFileError* error) {
-  return writeTextFile(path, encodeText(dumpText(rows)), error);
+FileResult<> writeDumpFile(const QString& path, const ResultRows& rows) {
+  return writeTextFile(path, encodeText(dumpText(rows)));
 }
 
 TLoadFileThread::TLoadFileThread(TScanTarget* target, const QString& path)
@@ -38,16 +38,19 @@ TLoadFileThread::TLoadFileThread(TScanTarget* target, const QString& path)
 
 TLoadFileThread::~TLoadFileThread() = default;
 
-bool TLoadFileThread::readData(TextFileError* error) {
+FileResult<> TLoadFileThread::readData() {
   try {
     file_ = std::make_unique<QFile>();
-    if (openRegularFile(*file_, path_, error)) return true;
+    auto opened = openRegularFile(*file_, path_);
+    if (opened) return {};
+    file_.reset();
+    return opened.error();
   } catch (const std::bad_alloc&) {
-    if (error) *error = {path_, QStringLiteral("Not enough memory to read the file.")};
     outOfMemory_ = true;
+    file_.reset();
+    return TextFileError{TextFileError::cannotOpen,
+                         QStringLiteral("Not enough memory to read the file."), path_};
   }
-  file_.reset();
-  return false;
 }
 
 namespace {
@@ -125,12 +128,11 @@ void TLoadFileThread::displayLoad() {
     carry.clear();
     afterCr = false;
   };
-  QString reason;
-  const bool read = decodeTextPieces(file, out, pieceSize_, &reason);
+  const auto read = decodeTextPieces(file, out, pieceSize_);
   file_.reset();
   if (!read) {
     if (begun) abandonLines();
-    emit readFailed(TextFileError{path_, reason}.message());
+    emit readFailed(TextFileError{read.error().code, read.error().text, path_}.message());
     return;
   }
   if (!begun) beginLines(0);                             // an empty file
@@ -140,11 +142,10 @@ void TLoadFileThread::displayLoad() {
 }
 
 void TLoadFileThread::run() {
-  TextFileError error;
   outOfMemory_ = false;
-  if (!readData(&error)) {
+  if (const FileResult<> read = readData(); !read) {
     emit readFailed(outOfMemory_ ? outOfMemoryMessage(QStringLiteral("The load of"), path_)
-                                 : error.message());
+                                 : read.error().message());
     return;
   }
   TScanThread::run();

@@ -24,9 +24,8 @@ QString dumpText(const ResultRows& rows);
 // Writes the rows to a dump file in the written form of the text files (ANSI code page, no
 // mark), atomically: on any failure an existing file is left as it was and no partial file
 // remains. An empty list gives an empty file.
-bool writeDumpFile(const QString& path, const QList<ResultRow>& rows,
-                   TextFileError* error = nullptr);
-bool writeDumpFile(const QString& path, const ResultRows& rows, TextFileError* error = nullptr);
+FileResult<> writeDumpFile(const QString& path, const QList<ResultRow>& rows);
+FileResult<> writeDumpFile(const QString& path, const ResultRows& rows);
 
 // A load-only job that reads its dump file itself, on the job's own thread, so that reading
 // and decoding a large file never holds up the window. A mark selects UTF-8 or UTF-16;
@@ -45,9 +44,9 @@ class TLoadFileThread : public TScanThread {
 
   const QString& fileName() const { return path_; }
 
-  // Opens the file for the display; false (and the error) when it cannot be opened. run()
-  // calls it; tests call it and then Execute() on their own thread.
-  bool readData(TextFileError* error);
+  // Opens the file for the display; the error when it cannot be opened. run() calls it;
+  // tests call it and then Execute() on their own thread.
+  FileResult<> readData();
   // The bytes decoded at a time (tests give small pieces, to cut lines across them).
   void setPieceSize(qsizetype size) { pieceSize_ = size; }
 

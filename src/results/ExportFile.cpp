@@ -83,16 +83,16 @@ void TExportThread::run() {
     }
     return !stop_.load(std::memory_order_acquire);
   };
-  TextFileError error;
-  bool outOfMemory = false;
-  const ExportEnd end = exportRows(path_, outputFormatOf(format_), exportByteOrderMark(format_),
-                                   rows_, going, &error, &outOfMemory);
+  const FileResult<ExportEnd> exported =
+      exportRows(path_, outputFormatOf(format_), exportByteOrderMark(format_), rows_, going);
   // The rows' bytes are given back here, not on the window's thread.
   rows_ = ResultRows();
+  const ExportEnd end = exported ? *exported : ExportEnd::failed;
+  const bool outOfMemory = !exported && exported.error().code == TextFileError::outOfMemory;
   QString message;
   if (end == ExportEnd::failed)
-    message =
-        outOfMemory ? outOfMemoryMessage(QStringLiteral("The export to"), path_) : error.message();
+    message = outOfMemory ? outOfMemoryMessage(QStringLiteral("The export to"), path_)
+                          : exported.error().message();
   emit ended(end, message, outOfMemory);
 }
 

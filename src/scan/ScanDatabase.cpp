@@ -64,22 +64,26 @@ class DatabaseLink {
  public:
   virtual ~DatabaseLink() = default;
   // Statements without parameters, one after the other.
-  virtual bool script(const QString& sql, QString* error) = 0;
-  // One statement; its rows (a null value as a null QVariant) go to `rows` where given.
-  virtual bool exec(const QString& sql, const QVariantList& params, QList<QVariantList>* rows,
-                    QString* error) = 0;
+  virtual Result<> script(const QString& sql) = 0;
+  // One statement, and its rows (a null value as a null QVariant).
+  virtual Result<QList<QVariantList>> exec(const QString& sql, const QVariantList& params) = 0;
   // Rows into a table, in one statement or a few.
-  virtual bool insertRows(const QString& table, const QStringList& columns,
-                          const QList<QVariantList>& rows, QString* error) = 0;
-  // Enters a row and gives its key, or 0 on failure.
-  virtual qint64 insertReturningId(const QString& sql, const QVariantList& params,
-                                   QString* error) = 0;
-  virtual bool hasTable(const QString& name, QString* error) = 0;
+  virtual Result<> insertRows(const QString& table, const QStringList& columns,
+                              const QList<QVariantList>& rows) = 0;
+  // Enters a row and gives its key.
+  virtual Result<qint64> insertReturningId(const QString& sql, const QVariantList& params) = 0;
+  virtual Result<bool> hasTable(const QString& name) = 0;
   // Opens a transaction that writes; the schema's is taken whole, so that two scanners
   // that meet an empty database do not both create its tables.
-  virtual bool beginWrite(bool schema, QString* error) = 0;
+  virtual Result<> beginWrite(bool schema) = 0;
   virtual QString idType() const = 0;
   virtual QString timeType() const = 0;
+
+  // A statement's success, its rows left out.
+  static Result<> withoutRows(const Result<QList<QVariantList>>& done) {
+    if (!done) return done.error();
+    return {};
+  }
 
   QString sqlOf(QString sql) const {
     sql.replace(QLatin1String("{id}"), idType());
@@ -96,95 +100,91 @@ class SqliteLink : public DatabaseLink {
     if (db_) sqlite3_close_v2(db_);
   }
 
-  bool open(const QString& file, bool readOnly, QString* error) {
+  Result<> open(const QString& file, bool readOnly) {
     file_ = file;
     const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     if (sqlite3_open_v2(encodeFileName(file).constData(), &db_, flags, nullptr) != SQLITE_OK)
-      return fail(error);
+      return fail();
     // Another scanner writing the same file is waited for, not taken for a failure.
     sqlite3_busy_timeout(db_, 60000);
-    return true;
+    return {};
   }
 
-  bool script(const QString& sql, QString* error) override {
+  Result<> script(const QString& sql) override {
     if (sqlite3_exec(db_, sqlOf(sql).toUtf8().constData(), nullptr, nullptr, nullptr) != SQLITE_OK)
-      return fail(error);
-    return true;
+      return fail();
+    return {};
   }
 
-  bool exec(const QString& sql, const QVariantList& params, QList<QVariantList>* rows,
-            QString* error) override {
-    sqlite3_stmt* st = prepare(sql, error);
-    if (!st) return false;
-    bind(st, params);
-    bool ok = stepAll(st, rows);
-    if (!ok) fail(error);
-    sqlite3_finalize(st);
-    return ok;
+  Result<QList<QVariantList>> exec(const QString& sql, const QVariantList& params) override {
+    const Result<sqlite3_stmt*> st = prepare(sql);
+    if (!st) return st.error();
+    bind(*st, params);
+    QList<QVariantList> rows;
+    const bool ok = stepAll(*st, &rows);
+    std::optional<Error> failure;
+    if (!ok) failure = fail();  // before the statement goes, which would reset the message
+    sqlite3_finalize(*st);
+    if (failure) return *failure;
+    return rows;
   }
 
-  bool insertRows(const QString& table, const QStringList& columns, const QList<QVariantList>& rows,
-                  QString* error) override {
+  Result<> insertRows(const QString& table, const QStringList& columns,
+                      const QList<QVariantList>& rows) override {
     QStringList marks;
     for (qsizetype i = 0; i < columns.size(); ++i) marks << QStringLiteral("?");
-    sqlite3_stmt* st = prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                   .arg(table, columns.join(u','), marks.join(u',')),
-                               error);
-    if (!st) return false;
+    const Result<sqlite3_stmt*> st = prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                                 .arg(table, columns.join(u','), marks.join(u',')));
+    if (!st) return st.error();
     bool ok = true;
     for (const QVariantList& row : rows) {
-      bind(st, row);
-      ok = stepAll(st, nullptr);
-      sqlite3_reset(st);
+      bind(*st, row);
+      ok = stepAll(*st, nullptr);
+      sqlite3_reset(*st);
       if (!ok) break;
     }
-    if (!ok) fail(error);
-    sqlite3_finalize(st);
-    return ok;
+    std::optional<Error> failure;
+    if (!ok) failure = fail();
+    sqlite3_finalize(*st);
+    if (failure) return *failure;
+    return {};
   }
 
-  qint64 insertReturningId(const QString& sql, const QVariantList& params,
-                           QString* error) override {
-    return exec(sql, params, nullptr, error) ? sqlite3_last_insert_rowid(db_) : 0;
+  Result<qint64> insertReturningId(const QString& sql, const QVariantList& params) override {
+    if (const auto done = exec(sql, params); !done) return done.error();
+    return qint64(sqlite3_last_insert_rowid(db_));
   }
 
-  bool hasTable(const QString& name, QString* error) override {
-    QList<QVariantList> rows;
-    if (!exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"),
-              {name}, &rows, error))
-      return false;
-    return !rows.isEmpty();
+  Result<bool> hasTable(const QString& name) override {
+    const auto rows = exec(
+        QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?"), {name});
+    if (!rows) return rows.error();
+    return !rows->isEmpty();
   }
 
   // Whether the file holds tables of any kind.
-  std::optional<bool> isEmpty(QString* error) {
-    QList<QVariantList> rows;
-    if (!exec(QStringLiteral("SELECT count(*) FROM sqlite_master"), {}, &rows, error))
-      return std::nullopt;
-    return rows.value(0).value(0).toLongLong() == 0;
+  Result<bool> isEmpty() {
+    const auto rows = exec(QStringLiteral("SELECT count(*) FROM sqlite_master"), {});
+    if (!rows) return rows.error();
+    return rows->value(0).value(0).toLongLong() == 0;
   }
 
-  bool beginWrite(bool, QString* error) override {
-    return script(QStringLiteral("BEGIN IMMEDIATE"), error);
-  }
+  Result<> beginWrite(bool) override { return script(QStringLiteral("BEGIN IMMEDIATE")); }
   QString idType() const override { return QStringLiteral("INTEGER PRIMARY KEY"); }
   QString timeType() const override { return QStringLiteral("TEXT"); }
 
  private:
-  bool fail(QString* error) {
-    if (error)
-      *error = QStringLiteral("the database \"%1\" cannot be used: %2")
-                   .arg(file_, db_ ? QString::fromUtf8(sqlite3_errmsg(db_))
-                                   : QStringLiteral("out of memory"));
-    return false;
+  Error fail() const {
+    return {ScanDatabase::failed, QStringLiteral("the database \"%1\" cannot be used: %2")
+                                      .arg(file_, db_ ? QString::fromUtf8(sqlite3_errmsg(db_))
+                                                      : QStringLiteral("out of memory"))};
   }
 
-  sqlite3_stmt* prepare(const QString& sql, QString* error) {
+  Result<sqlite3_stmt*> prepare(const QString& sql) {
     sqlite3_stmt* st = nullptr;
-    if (sqlite3_prepare_v2(db_, sqlOf(sql).toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK) {
-      fail(error);
-      return nullptr;
-    }
+    if (sqlite3_prepare_v2(db_, sqlOf(sql).toUtf8().constData(), -1, &st, nullptr) != SQLITE_OK ||
+        !st)
+      return fail();
     return st;
   }
 
@@ -301,26 +301,24 @@ class PostgresLink : public DatabaseLink {
     if (conn_) pq().PQfinish(conn_);
   }
 
-  bool open(const QString& address, QString* error) {
-    if (!pq().error.isEmpty()) {
-      if (error)
-        *error = QStringLiteral("the database \"%1\" cannot be used: %2").arg(shown_, pq().error);
-      return false;
-    }
+  Result<> open(const QString& address) {
+    if (!pq().error.isEmpty())
+      return Error{
+          ScanDatabase::failed,
+          QStringLiteral("the database \"%1\" cannot be used: %2").arg(shown_, pq().error)};
     // libpq reads the password from the address, PGPASSFILE or PGPASSWORD itself.
     conn_ = pq().PQconnectdb(address.toUtf8().constData());
-    if (!conn_ || pq().PQstatus(conn_) != CONNECTION_OK) return fail(error);
-    if (pq().PQsetClientEncoding(conn_, "UTF8") != 0) return fail(error);
-    return script(QStringLiteral("SET TIME ZONE 'UTC'"), error);
+    if (!conn_ || pq().PQstatus(conn_) != CONNECTION_OK) return fail();
+    if (pq().PQsetClientEncoding(conn_, "UTF8") != 0) return fail();
+    return script(QStringLiteral("SET TIME ZONE 'UTC'"));
   }
 
-  bool script(const QString& sql, QString* error) override {
+  Result<> script(const QString& sql) override {
     PGresult* r = pq().PQexec(conn_, sqlOf(sql).toUtf8().constData());
-    return finish(r, nullptr, error);
+    return withoutRows(finish(r));
   }
 
-  bool exec(const QString& sql, const QVariantList& params, QList<QVariantList>* rows,
-            QString* error) override {
+  Result<QList<QVariantList>> exec(const QString& sql, const QVariantList& params) override {
     std::vector<QByteArray> texts;
     std::vector<const char*> values;
     texts.reserve(size_t(params.size()));
@@ -331,17 +329,17 @@ class PostgresLink : public DatabaseLink {
     PGresult* r =
         pq().PQexecParams(conn_, numbered(sqlOf(sql)).toUtf8().constData(), int(values.size()),
                           nullptr, values.data(), nullptr, nullptr, 0);
-    return finish(r, rows, error);
+    return finish(r);
   }
 
-  bool insertRows(const QString& table, const QStringList& columns, const QList<QVariantList>& rows,
-                  QString* error) override {
+  Result<> insertRows(const QString& table, const QStringList& columns,
+                      const QList<QVariantList>& rows) override {
     // COPY in its text form: one round trip for the batch, no statement to parse per row.
     PGresult* r = pq().PQexec(conn_, QStringLiteral("COPY %1 (%2) FROM STDIN")
                                          .arg(table, columns.join(u','))
                                          .toUtf8()
                                          .constData());
-    if (!r || pq().PQresultStatus(r) != PGRES_COPY_IN) return finish(r, nullptr, error);
+    if (!r || pq().PQresultStatus(r) != PGRES_COPY_IN) return withoutRows(finish(r));
     pq().PQclear(r);
     QByteArray data;
     for (const QVariantList& row : rows) {
@@ -378,35 +376,32 @@ class PostgresLink : public DatabaseLink {
       data += '\n';
     }
     const bool sent = pq().PQputCopyData(conn_, data.constData(), int(data.size())) == 1;
-    if (pq().PQputCopyEnd(conn_, sent ? nullptr : "the rows could not be sent") != 1)
-      return fail(error);
+    if (pq().PQputCopyEnd(conn_, sent ? nullptr : "the rows could not be sent") != 1) return fail();
     // The COPY's own result, then the end of the results.
-    const bool ok = finish(pq().PQgetResult(conn_), nullptr, error);
+    Result<> done = withoutRows(finish(pq().PQgetResult(conn_)));
     while (PGresult* rest = pq().PQgetResult(conn_)) pq().PQclear(rest);
-    return ok;
+    return done;
   }
 
-  qint64 insertReturningId(const QString& sql, const QVariantList& params,
-                           QString* error) override {
-    QList<QVariantList> rows;
-    if (!exec(sql + QStringLiteral(" RETURNING id"), params, &rows, error) || rows.isEmpty())
-      return 0;
-    return rows[0].value(0).toLongLong();
+  Result<qint64> insertReturningId(const QString& sql, const QVariantList& params) override {
+    const auto rows = exec(sql + QStringLiteral(" RETURNING id"), params);
+    if (!rows) return rows.error();
+    if (rows->isEmpty()) return fail();
+    return rows->at(0).value(0).toLongLong();
   }
 
-  bool hasTable(const QString& name, QString* error) override {
-    QList<QVariantList> rows;
-    if (!exec(QStringLiteral("SELECT 1 FROM information_schema.tables WHERE table_schema = "
-                             "current_schema() AND table_name = ?"),
-              {name}, &rows, error))
-      return false;
-    return !rows.isEmpty();
+  Result<bool> hasTable(const QString& name) override {
+    const auto rows = exec(QStringLiteral("SELECT 1 FROM information_schema.tables WHERE "
+                                          "table_schema = current_schema() AND table_name = ?"),
+                           {name});
+    if (!rows) return rows.error();
+    return !rows->isEmpty();
   }
 
-  bool beginWrite(bool schema, QString* error) override {
-    if (!script(QStringLiteral("BEGIN"), error)) return false;
+  Result<> beginWrite(bool schema) override {
+    if (Result<> begun = script(QStringLiteral("BEGIN")); !begun || !schema) return begun;
     // One scanner at a time looks at the schema and makes it; the others wait for it.
-    return !schema || script(QStringLiteral("SELECT pg_advisory_xact_lock(7216471504)"), error);
+    return script(QStringLiteral("SELECT pg_advisory_xact_lock(7216471504)"));
   }
   QString idType() const override { return QStringLiteral("BIGSERIAL PRIMARY KEY"); }
   QString timeType() const override { return QStringLiteral("TIMESTAMPTZ"); }
@@ -426,32 +421,30 @@ class PostgresLink : public DatabaseLink {
     return out;
   }
 
-  bool finish(PGresult* r, QList<QVariantList>* rows, QString* error) {
+  // The rows of a result, which goes.
+  Result<QList<QVariantList>> finish(PGresult* r) {
     const ExecStatusType status = r ? pq().PQresultStatus(r) : PGRES_FATAL_ERROR;
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
       if (r) pq().PQclear(r);
-      return fail(error);
+      return fail();
     }
-    if (rows) {
-      for (int i = 0; i < pq().PQntuples(r); ++i) {
-        QVariantList row;
-        for (int c = 0; c < pq().PQnfields(r); ++c)
-          row << (pq().PQgetisnull(r, i, c)
-                      ? QVariant()
-                      : QVariant(QString::fromUtf8(pq().PQgetvalue(r, i, c))));
-        rows->append(row);
-      }
+    QList<QVariantList> rows;
+    for (int i = 0; i < pq().PQntuples(r); ++i) {
+      QVariantList row;
+      for (int c = 0; c < pq().PQnfields(r); ++c)
+        row << (pq().PQgetisnull(r, i, c) ? QVariant()
+                                          : QVariant(QString::fromUtf8(pq().PQgetvalue(r, i, c))));
+      rows.append(row);
     }
     pq().PQclear(r);
-    return true;
+    return rows;
   }
 
-  bool fail(QString* error) {
-    if (error)
-      *error = QStringLiteral("the database \"%1\" cannot be used: %2")
-                   .arg(shown_, conn_ ? QString::fromUtf8(pq().PQerrorMessage(conn_)).trimmed()
-                                      : QStringLiteral("out of memory"));
-    return false;
+  Error fail() const {
+    return {ScanDatabase::failed,
+            QStringLiteral("the database \"%1\" cannot be used: %2")
+                .arg(shown_, conn_ ? QString::fromUtf8(pq().PQerrorMessage(conn_)).trimmed()
+                                   : QStringLiteral("out of memory"))};
   }
 
   PGconn* conn_ = nullptr;
@@ -523,15 +516,10 @@ ScanInfo ScanInfo::here() {
   return info;
 }
 
-std::unique_ptr<ScanDatabase> openScanDatabase(const QString& target, const QString& outputFile,
-                                               const QList<ScanSource>& sources, QString* error,
-                                               bool* refused) {
-  const auto refuse = [&](const QString& message) {
-    if (error) *error = message;
-    if (refused) *refused = true;
-    return nullptr;
-  };
-  if (refused) *refused = false;
+Result<std::unique_ptr<ScanDatabase>> openScanDatabase(const QString& target,
+                                                       const QString& outputFile,
+                                                       const QList<ScanSource>& sources) {
+  const auto refuse = [](const QString& message) { return Error{ScanDatabase::refused, message}; };
   if (target.isEmpty()) return refuse(QStringLiteral("--database needs a file name or an address"));
   if (!ScanDatabase::isServerAddress(target)) {
     // The database and its companions are written: none of them may be a file the scan
@@ -553,7 +541,7 @@ std::unique_ptr<ScanDatabase> openScanDatabase(const QString& target, const QStr
       return refuse(
           QStringLiteral("the database \"%1\" cannot be used: it is a folder").arg(target));
   }
-  return ScanDatabase::open(target, error);
+  return ScanDatabase::open(target);
 }
 
 bool ScanDatabase::isServerAddress(const QString& target) {
@@ -578,162 +566,148 @@ bool ScanDatabase::looksLikeSqliteFile(const QString& file) {
 ScanDatabase::ScanDatabase(std::unique_ptr<DatabaseLink> link) : link_(std::move(link)) {}
 ScanDatabase::~ScanDatabase() {
   // A scan still open is one that never ended: its matches go.
-  if (inScan_) endScan(ScanEnd::failed, -1, nullptr);
+  if (inScan_) (void)endScan(ScanEnd::failed, -1);
 }
 
-std::unique_ptr<ScanDatabase> ScanDatabase::open(const QString& target, QString* error, int upTo) {
+Result<std::unique_ptr<ScanDatabase>> ScanDatabase::open(const QString& target, int upTo) {
   std::unique_ptr<DatabaseLink> link;
   if (isServerAddress(target)) {
 #ifdef NORVIK_HAS_LIBPQ
     auto pg = std::make_unique<PostgresLink>(shownAddress(target));
-    if (!pg->open(target, error)) return nullptr;
+    if (Result<> opened = pg->open(target); !opened) return opened.error();
     link = std::move(pg);
 #else
-    if (error)
-      *error = QStringLiteral(
-                   "the database \"%1\" cannot be used: this build of norvik-scan "
-                   "has no PostgreSQL support")
-                   .arg(shownAddress(target));
-    return nullptr;
+    return Error{failed, QStringLiteral("the database \"%1\" cannot be used: this build of "
+                                        "norvik-scan has no PostgreSQL support")
+                             .arg(shownAddress(target))};
 #endif
   } else {
     auto lite = std::make_unique<SqliteLink>();
-    if (!lite->open(target, false, error)) return nullptr;
+    if (Result<> opened = lite->open(target, false); !opened) return opened.error();
     // Some other program's database is never written into.
-    const auto empty = lite->isEmpty(error);
-    if (!empty) return nullptr;
+    const Result<bool> empty = lite->isEmpty();
+    if (!empty.ok()) return empty.error();
     if (!*empty) {
-      QString e;
-      if (!lite->hasTable(QStringLiteral("norvik_schema"), &e)) {
-        if (error)
-          *error = e.isEmpty() ? QStringLiteral(
-                                     "the database \"%1\" cannot be used: it is a "
-                                     "database of another program")
-                                     .arg(target)
-                               : e;
-        return nullptr;
-      }
+      const Result<bool> ours = lite->hasTable(QStringLiteral("norvik_schema"));
+      if (!ours.ok()) return ours.error();
+      if (!*ours)
+        return Error{failed, QStringLiteral("the database \"%1\" cannot be used: it is a "
+                                            "database of another program")
+                                 .arg(target)};
     }
     // WAL: readers (the window) never wait for a scan that writes; with it, NORMAL syncing
     // keeps the file whole on a crash and loses at most the last scan on a power cut.
-    if (!lite->script(QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL;"
-                                     " PRAGMA cache_size = -65536"),
-                      error))
-      return nullptr;
+    if (Result<> set = lite->script(QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA synchronous"
+                                                   " = NORMAL; PRAGMA cache_size = -65536"));
+        !set)
+      return set.error();
     link = std::move(lite);
   }
   std::unique_ptr<ScanDatabase> db(new ScanDatabase(std::move(link)));
-  if (!db->prepareSchema(upTo, error)) return nullptr;
+  if (Result<> prepared = db->prepareSchema(upTo); !prepared) return prepared.error();
   return db;
 }
 
-std::unique_ptr<ScanDatabase> ScanDatabase::openToRead(const QString& file, QString* error) {
+Result<std::unique_ptr<ScanDatabase>> ScanDatabase::openToRead(const QString& file) {
   auto lite = std::make_unique<SqliteLink>();
-  if (!lite->open(file, true, error)) return nullptr;
-  QString e;
-  if (!lite->hasTable(QStringLiteral("norvik_schema"), &e)) {
-    if (error)
-      *error = e.isEmpty()
-                   ? QStringLiteral("the database \"%1\" cannot be used: it is no Norvik database")
-                         .arg(file)
-                   : e;
-    return nullptr;
-  }
-  QList<QVariantList> rows;
-  if (!lite->exec(QStringLiteral("SELECT version FROM norvik_schema"), {}, &rows, error))
-    return nullptr;
+  if (Result<> opened = lite->open(file, true); !opened) return opened.error();
+  const Result<bool> ours = lite->hasTable(QStringLiteral("norvik_schema"));
+  if (!ours.ok()) return ours.error();
+  if (!*ours)
+    return Error{
+        failed,
+        QStringLiteral("the database \"%1\" cannot be used: it is no Norvik database").arg(file)};
+  const auto rows = lite->exec(QStringLiteral("SELECT version FROM norvik_schema"), {});
+  if (!rows) return rows.error();
   std::unique_ptr<ScanDatabase> db(new ScanDatabase(std::move(lite)));
-  db->version_ = int(rows.value(0).value(0).toLongLong());
-  if (db->version_ < 1 || db->version_ > schemaVersion) {
-    if (error)
-      *error = QStringLiteral(
-                   "the database \"%1\" cannot be used: its schema (version %2) is "
-                   "not one this Norvik reads (version 1 to %3)")
-                   .arg(file)
-                   .arg(db->version_)
-                   .arg(schemaVersion);
-    return nullptr;
-  }
+  db->version_ = int(rows->value(0).value(0).toLongLong());
+  if (db->version_ < 1 || db->version_ > schemaVersion)
+    return Error{failed, QStringLiteral("the database \"%1\" cannot be used: its schema (version "
+                                        "%2) is not one this Norvik reads (version 1 to %3)")
+                             .arg(file)
+                             .arg(db->version_)
+                             .arg(schemaVersion)};
   return db;
 }
 
-bool ScanDatabase::prepareSchema(int upTo, QString* error) {
-  if (!link_->beginWrite(true, error)) return false;
-  const auto rollback = [this] { link_->script(QStringLiteral("ROLLBACK"), nullptr); };
-  QString e;
-  const bool has = link_->hasTable(QStringLiteral("norvik_schema"), &e);
-  if (!e.isEmpty()) {
-    if (error) *error = e;
+Result<> ScanDatabase::prepareSchema(int upTo) {
+  if (Result<> begun = link_->beginWrite(true); !begun) return begun;
+  const auto rollback = [this] { (void)link_->script(QStringLiteral("ROLLBACK")); };
+  const Result<bool> has = link_->hasTable(QStringLiteral("norvik_schema"));
+  if (!has.ok()) {
     rollback();
-    return false;
+    return has.error();
   }
   int version = 0;
-  if (has) {
-    QList<QVariantList> rows;
-    if (!link_->exec(QStringLiteral("SELECT version FROM norvik_schema"), {}, &rows, error)) {
+  if (*has) {
+    const auto rows = link_->exec(QStringLiteral("SELECT version FROM norvik_schema"), {});
+    if (!rows) {
       rollback();
-      return false;
+      return rows.error();
     }
-    version = int(rows.value(0).value(0).toLongLong());
+    version = int(rows->value(0).value(0).toLongLong());
   }
   if (version > schemaVersion) {
     rollback();
-    if (error)
-      *error = QStringLiteral(
-                   "the database cannot be used: its schema is of version %1, made by "
-                   "a newer Norvik; this one knows version %2 and older")
-                   .arg(version)
-                   .arg(schemaVersion);
-    return false;
+    return Error{failed, QStringLiteral("the database cannot be used: its schema is of version "
+                                        "%1, made by a newer Norvik; this one knows version %2 "
+                                        "and older")
+                             .arg(version)
+                             .arg(schemaVersion)};
   }
   for (int v = version; v < upTo; ++v) {
-    if (!link_->script(schemaSteps()[v], error) ||
-        !link_->exec(QStringLiteral("UPDATE norvik_schema SET version = ?"), {qint64(v + 1)},
-                     nullptr, error)) {
+    Result<> step = link_->script(schemaSteps()[v]);
+    if (step)
+      step = DatabaseLink::withoutRows(
+          link_->exec(QStringLiteral("UPDATE norvik_schema SET version = ?"), {qint64(v + 1)}));
+    if (!step) {
       rollback();
-      return false;
+      return step;
     }
   }
-  if (!link_->script(QStringLiteral("COMMIT"), error)) {
+  if (Result<> committed = link_->script(QStringLiteral("COMMIT")); !committed) {
     rollback();
-    return false;
+    return committed;
   }
   version_ = std::max(version, upTo);
-  return true;
+  return {};
 }
 
-bool ScanDatabase::beginScan(const ScanInfo& info, QString* error) {
-  if (version_ < schemaVersion) {
-    if (error) *error = QStringLiteral("the database's schema is of an older version");
-    return false;
-  }
+Result<> ScanDatabase::beginScan(const ScanInfo& info) {
+  if (version_ < schemaVersion)
+    return Error{failed, QStringLiteral("the database's schema is of an older version")};
   scanHost_ = info.host;
   scanUser_ = info.user;
   scanStarted_ = nowUtc();
-  scanId_ = link_->insertReturningId(
+  const Result<qint64> id = link_->insertReturningId(
       QStringLiteral("INSERT INTO scans (host, user_name, started, version, profiles,"
                      " remove_duplicates, since, until, status)"
                      " VALUES (?, ?, ?, ?, ?, ?, ?, ?, 'running')"),
       {info.host, info.user, scanStarted_, info.version, info.profiles.join(u','),
-       qint64(info.removeDuplicates), timeValue(info.since), timeValue(info.until)},
-      error);
-  if (scanId_ == 0) return false;
-  if (!link_->beginWrite(false, error)) return false;
+       qint64(info.removeDuplicates), timeValue(info.since), timeValue(info.until)});
+  scanId_ = id.valueOr(0);
+  if (!id) return id.error();
+  if (Result<> begun = link_->beginWrite(false); !begun) return begun;
   inScan_ = true;
   written_ = 0;
   error_.clear();
-  return true;
+  return {};
 }
 
 bool ScanDatabase::addMatch(const MatchValues& match) {
   if (!inScan_ || !error_.isEmpty()) return false;
   batch_.append(match);
-  if (batch_.size() >= batchRows) return flushBatch(&error_);
+  if (batch_.size() >= batchRows) {
+    if (Result<> flushed = flushBatch(); !flushed) {
+      error_ = flushed.error().text;
+      return false;
+    }
+  }
   return true;
 }
 
-bool ScanDatabase::flushBatch(QString* error) {
-  if (batch_.isEmpty()) return true;
+Result<> ScanDatabase::flushBatch() {
+  if (batch_.isEmpty()) return {};
   QList<QVariantList> rows;
   rows.reserve(batch_.size());
   for (const MatchValues& m : std::as_const(batch_)) {
@@ -741,66 +715,63 @@ bool ScanDatabase::flushBatch(QString* error) {
                  m.details.visits ? QVariant(*m.details.visits) : QVariant(),
                  timeValue(m.details.lastVisit), m.details.profile, m.details.store});
   }
-  const bool ok = link_->insertRows(QStringLiteral("matches"), matchColumns(), rows, error);
-  if (ok) written_ += batch_.size();
+  Result<> inserted = link_->insertRows(QStringLiteral("matches"), matchColumns(), rows);
+  if (inserted) written_ += batch_.size();
   batch_.clear();
-  return ok;
+  return inserted;
 }
 
-bool ScanDatabase::endScan(ScanEnd end, int exitStatus, QString* error) {
-  if (!inScan_) return false;
+Result<> ScanDatabase::endScan(ScanEnd end, int exitStatus) {
+  if (!inScan_) return Error{failed, QStringLiteral("no scan is running")};
   inScan_ = false;
   const QString finished = nowUtc();
   if (end == ScanEnd::done && error_.isEmpty()) {
-    QString e;
-    const bool ok =
-        flushBatch(&e) &&
-        link_->exec(
-            QStringLiteral(
-                "INSERT INTO sightings (host, user_name, store, url, keyword, first_seen,"
-                " last_seen, last_visit, visits, last_scan)"
-                " SELECT CAST(? AS TEXT), CAST(? AS TEXT), store, url, keyword,"
-                " CAST(? AS {time}), CAST(? AS {time}), max(last_visit), max(visits),"
-                " CAST(? AS BIGINT) FROM matches WHERE scan_id = ? GROUP BY store, url, keyword"
-                " ON CONFLICT (host, user_name, store, url, keyword) DO UPDATE SET"
-                " last_seen = excluded.last_seen, last_visit = excluded.last_visit,"
-                " visits = excluded.visits, last_scan = excluded.last_scan"),
-            {scanHost_, scanUser_, scanStarted_, scanStarted_, scanId_, scanId_}, nullptr, &e) &&
-        link_->exec(QStringLiteral("UPDATE scans SET finished = ?, rows_written = ?,"
-                                   " status = 'done', exit_status = ? WHERE id = ?"),
-                    {finished, written_, qint64(exitStatus), scanId_}, nullptr, &e) &&
-        link_->script(QStringLiteral("COMMIT"), &e);
-    if (ok) return true;
-    error_ = e;
+    Result<> done = flushBatch();
+    if (done)
+      done = DatabaseLink::withoutRows(link_->exec(
+          QStringLiteral(
+              "INSERT INTO sightings (host, user_name, store, url, keyword, first_seen,"
+              " last_seen, last_visit, visits, last_scan)"
+              " SELECT CAST(? AS TEXT), CAST(? AS TEXT), store, url, keyword,"
+              " CAST(? AS {time}), CAST(? AS {time}), max(last_visit), max(visits),"
+              " CAST(? AS BIGINT) FROM matches WHERE scan_id = ? GROUP BY store, url, keyword"
+              " ON CONFLICT (host, user_name, store, url, keyword) DO UPDATE SET"
+              " last_seen = excluded.last_seen, last_visit = excluded.last_visit,"
+              " visits = excluded.visits, last_scan = excluded.last_scan"),
+          {scanHost_, scanUser_, scanStarted_, scanStarted_, scanId_, scanId_}));
+    if (done)
+      done = DatabaseLink::withoutRows(
+          link_->exec(QStringLiteral("UPDATE scans SET finished = ?, rows_written = ?,"
+                                     " status = 'done', exit_status = ? WHERE id = ?"),
+                      {finished, written_, qint64(exitStatus), scanId_}));
+    if (done) done = link_->script(QStringLiteral("COMMIT"));
+    if (done) return {};
+    error_ = done.error().text;
   }
   // Stopped or failed: none of its matches stay, and its row says how it ended.
-  link_->script(QStringLiteral("ROLLBACK"), nullptr);
+  (void)link_->script(QStringLiteral("ROLLBACK"));
   batch_.clear();
   written_ = 0;
-  const bool marked =
+  Result<> marked = DatabaseLink::withoutRows(
       link_->exec(QStringLiteral("UPDATE scans SET finished = ?, rows_written = 0, status = ?,"
                                  " exit_status = ? WHERE id = ?"),
                   {finished,
                    end == ScanEnd::stopped && error_.isEmpty() ? QStringLiteral("stopped")
                                                                : QStringLiteral("failed"),
-                   qint64(exitStatus), scanId_},
-                  nullptr, error_.isEmpty() ? error : nullptr);
-  if (!error_.isEmpty()) {
-    if (error) *error = error_;
-    return false;
-  }
-  return marked && end == ScanEnd::done;
+                   qint64(exitStatus), scanId_}));
+  if (!error_.isEmpty()) return Error{failed, error_};
+  return marked;
 }
 
-bool ScanDatabase::run(const QString& sql, QString* error) {
-  return link_->script(sql, error);
+Result<> ScanDatabase::run(const QString& sql) {
+  return link_->script(sql);
 }
 
-std::optional<QList<QStringList>> ScanDatabase::select(const QString& sql, QString* error) {
-  QList<QVariantList> rows;
-  if (!link_->exec(sql, {}, &rows, error)) return std::nullopt;
+Result<QList<QStringList>> ScanDatabase::select(const QString& sql) {
+  const auto rows = link_->exec(sql, {});
+  if (!rows) return rows.error();
   QList<QStringList> out;
-  for (const QVariantList& r : std::as_const(rows)) {
+  for (const QVariantList& r : *rows) {
     QStringList row;
     for (const QVariant& v : r) row << (v.isNull() ? QString() : v.toString());
     out << row;
@@ -808,30 +779,28 @@ std::optional<QList<QStringList>> ScanDatabase::select(const QString& sql, QStri
   return out;
 }
 
-std::optional<QList<ScanSummary>> ScanDatabase::scans(QString* error) {
-  QList<QVariantList> rows;
-  if (!link_->exec(QStringLiteral("SELECT id, host, user_name, started, finished, status,"
-                                  " profiles, rows_written FROM scans ORDER BY started DESC,"
-                                  " id DESC"),
-                   {}, &rows, error))
-    return std::nullopt;
+Result<QList<ScanSummary>> ScanDatabase::scans() {
+  const auto rows = link_->exec(QStringLiteral("SELECT id, host, user_name, started, finished,"
+                                               " status, profiles, rows_written FROM scans"
+                                               " ORDER BY started DESC, id DESC"),
+                                {});
+  if (!rows) return rows.error();
   QList<ScanSummary> out;
-  for (const QVariantList& r : std::as_const(rows))
+  for (const QVariantList& r : *rows)
     out.append({r[0].toLongLong(), r[1].toString(), r[2].toString(), r[3].toString(),
                 r[4].toString(), r[5].toString(), r[6].toString(), r[7].toLongLong()});
   return out;
 }
 
-std::optional<QList<MatchValues>> ScanDatabase::matches(qint64 scanId, QString* error) {
-  QList<QVariantList> rows;
-  if (!link_->exec(QStringLiteral("SELECT keyword, title, url, code, visits, last_visit,"
-                                  " profile, store FROM matches WHERE scan_id = ?"
-                                  " ORDER BY rowid"),
-                   {scanId}, &rows, error))
-    return std::nullopt;
+Result<QList<MatchValues>> ScanDatabase::matches(qint64 scanId) {
+  const auto rows = link_->exec(QStringLiteral("SELECT keyword, title, url, code, visits,"
+                                               " last_visit, profile, store FROM matches"
+                                               " WHERE scan_id = ? ORDER BY rowid"),
+                                {scanId});
+  if (!rows) return rows.error();
   QList<MatchValues> out;
-  out.reserve(rows.size());
-  for (const QVariantList& r : std::as_const(rows)) {
+  out.reserve(rows->size());
+  for (const QVariantList& r : *rows) {
     MatchValues m{r[0].toString(), r[1].toString(), r[2].toString(), int(r[3].toLongLong()), {}};
     if (!r[4].isNull()) m.details.visits = r[4].toLongLong();
     if (!r[5].isNull()) {

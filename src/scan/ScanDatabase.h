@@ -21,6 +21,7 @@
 
 #include "records/RecordSink.h"
 #include "sources/ScanSources.h"
+#include "text/Result.h"
 
 namespace norvik {
 
@@ -64,15 +65,20 @@ class ScanDatabase {
   // Whether this build can write to a PostgreSQL server.
   static bool hasServerSupport();
 
+  // The code of an error; its text is the reason, which never holds a password.
+  enum FailureCode {
+    failed = 1,  // the database cannot be opened, read or written
+    refused,     // a target that is never written (openScanDatabase): a wrong argument
+  };
+
   // Opens the database the target names, creating its schema where it has none and
   // upgrading an older one. A file that is some other SQLite database, a file that is no
-  // database, a newer schema or a server that cannot be reached gives nothing, with the
-  // reason in `error`; the reason never holds a password. `upTo` makes the schema of an
-  // older version (for tests of the upgrade).
-  static std::unique_ptr<ScanDatabase> open(const QString& target, QString* error,
-                                            int upTo = schemaVersion);
+  // database, a newer schema or a server that cannot be reached gives the reason. `upTo`
+  // makes the schema of an older version (for tests of the upgrade).
+  static Result<std::unique_ptr<ScanDatabase>> open(const QString& target,
+                                                    int upTo = schemaVersion);
   // A SQLite file opened to be read only, as the window loads one; nothing is created.
-  static std::unique_ptr<ScanDatabase> openToRead(const QString& file, QString* error);
+  static Result<std::unique_ptr<ScanDatabase>> openToRead(const QString& file);
   // Whether the file begins as a SQLite database does.
   static bool looksLikeSqliteFile(const QString& file);
 
@@ -82,13 +88,14 @@ class ScanDatabase {
 
   // Enters the scan's row (marked "running", at once, on its own) and opens the transaction
   // of its matches.
-  bool beginScan(const ScanInfo& info, QString* error);
+  Result<> beginScan(const ScanInfo& info);
   // One match of the running scan; written in batches.
   bool addMatch(const MatchValues& match);
   // Ends the scan: when done, its last matches are written, the sightings updated and the
   // transaction committed with the row's end; otherwise its matches are rolled back and its
-  // row marked stopped or failed. `exitStatus` is the scanner's.
-  bool endScan(ScanEnd end, int exitStatus, QString* error);
+  // row marked stopped or failed. `exitStatus` is the scanner's. An error when the end could
+  // not be kept as asked (a scan that was to be done is not).
+  Result<> endScan(ScanEnd end, int exitStatus);
   qint64 scanId() const { return scanId_; }
   qint64 matchesWritten() const { return written_; }
   // The version the database's schema has now.
@@ -96,18 +103,18 @@ class ScanDatabase {
 
   // A statement of the caller's own, and the rows of a query as texts (a null as a null
   // QString): for tools and tests.
-  bool run(const QString& sql, QString* error);
-  std::optional<QList<QStringList>> select(const QString& sql, QString* error);
+  Result<> run(const QString& sql);
+  Result<QList<QStringList>> select(const QString& sql);
 
   // The scans kept, newest first.
-  std::optional<QList<ScanSummary>> scans(QString* error);
+  Result<QList<ScanSummary>> scans();
   // The matches of one scan, in the order they were found (a SQLite file's).
-  std::optional<QList<MatchValues>> matches(qint64 scanId, QString* error);
+  Result<QList<MatchValues>> matches(qint64 scanId);
 
  private:
   explicit ScanDatabase(std::unique_ptr<DatabaseLink> link);
-  bool prepareSchema(int upTo, QString* error);
-  bool flushBatch(QString* error);
+  Result<> prepareSchema(int upTo);
+  Result<> flushBatch();
 
   std::unique_ptr<DatabaseLink> link_;
   int version_ = 0;
@@ -121,10 +128,11 @@ class ScanDatabase {
 
 // The database a console scan of these sources writes to, opened as ScanDatabase::open()
 // does. A file the scan reads (a history file or one of its companions, through any link),
-// the scan's --output file and an empty name are refused: `refused` is then set.
-std::unique_ptr<ScanDatabase> openScanDatabase(const QString& target, const QString& outputFile,
-                                               const QList<ScanSource>& sources, QString* error,
-                                               bool* refused);
+// the scan's --output file and an empty name are refused, with the code
+// ScanDatabase::refused.
+Result<std::unique_ptr<ScanDatabase>> openScanDatabase(const QString& target,
+                                                       const QString& outputFile,
+                                                       const QList<ScanSource>& sources);
 
 // The record sink that hands a scan's matches to a database: each record with its entry's
 // own texts and details. With duplicate removal a record is left out when its dump line has

@@ -169,42 +169,42 @@ class ScanEngine::SqliteStoreScan {
   // The store opened where it lies or copied, and every connection it may need opened: then
   // a private copy needs its name no more, and loses it. Something when the store ends here.
   std::optional<Flow> openOrCopy() {
-    if (!store_.open(path_)) return notCopied();
+    if (Result<> opened = store_.open(path_); !opened) return notCopied(opened.error());
     ++e_.copiesMade_;  // read in place or copied
-    bool connected = store_.connect(db_);
-    if (!connected && store_.inPlace() && cannotOpen(db_.errorCode())) {
+    Result<> connected = store_.connect(db_);
+    if (!connected && store_.inPlace() && cannotOpen(connected.error().code)) {
       // SQLite cannot open it where it lies, though the system can (a link to a path longer
       // than SQLite takes): a private copy can be opened.
       db_.close();
-      if (!store_.copyInstead(path_)) {
+      if (Result<> copied = store_.copyInstead(path_); !copied) {
         --e_.copiesMade_;
-        return notCopied();
+        return notCopied(copied.error());
       }
       connected = store_.connect(db_);
     }
-    if (!connected) return e_.sqliteFailed(path_, db_.errorCode());
-    otherOpen_ = store_.connect(otherDb_);
-    countOpen_ = store_.connect(countDb_);
+    if (!connected) return e_.sqliteFailed(path_, connected.error().code);
+    otherOpen_ = store_.connect(otherDb_).ok();
+    countOpen_ = store_.connect(countDb_).ok();
     // A range leaves most rows to SQLite to pass over: more connections walk the table.
     if (e_.range_.bounded())
-      for (size_t i = 0; i < std::size(rangeDb_); ++i) rangeOpen_[i] = store_.connect(rangeDb_[i]);
+      for (size_t i = 0; i < std::size(rangeDb_); ++i)
+        rangeOpen_[i] = store_.connect(rangeDb_[i]).ok();
     store_.letGoOfName();
     db_.interruptWhen(e_.stopped_);
     return std::nullopt;
   }
 
   // The store passed over, no private copy of it made: told with the copy's reason.
-  Flow notCopied() {
-    const StoreCopy::Failure& failure = store_.failure();
+  Flow notCopied(const Error& failure) {
     ++e_.copiesFailed_;
-    e_.copyReason_ = failure.reason;
+    e_.copyReason_ = failure.text;
     QString reason;
-    if (failure.temporaryFolder) {
-      e_.temporaryReason_ = failure.reason;
+    if (failure.code == StoreCopy::copyNotWritten) {
+      e_.temporaryReason_ = failure.text;
       reason = QStringLiteral("no private copy of it can be made in \"%1\": %2")
-                   .arg(temporaryFolder(), failure.reason);
+                   .arg(temporaryFolder(), failure.text);
     } else {
-      reason = QStringLiteral("it cannot be read: %1").arg(failure.reason);
+      reason = QStringLiteral("it cannot be read: %1").arg(failure.text);
     }
     e_.storeFailed_ = true;
     e_.events_.storeNotCopied(path_, reason);
@@ -219,11 +219,12 @@ class ScanEngine::SqliteStoreScan {
   // alone, which gives the same rows in the same order without making SQLite extract every
   // other column of every row.
   std::optional<Flow> prepare() {
-    int schemaError = 0;
-    if (!isTable(db_, table_.table, &schemaError))
-      return schemaError != 0 ? e_.sqliteFailed(path_, schemaError) : Flow::go;
+    const Result<bool> isStoreTable = isTable(db_, table_.table);
+    if (!isStoreTable.ok()) return e_.sqliteFailed(path_, isStoreTable.error().code);
+    if (!*isStoreTable) return Flow::go;
     rowsSql_ = QByteArray("SELECT * FROM ") + table_.table;
-    if (!all_.prepare(db_, rowsSql_)) return e_.sqliteFailed(path_, all_.error());
+    if (Result<> prepared = all_.prepare(db_, rowsSql_); !prepared)
+      return e_.sqliteFailed(path_, prepared.error().code);
     urlColumn_ = all_.columnIndex(table_.urlColumn);
     titleColumn_ = all_.columnIndex(table_.titleColumn);
     columnsFound_ = urlColumn_ >= 0 && titleColumn_ >= 0;
@@ -389,8 +390,8 @@ class ScanEngine::SqliteStoreScan {
   // The maximum once the count is known (none for a store without rows), then every row
   // held until then. Something when the store ends here.
   std::optional<Flow> countThenReplay(RowCount& count) {
-    const auto rows = count.result();
-    if (!rows) return e_.sqliteFailed(path_, count.failure());
+    const Result<qint64> rows = count.result();
+    if (!rows) return e_.sqliteFailed(path_, rows.error().code);
     if (*rows >= 1) e_.events_.progressSetMax(clampToInt(*rows));
     maxKnown_ = true;
     countedRows_ = *rows;
@@ -437,13 +438,14 @@ class ScanEngine::SqliteStoreScan {
   // Either way the records found stay and the bar goes back to 0, so that the next store's
   // progress does not start from where this one ended.
   Flow finish(const RowReader& reader) {
-    if (reader.failed() && e_.stopped()) return Flow::stop;  // interrupted by the stop request
+    const Result<> stepped = reader.stepResult();
+    if (!stepped && e_.stopped()) return Flow::stop;  // interrupted by the stop request
     if (reader.changed()) {
       e_.storeFailed_ = true;
       e_.events_.storeChangedWhileRead(path_);
-    } else if (reader.failed() && e_.sqliteFailed(path_, reader.failure()) == Flow::stop) {
+    } else if (!stepped && e_.sqliteFailed(path_, stepped.error().code) == Flow::stop) {
       return Flow::stop;
-    } else if (!reader.failed() && inRangeOnly_) {
+    } else if (stepped && inRangeOnly_) {
       // The statement passed over the rows outside the range: read to its end, the store
       // counts them as steps too, so that the bar fills as without a range.
       for (qint64 n = e_.storeRows_; n < countedRows_; ++n) {

@@ -212,11 +212,11 @@ void RowReader::run(size_t index) {
         bool failed = false;
         int failure = 0;
         for (;;) {
-          const auto step = source.st->step();
-          if (step != SqliteStatement::Step::row) {
+          const Result<SqliteStatement::Step> step = source.st->step();
+          if (!step || *step != SqliteStatement::Step::row) {
             last = true;
-            failed = step == SqliteStatement::Step::error;
-            if (failed) failure = source.st->error();
+            failed = !step;
+            if (failed) failure = step.error().code;
             break;
           }
           qsizetype urlSize = 0, titleSize = 0;
@@ -323,7 +323,8 @@ void RowCount::start(SqliteDb* db, const char* table, const QByteArray& rowsSql,
   rowsSql_ = rowsSql;
   stop_ = std::move(stop);
   if (!db || !db->handle()) {
-    failure_ = db ? db->errorCode() : SQLITE_CANTOPEN;
+    // A connection without a handle is one SQLite had no memory for.
+    failure_ = db ? SQLITE_NOMEM : SQLITE_CANTOPEN;
     done_.store(true, std::memory_order_release);
     return;
   }
@@ -336,10 +337,10 @@ void RowCount::start(SqliteDb* db, const char* table, const QByteArray& rowsSql,
       if (!table_.isEmpty()) rows_ = countRows(*db_, table_.constData());
       if (!rows_ && !unwanted()) {
         SqliteStatement st;
-        if (st.prepare(*db_, rowsSql_)) {
+        if (Result<> prepared = st.prepare(*db_, rowsSql_); prepared) {
           rows_ = st.countSteps();
         } else {
-          failure_ = st.error();
+          failure_ = prepared.error().code;
         }
         if (unwanted()) rows_.reset();  // interrupted part-way: not the number of rows
       }
@@ -352,9 +353,15 @@ void RowCount::start(SqliteDb* db, const char* table, const QByteArray& rowsSql,
   });
 }
 
-std::optional<qint64> RowCount::result() {
+Result<qint64> RowCount::result() {
   if (thread_.joinable()) thread_.join();
-  return rows_;
+  if (!rows_) return Error{failure_, sqliteReason(failure_)};
+  return *rows_;
+}
+
+Result<> RowReader::stepResult() const {
+  if (failed_) return Error{failure_, sqliteReason(failure_)};
+  return {};
 }
 
 }  // namespace norvik

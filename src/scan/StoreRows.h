@@ -20,6 +20,7 @@
 
 #include "records/RecordSink.h"
 #include "sources/SqliteStore.h"
+#include "text/Result.h"
 
 namespace norvik {
 
@@ -93,10 +94,9 @@ class RowReader {
   // The next batch, valid until the next call; null once every row has been handed over.
   // Throws std::bad_alloc when a matching thread ran out of memory.
   const RowBatch* next();
-  // After next() has returned null: whether the rows ended because a step failed, and
-  // SQLite's code of that failure (SQLITE_NOMEM too where memory ran out on the way).
-  bool failed() const { return failed_; }
-  int failure() const { return failure_; }
+  // After next() has returned null: an error with SQLite's code where the rows ended because
+  // a step failed (SQLITE_NOMEM too where memory ran out on the way).
+  Result<> stepResult() const;
   // After next() has returned null: whether they ended because unchanged() said, after a
   // batch was stepped, that the store had changed; that batch and every later one are
   // never handed over.
@@ -177,11 +177,9 @@ class RowCount {
              std::function<bool()> stop);
   bool started() const { return thread_.joinable() || done_.load(); }
   bool ready() const { return done_.load(std::memory_order_acquire); }
-  // Waits for the count; nothing when the table could not be counted.
-  std::optional<qint64> result();
-  // After result() gave nothing: SQLite's code of the failure (SQLITE_NOMEM where memory ran
-  // out); SQLITE_OK after a stop.
-  int failure() const { return failure_; }
+  // Waits for the count; SQLite's code of the failure when the table could not be counted
+  // (SQLITE_NOMEM where memory ran out; SQLITE_OK after a stop).
+  Result<qint64> result();
 
  private:
   // A stop request, or the count going away before it is done.

@@ -59,15 +59,19 @@ bool copyInKernel(int src, int dst) {
 }
 #endif
 
-bool copyInto(QFile& in, QFile& out, StoreCopy::Failure* failure);
+Result<> copyInto(QFile& in, QFile& out);
+
+// Error{StoreCopy::copyNotWritten, reason} and the like, for a copy that failed.
+Error copyFailure(const QString& reason, bool writing) {
+  return {writing ? StoreCopy::copyNotWritten : StoreCopy::storeNotRead, reason};
+}
 
 // Copies the open file `in` to a new file `to`. On failure, the reason and whether it was the
 // writing (the temporary folder's side) that failed.
-bool copyFile(QFile& in, const QString& to, StoreCopy::Failure* failure) {
+Result<> copyFile(QFile& in, const QString& to) {
   QFile out;
   const auto failed = [&](const QFile& file, bool writing) {
-    *failure = {file.errorString(), writing};
-    return false;
+    return copyFailure(file.errorString(), writing);
   };
 #ifdef _WIN32
   out.setFileName(to);
@@ -78,31 +82,25 @@ bool copyFile(QFile& in, const QString& to, StoreCopy::Failure* failure) {
   // the folder it names.
   const int fd =
       ::open(encodeFileName(to).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    *failure = {qt_error_string(errno), true};
-    return false;
-  }
+  if (fd < 0) return copyFailure(qt_error_string(errno), true);
   if (!out.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
     ::close(fd);
     return failed(out, true);
   }
 #endif
-  return copyInto(in, out, failure);
+  return copyInto(in, out);
 }
 
 // Copies the open file `in` into the open, empty file `out`.
-bool copyInto(QFile& in, QFile& out, StoreCopy::Failure* failure) {
+Result<> copyInto(QFile& in, QFile& out) {
   const auto failed = [&](const QFile& file, bool writing) {
-    *failure = {file.errorString(), writing};
-    return false;
+    return copyFailure(file.errorString(), writing);
   };
 #ifdef __linux__
-  if (copyInKernel(in.handle(), out.handle())) return true;
+  if (copyInKernel(in.handle(), out.handle())) return {};
   if (::ftruncate(out.handle(), 0) != 0 || ::lseek(out.handle(), 0, SEEK_SET) != 0 ||
-      ::lseek(in.handle(), 0, SEEK_SET) != 0) {
-    *failure = {qt_error_string(errno), true};
-    return false;
-  }
+      ::lseek(in.handle(), 0, SEEK_SET) != 0)
+    return copyFailure(qt_error_string(errno), true);
 #endif
   QByteArray buffer(1 << 20, Qt::Uninitialized);
   for (;;) {
@@ -116,7 +114,7 @@ bool copyInto(QFile& in, QFile& out, StoreCopy::Failure* failure) {
       done += w;
     }
   }
-  return true;
+  return {};
 }
 
 #ifndef _WIN32
@@ -247,15 +245,15 @@ void sweepStaleCopies() {
 #endif
 }
 
-// A new folder of our own in the temporary folder, entered in `slot`; false when none can be
-// made. The folder is entered before it is made, so that a removal finds it whenever it
-// exists.
-bool makeCopyFolder(LiveSlot& slot, QString* folder, QString* reason) {
+// A new folder of our own in the temporary folder, entered in `slot`; the reason when none
+// can be made. The folder is entered before it is made, so that a removal finds it whenever
+// it exists.
+Result<QString> makeCopyFolder(LiveSlot& slot) {
   const QString temp = QDir::fromNativeSeparators(temporaryFolder());
   sweepStaleCopies();
-  *reason = QStringLiteral("The program is ending.");
+  const auto ending = [] { return copyFailure(QStringLiteral("The program is ending."), true); };
   for (int attempt = 0; attempt < 100; ++attempt) {
-    if (copiesClosed.load()) return false;
+    if (copiesClosed.load()) return ending();
     // The process's number in the name tells a copy left by a process that was killed
     // outright (see removeStaleCopies).
     const QString name = temp + QLatin1String(copyPrefix) +
@@ -266,10 +264,8 @@ bool makeCopyFolder(LiveSlot& slot, QString* folder, QString* reason) {
 #else
     const QByteArray native = encodeFileName(name);
 #endif
-    if (size_t(native.size()) >= folderCapacity) {
-      *reason = qt_error_string(ENAMETOOLONG);
-      return false;
-    }
+    if (size_t(native.size()) >= folderCapacity)
+      return copyFailure(qt_error_string(ENAMETOOLONG), true);
     slot.state.store(slotFilling);
     std::copy(native.data(), native.data() + native.size(), slot.folder);
     slot.folder[native.size()] = 0;
@@ -280,19 +276,14 @@ bool makeCopyFolder(LiveSlot& slot, QString* folder, QString* reason) {
     const bool made = ::mkdir(slot.folder, 0700) == 0;
 #endif
     if (!made && errno == EEXIST) continue;
-    if (!made) {
-      *reason = qt_error_string(errno);
-      return false;
-    }
+    if (!made) return copyFailure(qt_error_string(errno), true);
     if (copiesClosed.load()) {  // the end came while the folder was made
       removeCopyFolder(slot.folder);
-      return false;
+      return ending();
     }
-    *folder = name;
-    return true;
+    return name;
   }
-  *reason = qt_error_string(EEXIST);
-  return false;
+  return copyFailure(qt_error_string(EEXIST), true);
 }
 
 #ifndef _WIN32
@@ -375,36 +366,30 @@ void removeLiveStoreCopies() noexcept {
     if (slot.state.load() == slotLive) removeCopyFolder(slot.folder);
 }
 
-bool StoreCopy::make(const QString& original) {
+Result<> StoreCopy::make(const QString& original) {
   forget();
-  failure_ = {};
-  const auto fail = [this](const QString& reason, bool temporaryFolder) {
-    failure_ = {reason, temporaryFolder};
-    return false;
-  };
   // Each file is opened first and then known to be a regular file, so that a pipe put in its
   // place meanwhile can neither block the copy nor be copied.
   QFile in;
-  TextFileError error;
-  if (!openRegularFile(in, original, &error, QIODevice::Unbuffered))
-    return fail(error.reason, false);
+  if (const FileResult<> opened = openRegularFile(in, original, QIODevice::Unbuffered); !opened)
+    return copyFailure(opened.error().text, false);
   for (int i = 0; i < slotCount && slot_ < 0; ++i) {
     int expected = slotFree;
     if (liveSlots[i].state.compare_exchange_strong(expected, slotFilling)) slot_ = i;
   }
   // More copies at once than any scan makes.
-  if (slot_ < 0) return fail(QStringLiteral("Too many private copies at once."), true);
+  if (slot_ < 0) return copyFailure(QStringLiteral("Too many private copies at once."), true);
   // A fixed name keeps odd file names away from SQLite; the companions follow it.
   QString target;
-  const auto makeFolder = [&] {
-    QString folder, reason;
-    if (!makeCopyFolder(liveSlots[slot_], &folder, &reason)) {
+  const auto makeFolder = [&]() -> Result<> {
+    const Result<QString> folder = makeCopyFolder(liveSlots[slot_]);
+    if (!folder) {
       liveSlots[slot_].state.store(slotFree);
       slot_ = -1;
-      return fail(reason, true);
+      return folder.error();
     }
-    target = folder + QChar(u'/') + QLatin1String(copyName);
-    return true;
+    target = *folder + QChar(u'/') + QLatin1String(copyName);
+    return {};
   };
 #ifdef __linux__
   // The files are written first into files of the temporary folder that have no name, so
@@ -422,7 +407,7 @@ bool StoreCopy::make(const QString& original) {
   bool named = false;
   const QByteArray temp = encodeFileName(QDir::fromNativeSeparators(temporaryFolder()));
 #endif
-  const auto copyOne = [&](QFile& from, const char* suffix) {
+  const auto copyOne = [&](QFile& from, const char* suffix) -> Result<> {
 #ifdef __linux__
     if (!named) {
       const int fd = ::open(temp.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
@@ -431,43 +416,44 @@ bool StoreCopy::make(const QString& original) {
         QFile out;
         if (!out.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered,
                       QFileDevice::DontCloseHandle))
-          return fail(out.errorString(), true);
-        return copyInto(from, out, &failure_);
+          return copyFailure(out.errorString(), true);
+        return copyInto(from, out);
       }
-      if (!unnamed.empty()) return fail(qt_error_string(errno), true);
+      if (!unnamed.empty()) return copyFailure(qt_error_string(errno), true);
       named = true;
     }
 #endif
-    if (target.isEmpty() && !makeFolder()) return false;
-    return copyFile(from, target + QLatin1String(suffix), &failure_);
+    if (target.isEmpty())
+      if (Result<> made = makeFolder(); !made) return made;
+    return copyFile(from, target + QLatin1String(suffix));
   };
-  if (!copyOne(in, "")) return false;
+  if (Result<> copied = copyOne(in, ""); !copied) return copied;
   for (const char* suffix : companions) {
     // A companion that is not there (or is no regular file) is none; one that has gone in
     // the meantime was committed away. Any other failure would leave a copy that may not be
     // consistent.
     QFile companion;
-    bool none = false;
-    if (!openRegularFile(companion, original + QLatin1String(suffix), &error, QIODevice::Unbuffered,
-                         &none)) {
-      if (none) continue;
-      return fail(error.reason, false);
+    const FileResult<> opened =
+        openRegularFile(companion, original + QLatin1String(suffix), QIODevice::Unbuffered);
+    if (!opened) {
+      if (opened.error().code == TextFileError::noFile) continue;
+      return copyFailure(opened.error().text, false);
     }
-    if (!copyOne(companion, suffix)) return false;
+    if (Result<> copied = copyOne(companion, suffix); !copied) return copied;
   }
 #ifdef __linux__
   if (!named) {
-    if (!makeFolder()) return false;
+    if (Result<> made = makeFolder(); !made) return made;
     for (const Unnamed& u : unnamed) {
       const std::string self = "/proc/self/fd/" + std::to_string(u.fd);
       const QByteArray name = encodeFileName(target + QLatin1String(u.suffix));
       if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) != 0)
-        return fail(qt_error_string(errno), true);
+        return copyFailure(qt_error_string(errno), true);
     }
   }
 #endif
   path_ = target;
-  return true;
+  return {};
 }
 
 bool readableInPlace(const QString& path) {
@@ -533,7 +519,7 @@ bool StoreFile::unchanged() const {
   return markNow(now) && now == mark_;
 }
 
-bool StoreFile::open(const QString& original) {
+Result<> StoreFile::open(const QString& original) {
   sweepStaleCopies();
 #ifndef _WIN32
   // The file is marked before it is looked at, so that any write after the look is seen.
@@ -550,31 +536,31 @@ bool StoreFile::open(const QString& original) {
 #endif
   if (inPlace_) {
     path_ = original;
-    return true;
+    return {};
   }
-  if (!copy_.make(original)) return false;
+  if (Result<> made = copy_.make(original); !made) return made;
   path_ = copy_.path();
   // A copy that cannot be brought to its last state is read as it is, read-write, as SQLite
   // brings it there itself; it then keeps its name to the end.
   folded_ = foldIntoCopy(path_);
-  return true;
+  return {};
 }
 
-bool StoreFile::copyInstead(const QString& original) {
-  if (!inPlace_) return false;
+Result<> StoreFile::copyInstead(const QString& original) {
+  if (!inPlace_) return Error{StoreCopy::storeNotRead, QStringLiteral("It is copied already.")};
   inPlace_ = false;
 #ifndef _WIN32
   if (fd_ >= 0) ::close(fd_);
   fd_ = -1;
 #endif
-  if (!copy_.make(original)) return false;
+  if (Result<> made = copy_.make(original); !made) return made;
   path_ = copy_.path();
   folded_ = foldIntoCopy(path_);
-  return true;
+  return {};
 }
 
-bool StoreFile::connect(SqliteDb& db) const {
-  if (nameGone_) return false;
+Result<> StoreFile::connect(SqliteDb& db) const {
+  if (nameGone_) return Error{SQLITE_CANTOPEN, sqliteReason(SQLITE_CANTOPEN)};
   return immutable() ? db.openInPlace(path_) : db.open(path_);
 }
 
@@ -595,8 +581,8 @@ void SqliteDb::close() {
   db_ = nullptr;
 }
 
-bool SqliteDb::open(const QString& path) {
-  if (db_) return false;
+Result<> SqliteDb::open(const QString& path) {
+  if (db_) return Error{SQLITE_MISUSE, sqliteReason(SQLITE_MISUSE)};
   prepareSqlite();
 #ifdef _WIN32
   const QByteArray utf8 = path.toUtf8();
@@ -607,24 +593,23 @@ bool SqliteDb::open(const QString& path) {
   // One thread uses the connection: SQLite's own locking of it is not needed.
   const int rc =
       sqlite3_open_v2(utf8.constData(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr);
-  return rc == SQLITE_OK && db_;
+  if (rc != SQLITE_OK || !db_) return lastError();
+  return {};
 }
 
-bool SqliteDb::openInPlace(const QString& path) {
-  if (db_) return false;
+Result<> SqliteDb::openInPlace(const QString& path) {
+  if (db_) return Error{SQLITE_MISUSE, sqliteReason(SQLITE_MISUSE)};
   prepareSqlite();
   const QByteArray uri = fileUri(path) + "?immutable=1";
   const int rc = sqlite3_open_v2(
       uri.constData(), &db_, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
-  return rc == SQLITE_OK && db_;
+  if (rc != SQLITE_OK || !db_) return lastError();
+  return {};
 }
 
-int SqliteDb::errorCode() const {
-  return db_ ? sqlite3_extended_errcode(db_) : SQLITE_NOMEM;
-}
-
-QString SqliteDb::errorText() const {
-  return db_ ? QString::fromUtf8(sqlite3_errmsg(db_)) : sqliteReason(SQLITE_NOMEM);
+Error SqliteDb::lastError() const {
+  if (!db_) return {SQLITE_NOMEM, sqliteReason(SQLITE_NOMEM)};
+  return {sqlite3_extended_errcode(db_), QString::fromUtf8(sqlite3_errmsg(db_))};
 }
 
 QString sqliteReason(int code) {
@@ -669,30 +654,36 @@ SqliteStatement::~SqliteStatement() {
   if (stmt_) sqlite3_finalize(stmt_);
 }
 
-bool SqliteStatement::prepare(const SqliteDb& db, const QByteArray& sql) {
-  if (stmt_ || !db.handle()) return false;
-  const int rc = sqlite3_prepare_v2(db.handle(), sql.constData(), int(sql.size()), &stmt_, nullptr);
-  if (rc == SQLITE_OK && stmt_) return true;
-  error_ = rc == SQLITE_OK ? SQLITE_MISUSE : rc;  // no statement in the text at all
-  return false;
+namespace {
+
+Error sqliteError(int code) {
+  return {code, sqliteReason(code)};
 }
 
-SqliteStatement::Step SqliteStatement::step() {
-  if (!stmt_) return Step::error;
+}  // namespace
+
+Result<> SqliteStatement::prepare(const SqliteDb& db, const QByteArray& sql) {
+  if (stmt_ || !db.handle()) return sqliteError(SQLITE_MISUSE);
+  const int rc = sqlite3_prepare_v2(db.handle(), sql.constData(), int(sql.size()), &stmt_, nullptr);
+  if (rc == SQLITE_OK && stmt_) return {};
+  return sqliteError(rc == SQLITE_OK ? SQLITE_MISUSE : rc);  // no statement in the text at all
+}
+
+Result<SqliteStatement::Step> SqliteStatement::step() {
+  if (!stmt_) return sqliteError(SQLITE_MISUSE);
   switch (const int rc = sqlite3_step(stmt_)) {
     case SQLITE_ROW:
       return Step::row;
     case SQLITE_DONE:
       return Step::done;
     default:
-      error_ = rc;
-      return Step::error;
+      return sqliteError(rc);
   }
 }
 
 qint64 SqliteStatement::countSteps() {
   qint64 n = 0;
-  while (step() == Step::row) ++n;
+  for (Result<Step> s = step(); s && *s == Step::row; s = step()) ++n;
   if (stmt_) sqlite3_reset(stmt_);
   return n;
 }
@@ -745,7 +736,7 @@ std::optional<std::pair<qint64, qint64>> rowidRange(const SqliteDb& db, const ch
     SqliteStatement st;
     if (!st.prepare(db, QByteArray("SELECT ") + functions[i] + "(_rowid_) FROM " + table))
       return {};
-    if (st.step() != SqliteStatement::Step::row) return {};
+    if (st.step().valueOr(SqliteStatement::Step::done) != SqliteStatement::Step::row) return {};
     qsizetype size = 0;
     st.text(0, &size);
     if (size == 0) return {};  // no rows: NULL
@@ -757,19 +748,22 @@ std::optional<std::pair<qint64, qint64>> rowidRange(const SqliteDb& db, const ch
 std::optional<qint64> countRows(const SqliteDb& db, const char* table) {
   SqliteStatement st;
   if (!st.prepare(db, QByteArray("SELECT COUNT(*) FROM ") + table)) return std::nullopt;
-  if (st.step() != SqliteStatement::Step::row) return std::nullopt;
+  if (st.step().valueOr(SqliteStatement::Step::done) != SqliteStatement::Step::row)
+    return std::nullopt;
   return st.int64(0);
 }
 
-bool isTable(const SqliteDb& db, const char* name, int* error) {
+Result<bool> isTable(const SqliteDb& db, const char* name) {
   // The names asked for are the program's own table names, never outside input.
   SqliteStatement st;
-  const bool found = st.prepare(db, QByteArray("SELECT 1 FROM sqlite_master WHERE type = "
-                                               "'table' AND name = '") +
-                                        name + "' COLLATE NOCASE") &&
-                     st.step() == SqliteStatement::Step::row;
-  if (error) *error = found ? SQLITE_OK : st.error();
-  return found;
+  if (Result<> prepared = st.prepare(db, QByteArray("SELECT 1 FROM sqlite_master WHERE type = "
+                                                    "'table' AND name = '") +
+                                             name + "' COLLATE NOCASE");
+      !prepared)
+    return prepared.error();
+  const Result<SqliteStatement::Step> step = st.step();
+  if (!step) return step.error();
+  return *step == SqliteStatement::Step::row;
 }
 
 }  // namespace norvik

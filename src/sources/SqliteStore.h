@@ -21,6 +21,8 @@
 #include <optional>
 #include <utility>
 
+#include "text/Result.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -33,25 +35,23 @@ class StoreCopy {
   StoreCopy(const StoreCopy&) = delete;
   StoreCopy& operator=(const StoreCopy&) = delete;
 
-  // Copies `original` and whichever of its companion files exist. False when the store or
-  // one of its companions cannot be read, or the copy cannot be written; failure() says why.
-  bool make(const QString& original);
+  // What went wrong when no copy was made, as the error's code; its text is the system's
+  // reason.
+  enum FailureCode {
+    storeNotRead = 1,  // the store or one of its companions cannot be read
+    copyNotWritten,    // the copy cannot be written: the temporary folder's side
+  };
+  // Copies `original` and whichever of its companion files exist.
+  Result<> make(const QString& original);
   QString path() const { return path_; }
   // Removes the copy's files and folder now; connections open on it read on.
   void removeNow() { forget(); }
-
-  struct Failure {
-    QString reason;                // the system's reason
-    bool temporaryFolder = false;  // the copy could not be written, not the store read
-  };
-  const Failure& failure() const { return failure_; }
 
  private:
   void forget();
 
   int slot_ = -1;  // where the folder of the copy is entered
   QString path_;
-  Failure failure_;
 };
 
 // Whether a store may be read where it lies: a regular file with no -wal, -journal or -shm
@@ -70,22 +70,21 @@ class StoreFile {
   StoreFile(const StoreFile&) = delete;
   StoreFile& operator=(const StoreFile&) = delete;
 
-  // False when the store can neither be read in place nor copied.
-  bool open(const QString& original);
+  // The copy's error when the store can neither be read in place nor copied.
+  Result<> open(const QString& original);
   bool inPlace() const { return inPlace_; }
   // A store opened in place that SQLite cannot open there (a link to a path longer than it
-  // takes, say) is copied instead, before any connection to it is used; false, with the
-  // copy's failure, when no copy can be made.
-  bool copyInstead(const QString& original);
+  // takes, say) is copied instead, before any connection to it is used; the copy's error
+  // when no copy can be made.
+  Result<> copyInstead(const QString& original);
   // Whether the file is still as it was when it was opened: a store read in place that some
   // program has written since (its size, its modification time or the change counter that
   // SQLite's writers raise) gives false, whether or not that changed its rows; a private
   // copy never changes. Safe from any thread.
   bool unchanged() const;
-  // Why open() failed: the copy's failure (a store read in place never fails).
-  const StoreCopy::Failure& failure() const { return copy_.failure(); }
-  // Opens a connection to it; a scan may open more than one. False once its name has gone.
-  bool connect(SqliteDb& db) const;
+  // Opens a connection to it; a scan may open more than one. SQLite's error when it cannot
+  // be opened, and once its name has gone.
+  Result<> connect(SqliteDb& db) const;
   // A private copy whose connections are all open needs its name no more: its files and its
   // folder are removed at once, while the connections read on (POSIX lets an open file be
   // read after its name is gone), so that not even a process killed outright leaves the copy
@@ -123,16 +122,14 @@ class SqliteDb {
   SqliteDb& operator=(const SqliteDb&) = delete;
 
   // Opens an existing database file read-write (it is always our private copy), with no
-  // busy timeout. False on failure; the connection is closed in every case by the destructor.
-  bool open(const QString& path);
+  // busy timeout. SQLite's code and text on failure; the connection is closed in every case
+  // by the destructor.
+  Result<> open(const QString& path);
   // Closes the connection, so that the object may open another.
   void close();
   // Opens a store in place: read-only and immutable, so that SQLite takes no lock, reads no
   // journal and creates no file beside it.
-  bool openInPlace(const QString& path);
-  // SQLite's code and text of what failed last on this connection (its open included).
-  int errorCode() const;
-  QString errorText() const;
+  Result<> openInPlace(const QString& path);
   sqlite3* handle() const { return db_; }
   // Makes what runs on the connection now, on any thread, end as soon as it can.
   void interrupt() const;
@@ -144,6 +141,9 @@ class SqliteDb {
   void interruptWhen(std::function<bool()> stop);
 
  private:
+  // SQLite's code and text of what failed last on this connection (its open included).
+  Error lastError() const;
+
   sqlite3* db_ = nullptr;
   std::function<bool()> stop_;
 };
@@ -155,17 +155,16 @@ class SqliteStatement {
   SqliteStatement(const SqliteStatement&) = delete;
   SqliteStatement& operator=(const SqliteStatement&) = delete;
 
-  // False on failure: error() then gives SQLite's code.
-  bool prepare(const SqliteDb& db, const QByteArray& sql);
-  // SQLite's code of the last prepare() or step() that failed; SQLITE_OK (0) when none has.
-  int error() const { return error_; }
+  // SQLite's code and its text on failure.
+  Result<> prepare(const SqliteDb& db, const QByteArray& sql);
   // Binds the statement's parameter `index` (from 1 on) to a number.
   bool bind(int index, qint64 value);
   // Makes the statement start again from its first row.
   void reset();
 
-  enum class Step { row, done, error };
-  Step step();
+  // A row, or the end of the rows; SQLite's code and its text on failure.
+  enum class Step { row, done };
+  Result<Step> step();
   // Steps to the end or to the first failure and counts the rows on the way; the statement
   // then starts again from its first row.
   qint64 countSteps();
@@ -183,7 +182,6 @@ class SqliteStatement {
 
  private:
   sqlite3_stmt* stmt_ = nullptr;
-  int error_ = 0;
 };
 
 // SQLite's text for one of its result codes ("database disk image is malformed").
@@ -214,8 +212,8 @@ std::optional<qint64> countRows(const SqliteDb& db, const char* table);
 
 // Whether the database has a table of that name (letter case ignored, as SQLite resolves
 // names). A view of that name is not one: a browser never writes a view there, and a view
-// can stand for an endless query. When the schema cannot be read at all (a file that is no
-// database, a damaged first page), `error` (if given) gets SQLite's code; else SQLITE_OK.
-bool isTable(const SqliteDb& db, const char* name, int* error = nullptr);
+// can stand for an endless query. SQLite's error when the schema cannot be read at all (a
+// file that is no database, a damaged first page).
+Result<bool> isTable(const SqliteDb& db, const char* name);
 
 }  // namespace norvik

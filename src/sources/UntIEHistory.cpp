@@ -9,8 +9,7 @@
 namespace norvik {
 
 QStringList shellHistoryNames() {
-  std::vector<platform::Text> names;
-  platform::listIEHistory(&names);
+  const std::vector<platform::Text> names = platform::listIEHistory();
   QStringList list;
   list.reserve(qsizetype(names.size()));
   for (const auto& n : names) list.append(toQString(n));

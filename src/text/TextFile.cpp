@@ -45,18 +45,16 @@ bool startsWithMark(QByteArrayView bytes) {
 }
 
 QString TextFileError::message() const {
-  const QString format = writing ? QStringLiteral("Cannot create file \"%1\". %2")
-                                 : QStringLiteral("Cannot open file \"%1\". %2");
-  return format.arg(QDir::toNativeSeparators(fileName), reason);
+  const QString format = writing() ? QStringLiteral("Cannot create file \"%1\". %2")
+                                   : QStringLiteral("Cannot open file \"%1\". %2");
+  return format.arg(QDir::toNativeSeparators(fileName), text);
 }
 
 QString decodeText(const QByteArray& bytes) {
   QBuffer buffer;
   buffer.setData(bytes);  // shared, not copied
   buffer.open(QIODevice::ReadOnly);
-  QString text;
-  decodeTextFrom(buffer, text);
-  return text;
+  return decodeTextFrom(buffer).valueOr(QString());
 }
 
 namespace {
@@ -99,12 +97,9 @@ int utf16Order(QByteArrayView head) {
 
 }  // namespace
 
-bool decodeTextPieces(QIODevice& in, const TextPieces& out, qsizetype pieceSize,
-                      QString* errorString, NulByte nulByte) {
-  const auto failed = [&] {
-    if (errorString) *errorString = in.errorString();
-    return false;
-  };
+Result<> decodeTextPieces(QIODevice& in, const TextPieces& out, qsizetype pieceSize,
+                          NulByte nulByte) {
+  const auto failed = [&] { return Error{TextFileError::cannotOpen, in.errorString()}; };
   pieceSize = std::max<qsizetype>(pieceSize, 1);
   const qint64 start = in.pos();
   QByteArray head;
@@ -126,9 +121,8 @@ bool decodeTextPieces(QIODevice& in, const TextPieces& out, qsizetype pieceSize,
     if (order == 2) form = Form::utf16be;
   }
   const auto noText = [&] {
-    if (errorString)
-      *errorString = QStringLiteral("It holds NUL bytes: it is neither text nor UTF-16 text.");
-    return false;
+    return Error{TextFileError::notText,
+                 QStringLiteral("It holds NUL bytes: it is neither text nor UTF-16 text.")};
   };
   // The text never holds more units than the file has bytes.
   if (const qint64 size = in.size() - start - markLength; out.expect && !in.isSequential())
@@ -184,12 +178,11 @@ bool decodeTextPieces(QIODevice& in, const TextPieces& out, qsizetype pieceSize,
     }
     if (!done) carry = piece.sliced(qsizetype(whole));
   }
-  return true;
+  return {};
 }
 
-bool decodeTextFrom(QIODevice& in, QString& text, qsizetype pieceSize, QString* errorString,
-                    NulByte nulByte) {
-  text.resize(0);
+Result<QString> decodeTextFrom(QIODevice& in, qsizetype pieceSize, NulByte nulByte) {
+  QString text;
   TextPieces out;
   // The text is the one copy (reserved once, at the size of the file): the bytes go through
   // a piece at a time.
@@ -201,9 +194,8 @@ bool decodeTextFrom(QIODevice& in, QString& text, qsizetype pieceSize, QString* 
     return true;
   };
   out.restart = [&text] { text.resize(0); };
-  if (decodeTextPieces(in, out, pieceSize, errorString, nulByte)) return true;
-  text = QString();
-  return false;
+  if (auto done = decodeTextPieces(in, out, pieceSize, nulByte); !done) return done.error();
+  return text;
 }
 
 QByteArray encodeLines(const QStringList& lines) {
@@ -245,9 +237,10 @@ QByteArray encodeText(QString text) {
   return bytes;
 }
 
-qint64 rewriteAnsiAsMarkedUtf8(QIODevice& file, qint64 size, qsizetype pieceSize) {
+Result<qint64> rewriteAnsiAsMarkedUtf8(QIODevice& file, qint64 size, qsizetype pieceSize) {
+  const auto failed = [&] { return Error{TextFileError::cannotCreate, file.errorString()}; };
   if (!file.isOpen() || !file.isReadable() || !file.isWritable() || file.isSequential() || size < 0)
-    return -1;
+    return failed();
   pieceSize = std::max<qsizetype>(pieceSize, 4);  // longer than any character
   const auto utf8Of = [](const QByteArray& piece, std::size_t n) {
     return platform::toUtf8(
@@ -262,7 +255,7 @@ qint64 rewriteAnsiAsMarkedUtf8(QIODevice& file, qint64 size, qsizetype pieceSize
   qint64 to = mark.size();
   for (qint64 from = 0; from < size;) {
     const qsizetype n = qsizetype(std::min<qint64>(pieceSize, size - from));
-    if (!file.seek(from) || !readUpTo(file, piece, n) || piece.size() != n) return -1;
+    if (!file.seek(from) || !readUpTo(file, piece, n) || piece.size() != n) return failed();
     std::size_t whole = from + n == size
                             ? std::size_t(n)
                             : platform::ansiPieceLength(piece.constData(), std::size_t(n),
@@ -270,7 +263,7 @@ qint64 rewriteAnsiAsMarkedUtf8(QIODevice& file, qint64 size, qsizetype pieceSize
     if (whole == 0) whole = std::size_t(n);
     // Written from the last piece back: one that moved down would cover bytes not yet read.
     // No code page has a character whose UTF-8 is shorter than its own bytes.
-    if (to < from) return -1;
+    if (to < from) return failed();
     pieces.push_back({from, qint64(whole), to});
     to += qint64(utf8Of(piece, whole).size());
     from += qint64(whole);
@@ -278,13 +271,13 @@ qint64 rewriteAnsiAsMarkedUtf8(QIODevice& file, qint64 size, qsizetype pieceSize
   for (auto p = pieces.rbegin(); p != pieces.rend(); ++p) {
     if (!file.seek(p->from) || !readUpTo(file, piece, qsizetype(p->length)) ||
         piece.size() != p->length)
-      return -1;
+      return failed();
     const std::string utf8 = utf8Of(piece, std::size_t(p->length));
     if (!file.seek(p->to) || file.write(utf8.data(), qint64(utf8.size())) != qint64(utf8.size()))
-      return -1;
+      return failed();
   }
   if (!file.seek(0) || file.write(mark.data(), mark.size()) != mark.size() || !file.seek(to))
-    return -1;
+    return failed();
   return to;
 }
 
@@ -341,13 +334,9 @@ bool removeFile(const QString& path) {
 #endif
 }
 
-bool openRegularFile(QFile& file, const QString& path, TextFileError* error,
-                     QIODevice::OpenMode mode, bool* noFile) {
-  if (noFile) *noFile = false;
+FileResult<> openRegularFile(QFile& file, const QString& path, QIODevice::OpenMode mode) {
   const auto fail = [&](const QString& reason, bool none = false) {
-    if (error) *error = {path, reason};
-    if (noFile) *noFile = none;
-    return false;
+    return TextFileError{none ? TextFileError::noFile : TextFileError::cannotOpen, reason, path};
   };
   const QString folderReason = QStringLiteral("It is a folder, not a file.");
   // A pipe or a device would block the open or the read, or never end it.
@@ -358,7 +347,7 @@ bool openRegularFile(QFile& file, const QString& path, TextFileError* error,
   if (info.exists() && !info.isFile()) return fail(notRegularReason, true);
   file.setFileName(path);
   if (!file.open(QIODevice::ReadOnly | mode)) return fail(file.errorString(), !info.exists());
-  return true;
+  return {};
 #else
   const QByteArray name = encodeFileName(path);
   if (name.isEmpty() || name.contains('\0')) return fail(qt_error_string(ENOENT), true);
@@ -384,64 +373,54 @@ bool openRegularFile(QFile& file, const QString& path, TextFileError* error,
     ::close(fd);
     return fail(file.errorString());
   }
-  return true;
+  return {};
 #endif
 }
 
-std::optional<QString> readTextFile(const QString& path, TextFileError* error, NulByte nulByte) {
+FileResult<QString> readTextFile(const QString& path, NulByte nulByte) {
   QFile file;
-  if (!openRegularFile(file, path, error)) return std::nullopt;
-  QString text;
-  QString reason;
-  if (!decodeTextFrom(file, text, defaultPieceSize, &reason, nulByte)) {
-    if (error) *error = {path, reason};
-    return std::nullopt;
-  }
-  return text;
+  if (auto opened = openRegularFile(file, path); !opened) return opened.error();
+  Result<QString> text = decodeTextFrom(file, defaultPieceSize, nulByte);
+  if (!text) return TextFileError{text.error().code, text.error().text, path};
+  return std::move(text).value();
 }
 
-std::optional<QStringList> readTextLines(const QString& path, TextFileError* error,
-                                         NulByte nulByte) {
-  auto text = readTextFile(path, error, nulByte);
-  if (!text) return std::nullopt;
+FileResult<QStringList> readTextLines(const QString& path, NulByte nulByte) {
+  auto text = readTextFile(path, nulByte);
+  if (!text) return text.error();
   return splitLines(*text);
 }
 
-bool writeTextFile(const QString& path, const QByteArray& bytes, TextFileError* error,
-                   WriteFallback fallback) {
-  if (encodeFileName(path) != QFile::encodeName(path)) {
-    if (error)
-      *error = {path,
-                QStringLiteral("Its name is not valid text here, so it cannot be written under "
-                               "that name."),
-                true};
-    return false;
-  }
+FileResult<> writeTextFile(const QString& path, const QByteArray& bytes, WriteFallback fallback) {
+  const auto cannotCreate = [&](const QString& reason) {
+    return TextFileError{TextFileError::cannotCreate, reason, path};
+  };
+  if (encodeFileName(path) != QFile::encodeName(path))
+    return cannotCreate(QStringLiteral(
+        "Its name is not valid text here, so it cannot be written under that name."));
   // The new text goes to a new file that replaces the old one only once complete. With the
   // fallback, an existing file in a folder where no new file can be made is rewritten in
   // place instead (rewriteInPlace), never emptied first.
   QSaveFile file(path);
   file.setDirectWriteFallback(false);
   const auto fail = [&] {
-    if (error) *error = {path, file.errorString(), true};
+    TextFileError error = cannotCreate(file.errorString());
     file.cancelWriting();
-    return false;
+    return error;
   };
   const QFileInfo existing(path);
   if (existing.exists() && !existing.isDir() && !existing.isWritable()) {
     // The save file's own words here name the file a second time and give no reason: ask
     // the system why, without changing the file (append, nothing written).
     QFile probe(path);
-    if (!probe.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly)) {
-      if (error) *error = {path, probe.errorString(), true};
-      return false;
-    }
+    if (!probe.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly))
+      return cannotCreate(probe.errorString());
   }
   // Unbuffered, so that a short write (disk full, file size limit) is seen here: a buffered
   // save file can lose the tail in its final flush and still commit the truncated file.
   if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
     if (fallback == WriteFallback::inPlace && fileKind(path) == FileKind::file)
-      return rewriteInPlace(path, bytes, error);
+      return rewriteInPlace(path, bytes);
     return fail();
   }
   qsizetype done = 0;
@@ -450,11 +429,8 @@ bool writeTextFile(const QString& path, const QByteArray& bytes, TextFileError* 
     if (n <= 0) return fail();
     done += qsizetype(n);
   }
-  if (!file.commit()) {
-    if (error) *error = {path, file.errorString(), true};
-    return false;
-  }
-  return true;
+  if (!file.commit()) return cannotCreate(file.errorString());
+  return {};
 }
 
 namespace {
@@ -472,11 +448,10 @@ bool writeAll(QFile& file, const QByteArray& bytes) {
 
 }  // namespace
 
-bool rewriteInPlace(const QString& path, const QByteArray& bytes, TextFileError* error) {
+FileResult<> rewriteInPlace(const QString& path, const QByteArray& bytes) {
   QFile file(path);
   const auto fail = [&](const QString& reason) {
-    if (error) *error = {path, reason, true};
-    return false;
+    return TextFileError{TextFileError::cannotCreate, reason, path};
   };
   if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered | QIODevice::ExistingOnly))
     return fail(file.errorString());
@@ -486,7 +461,7 @@ bool rewriteInPlace(const QString& path, const QByteArray& bytes, TextFileError*
   if (file.error() != QFileDevice::NoError) return fail(file.errorString());
   // Over the old bytes first, the length last: the file never holds less than one whole
   // text and never ends early.
-  if (file.seek(0) && writeAll(file, bytes) && file.resize(bytes.size())) return true;
+  if (file.seek(0) && writeAll(file, bytes) && file.resize(bytes.size())) return {};
   const QString reason = file.errorString();
   file.unsetError();
   // Putting the old bytes back needs no room that they did not have.
@@ -495,9 +470,8 @@ bool rewriteInPlace(const QString& path, const QByteArray& bytes, TextFileError*
   return fail(reason);
 }
 
-bool writeTextLines(const QString& path, const QStringList& lines, TextFileError* error,
-                    WriteFallback fallback) {
-  return writeTextFile(path, encodeLines(lines), error, fallback);
+FileResult<> writeTextLines(const QString& path, const QStringList& lines, WriteFallback fallback) {
+  return writeTextFile(path, encodeLines(lines), fallback);
 }
 
 }  // namespace norvik

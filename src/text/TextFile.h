@@ -20,47 +20,60 @@
 #include <QStringList>
 
 #include <functional>
-#include <optional>
 
+#include "text/Result.h"
 #include "text/Text.h"  // splitLines
 
 namespace norvik {
 
-// A file that could not be read or written: its name and the system's reason.
+// A file that could not be read or written: what went wrong, the system's reason and the
+// file's name.
 struct TextFileError {
+  enum Code {
+    cannotOpen = 1,  // there is a file, and it cannot be opened or read
+    noFile,          // nothing is there, or something other than a regular file
+    notText,         // it was read, and its bytes are no text
+    cannotCreate,    // it was to be created or written
+    outOfMemory,     // memory ran out while it was written
+  };
+  int code = cannotOpen;
+  QString text;  // the reason
   QString fileName;
-  QString reason;
-  bool writing = false;  // the file was to be created or written, not read
   // "Cannot open file \"<name>\". <reason>" for a read,
   // "Cannot create file \"<name>\". <reason>" for a write; the name with native separators.
   QString message() const;
+  bool writing() const { return code == cannotCreate || code == outOfMemory; }
 };
+template <class T = void>
+using FileResult = Expected<T, TextFileError>;
 
 QString decodeText(const QByteArray& bytes);  // mark or ANSI; cut at the first NUL
 
 // decodeText for what `in` holds from its position on, read a piece of `pieceSize` bytes at
 // a time, so that a large file is never in memory twice: the text is the one copy (reserved
 // once, at the size of the file). The device must be able to seek back to where it started
-// (a file without a mark that must be read again in another code page). False, with the
-// device's reason, on a read error; `text` is then empty.
+// (a file without a mark that must be read again in another code page). On a read error the
+// device's reason, with the code TextFileError::cannotOpen; for a NUL that is refused,
+// TextFileError::notText.
 inline constexpr qsizetype defaultPieceSize = 1 << 20;
 // What a NUL character does to a text: ends it there, or makes the file no text at all (a
 // profile file, where a cut text would give other keywords than the file holds).
 enum class NulByte { endsText, refused };
-bool decodeTextFrom(QIODevice& in, QString& text, qsizetype pieceSize = defaultPieceSize,
-                    QString* errorString = nullptr, NulByte nulByte = NulByte::endsText);
+Result<QString> decodeTextFrom(QIODevice& in, qsizetype pieceSize = defaultPieceSize,
+                               NulByte nulByte = NulByte::endsText);
 // The same decoding, handed on a piece at a time as it goes: no more than a piece of the
 // text is ever in memory. `expect` hears once, before the first piece, how many units the
 // text holds at most; `piece` takes each piece in order (false: decoding stops there, and the
-// call gives true); `restart` hears that every piece so far is void and the text comes again
+// call succeeds); `restart` hears that every piece so far is void and the text comes again
 // from its start (a file without a mark that turns out to be in the other code page pass).
 struct TextPieces {
   std::function<void(qint64 units)> expect;
   std::function<bool(QStringView piece)> piece;
   std::function<void()> restart;
 };
-bool decodeTextPieces(QIODevice& in, const TextPieces& out, qsizetype pieceSize = defaultPieceSize,
-                      QString* errorString = nullptr, NulByte nulByte = NulByte::endsText);
+Result<> decodeTextPieces(QIODevice& in, const TextPieces& out,
+                          qsizetype pieceSize = defaultPieceSize,
+                          NulByte nulByte = NulByte::endsText);
 // True when bytes would be read back as beginning with a byte-order mark.
 bool startsWithMark(QByteArrayView bytes);
 QByteArray encodeLines(const QStringList& lines);  // ANSI, CR LF after every line (see above)
@@ -74,10 +87,10 @@ QByteArray encodeText(QString text);
 // out to need the mark. A piece of `pieceSize` bytes at a time, never the whole in memory:
 // the pieces are measured first, then moved from the last to the first, each to where its
 // UTF-8 begins, so that no byte is written over before it is read. Leaves the device at the
-// end of the new text and gives its size; -1 when the device cannot be read, written and
-// sought, or a read or write fails (what is in the file then is no text to keep).
-qint64 rewriteAnsiAsMarkedUtf8(QIODevice& file, qint64 size,
-                               qsizetype pieceSize = defaultPieceSize);
+// end of the new text and gives its size; an error when the device cannot be read, written
+// and sought, or a read or write fails (what is in the file then is no text to keep).
+Result<qint64> rewriteAnsiAsMarkedUtf8(QIODevice& file, qint64 size,
+                                       qsizetype pieceSize = defaultPieceSize);
 
 // A path as the file system takes it, and a file system's name as a path, without loss. On
 // POSIX a name is bytes: valid UTF-8 reads as itself (as QFile::encodeName and decodeName
@@ -100,17 +113,14 @@ bool removeFile(const QString& path);
 
 // Opens the file at `path` for reading when it is a regular file; `mode` may add flags such as
 // Unbuffered. The open never waits and the check is made on the open file itself, so that a
-// pipe or a device put in the file's place meanwhile can neither block nor be read. False,
-// with the error when asked for, when the file cannot be opened or is not a regular file;
-// `noFile` then tells whether nothing was there or something other than a regular file.
-bool openRegularFile(QFile& file, const QString& path, TextFileError* error = nullptr,
-                     QIODevice::OpenMode mode = {}, bool* noFile = nullptr);
+// pipe or a device put in the file's place meanwhile can neither block nor be read. An error
+// when the file cannot be opened or is not a regular file: TextFileError::noFile when nothing
+// was there or something other than a regular file, else TextFileError::cannotOpen.
+FileResult<> openRegularFile(QFile& file, const QString& path, QIODevice::OpenMode mode = {});
 
-// Reads the whole file; nullopt (and the error, when asked for) if it cannot be read.
-std::optional<QString> readTextFile(const QString& path, TextFileError* error = nullptr,
-                                    NulByte nulByte = NulByte::endsText);
-std::optional<QStringList> readTextLines(const QString& path, TextFileError* error = nullptr,
-                                         NulByte nulByte = NulByte::endsText);
+// Reads the whole file, or says why it cannot be read.
+FileResult<QString> readTextFile(const QString& path, NulByte nulByte = NulByte::endsText);
+FileResult<QStringList> readTextLines(const QString& path, NulByte nulByte = NulByte::endsText);
 
 // Where a file goes when no new file can be made beside it (a folder the user may not write).
 enum class WriteFallback {
@@ -123,17 +133,18 @@ enum class WriteFallback {
 // in-place fallback, a file in a folder where no new file can be made is rewritten through
 // rewriteInPlace, which keeps the old text on failure too.
 // A path whose name is not valid UTF-8 is refused: the save file would write to another name.
-// The error gives the system's reason; a file that may not be written is reported as such.
-bool writeTextFile(const QString& path, const QByteArray& bytes, TextFileError* error = nullptr,
-                   WriteFallback fallback = WriteFallback::none);
+// The error (TextFileError::cannotCreate) gives the system's reason; a file that may not be
+// written is reported as such.
+FileResult<> writeTextFile(const QString& path, const QByteArray& bytes,
+                           WriteFallback fallback = WriteFallback::none);
 // Rewrites the existing file at `path` in place: the old bytes are read and kept in memory,
 // the new ones written over them, and the file cut to the new length only once every byte
 // is written. A write that fails part-way puts the old bytes back and cuts the file to the
 // old length, so the file holds the old text or the new one, never a part. A file that
 // cannot be read as well as written is not touched.
-bool rewriteInPlace(const QString& path, const QByteArray& bytes, TextFileError* error = nullptr);
-// writeTextFile(path, encodeLines(lines), error, fallback).
-bool writeTextLines(const QString& path, const QStringList& lines, TextFileError* error = nullptr,
-                    WriteFallback fallback = WriteFallback::none);
+FileResult<> rewriteInPlace(const QString& path, const QByteArray& bytes);
+// writeTextFile(path, encodeLines(lines), fallback).
+FileResult<> writeTextLines(const QString& path, const QStringList& lines,
+                            WriteFallback fallback = WriteFallback::none);
 
 }  // namespace norvik

@@ -603,7 +603,7 @@ TEST_F(WindowsTest, AnExportOntoAFileTheScanReadsIsRefusedWithTheErrorBox) {
     EXPECT_TRUE(answers.seen[1].text.contains(QFileInfo(target).fileName()));
     EXPECT_EQ(answers.seen[2].title, "Norvik");
     EXPECT_EQ(answers.seen[2].icon, QMessageBox::Critical);
-    const TextFileError refusal{target, scannedFileReason(store), true};
+    const TextFileError refusal{TextFileError::cannotCreate, scannedFileReason(store), target};
     EXPECT_EQ(answers.seen[2].text, refusal.message());
     EXPECT_EQ(readFile(target), before);
   }

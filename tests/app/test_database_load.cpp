@@ -29,9 +29,8 @@ MatchValues dbMatch(const char* keyword, const char* url, int group, qint64 visi
 
 // A database of two scans, the older of three matches, the newer of one.
 QString makeDatabase(const QString& path) {
-  QString error;
-  auto db = ScanDatabase::open(path, &error);
-  EXPECT_TRUE(db) << error.toStdString();
+  const auto db = ScanDatabase::open(path);
+  EXPECT_TRUE(db) << db.error().text.toStdString();
   if (!db) return QString();
   ScanInfo info = ScanInfo::here();
   info.profiles = {QStringLiteral("Gambling")};
@@ -40,9 +39,9 @@ QString makeDatabase(const QString& path) {
        dbMatch("poker", "http://c.example/", 0, 9)},
       {dbMatch("casino", "http://d.example/", 0, 2)}};
   for (const auto& matches : scans) {
-    EXPECT_TRUE(db->beginScan(info, &error)) << error.toStdString();
-    for (const MatchValues& m : matches) db->addMatch(m);
-    EXPECT_TRUE(db->endScan(ScanEnd::done, 0, &error)) << error.toStdString();
+    EXPECT_TRUE((*db)->beginScan(info));
+    for (const MatchValues& m : matches) (*db)->addMatch(m);
+    EXPECT_TRUE((*db)->endScan(ScanEnd::done, 0));
     QThread::msleep(3);  // the next scan begins in a later millisecond
   }
   return path;

@@ -48,10 +48,8 @@ using namespace norvik::test;
 
 namespace {
 
-using Result = ScannerRun;
-
-Result runScanner(const QStringList& args,
-                  const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
+ScannerRun runScanner(const QStringList& args,
+                      const QProcessEnvironment& env = QProcessEnvironment::systemEnvironment()) {
   return runScannerProcess(args, env);
 }
 
@@ -102,7 +100,7 @@ class ConsoleScanner : public ::testing::Test {
 }  // namespace
 
 TEST_F(ConsoleScanner, PrintsTheRecordsInTheOrderOfSourcesStoresRowsAndKeywords) {
-  const Result r = runScanner({"radio", "tv"});
+  const ScannerRun r = runScanner({"radio", "tv"});
   EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
   EXPECT_EQ(r.out.toStdString(),
             "tv;TV news\\comma\\ today;http://news.example/tv;0\r\n"
@@ -125,7 +123,7 @@ TEST_F(ConsoleScanner, AddedPlacesFollowTheClassicSourcesAndAreListedWithTheirGr
   makeFirefoxPlaces(snap, {{"http://snap.example/", "Snap radio"}});
   writeFile(home.configPath() + "/microsoft-edge/Default/History-journal", "not read");
 
-  const Result r = runScanner({"radio"});
+  const ScannerRun r = runScanner({"radio"});
   EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
   EXPECT_EQ(r.out.toStdString(), "radio;Radio and TV;http://radio.example/;0\r\n" + cafe() +
                                      " radio;http://ff.example/radio;1\r\n" +
@@ -133,7 +131,7 @@ TEST_F(ConsoleScanner, AddedPlacesFollowTheClassicSourcesAndAreListedWithTheirGr
                                      "radio;Snap radio;http://snap.example/;1\r\n"
                                      "radio;Edge radio;http://edge.example/radio;7\r\n");
 
-  const Result list = runScanner({"--list-sources"});
+  const ScannerRun list = runScanner({"--list-sources"});
   EXPECT_EQ(list.exitCode, 0) << list.err.toStdString();
   const QString c = home.configPath(), h = home.path();
   EXPECT_EQ(QString::fromUtf8(list.out).toStdString(),
@@ -145,7 +143,7 @@ TEST_F(ConsoleScanner, AddedPlacesFollowTheClassicSourcesAndAreListedWithTheirGr
                 .toStdString());
   EXPECT_TRUE(list.err.isEmpty());
 
-  const Result bad = runScanner({"--list-sources", "radio"});
+  const ScannerRun bad = runScanner({"--list-sources", "radio"});
   EXPECT_EQ(bad.exitCode, 2);
   EXPECT_TRUE(bad.out.isEmpty());
 }
@@ -155,7 +153,7 @@ TEST_F(ConsoleScanner, RemoveDuplicatesAndAProfileFile) {
   QByteArray profile("\xFF\xFE", 2);
   for (char c : QByteArray("TV\r\n")) profile += QByteArray(1, c) + QByteArray(1, '\0');
   writeFile(home.path() + "/tv.nvk", profile);
-  const Result r = runScanner({"--remove-duplicates", "--profile", home.path() + "/tv.nvk"});
+  const ScannerRun r = runScanner({"--remove-duplicates", "--profile", home.path() + "/tv.nvk"});
   EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
   EXPECT_EQ(r.out.toStdString(),
             "TV;TV news\\comma\\ today;http://news.example/tv;0\r\n"
@@ -205,13 +203,13 @@ TEST_F(ConsoleScanner, BadArgumentsGiveExitCodeTwo) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args.join(' ').toStdString());
-    const Result r = runScanner(c.args);
+    const ScannerRun r = runScanner(c.args);
     EXPECT_EQ(r.exitCode, 2);
     EXPECT_TRUE(r.out.isEmpty());
     EXPECT_TRUE(r.err.contains(c.message)) << r.err.toStdString();
     EXPECT_TRUE(r.err.startsWith("norvik-scan: ")) << r.err.toStdString();  // no other voice
   }
-  const Result help = runScanner({"--help"});
+  const ScannerRun help = runScanner({"--help"});
   EXPECT_EQ(help.exitCode, 0);
   EXPECT_TRUE(help.out.startsWith("Usage: norvik-scan [OPTION...] (--profile FILE | KEYWORD...)"));
   // "--" ends the options: what follows is a keyword.
@@ -221,12 +219,12 @@ TEST_F(ConsoleScanner, BadArgumentsGiveExitCodeTwo) {
 TEST_F(ConsoleScanner, VersionIsTheProjectsAndScansNothing) {
   for (const QStringList& args : {QStringList{"--version"}, QStringList{"--version", "radio"}}) {
     SCOPED_TRACE(args.join(' ').toStdString());
-    const Result r = runScanner(args);
+    const ScannerRun r = runScanner(args);
     EXPECT_EQ(r.exitCode, 0);
     EXPECT_EQ(r.out, consoleLines("norvik-scan " NORVIK_TEST_VERSION "\n"));
     EXPECT_TRUE(r.err.isEmpty()) << r.err.toStdString();
   }
-  const Result help = runScanner({"--help"});
+  const ScannerRun help = runScanner({"--help"});
   EXPECT_TRUE(help.out.contains(consoleLines("\n       norvik-scan --help | --version\n")));
   EXPECT_TRUE(help.out.contains(consoleLines("\n  --version             show the version\n")));
   // An option it does not know still fails, --version or not.
@@ -251,7 +249,7 @@ TEST_F(ConsoleScanner, NamesTheStoresItCannotCopyAndSaysWhenItReadNone) {
     writeFile(store + "-journal", "");
   QTemporaryDir tmp;
   const QString missing = tmp.path() + "/missing";
-  const Result r = runScanner({"radio"}, withTemporaryFolder(missing));
+  const ScannerRun r = runScanner({"radio"}, withTemporaryFolder(missing));
   EXPECT_EQ(r.exitCode, 3);
   // The Opera file needs no copy: its match is still written.
   EXPECT_EQ(r.out.toStdString(), "radio;Opera radio page;http://opera.example/;2\r\n");
@@ -267,7 +265,7 @@ TEST_F(ConsoleScanner, NamesTheStoresItCannotCopyAndSaysWhenItReadNone) {
                 "made in \"" +
                 missing + "\": No such file or directory\n");
 
-  const Result fine = runScanner({"radio"}, withTemporaryFolder(tmp.path()));
+  const ScannerRun fine = runScanner({"radio"}, withTemporaryFolder(tmp.path()));
   EXPECT_EQ(fine.exitCode, 0);
   EXPECT_EQ(fine.err, "");
 }
@@ -453,10 +451,10 @@ TEST(ConsoleScannerStop, AReaderThatGoesAwayEndsTheScanAndLeavesNoCopyBehind) {
 TEST_F(ConsoleScanner, OutputWritesTheDumpFileTheWindowLoads) {
   const QString path = home.path() + "/found.csv";
   writeFile(path, "an;older;file;0\r\n");
-  const Result toFile = runScanner({"--output", path, "radio", "tv"});
+  const ScannerRun toFile = runScanner({"--output", path, "radio", "tv"});
   EXPECT_EQ(toFile.exitCode, 0) << toFile.err.toStdString();
   EXPECT_TRUE(toFile.out.isEmpty());
-  const Result toStdout = runScanner({"radio", "tv"});
+  const ScannerRun toStdout = runScanner({"radio", "tv"});
   const QByteArray written = readFile(path);
   EXPECT_EQ(written, toStdout.out);  // the same lines, replacing the old file
 
@@ -465,8 +463,8 @@ TEST_F(ConsoleScanner, OutputWritesTheDumpFileTheWindowLoads) {
   FakeTarget target;
   TLoadFileThread job(&target, path);
   job.setLoadOnly(true);
-  TextFileError error;
-  ASSERT_TRUE(job.readData(&error)) << error.message().toStdString();
+  const FileResult<> read = job.readData();
+  ASSERT_TRUE(read) << read.error().message().toStdString();
   job.Execute();
   ASSERT_EQ(target.rows.size(), 6);
   EXPECT_EQ(target.rows[4],
@@ -496,7 +494,7 @@ TEST_F(ConsoleScanner, OutputToTheNullDeviceWritesIntoItAndMakesNoFile) {
   const QString names[] = {"NUL", "nul", "\\\\.\\NUL", QDir::toNativeSeparators(folder + "/NUL")};
   for (const QString& name : names) {
     SCOPED_TRACE(name.toStdString());
-    const Result r = runScanner({"--output", name, "radio", "tv"});
+    const ScannerRun r = runScanner({"--output", name, "radio", "tv"});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
     EXPECT_EQ(madeBeside(), QStringList());
@@ -508,7 +506,7 @@ TEST_F(ConsoleScanner, OutputToTheNullDeviceWritesIntoItAndMakesNoFile) {
 
 TEST_F(ConsoleScanner, AnOutputFileThatCannotBeWrittenKeepsTheOldOneAndGivesExitCodeOne) {
   const QString missing = home.path() + "/missing/found.csv";
-  const Result r = runScanner({"--output", missing, "radio"});
+  const ScannerRun r = runScanner({"--output", missing, "radio"});
   EXPECT_EQ(r.exitCode, 1);
   EXPECT_TRUE(
       r.err.contains("Cannot create file \"" + QDir::toNativeSeparators(missing).toUtf8() + "\". "))
@@ -542,11 +540,11 @@ TEST_F(ConsoleScanner, AnOutputFileThatCannotBeWrittenKeepsTheOldOneAndGivesExit
 
   for (const QStringList& args :
        {QStringList{"--output", path, "--output", path, "tv"}, QStringList{"--output", "", "tv"}}) {
-    const Result bad = runScanner(args);
+    const ScannerRun bad = runScanner(args);
     EXPECT_EQ(bad.exitCode, 2) << args.join(' ').toStdString();
     EXPECT_TRUE(bad.err.contains("--output")) << bad.err.toStdString();
   }
-  const Result listing = runScanner({"--list-sources", "--output", path});
+  const ScannerRun listing = runScanner({"--list-sources", "--output", path});
   EXPECT_EQ(listing.exitCode, 2);
   EXPECT_EQ(readFile(path), "an;older;file;0\r\n");
 }
@@ -583,7 +581,7 @@ TEST_F(ConsoleScanner, AHistoryThatCannotBeReadToItsEndIsNamedAndGivesExitCodeFo
   };
   // What the other stores give: the lines of a scan without the spoiled store.
   QFile::remove(spoiled);
-  const Result without = runScanner({"radio", "tv"});
+  const ScannerRun without = runScanner({"radio", "tv"});
   ASSERT_EQ(without.exitCode, 0);
   ASSERT_EQ(without.out.count("\r\n"), 3);
   for (const auto& c : cases) {
@@ -591,26 +589,26 @@ TEST_F(ConsoleScanner, AHistoryThatCannotBeReadToItsEndIsNamedAndGivesExitCodeFo
     c.spoil();
     const QString message = "norvik-scan: \"" + QDir::toNativeSeparators(spoiled) +
                             "\" could not be read to its end: " + c.reason + errorLineEnd;
-    const Result r = runScanner({"radio", "tv"});
+    const ScannerRun r = runScanner({"radio", "tv"});
     EXPECT_EQ(r.exitCode, 4);
     EXPECT_EQ(QString::fromLocal8Bit(r.err), message);
     EXPECT_EQ(r.out, without.out);
 
     const QString path = home.path() + "/found.csv";
     writeFile(path, "an;older;file;0\r\n");
-    const Result toFile = runScanner({"--output", path, "radio", "tv"});
+    const ScannerRun toFile = runScanner({"--output", path, "radio", "tv"});
     EXPECT_EQ(toFile.exitCode, 4);
     EXPECT_EQ(QString::fromLocal8Bit(toFile.err), message);
     EXPECT_EQ(readFile(path), r.out);  // what was found, committed
   }
-  const Result help = runScanner({"--help"});
+  const ScannerRun help = runScanner({"--help"});
   EXPECT_TRUE(help.out.contains(consoleLines("4 some history was read only in part or not\n")));
 }
 
 TEST_F(ConsoleScanner, AKeywordLongerThanTheLimitIsRefusedBeforeTheScan) {
   const QString profile = home.path() + "/long.nvk";
   writeFile(profile, "tv\r\n" + QByteArray((1 << 25) + 1, 'k') + "\r\n");
-  const Result r = runScanner({"--profile", profile});
+  const ScannerRun r = runScanner({"--profile", profile});
   EXPECT_EQ(r.exitCode, 2);
   EXPECT_TRUE(r.out.isEmpty());
   EXPECT_TRUE(
@@ -666,7 +664,7 @@ TEST_F(ConsoleScanner, ControlCharactersReachATerminalAsEscapesAndAPipeAsTheyAre
   writeFile(folder + "/History", QByteArray(8192, 'x'));  // named on standard error
 
   // Through a pipe: the bytes as they are.
-  const Result piped = runScanner({"radio"});
+  const ScannerRun piped = runScanner({"radio"});
   EXPECT_TRUE(
       piped.out.contains("radio;radio \x1b]0:owned\x07 \x1b[2J;http://bell.example/\x07radio;0"))
       << piped.out.toStdString();
@@ -763,7 +761,7 @@ TEST_F(ConsoleScanner, HomesThatCannotBeReadAreNamedAndNoneReadGivesExitCodeThre
     SCOPED_TRACE(u8(c.homes.join(", ")));
     QStringList args;
     for (const QString& h : c.homes) args << "--home" << h;
-    const Result r = runScanner(args + QStringList{"radio"});
+    const ScannerRun r = runScanner(args + QStringList{"radio"});
     EXPECT_EQ(r.exitCode, c.exitCode) << r.err.toStdString();
     EXPECT_EQ(r.out, c.lines ? all : QByteArray());
     const QString err = QString::fromLocal8Bit(r.err);
@@ -772,7 +770,7 @@ TEST_F(ConsoleScanner, HomesThatCannotBeReadAreNamedAndNoneReadGivesExitCodeThre
     EXPECT_EQ(err.contains("nothing could be read"), c.exitCode == 3);
   }
   if (!fifo.isEmpty()) {
-    const Result r = runScanner({"--home", fifo, "radio"});  // never opened, so never waited on
+    const ScannerRun r = runScanner({"--home", fifo, "radio"});  // never opened, so never waited on
     EXPECT_EQ(r.exitCode, 3);
     EXPECT_TRUE(r.err.contains("it is no folder")) << r.err.toStdString();
   }
@@ -785,7 +783,7 @@ TEST_F(ConsoleScanner, AHomeWhoseEveryHistoryDatabaseIsUnreadableGivesExitCodeTh
        {places.chrome + "Default/History", places.chrome + "Profile 1/History",
         places.firefox + "abcd.default-release/places.sqlite"})
     writeFile(store, QByteArray(8192, 'x'));
-  const Result r = runScanner({"radio"});
+  const ScannerRun r = runScanner({"radio"});
   EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
   EXPECT_EQ(r.out, "radio;Opera radio page;http://opera.example/;2\r\n");
   EXPECT_EQ(r.err.count("file is not a database"), 3);
@@ -809,7 +807,7 @@ TEST(ConsoleScannerDuplicates, LinesKeptInMemoryForWantOfATemporaryFileAreSaidOn
   const QString missing = tmp.path() + "/missing";
   for (const QString& folder : {missing, tmp.path()}) {
     SCOPED_TRACE(folder.toStdString());
-    const Result r = runScanner({"--remove-duplicates", "page"}, withTemporaryFolder(folder));
+    const ScannerRun r = runScanner({"--remove-duplicates", "page"}, withTemporaryFolder(folder));
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_EQ(r.out.count("\r\n"), rows);
     EXPECT_EQ(QString::fromLocal8Bit(r.err),
@@ -827,7 +825,7 @@ TEST_F(ConsoleScanner, AFolderThatCannotBeListedIsNamedOnceAndGivesExitCodeFour)
   // A folder deeper than the system allows, with a history below it: named, the rest read.
   const QString chrome = storePlaces(home.path(), home.configPath()).chrome;
   const DeepFolders deep(chrome + "Default/deep");
-  const Result r = runScanner({"radio", "tv"});
+  const ScannerRun r = runScanner({"radio", "tv"});
   EXPECT_EQ(r.exitCode, 4);
   EXPECT_EQ(QString::fromLocal8Bit(r.err),
             "norvik-scan: the folder \"" + deep.tooDeep() +
@@ -839,7 +837,7 @@ TEST_F(ConsoleScanner, AFolderThatCannotBeListedIsNamedOnceAndGivesExitCodeFour)
   if (::geteuid() != 0) {
     const QString locked = chrome + "Profile 1";
     ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0), 0);
-    const Result denied = runScanner({"radio", "tv"});
+    const ScannerRun denied = runScanner({"radio", "tv"});
     ::chmod(QFile::encodeName(locked).constData(), 0700);
     EXPECT_EQ(denied.exitCode, 4);
     EXPECT_EQ(denied.err.count("could not be listed"), 2) << denied.err.toStdString();
@@ -958,7 +956,7 @@ TEST(ConsoleScannerMemory, MemoryRunningOutOnTheThreadThatStepsTheRowsNamesTheSt
   env.insert("LD_PRELOAD", QStringLiteral(NORVIK_ROWS_RUN_OUT));
   for (const QStringList& extra : {QStringList(), QStringList{"--remove-duplicates"}}) {
     SCOPED_TRACE(extra.join(' ').toStdString());
-    const Result r = runScanner(extra + QStringList{"kw"}, env);  // a crash fails here
+    const ScannerRun r = runScanner(extra + QStringList{"kw"}, env);  // a crash fails here
     EXPECT_EQ(r.exitCode, 4);
     EXPECT_EQ(r.out, "kw;small;http://kw.example/small;0\r\n");
     EXPECT_EQ(QString::fromLocal8Bit(r.err),
@@ -1086,7 +1084,7 @@ TEST(ConsoleScannerStop, ACopyLeftByAProcessKilledOutrightIsRemovedByTheNextScan
       tmp.path() + "/norvik-copy-" + QString::number(QCoreApplication::applicationPid()) + "-d";
   writeFile(running + "/store", "copy");
   const QProcessEnvironment env = withTemporaryFolder(tmp.path());
-  const Result r = runScanner({"kw"}, env);
+  const ScannerRun r = runScanner({"kw"}, env);
   EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
   EXPECT_EQ(r.out, "kw;t;http://kw/;0\r\n");
   QStringList kept = {QFileInfo(dead + "b").fileName(), QFileInfo(dead + "c").fileName(),
@@ -1211,13 +1209,14 @@ TEST_F(ConsoleScanner, OutputNeverWritesAFileTheScanReadsAndWritesIntoWhatIsNoRe
       reader.emplace(c.target);
       ASSERT_TRUE(reader->opened());
     }
-    const Result r = runScanner({"--output", c.target, "radio", "tv"});
+    const ScannerRun r = runScanner({"--output", c.target, "radio", "tv"});
     const QByteArray read = reader ? reader->wait() : QByteArray();
     switch (c.expect) {
       case Expect::refused:
         EXPECT_EQ(r.exitCode, 2);
         {
-          const TextFileError refusal{c.target, scannedFileReason(c.store), true};
+          const TextFileError refusal{TextFileError::cannotCreate, scannedFileReason(c.store),
+                                      c.target};
           EXPECT_EQ(QString::fromUtf8(r.err), "norvik-scan: " + refusal.message() + "\n");
         }
         EXPECT_EQ(readFile(c.target), before);
@@ -1269,14 +1268,15 @@ TEST_F(ConsoleScanner, OutputNeverWritesTheProfileTheKeywordsComeFrom) {
        {profile, home.path() + "/link.nvk", home.path() + "/hard.csv", home.path() + "/./tv.nvk"}) {
     SCOPED_TRACE(target.toStdString());
     for (const char* format : {"dump", "csv"}) {
-      const Result r = runScanner({"--format", format, "--profile", profile, "--output", target});
+      const ScannerRun r =
+          runScanner({"--format", format, "--profile", profile, "--output", target});
       EXPECT_EQ(r.exitCode, 2);
       EXPECT_TRUE(r.err.contains("It is the profile the keywords are read from")) << r.err.data();
       EXPECT_EQ(readFile(profile), keywords);
     }
   }
   // Another file is written as ever.
-  const Result r = runScanner({"--profile", profile, "--output", home.path() + "/found.csv"});
+  const ScannerRun r = runScanner({"--profile", profile, "--output", home.path() + "/found.csv"});
   EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
   EXPECT_EQ(readFile(home.path() + "/found.csv"), runScanner({"radio", "tv"}).out);
   QStringList left = {"found.csv", "hard.csv", "link.nvk", "tv.nvk"};

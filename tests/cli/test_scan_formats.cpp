@@ -37,8 +37,6 @@ using namespace norvik::test;
 
 namespace {
 
-using Result = ScannerRun;
-
 // The scanner in UTC, so that local dates are those of the test.
 QProcessEnvironment utcEnvironment() {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -46,7 +44,7 @@ QProcessEnvironment utcEnvironment() {
   return env;
 }
 
-Result runScanner(const QStringList& args, const QProcessEnvironment& env = utcEnvironment()) {
+ScannerRun runScanner(const QStringList& args, const QProcessEnvironment& env = utcEnvironment()) {
   return runScannerProcess(args, env);
 }
 
@@ -185,9 +183,9 @@ class ScanFormats : public ::testing::Test {
 }  // namespace
 
 TEST_F(ScanFormats, CsvAndJsonLinesGiveTheSameRowsWithTheStoresOwnValues) {
-  const Result dump = runScanner({"tv"});
-  const Result csv = runScanner({"--format", "csv", "tv"});
-  const Result jsonl = runScanner({"--format", "jsonl", "tv"});
+  const ScannerRun dump = runScanner({"tv"});
+  const ScannerRun csv = runScanner({"--format", "csv", "tv"});
+  const ScannerRun jsonl = runScanner({"--format", "jsonl", "tv"});
   ASSERT_EQ(csv.exitCode, 0) << csv.err.toStdString();
   ASSERT_EQ(jsonl.exitCode, 0) << jsonl.err.toStdString();
   EXPECT_EQ(runScanner({"--format", "dump", "tv"}).out, dump.out);
@@ -255,7 +253,7 @@ TEST_F(ScanFormats, ARangeOfVisitsKeepsTheEntriesLastVisitedInIt) {
       {{"--since", "2026-12-20T22:12:27+01:00", "--until", "2026-12-20T21:12:27Z"}, 1, {3}},
   };
   for (const Case& c : cases) {
-    const Result r = runScanner(c.range + QStringList{"--format", "jsonl", "tv"});
+    const ScannerRun r = runScanner(c.range + QStringList{"--format", "jsonl", "tv"});
     EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
     QList<QStringList> expected;
     for (int i : c.which) expected << visited[i];
@@ -267,7 +265,7 @@ TEST_F(ScanFormats, ARangeOfVisitsKeepsTheEntriesLastVisitedInIt) {
             "keyword,title,url,browser,code,visits,last_visit,profile,store\r\n");
   EXPECT_EQ(runScanner({"--since", "2099-01-01", "tv"}).out, "");
   // The dump lines of a range are those of its entries.
-  const Result dump = runScanner({"--since", "2026-01-01", "tv"});
+  const ScannerRun dump = runScanner({"--since", "2026-01-01", "tv"});
   // A dump file is in the system's code page (Windows-1252 in the Windows tests).
   EXPECT_EQ(dump.out.toStdString(),
             std::string(platform::ansiIsUtf8() ? "tv;Caf\xC3\xA9" : "tv;Caf\xE9") +
@@ -288,7 +286,7 @@ TEST_F(ScanFormats, ABadDateOrFormatExitsWithTwo) {
       {"--list-sources", "--format", "csv"},
   };
   for (const QStringList& args : cases) {
-    const Result r = runScanner(args);
+    const ScannerRun r = runScanner(args);
     EXPECT_EQ(r.exitCode, 2) << u8(args.join(' '));
     EXPECT_TRUE(r.out.isEmpty()) << u8(args.join(' '));
     EXPECT_TRUE(r.err.startsWith("norvik-scan: ")) << r.err.toStdString();
@@ -300,14 +298,14 @@ TEST_F(ScanFormats, ABadDateOrFormatExitsWithTwo) {
 TEST_F(ScanFormats, OutputAndDuplicateRemovalWorkInEveryFormat) {
   QTemporaryDir out;
   for (const QString format : {"csv", "jsonl"}) {
-    const Result printed = runScanner({"--format", format, "tv"});
+    const ScannerRun printed = runScanner({"--format", format, "tv"});
     const QString file = out.path() + "/found." + format;
-    const Result written = runScanner({"--format", format, "--output", file, "tv"});
+    const ScannerRun written = runScanner({"--format", format, "--output", file, "tv"});
     EXPECT_EQ(written.exitCode, 0) << written.err.toStdString();
     EXPECT_TRUE(written.out.isEmpty());
     EXPECT_EQ(readFile(file), printed.out);
     // "TV news; today" of both Chrome profiles has one dump line: it is written once.
-    const Result once = runScanner({"--format", format, "--remove-duplicates", "tv"});
+    const ScannerRun once = runScanner({"--format", format, "--remove-duplicates", "tv"});
     const QList<QStringList> all =
         format == "csv" ? parseCsv(printed.out).mid(1) : parseJsonLines(printed.out);
     const QList<QStringList> kept =
@@ -318,16 +316,16 @@ TEST_F(ScanFormats, OutputAndDuplicateRemovalWorkInEveryFormat) {
     EXPECT_EQ(kept, expected) << u8(format);
   }
   // A history file is never written over, in any format.
-  const Result refused = runScanner({"--format", "csv", "--output", places, "tv"});
+  const ScannerRun refused = runScanner({"--format", "csv", "--output", places, "tv"});
   EXPECT_EQ(refused.exitCode, 2);
 }
 
 TEST_F(ScanFormats, TheHtmlReportHasEveryRowInItsBrowsersTable) {
   QTemporaryDir out;
-  const Result printed = runScanner({"--format", "html", "tv"});
+  const ScannerRun printed = runScanner({"--format", "html", "tv"});
   ASSERT_EQ(printed.exitCode, 0) << printed.err.toStdString();
   const QString file = out.path() + "/found.html";
-  const Result written = runScanner({"--format", "html", "--output", file, "tv"});
+  const ScannerRun written = runScanner({"--format", "html", "--output", file, "tv"});
   EXPECT_EQ(written.exitCode, 0) << written.err.toStdString();
   EXPECT_EQ(readFile(file), printed.out);
   const QByteArray page = printed.out;
@@ -348,7 +346,7 @@ TEST_F(ScanFormats, TheHtmlReportHasEveryRowInItsBrowsersTable) {
         ("<td>" + escaped(row[1]) + "</td><td class=\"url\">" + escaped(row[2]) + "</td>")
             .toUtf8()))
         << u8(row[1]);
-  const Result once = runScanner({"--format", "html", "--remove-duplicates", "tv"});
+  const ScannerRun once = runScanner({"--format", "html", "--remove-duplicates", "tv"});
   EXPECT_TRUE(once.out.contains("<p class=\"sub\">Rows: 6</p>"));
 }
 
@@ -364,8 +362,8 @@ TEST_F(ScanFormats, AnotherHomeGivesWhatThatHomeAsHomeGives) {
        {QStringList{"tv"}, QStringList{"--format", "csv", "tv"},
         QStringList{"--remove-duplicates", "--format", "jsonl", "radio", "tv"},
         QStringList{"--list-sources"}}) {
-    const Result viaHome = runScanner(QStringList{"--home", home.path()} + args);
-    const Result viaEnv = runScanner(args, asHome);
+    const ScannerRun viaHome = runScanner(QStringList{"--home", home.path()} + args);
+    const ScannerRun viaEnv = runScanner(args, asHome);
     EXPECT_EQ(viaHome.exitCode, 0) << viaHome.err.toStdString();
     EXPECT_EQ(viaHome.out, viaEnv.out) << u8(args.join(' '));
     EXPECT_FALSE(viaHome.out.isEmpty());
@@ -377,7 +375,7 @@ TEST_F(ScanFormats, AnotherHomeGivesWhatThatHomeAsHomeGives) {
   QTemporaryDir second;
   makeChromiumHistory(second.path() + "/.config/google-chrome/Default/History",
                       {{"http://second.example/", "Second TV"}});
-  const Result both = runScanner({"--home", home.path(), "--home", second.path(), "tv"});
+  const ScannerRun both = runScanner({"--home", home.path(), "--home", second.path(), "tv"});
   EXPECT_EQ(both.out, runScanner({"tv"}, asHome).out + "tv;Second TV;http://second.example/;0\r\n");
 }
 
@@ -393,13 +391,13 @@ TEST_F(ScanFormats, AWindowsUserFolderIsSearchedAsOnItsDisk) {
                       {{"http://edge.example/tv", "Edge TV"}});
   const auto before = snapshot(disk.path());
 
-  const Result r = runScanner({"--home", user, "tv"});
+  const ScannerRun r = runScanner({"--home", user, "tv"});
   EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
   EXPECT_EQ(r.out.toStdString(),
             "tv;Chrome TV;http://chrome.example/tv;0\r\n"
             "tv;Firefox TV;http://firefox.example/tv;1\r\n"
             "tv;Edge TV;http://edge.example/tv;7\r\n");
-  const Result json = runScanner({"--home", user, "--format", "jsonl", "tv"});
+  const ScannerRun json = runScanner({"--home", user, "--format", "jsonl", "tv"});
   const QList<QStringList> rows = parseJsonLines(json.out);
   ASSERT_EQ(rows.size(), 3);
   EXPECT_EQ(rows[1][7], "x.default");
@@ -413,7 +411,7 @@ TEST_F(ScanFormats, AWindowsUserFolderIsSearchedAsOnItsDisk) {
       user + "/AppData/Roaming/Mozilla/Firefox/Profiles/x.default/places.sqlite");
   EXPECT_EQ(rows[1][8].compare(firefox, diskCase), 0)
       << u8(rows[1][8]) << " is not " << u8(firefox);
-  const Result list = runScanner({"--home", user, "--list-sources"});
+  const ScannerRun list = runScanner({"--home", user, "--list-sources"});
   EXPECT_EQ(list.out.count('\n'), 3);
   // Nothing was written below the folder.
   EXPECT_EQ(snapshot(disk.path()), before);
@@ -438,7 +436,7 @@ TEST_F(ScanFormats, ATitleTheCodePageCannotHoldIsKeptInTheOutputFileAndNamedOnSt
 
   QTemporaryDir out;
   const QString file = out.path() + "/found.csv";
-  const Result written = runScanner({"--home", user, "--output", file, "tv"});
+  const ScannerRun written = runScanner({"--home", user, "--output", file, "tv"});
   EXPECT_EQ(written.exitCode, 0) << written.err.toStdString();
   EXPECT_TRUE(written.err.isEmpty()) << written.err.toStdString();
   const QByteArray bytes = readFile(file);
@@ -446,7 +444,7 @@ TEST_F(ScanFormats, ATitleTheCodePageCannotHoldIsKeptInTheOutputFileAndNamedOnSt
   EXPECT_EQ(bytes.startsWith("\xEF\xBB\xBF"), !platform::ansiIsUtf8());
   EXPECT_EQ(decodeText(bytes), text);
 
-  const Result printed = runScanner({"--home", user, "tv"});
+  const ScannerRun printed = runScanner({"--home", user, "tv"});
   EXPECT_EQ(printed.exitCode, 0);
   if (platform::ansiIsUtf8()) {
     EXPECT_TRUE(printed.out == text.toUtf8());
@@ -484,7 +482,7 @@ TEST_F(ScanFormats, ScannedTitlesOfEveryKindAreTheFieldsOfTheirTexts) {
   for (const OutputFormat format : {OutputFormat::csv, OutputFormat::jsonl}) {
     const QString name = format == OutputFormat::csv ? "csv" : "jsonl";
     SCOPED_TRACE(name.toStdString());
-    const Result r = runScanner({"--home", user, "--format", name, "tv"});
+    const ScannerRun r = runScanner({"--home", user, "--format", name, "tv"});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     for (const Entry& e : hard) {
       MatchRow row;
@@ -516,7 +514,7 @@ TEST_F(ScanFormats, AHomeThatCannotBeReadIsNamed) {
       {file, "it is no folder"},
   };
   for (const Case& c : cases) {
-    const Result r = runScanner({"--home", c.home, "--home", home.path(), "tv"});
+    const ScannerRun r = runScanner({"--home", c.home, "--home", home.path(), "tv"});
     EXPECT_TRUE(r.err.contains(QString("norvik-scan: the home folder \"%1\" cannot be read: %2")
                                    .arg(c.home, c.reason)
                                    .toUtf8()))
@@ -535,7 +533,7 @@ TEST_F(ScanFormats, AHomeThatMayNotBeReadIsNamed) {
   const QString locked = dir.path() + "/locked";
   makeDir(locked);
   ASSERT_EQ(chmod(locked.toUtf8().constData(), 0), 0);
-  const Result r = runScanner({"--home", locked, "tv"});
+  const ScannerRun r = runScanner({"--home", locked, "tv"});
   chmod(locked.toUtf8().constData(), 0700);
   EXPECT_TRUE(r.err.contains(
       QString("the home folder \"%1\" cannot be read: permission denied").arg(locked).toUtf8()))
@@ -569,8 +567,8 @@ class RealStores : public ::testing::Test {
   // The CSV rows of a scan (the header checked and taken off), and the same scan's JSON
   // lines, which must give the same rows.
   QList<QStringList> scan(const QStringList& args) {
-    const Result csv = runScanner(QStringList{"--format", "csv"} + args);
-    const Result jsonl = runScanner(QStringList{"--format", "jsonl"} + args);
+    const ScannerRun csv = runScanner(QStringList{"--format", "csv"} + args);
+    const ScannerRun jsonl = runScanner(QStringList{"--format", "jsonl"} + args);
     EXPECT_EQ(csv.exitCode, 0) << csv.err.toStdString();
     EXPECT_EQ(jsonl.exitCode, 0) << jsonl.err.toStdString();
     QList<QStringList> rows = parseCsv(csv.out);
@@ -649,7 +647,7 @@ TEST_F(RealStores, ARangeAroundEveryVisitKeepsEveryVisitedEntry) {
   EXPECT_LT(scan({"--since", at(first + 1), "--until", at(last), "http"}).size(), visited.size());
   EXPECT_LT(scan({"--since", at(first), "--until", at(last - 1), "http"}).size(), visited.size());
   EXPECT_TRUE(scan({"--since", "2099-01-01", "http"}).isEmpty());
-  const Result jsonl = runScanner({"--format", "jsonl", "--since", "2099-01-01", "http"});
+  const ScannerRun jsonl = runScanner({"--format", "jsonl", "--since", "2099-01-01", "http"});
   EXPECT_EQ(jsonl.exitCode, 0);
   EXPECT_TRUE(jsonl.out.isEmpty());
 }
@@ -687,7 +685,7 @@ TEST_F(RealStores, ADatabaseKeepsTheCsvRowsOfEachScanAndTheirSightings) {
   const QTemporaryDir dir;
   const QString db = dir.filePath("scans.db");
   for (int round = 0; round < 2; ++round) {
-    const Result run = runScanner({"--database", db, "Norvik fixture"});
+    const ScannerRun run = runScanner({"--database", db, "Norvik fixture"});
     EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
     EXPECT_EQ(run.out, "");
   }
@@ -709,7 +707,7 @@ TEST_F(RealStores, ADatabaseKeepsTheCsvRowsOfEachScanAndTheirSightings) {
 
   // With --output as well, the file gets its rows as ever.
   const QString out = dir.filePath("out.csv");
-  const Result both =
+  const ScannerRun both =
       runScanner({"--format", "csv", "--output", out, "--database", db, "Norvik fixture"});
   EXPECT_EQ(both.exitCode, 0) << both.err.toStdString();
   QFile file(out);
@@ -726,19 +724,19 @@ TEST_F(RealStores, ADatabaseKeepsTheCsvRowsOfEachScanAndTheirSightings) {
 // database of another program; none of them is changed.
 TEST_F(RealStores, AStoreTheScanReadsOrTheOutputIsRefusedAsTheDatabase) {
   const QByteArray before = readFile(stores.chromium);
-  const Result store = runScanner({"--database", stores.chromium, "Norvik fixture"});
+  const ScannerRun store = runScanner({"--database", stores.chromium, "Norvik fixture"});
   EXPECT_EQ(store.exitCode, 2);
   EXPECT_TRUE(store.err.contains("cannot be used")) << store.err.toStdString();
   EXPECT_EQ(readFile(stores.chromium), before);
   EXPECT_FALSE(QFile::exists(stores.chromium + "-wal"));
 
   const QTemporaryDir dir;
-  const Result same = runScanner(
+  const ScannerRun same = runScanner(
       {"--output", dir.filePath("x.db"), "--database", dir.filePath("x.db"), "Norvik fixture"});
   EXPECT_EQ(same.exitCode, 2);
   EXPECT_FALSE(QFile::exists(dir.filePath("x.db")));
 
-  const Result list = runScanner({"--list-sources", "--database", dir.filePath("y.db")});
+  const ScannerRun list = runScanner({"--list-sources", "--database", dir.filePath("y.db")});
   EXPECT_EQ(list.exitCode, 2);
   EXPECT_FALSE(QFile::exists(dir.filePath("y.db")));
 }
@@ -775,8 +773,8 @@ TEST(MoreRealStores, EachStoreGivesItsOwnVisitsUnderItsBrowsersName) {
       paths << QDir::toNativeSeparators(b.store);
     }
   }
-  const Result csv = runScanner({"--format", "csv", "Norvik fixture"});
-  const Result jsonl = runScanner({"--format", "jsonl", "Norvik fixture"});
+  const ScannerRun csv = runScanner({"--format", "csv", "Norvik fixture"});
+  const ScannerRun jsonl = runScanner({"--format", "jsonl", "Norvik fixture"});
   ASSERT_EQ(csv.exitCode, 0) << csv.err.toStdString();
   ASSERT_EQ(jsonl.exitCode, 0) << jsonl.err.toStdString();
   QList<QStringList> rows = parseCsv(csv.out);
@@ -798,7 +796,7 @@ TEST(MoreRealStores, EachStoreGivesItsOwnVisitsUnderItsBrowsersName) {
   EXPECT_EQ(titles.count("Norvik fixture visited twice"), browsers.size());
 
   // The dump lines: the same entries with the same codes, the ";" escaped.
-  const Result dump = runScanner({"Norvik fixture"});
+  const ScannerRun dump = runScanner({"Norvik fixture"});
   EXPECT_EQ(dump.exitCode, 0);
   const QStringList lines = splitLines(QString::fromUtf8(dump.out));
   ASSERT_EQ(lines.size(), rows.size());
@@ -808,7 +806,7 @@ TEST(MoreRealStores, EachStoreGivesItsOwnVisitsUnderItsBrowsersName) {
         << i;
 
   // The list has the shell's History folder besides, where the system has one.
-  const Result list = runScanner({"--list-sources"});
+  const ScannerRun list = runScanner({"--list-sources"});
   EXPECT_EQ(list.exitCode, 0);
   QStringList listed = splitLines(QString::fromUtf8(list.out));
   listed.removeIf([](const QString& line) { return line.startsWith("3\t"); });

@@ -220,10 +220,6 @@ TEST(FolderIdentity, SameFolderSameIdentity) {
   EXPECT_FALSE(folderIdentity(text(dir / "real") + Text(u"\0x", 2), a));
 }
 
-TEST(IEHistory, NoListGivesMinusOne) {
-  EXPECT_EQ(listIEHistory(nullptr), -1);
-}
-
 // ---------------------------------------------------------------------------------------------
 // POSIX's own behaviour.
 #ifndef _WIN32
@@ -385,9 +381,7 @@ TEST(FolderIdentity, SameFolderThroughALink) {
 }
 
 TEST(IEHistory, NoHistoryFolderGivesAnEmptyList) {
-  std::vector<Text> list{u"left over"};
-  EXPECT_EQ(listIEHistory(&list), 0);
-  EXPECT_TRUE(list.empty());
+  EXPECT_TRUE(listIEHistory().empty());
 }
 
 #endif  // !_WIN32

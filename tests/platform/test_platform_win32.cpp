@@ -434,7 +434,7 @@ class WinIEHistory : public ::testing::Test {
     ASSERT_EQ(root_, own_.path());
     ASSERT_FALSE(root_.empty());
     ASSERT_TRUE(fs::is_directory(root_)) << root_.string();
-    ASSERT_GE(listIEHistory(&before_), 0);
+    before_ = listIEHistory();
   }
   void TearDown() override {
     for (const auto& p : made_) {
@@ -457,10 +457,8 @@ class WinIEHistory : public ::testing::Test {
   }
   // The names listIEHistory gives now, less those the folder held before the test.
   std::vector<std::string> added(int* count = nullptr) {
-    std::vector<Text> list{u"left over"};
-    const int n = listIEHistory(&list);
-    if (count) *count = n;
-    EXPECT_EQ(n, int(list.size()));
+    std::vector<Text> list = listIEHistory();
+    if (count) *count = int(list.size());
     for (const auto& old : before_) {
       auto it = std::find(list.begin(), list.end(), old);
       if (it != list.end()) list.erase(it);

@@ -36,6 +36,13 @@ using test::writeFile;
 
 namespace {
 
+// The error of an operation that was to fail; an empty one, and a failed test, when it did not.
+template <class T>
+TextFileError errorOf(const FileResult<T>& result) {
+  EXPECT_FALSE(result.ok());
+  return result.ok() ? TextFileError{} : result.error();
+}
+
 #ifndef _WIN32  // a file name of bytes
 QByteArray readProfileBytes(const QByteArray& nativePath) {
   QFile f;
@@ -157,7 +164,7 @@ TEST_F(ProfileStoreTest, RowsOfExtensionsInOtherLetterCaseAddressTheirOwnFiles) 
     SCOPED_TRACE((c.row.caption + " / " + c.row.fileName).toStdString());
     EXPECT_EQ(store.rowPath(c.row), folder() + "/" + c.path);
     EXPECT_TRUE(store.rowExists(c.row));
-    EXPECT_EQ(store.readRow(c.row), c.keywords);
+    EXPECT_EQ(store.readRow(c.row).valueOr({}), c.keywords);
     const KeywordSet set = store.keywordSet(c.row, rows);
     EXPECT_EQ(set.status, KeywordSet::Status::Ok);
     EXPECT_EQ(set.keywords, c.keywords);
@@ -232,10 +239,9 @@ TEST_F(ProfileStoreTest, AMissingFolderIsAFindingAndIsNotCreated) {
   // A file in the folder's place counts as missing, and so does a dangling link.
   writeFile(folder(), "not a folder");
   EXPECT_TRUE(store.listProfiles().folderMissing);
-  TextFileError error;
-  EXPECT_FALSE(store.writeProfile("p", {"k"}, &error));
+  TextFileError error = errorOf(store.writeProfile("p", {"k"}));
   EXPECT_EQ(error.fileName, native(folder() + "/p.nvk"));
-  EXPECT_EQ(error.reason, test::fileReason(ENOTDIR, test::win32::pathNotFound));
+  EXPECT_EQ(error.text, test::fileReason(ENOTDIR, test::win32::pathNotFound));
   EXPECT_EQ(readFile(folder()), "not a folder");
 
 #ifndef _WIN32
@@ -246,9 +252,8 @@ TEST_F(ProfileStoreTest, AMissingFolderIsAFindingAndIsNotCreated) {
 
   // Writing into the missing folder fails and does not make it.
   QFile::remove(folder());
-  error = {};
-  EXPECT_FALSE(store.writeProfile("p", {"k"}, &error));
-  EXPECT_EQ(error.reason, test::fileReason(ENOENT, test::win32::pathNotFound));
+  error = errorOf(store.writeProfile("p", {"k"}));
+  EXPECT_EQ(error.text, test::fileReason(ENOENT, test::win32::pathNotFound));
   EXPECT_FALSE(QFileInfo::exists(folder()));
 }
 
@@ -360,7 +365,7 @@ TEST_F(ProfileStoreTest, AFileThatExistsButCannotBeReadIsAReadError) {
   EXPECT_EQ(set.status, KeywordSet::Status::ReadError);
   EXPECT_EQ(set.keywords, QStringList());
   EXPECT_EQ(set.error.fileName, folder() + "/Broken.nvk");
-  EXPECT_EQ(set.error.reason, systemReason(EIO));
+  EXPECT_EQ(set.error.text, systemReason(EIO));
 
   // "All profiles" keeps what it gathered before that file and reads no further.
   set = store.keywordSet("All profiles", rows);
@@ -375,8 +380,7 @@ TEST_F(ProfileStoreTest, AFolderNamedLikeAProfileIsNoProfileFile) {
   EXPECT_FALSE(store.profileExists("D"));
   EXPECT_EQ(store.keywordSet("D", {"All profiles", "D"}).status,
             KeywordSet::Status::ProfileMissing);
-  TextFileError error;
-  EXPECT_FALSE(store.readProfile("D", &error));
+  TextFileError error = errorOf(store.readProfile("D"));
   EXPECT_EQ(error.fileName, native(folder() + "/D.nvk"));
   EXPECT_FALSE(store.deleteProfile("D"));
   EXPECT_TRUE(QFileInfo(folder() + "/D.nvk").isDir());
@@ -400,11 +404,10 @@ QStringList everyCharacter() {
 TEST_F(ProfileStoreTest, WrittenAndReadBackKeepsEveryKeyword) {
   makeDir(folder());
   const QStringList keywords = everyCharacter();
-  TextFileError error;
-  ASSERT_TRUE(store.writeProfile("Every character", keywords, &error))
-      << error.message().toStdString();
-  const auto back = store.readProfile("Every character", &error);
-  ASSERT_TRUE(back) << error.message().toStdString();
+  const FileResult<> written = store.writeProfile("Every character", keywords);
+  ASSERT_TRUE(written) << written.error().message().toStdString();
+  const auto back = store.readProfile("Every character");
+  ASSERT_TRUE(back) << back.error().message().toStdString();
   EXPECT_EQ(*back, keywords);
   EXPECT_EQ(store.keywordSet("Every character", {}).keywords, keywords);
 }
@@ -431,16 +434,14 @@ TEST_F(ProfileStoreTest, BadProfileFilesAreReadWithoutHarm) {
   // A NUL byte in other text: no profile file, refused with its name and reason, rather than
   // read as the keywords before it. ("Nul" itself names a device on Windows.)
   file("Nuls.nvk", QByteArray("one\r\ntw\0o\r\nthree\r\n", 18));
-  EXPECT_EQ(store.readProfile("Utf16"), QStringList({"one", "two"}));
-  EXPECT_EQ(store.readProfile("Utf16be"), QStringList({"one", "two"}));
-  TextFileError nuls;
-  EXPECT_FALSE(store.readProfile("Nuls", &nuls));
+  EXPECT_EQ(store.readProfile("Utf16").valueOr({}), QStringList({"one", "two"}));
+  EXPECT_EQ(store.readProfile("Utf16be").valueOr({}), QStringList({"one", "two"}));
+  TextFileError nuls = errorOf(store.readProfile("Nuls"));
   EXPECT_EQ(nuls.fileName, native(folder() + "/Nuls.nvk"));
-  EXPECT_TRUE(nuls.reason.contains("neither text nor UTF-16")) << nuls.reason.toStdString();
-  TextFileError error;
-  EXPECT_FALSE(store.readProfile("Missing", &error));
+  EXPECT_TRUE(nuls.text.contains("neither text nor UTF-16")) << nuls.text.toStdString();
+  TextFileError error = errorOf(store.readProfile("Missing"));
   EXPECT_EQ(error.fileName, native(folder() + "/Missing.nvk"));
-  EXPECT_EQ(error.reason, test::fileReason(ENOENT, test::win32::fileNotFound));
+  EXPECT_EQ(error.text, test::fileReason(ENOENT, test::win32::fileNotFound));
 }
 
 TEST_F(ProfileStoreTest, ANameHoldingAPathSeparatorOrNulNeverLeavesTheFolder) {
@@ -448,10 +449,9 @@ TEST_F(ProfileStoreTest, ANameHoldingAPathSeparatorOrNulNeverLeavesTheFolder) {
   writeFile(dir.path() + "/outside.nvk", "keep\r\n");
   for (const QString& name : QStringList{"../outside", "sub/inner", "/abs", u"nul\u0000x"_qs}) {
     SCOPED_TRACE(name.toStdString());
-    TextFileError error;
-    EXPECT_FALSE(store.writeProfile(name, {"x"}, &error));
-    EXPECT_TRUE(error.writing);
-    EXPECT_FALSE(error.reason.isEmpty());
+    TextFileError error = errorOf(store.writeProfile(name, {"x"}));
+    EXPECT_EQ(error.code, TextFileError::cannotCreate);
+    EXPECT_FALSE(error.text.isEmpty());
     EXPECT_FALSE(store.deleteProfile(name));
     EXPECT_FALSE(store.profileExists(name));
     EXPECT_FALSE(store.readProfile(name));
@@ -473,18 +473,17 @@ TEST_F(ProfileStoreTest, ANameHoldingAPathSeparatorOrNulNeverLeavesTheFolder) {
 TEST_F(ProfileStoreTest, ANameTheFileSystemRefusesIsAWriteError) {
   makeDir(folder());
   const QString name(300, u'n');
-  TextFileError error;
-  EXPECT_FALSE(store.writeProfile(name, {"x"}, &error));
+  TextFileError error = errorOf(store.writeProfile(name, {"x"}));
   EXPECT_EQ(error.fileName, native(folder() + "/" + name + ".nvk"));
 #ifdef _WIN32
   // Wine finds no such file; Windows refuses the name.
   EXPECT_TRUE(QStringList({test::fileReason(0, test::win32::fileNotFound),
                            test::fileReason(0, test::win32::invalidName),
                            test::fileReason(0, 206 /* ERROR_FILENAME_EXCED_RANGE */)})
-                  .contains(error.reason))
-      << error.reason.toStdString();
+                  .contains(error.text))
+      << error.text.toStdString();
 #else
-  EXPECT_EQ(error.reason, systemReason(ENAMETOOLONG));
+  EXPECT_EQ(error.text, systemReason(ENAMETOOLONG));
 #endif
   EXPECT_TRUE(error.message().startsWith("Cannot create file \"" + native(folder() + "/")));
   EXPECT_EQ(QDir(folder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
@@ -500,13 +499,12 @@ TEST_F(ProfileStoreTest, AReadOnlyFolderRefusesNewProfilesAndDeletesButRewritesI
   ASSERT_TRUE(QFile::setPermissions(folder(), QFile::ReadOwner | QFile::ExeOwner));
   // The profile's own file may be written: it is rewritten in place.
   EXPECT_TRUE(store.writeProfile("p", {"new"}));
-  TextFileError error;
-  EXPECT_FALSE(store.writeProfile("r", {"new"}, &error));
+  TextFileError error = errorOf(store.writeProfile("r", {"new"}));
   EXPECT_FALSE(store.writeProfile("q", {"new"}));
   EXPECT_FALSE(store.deleteProfile("p"));
   QFile::setPermissions(folder(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   EXPECT_EQ(error.fileName, folder() + "/r.nvk");
-  EXPECT_EQ(error.reason, systemReason(EACCES));
+  EXPECT_EQ(error.text, systemReason(EACCES));
   EXPECT_EQ(readFile(folder() + "/p.nvk"), "new\r\n");
   EXPECT_EQ(readFile(folder() + "/r.nvk"), "old\r\n");
   EXPECT_EQ(listed(), QStringList({"p", "r"}));
@@ -601,9 +599,9 @@ TEST_F(ProfileStoreTest, ProfileNameCheck) {
   for (const NameCase& c : cases) {
     if (c.problem != P::None) continue;
     SCOPED_TRACE(c.name.toStdString());
-    TextFileError error;
-    EXPECT_TRUE(store.writeProfile(c.name, {"k"}, &error)) << error.message().toStdString();
-    EXPECT_EQ(store.readProfile(c.name), QStringList({"k"}));
+    const FileResult<> written = store.writeProfile(c.name, {"k"});
+    EXPECT_TRUE(written) << written.error().message().toStdString();
+    EXPECT_EQ(store.readProfile(c.name).valueOr({}), QStringList({"k"}));
   }
 }
 
@@ -630,9 +628,8 @@ TEST_F(ProfileStoreTest, AFileNameThatIsNotUtf8IsListedReadAndDeleted) {
   EXPECT_EQ(set.status, KeywordSet::Status::Ok);
   EXPECT_EQ(set.keywords, QStringList({"one", "two"}));
   // Qt's save file would write to another name: the write is refused, the file kept.
-  TextFileError error;
-  EXPECT_FALSE(store.writeProfile(bad, {"new"}, &error));
-  EXPECT_TRUE(error.writing);
+  TextFileError error = errorOf(store.writeProfile(bad, {"new"}));
+  EXPECT_EQ(error.code, TextFileError::cannotCreate);
   EXPECT_EQ(readProfileBytes(raw), "one\r\ntwo\r\n");
   EXPECT_EQ(listed().size(), 2);  // and no second file
   EXPECT_TRUE(store.deleteProfile(bad));

@@ -199,17 +199,14 @@ TEST(RowExport, MemoryRunningOutPartWayKeepsTheOldFileAndSaysSo) {
   for (const OutputFormat format : {OutputFormat::dump, OutputFormat::csv, OutputFormat::html}) {
     SCOPED_TRACE(int(format));
     int calls = 0;
-    bool outOfMemory = false;
-    TextFileError error;
-    const ExportEnd end = exportRows(
-        path, format, false, rows,
-        [&](qsizetype) {
-          if (++calls == 3) throw std::bad_alloc();
-          return true;
-        },
-        &error, &outOfMemory);
-    EXPECT_EQ(end, ExportEnd::failed);
-    EXPECT_TRUE(outOfMemory);
+    const FileResult<ExportEnd> end = exportRows(path, format, false, rows, [&](qsizetype) {
+      if (++calls == 3) throw std::bad_alloc();
+      return true;
+    });
+    ASSERT_FALSE(end);
+    EXPECT_EQ(end.error().code, TextFileError::outOfMemory);
+    EXPECT_EQ(end.error().message(),
+              "Cannot create file \"" + QDir::toNativeSeparators(path) + "\". Out of memory.");
     EXPECT_EQ(readFile(path), "an;older;file;0\r\n");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"found.csv"});
   }
@@ -228,23 +225,25 @@ TEST(RowExport, AStoppedExportKeepsTheOldFileAndLeavesNothing) {
   for (const OutputFormat format : {OutputFormat::dump, OutputFormat::csv, OutputFormat::html}) {
     SCOPED_TRACE(int(format));
     int calls = 0;
-    TextFileError error;
-    const ExportEnd end = exportRows(
-        path, format, false, rows, [&](qsizetype) { return ++calls < 3; }, &error);
-    EXPECT_EQ(end, ExportEnd::stopped);
+    const FileResult<ExportEnd> end =
+        exportRows(path, format, false, rows, [&](qsizetype) { return ++calls < 3; });
+    ASSERT_TRUE(end);
+    EXPECT_EQ(*end, ExportEnd::stopped);
     EXPECT_EQ(calls, 3);
     EXPECT_EQ(readFile(path), "an;older;file;0\r\n");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"found.csv"});
   }
-  TextFileError error;
-  EXPECT_EQ(exportRows(dir.path() + "/missing/x.csv", OutputFormat::csv, true, rows, {}, &error),
-            ExportEnd::failed);
-  EXPECT_TRUE(error.message().contains("missing")) << error.message().toStdString();
+  const FileResult<ExportEnd> missing =
+      exportRows(dir.path() + "/missing/x.csv", OutputFormat::csv, true, rows);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().code, TextFileError::cannotCreate);
+  EXPECT_TRUE(missing.error().message().contains("missing"))
+      << missing.error().message().toStdString();
   qsizetype last = -1;
-  EXPECT_EQ(exportRows(
-                path, OutputFormat::csv, true, rows,
-                [&](qsizetype done) { return (last = done), true; }, &error),
-            ExportEnd::written);
+  const FileResult<ExportEnd> written = exportRows(
+      path, OutputFormat::csv, true, rows, [&](qsizetype done) { return (last = done), true; });
+  ASSERT_TRUE(written);
+  EXPECT_EQ(*written, ExportEnd::written);
   EXPECT_EQ(last, rows.size());
   const QByteArray csv = readFile(path);
   EXPECT_TRUE(csv.startsWith("\xEF\xBB\xBFkeyword,title,url,"));
@@ -270,9 +269,9 @@ TEST(RowExport, AStaleNewFileOfAnEndedProcessIsSwept) {
                               ".x.norvik-2147483646-AbC12", ".x.norvik-2147483646-AbC1234"};
   for (const QString& name : QStringList{dead, alive} + others)
     writeFile(dir.path() + "/" + name, "x");
-  TextFileError error;
-  ASSERT_EQ(exportRows(path, OutputFormat::dump, false, someRows(3), {}, &error),
-            ExportEnd::written);
+  const FileResult<ExportEnd> written = exportRows(path, OutputFormat::dump, false, someRows(3));
+  ASSERT_TRUE(written);
+  ASSERT_EQ(*written, ExportEnd::written);
   QStringList left = QStringList{alive, "found.csv"} + others;
   left.sort();
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), left);

@@ -75,10 +75,10 @@ Loaded load(const QString& path, bool duplicates = false, qsizetype pieceSize = 
   job.setStrKey(QString());
   job.setLoadOnly(true);
   Loaded out;
-  TextFileError error;
-  out.read = job.readData(&error);
+  const FileResult<> read = job.readData();
+  out.read = read.ok();
   if (!out.read) {
-    out.error = error.message();
+    out.error = read.error().message();
     return out;
   }
   job.Execute();
@@ -280,8 +280,7 @@ TEST(DumpFileRead, AStopPartWayKeepsTheRowsShownAndReadsNoFurther) {
   job.setLoadOnly(true);
   job.setPieceSize(1000);
   target.onRows = [&] { job.Terminate(); };  // at the first batch
-  TextFileError error;
-  ASSERT_TRUE(job.readData(&error));
+  ASSERT_TRUE(job.readData().ok());
   job.Execute();
   ASSERT_FALSE(target.rows.isEmpty());
   EXPECT_LT(target.rows.size(), 100);  // a piece holds about 80 lines
@@ -411,11 +410,11 @@ TEST(DumpFileWrite, AReadOnlyFolderKeepsTheOldFile) {
   const QString path = folder + "/dump.csv";
   writeFile(path, "old;dump;file;0\r\n");
   ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
-  TextFileError error;
-  const bool written = writeDumpFile(path, tableRows, &error);
+  const FileResult<> written = writeDumpFile(path, tableRows);
   QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  EXPECT_FALSE(written);
-  EXPECT_EQ(error.message(), "Cannot create file \"" + path + "\". " + systemReason(EACCES));
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error().message(),
+            "Cannot create file \"" + path + "\". " + systemReason(EACCES));
   EXPECT_EQ(readFile(path), "old;dump;file;0\r\n");
 }
 
@@ -438,9 +437,9 @@ TEST(DumpFileWrite, AFullDiskKeepsTheOldFileAndLeavesNoPartOfTheNewOne) {
       getrlimit(RLIMIT_FSIZE, &limit);
       limit.rlim_cur = 64;
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(3);
-      TextFileError error;
-      if (writeDumpFile(path, rows, &error)) ::_exit(1);
-      ::_exit(error.reason == systemReason(EFBIG) ? 0 : 2);
+      const FileResult<> written = writeDumpFile(path, rows);
+      if (written) ::_exit(1);
+      ::_exit(written.error().text == systemReason(EFBIG) ? 0 : 2);
     }
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);

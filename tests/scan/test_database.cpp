@@ -53,19 +53,17 @@ class Database : public ::testing::TestWithParam<Kind> {
   }
 
   std::unique_ptr<ScanDatabase> open(int upTo = ScanDatabase::schemaVersion) {
-    QString error;
-    auto db = ScanDatabase::open(target, &error, upTo);
-    EXPECT_TRUE(db) << error.toStdString();
-    return db;
+    auto db = ScanDatabase::open(target, upTo);
+    EXPECT_TRUE(db) << db.error().text.toStdString();
+    return db ? std::move(db).value() : nullptr;
   }
 
   // The rows of a query, each as its values joined by "|", so that a failure reads well.
   std::vector<std::string> rows(ScanDatabase& db, const QString& sql) {
-    QString error;
-    const auto out = db.select(sql, &error);
-    EXPECT_TRUE(out) << error.toStdString();
+    const auto out = db.select(sql);
+    EXPECT_TRUE(out) << out.error().text.toStdString();
     std::vector<std::string> joined;
-    for (const QStringList& row : out.value_or(QList<QStringList>()))
+    for (const QStringList& row : out.valueOr(QList<QStringList>()))
       joined.push_back(row.join(u'|').toStdString());
     return joined;
   }
@@ -102,10 +100,12 @@ class Database : public ::testing::TestWithParam<Kind> {
   }
 
   void scan(ScanDatabase& db, const QList<MatchValues>& matches, ScanEnd end = ScanEnd::done) {
-    QString error;
-    ASSERT_TRUE(db.beginScan(info(), &error)) << error.toStdString();
+    const Result<> begun = db.beginScan(info());
+    ASSERT_TRUE(begun) << begun.error().text.toStdString();
     for (const MatchValues& m : matches) ASSERT_TRUE(db.addMatch(m));
-    EXPECT_EQ(db.endScan(end, 0, &error), end == ScanEnd::done) << error.toStdString();
+    // Done, stopped or failed: the end is kept as asked.
+    const Result<> ended = db.endScan(end, 0);
+    EXPECT_TRUE(ended) << ended.error().text.toStdString();
     // A scan's times have milliseconds: the next one begins in a later one, as any real
     // scan of a history would.
     QThread::msleep(3);
@@ -201,9 +201,8 @@ TEST_P(Database, TextsComeBackAsTheyWentIn) {
   scan(*db, {m});
   QString expected = m.title;
   if (GetParam() == Kind::postgres) expected.replace(QChar(0), QChar(0xFFFD));
-  QString error;
-  const auto got = db->select("SELECT keyword, title, url, profile FROM matches", &error);
-  ASSERT_TRUE(got) << error.toStdString();
+  const auto got = db->select("SELECT keyword, title, url, profile FROM matches");
+  ASSERT_TRUE(got) << got.error().text.toStdString();
   ASSERT_EQ(got->size(), 1);
   EXPECT_EQ(got->at(0), (QStringList{m.keyword, expected, m.url, "Profile 1"}));
 }
@@ -213,20 +212,18 @@ TEST_P(Database, AnOlderSchemaIsUpgradedWithItsScansKept) {
     auto old = open(1);
     ASSERT_TRUE(old);
     EXPECT_EQ(old->version(), 1);
-    QString error;
     // A scan of this version cannot be written into it; one written by the older program is
     // entered by hand.
-    EXPECT_FALSE(old->beginScan(info(), &error));
-    ASSERT_TRUE(
-        old->run("INSERT INTO scans (host, user_name, started, version, profiles,"
-                 " remove_duplicates, status) VALUES ('pc1', 'ann',"
-                 " '2026-12-01T10:00:00.000Z', '1.9', 'Gambling', 0, 'done');"
-                 "INSERT INTO matches (scan_id, keyword, title, url, browser, code,"
-                 " visits, last_visit, profile, store) VALUES (1, 'poker', 't',"
-                 " 'http://a/', 'Chromium', 6, 2, '2026-11-30T08:00:00Z', 'Default',"
-                 " '/home/u/.config/chromium/Default/History');",
-                 &error))
-        << error.toStdString();
+    EXPECT_FALSE(old->beginScan(info()));
+    const Result<> entered = old->run(
+        "INSERT INTO scans (host, user_name, started, version, profiles,"
+        " remove_duplicates, status) VALUES ('pc1', 'ann',"
+        " '2026-12-01T10:00:00.000Z', '1.9', 'Gambling', 0, 'done');"
+        "INSERT INTO matches (scan_id, keyword, title, url, browser, code,"
+        " visits, last_visit, profile, store) VALUES (1, 'poker', 't',"
+        " 'http://a/', 'Chromium', 6, 2, '2026-11-30T08:00:00Z', 'Default',"
+        " '/home/u/.config/chromium/Default/History');");
+    ASSERT_TRUE(entered) << entered.error().text.toStdString();
   }
   auto db = open();
   ASSERT_TRUE(db);
@@ -242,15 +239,18 @@ TEST_P(Database, ANewerSchemaIsRefusedAndLeftAsItIs) {
   {
     auto db = open();
     ASSERT_TRUE(db);
-    QString error;
-    ASSERT_TRUE(db->run("UPDATE norvik_schema SET version = 7", &error)) << error.toStdString();
+    ASSERT_TRUE(db->run("UPDATE norvik_schema SET version = 7"));
   }
-  QString error;
-  EXPECT_FALSE(ScanDatabase::open(target, &error));
+  const auto newer = ScanDatabase::open(target);
+  ASSERT_FALSE(newer);
+  EXPECT_EQ(newer.error().code, ScanDatabase::failed);
+  const QString error = newer.error().text;
   EXPECT_TRUE(error.contains("version 7, made by a newer Norvik")) << error.toStdString();
   if (GetParam() == Kind::sqlite) {
-    auto db = ScanDatabase::openToRead(target, &error);
-    EXPECT_FALSE(db);
+    const auto db = ScanDatabase::openToRead(target);
+    ASSERT_FALSE(db);
+    EXPECT_TRUE(db.error().text.contains("not one this Norvik reads"))
+        << db.error().text.toStdString();
   }
 }
 
@@ -279,9 +279,10 @@ TEST(DatabaseFile, SomeOtherDatabaseOrFileIsRefusedUntouched) {
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     const QByteArray before = in.readAll();
     in.close();
-    QString error;
-    EXPECT_FALSE(ScanDatabase::open(file, &error)) << file.toStdString();
-    EXPECT_TRUE(error.contains("cannot be used")) << error.toStdString();
+    const auto opened = ScanDatabase::open(file);
+    ASSERT_FALSE(opened) << file.toStdString();
+    EXPECT_TRUE(opened.error().text.contains("cannot be used"))
+        << opened.error().text.toStdString();
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     EXPECT_EQ(in.readAll(), before) << file.toStdString();
     EXPECT_FALSE(QFile::exists(file + "-wal"));
@@ -299,31 +300,31 @@ TEST(DatabaseFile, AStoreTheScanReadsIsRefused) {
   f.close();
   const QList<ScanSource> sources = homeSources(home);
   for (const QString& target : {store, store + "-journal"}) {
-    QString error;
-    bool refused = false;
-    EXPECT_FALSE(openScanDatabase(target, QString(), sources, &error, &refused));
-    EXPECT_TRUE(refused);
-    EXPECT_TRUE(error.contains("cannot be used")) << error.toStdString();
+    const auto opened = openScanDatabase(target, QString(), sources);
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error().code, ScanDatabase::refused);
+    EXPECT_TRUE(opened.error().text.contains("cannot be used"))
+        << opened.error().text.toStdString();
   }
   EXPECT_EQ(QFileInfo(store).size(), 0);
   EXPECT_FALSE(QFile::exists(store + "-wal"));
-  QString error;
-  bool refused = false;
-  EXPECT_FALSE(
-      openScanDatabase(dir.filePath("out.db"), dir.filePath("out.db"), sources, &error, &refused));
-  EXPECT_TRUE(refused);
-  EXPECT_FALSE(openScanDatabase(QString(), QString(), sources, &error, &refused));
-  EXPECT_TRUE(refused);
-  EXPECT_TRUE(openScanDatabase(dir.filePath("scans.db"), QString(), sources, &error, &refused))
-      << error.toStdString();
-  EXPECT_FALSE(refused);
+  for (const auto& [target, output] :
+       {std::pair{dir.filePath("out.db"), dir.filePath("out.db")}, {QString(), QString()}}) {
+    const auto opened = openScanDatabase(target, output, sources);
+    ASSERT_FALSE(opened) << target.toStdString();
+    EXPECT_EQ(opened.error().code, ScanDatabase::refused);
+  }
+  const auto opened = openScanDatabase(dir.filePath("scans.db"), QString(), sources);
+  EXPECT_TRUE(opened) << opened.error().text.toStdString();
 }
 
 TEST(DatabaseAddress, APasswordIsNeverShown) {
   if (!ScanDatabase::hasServerSupport()) GTEST_SKIP() << "no PostgreSQL client library";
-  QString error;
-  EXPECT_FALSE(ScanDatabase::open(
-      "postgresql://ann:s3cret@127.0.0.1:1/norvik?connect_timeout=2&password=s3cret", &error));
+  const auto opened = ScanDatabase::open(
+      "postgresql://ann:s3cret@127.0.0.1:1/norvik?connect_timeout=2&password=s3cret");
+  ASSERT_FALSE(opened);
+  const QString error = opened.error().text;
+  EXPECT_EQ(opened.error().code, ScanDatabase::failed);
   EXPECT_TRUE(error.contains("cannot be used")) << error.toStdString();
   EXPECT_FALSE(error.contains("s3cret")) << error.toStdString();
 }

@@ -616,11 +616,29 @@ TEST(SqliteStore, OnlyATableIsATable) {
   }
   SqliteDb db;
   ASSERT_TRUE(db.open(path));
-  EXPECT_TRUE(isTable(db, "urls"));
-  EXPECT_TRUE(isTable(db, "URLS"));
-  EXPECT_FALSE(isTable(db, "moz_places"));
-  EXPECT_FALSE(isTable(db, "pages_content"));
-  EXPECT_FALSE(isTable(db, "visits"));
+  const struct {
+    const char* name;
+    bool table;
+  } cases[] = {
+      {"urls", true},           {"URLS", true},    {"moz_places", false},
+      {"pages_content", false}, {"visits", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Result<bool> found = isTable(db, c.name);
+    ASSERT_TRUE(found.ok()) << found.error().text.toStdString();
+    EXPECT_EQ(*found, c.table);
+  }
+
+  // A file that is no database has no schema to look in: an error, not "no such table".
+  const QString junk = dir.filePath("junk");
+  writeFile(junk, QByteArray(4096, 'x'));
+  SqliteDb junkDb;
+  ASSERT_TRUE(junkDb.open(junk));  // SQLite reads the file only when asked
+  const Result<bool> found = isTable(junkDb, "urls");
+  ASSERT_FALSE(found.ok());
+  EXPECT_EQ(found.error().code, SQLITE_NOTADB);
+  EXPECT_EQ(found.error().text, sqliteReason(SQLITE_NOTADB));
 }
 
 TEST(SqliteStore, AStopRequestEndsAQueryThatNeverEnds) {
@@ -644,7 +662,10 @@ TEST(SqliteStore, AStopRequestEndsAQueryThatNeverEnds) {
       SqliteStatement st;
       ASSERT_TRUE(st.prepare(db, "SELECT * FROM endless"));
       qint64 rows = 0;
-      while (st.step() == SqliteStatement::Step::row) ++rows;
+      Result<SqliteStatement::Step> step = st.step();
+      for (; step.ok() && *step == SqliteStatement::Step::row; step = st.step()) ++rows;
+      ASSERT_FALSE(step.ok());  // interrupted, not at the end
+      EXPECT_TRUE(isInterrupted(step.error().code));
       EXPECT_GT(rows, 0);
     }
     EXPECT_TRUE(job.Terminated());
@@ -670,7 +691,9 @@ TEST(SqliteStore, TheRowCountsConnectionEndsWithAStopOrWithTheCount) {
     ASSERT_TRUE(store.connect(db));
     RowCount count;
     count.start(&db, "urls", "SELECT url, title FROM urls", [] { return false; });
-    EXPECT_EQ(count.result(), std::optional<qint64>(2));
+    const Result<qint64> rows = count.result();
+    ASSERT_TRUE(rows) << rows.error().text.toStdString();
+    EXPECT_EQ(*rows, 2);
   }
   {
     SCOPED_TRACE("a stop request");
@@ -684,7 +707,9 @@ TEST(SqliteStore, TheRowCountsConnectionEndsWithAStopOrWithTheCount) {
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
       stopped = true;
     });
-    EXPECT_EQ(count.result(), std::nullopt);  // not a part-way count
+    const Result<qint64> rows = count.result();
+    ASSERT_FALSE(rows);                       // not a part-way count
+    EXPECT_EQ(rows.error().code, SQLITE_OK);  // a stop is no failure of the store's
     stopper.join();
   }
   {

@@ -135,18 +135,17 @@ TEST_P(DecodeTable, GivesTheLines) {
     QBuffer buffer;
     buffer.setData(c.input);
     ASSERT_TRUE(buffer.open(QIODevice::ReadOnly));
-    QString text = QStringLiteral("left over");
-    ASSERT_TRUE(decodeTextFrom(buffer, text, pieceSize));
-    EXPECT_EQ(splitLines(text), c.lines);
+    const Result<QString> text = decodeTextFrom(buffer, pieceSize);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(splitLines(*text), c.lines);
   }
 
   // The same through a file.
   QTemporaryDir dir;
   const QString path = dir.path() + "/f.nvk";
   writeFile(path, c.input);
-  TextFileError error;
-  const auto lines = readTextLines(path, &error);
-  ASSERT_TRUE(lines) << error.message().toStdString();
+  const auto lines = readTextLines(path);
+  ASSERT_TRUE(lines) << lines.error().message().toStdString();
   EXPECT_EQ(*lines, c.lines);
 }
 
@@ -203,7 +202,9 @@ TEST(TextFileWrite, TextTheCodePageCannotHoldIsWrittenAsMarkedUtf8AndReadsBack) 
     const QByteArray bytes = encodeLines(c.lines);
     EXPECT_EQ(splitLines(decodeText(bytes)), c.lines);
     ASSERT_TRUE(writeTextLines(path, c.lines));
-    EXPECT_EQ(readTextLines(path), c.lines);
+    const auto lines = readTextLines(path);
+    ASSERT_TRUE(lines);
+    EXPECT_EQ(*lines, c.lines);
     // Where the code page is UTF-8 it holds every text: no mark is ever needed.
     const bool marked = !platform::ansiIsUtf8() && c.marked;
     QString text;
@@ -225,11 +226,11 @@ TEST(TextFileWrite, FiftyMegabytesWriteAndReadBack) {
     big += QByteArray::number(1'000'000 + i).prepend("keyword ") + ' ' + tail + "\r\n";
   QTemporaryDir dir;
   const QString path = dir.path() + "/big.nvk";
-  TextFileError error;
-  ASSERT_TRUE(writeTextFile(path, big, &error)) << error.message().toStdString();
+  const FileResult<> written = writeTextFile(path, big);
+  ASSERT_TRUE(written) << written.error().message().toStdString();
   EXPECT_EQ(QFileInfo(path).size(), big.size());
-  const auto lines = readTextLines(path, &error);
-  ASSERT_TRUE(lines) << error.message().toStdString();
+  const auto lines = readTextLines(path);
+  ASSERT_TRUE(lines) << lines.error().message().toStdString();
   ASSERT_EQ(lines->size(), count);
   EXPECT_EQ(lines->front(), "keyword 1000000 " + QString(tail));
   EXPECT_EQ(lines->at(count / 2), "keyword 1250000 " + QString(tail));
@@ -239,20 +240,59 @@ TEST(TextFileWrite, FiftyMegabytesWriteAndReadBack) {
 TEST(TextFileErrors, ReadFailureNamesTheFileAndTheSystemsReason) {
   QTemporaryDir dir;
   const QString missing = dir.path() + "/missing.nvk";
-  TextFileError error;
-  EXPECT_FALSE(readTextLines(missing, &error));
+  const auto lines = readTextLines(missing);
+  ASSERT_FALSE(lines);
+  const TextFileError& error = lines.error();
   EXPECT_EQ(error.fileName, missing);
   const QString reason = test::fileReason(ENOENT, test::win32::fileNotFound);
-  EXPECT_EQ(error.reason, reason);
-  EXPECT_FALSE(error.writing);
+  EXPECT_EQ(error.text, reason);
+  EXPECT_EQ(error.code, TextFileError::noFile);
   EXPECT_EQ(error.message(),
             "Cannot open file \"" + QDir::toNativeSeparators(missing) + "\". " + reason);
 
-  error = {};
-  EXPECT_FALSE(readTextFile(dir.path(), &error));
-  EXPECT_EQ(error.fileName, dir.path());
-  EXPECT_FALSE(error.reason.isEmpty());
-  EXPECT_FALSE(readTextLines(dir.path()));  // no error wanted: no crash either
+  const auto folder = readTextFile(dir.path());
+  ASSERT_FALSE(folder);
+  EXPECT_EQ(folder.error().fileName, dir.path());
+  EXPECT_EQ(folder.error().code, TextFileError::noFile);
+  EXPECT_EQ(folder.error().text, "It is a folder, not a file.");
+}
+
+// What is at the path decides the code: nothing or no regular file there, or a file that
+// cannot be opened.
+TEST(TextFileErrors, TheCodeSaysWhetherAFileWasThere) {
+  QTemporaryDir dir;
+  writeFile(dir.path() + "/file", "x\r\n");
+  const struct {
+    const char* what;
+    QString path;
+    int code;
+  } cases[] = {
+      {"nothing there", dir.path() + "/missing", TextFileError::noFile},
+      {"below a missing folder", dir.path() + "/missing/x", TextFileError::noFile},
+      {"a folder", dir.path(), TextFileError::noFile},
+      {"a regular file", dir.path() + "/file", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile file;
+    const FileResult<> opened = openRegularFile(file, c.path);
+    EXPECT_EQ(opened.ok(), c.code == 0);
+    if (!opened) {
+      EXPECT_EQ(opened.error().code, c.code);
+    }
+    EXPECT_EQ(file.isOpen(), c.code == 0);
+  }
+#ifndef _WIN32
+  // A file that is there and may not be read (unless the tests run as root).
+  const QString locked = dir.path() + "/locked";
+  writeFile(locked, "x\r\n");
+  ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::Permissions()));
+  QFile file;
+  if (const FileResult<> opened = openRegularFile(file, locked); !opened) {
+    EXPECT_EQ(opened.error().code, TextFileError::cannotOpen);
+    EXPECT_EQ(opened.error().text, systemReason(EACCES));
+  }
+#endif
 }
 
 struct WriteFailure {
@@ -278,23 +318,24 @@ TEST(TextFileErrors, WriteFailureNamesTheFileAndTheSystemsReasonAndLeavesNothing
   for (const WriteFailure& c : cases) {
     SCOPED_TRACE(c.what);
     const QString path = dir.path() + "/" + c.relativePath;
-    TextFileError error;
-    EXPECT_FALSE(writeTextLines(path, {"k"}, &error));
+    const FileResult<> written = writeTextLines(path, {"k"});
+    ASSERT_FALSE(written);
+    const TextFileError& error = written.error();
     EXPECT_EQ(error.fileName, path);
     QStringList reasons;
     for (const unsigned long windowsError : c.windowsErrors)
       reasons << test::fileReason(c.errorNumber, windowsError);
-    EXPECT_TRUE(reasons.contains(error.reason))
-        << error.reason.toStdString() << " is none of " << reasons.join(" | ").toStdString();
-    EXPECT_TRUE(error.writing);
+    EXPECT_TRUE(reasons.contains(error.text))
+        << error.text.toStdString() << " is none of " << reasons.join(" | ").toStdString();
+    EXPECT_EQ(error.code, TextFileError::cannotCreate);
     EXPECT_EQ(error.message(),
-              "Cannot create file \"" + QDir::toNativeSeparators(path) + "\". " + error.reason);
+              "Cannot create file \"" + QDir::toNativeSeparators(path) + "\". " + error.text);
     EXPECT_FALSE(QFileInfo::exists(path));
   }
   // A folder where the file should be: refused, the folder stays.
-  TextFileError error;
-  EXPECT_FALSE(writeTextLines(dir.path() + "/folder", {"k"}, &error));
-  EXPECT_FALSE(error.reason.isEmpty());
+  const FileResult<> overFolder = writeTextLines(dir.path() + "/folder", {"k"});
+  ASSERT_FALSE(overFolder);
+  EXPECT_FALSE(overFolder.error().text.isEmpty());
   EXPECT_TRUE(QFileInfo(dir.path() + "/folder").isDir());
   EXPECT_EQ(readFile(dir.path() + "/file"), "old\r\n");
   EXPECT_EQ(QDir(dir.path() + "/folder")
@@ -313,15 +354,14 @@ TEST(TextFileErrors, AWriteThatFailsHalfWayLeavesTheOldFileIntact) {
   // Small and large texts: the small one would sit in a write buffer until the commit.
   for (const int lines : {100, 100'000}) {
     SCOPED_TRACE(lines);
-    TextFileError error;
-    bool written = true;
+    std::optional<FileResult<>> written;
     {
       FileSizeLimit limit(64);
-      written = writeTextLines(path, QStringList(lines, "a new keyword"), &error);
+      written = writeTextLines(path, QStringList(lines, "a new keyword"));
     }
-    EXPECT_FALSE(written);
-    EXPECT_EQ(error.fileName, path);
-    EXPECT_EQ(error.reason, systemReason(EFBIG));
+    ASSERT_FALSE(*written);
+    EXPECT_EQ(written->error().fileName, path);
+    EXPECT_EQ(written->error().text, systemReason(EFBIG));
     EXPECT_EQ(readFile(path), "old one\r\nold two\r\n");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"p.nvk"}));
   }
@@ -354,18 +394,17 @@ TEST(TextFileInPlace, AFailedRewriteKeepsTheOldBytesExactly) {
     QTemporaryDir dir;
     const QString path = dir.path() + "/p.nvk";
     writeFile(path, c.old);
-    TextFileError error;
-    bool written = false;
+    std::optional<FileResult<>> written;
     {
       FileSizeLimit limit(c.limit);
-      written = rewriteInPlace(path, newText(c.newLines), &error);
+      written = rewriteInPlace(path, newText(c.newLines));
     }
-    EXPECT_EQ(written, c.written);
+    EXPECT_EQ(written->ok(), c.written);
     EXPECT_EQ(readFile(path), c.written ? newText(c.newLines) : c.old);
     if (c.written) continue;
-    EXPECT_EQ(error.fileName, path);
-    EXPECT_EQ(error.reason, systemReason(EFBIG));
-    EXPECT_TRUE(error.writing);
+    EXPECT_EQ(written->error().fileName, path);
+    EXPECT_EQ(written->error().text, systemReason(EFBIG));
+    EXPECT_EQ(written->error().code, TextFileError::cannotCreate);
   }
 }
 
@@ -405,15 +444,15 @@ TEST(TextFileInPlace, AReadOnlyFolderRewritesAWritableFileInPlaceAndKeepsItOnFai
     // 0: written; 1: refused with the file size limit's reason; 2: anything else.
     const int result = inChildWithoutRoot(dir.path(), [&] {
       if (!QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner)) return 3;
-      TextFileError error;
-      bool written = false;
+      std::optional<FileResult<>> written;
       {
         FileSizeLimit limit(c.limit);
-        written = writeTextFile(path, newText(c.newLines), &error, WriteFallback::inPlace);
+        written = writeTextFile(path, newText(c.newLines), WriteFallback::inPlace);
       }
       QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-      if (written) return 0;
-      return error.fileName == path && error.reason == systemReason(EFBIG) ? 1 : 2;
+      if (*written) return 0;
+      const TextFileError& error = written->error();
+      return error.fileName == path && error.text == systemReason(EFBIG) ? 1 : 2;
     });
     EXPECT_EQ(result, c.written ? 0 : 1);
     EXPECT_EQ(readFile(path), c.written ? newText(c.newLines) : c.old);
@@ -445,8 +484,8 @@ TEST(TextFileErrors, AReadOnlyFolderKeepsItsFilesUnlessTheyMayBeRewrittenInPlace
     ASSERT_TRUE(QFile::setPermissions(folder + "/readonly.nvk", QFile::ReadOwner));
     ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
     const QString path = folder + "/" + c.name;
-    TextFileError error;
-    EXPECT_EQ(writeTextLines(path, {"new"}, &error, c.fallback), c.written);
+    const FileResult<> written = writeTextLines(path, {"new"}, c.fallback);
+    EXPECT_EQ(written.ok(), c.written);
     QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     if (c.after.isEmpty())
       EXPECT_FALSE(QFileInfo::exists(path));
@@ -456,8 +495,9 @@ TEST(TextFileErrors, AReadOnlyFolderKeepsItsFilesUnlessTheyMayBeRewrittenInPlace
               QStringList({"readonly.nvk", "writable.nvk"}));
     if (c.written) continue;
     // The file is named once, with the system's reason.
+    const TextFileError& error = written.error();
     EXPECT_EQ(error.fileName, path);
-    EXPECT_EQ(error.reason, systemReason(EACCES));
+    EXPECT_EQ(error.text, systemReason(EACCES));
     EXPECT_EQ(error.message(), "Cannot create file \"" + path + "\". " + systemReason(EACCES));
   }
 }
@@ -471,10 +511,11 @@ TEST(TextFileErrors, APipeOrDeviceIsRefusedNotRead) {
   const QString fifo = dir.path() + "/pipe.nvk";
   ASSERT_EQ(::mkfifo(fifo.toUtf8().constData(), 0600), 0);
   for (const QString& path : {fifo, QStringLiteral("/dev/zero")}) {
-    TextFileError error;
-    EXPECT_FALSE(readTextLines(path, &error)) << path.toStdString();  // and returns at once
-    EXPECT_EQ(error.fileName, path);
-    EXPECT_EQ(error.reason, "It is not a regular file.");
+    const auto lines = readTextLines(path);  // and returns at once
+    ASSERT_FALSE(lines) << path.toStdString();
+    EXPECT_EQ(lines.error().fileName, path);
+    EXPECT_EQ(lines.error().code, TextFileError::noFile);
+    EXPECT_EQ(lines.error().text, "It is not a regular file.");
   }
 }
 TEST(TextFileErrors, AFifoSwappedInIsNeverWaitedOn) {
@@ -506,7 +547,9 @@ TEST(TextFileWrite, ANulInsideALineIsWrittenAsASpaceSoNoLaterLineIsLost) {
   QTemporaryDir dir;
   const QString path = dir.path() + "/with-nul.nvk";  // "nul" itself is a device on Windows
   ASSERT_TRUE(writeTextLines(path, {QString("a") + QChar(0) + "b", "c"}));
-  EXPECT_EQ(readTextLines(path), QStringList({"a b", "c"}));
+  const auto lines = readTextLines(path);
+  ASSERT_TRUE(lines);
+  EXPECT_EQ(*lines, QStringList({"a b", "c"}));
 }
 
 TEST(TextFileRead, AProfileThatIsNeitherTextNorUtf16IsRefusedWithItsReason) {
@@ -528,12 +571,14 @@ TEST(TextFileRead, AProfileThatIsNeitherTextNorUtf16IsRefusedWithItsReason) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes.toHex().toStdString());
     writeFile(path, c.bytes);
-    TextFileError error;
-    const auto lines = readTextLines(path, &error, NulByte::refused);
-    EXPECT_EQ(lines, c.lines);
-    if (!c.lines) {
-      EXPECT_TRUE(error.message().contains(QDir::toNativeSeparators(path)));
-      EXPECT_TRUE(error.message().contains("neither text nor UTF-16 text"));
+    const auto lines = readTextLines(path, NulByte::refused);
+    ASSERT_EQ(lines.ok(), c.lines.has_value());
+    if (c.lines) {
+      EXPECT_EQ(*lines, *c.lines);
+    } else {
+      EXPECT_EQ(lines.error().code, TextFileError::notText);
+      EXPECT_TRUE(lines.error().message().contains(QDir::toNativeSeparators(path)));
+      EXPECT_TRUE(lines.error().message().contains("neither text nor UTF-16 text"));
     }
   }
 }
@@ -560,7 +605,8 @@ TEST(TextFileRewrite, CodePageBytesBecomeMarkedUtf8InPlaceWhateverThePieceSize) 
       QBuffer buffer;
       ASSERT_TRUE(buffer.open(QIODevice::ReadWrite));
       ASSERT_EQ(buffer.write(c.ansi), c.ansi.size());
-      EXPECT_EQ(rewriteAnsiAsMarkedUtf8(buffer, c.ansi.size(), pieceSize), expected.size());
+      EXPECT_EQ(rewriteAnsiAsMarkedUtf8(buffer, c.ansi.size(), pieceSize).valueOr(-1),
+                expected.size());
       EXPECT_EQ(buffer.pos(), expected.size());  // the next line goes after the text
       EXPECT_EQ(buffer.data(), expected);
     }
@@ -572,8 +618,9 @@ TEST(TextFileRewrite, CodePageBytesBecomeMarkedUtf8InPlaceWhateverThePieceSize) 
   ASSERT_TRUE(file.open(QIODevice::ReadWrite | QIODevice::Unbuffered));
   const QByteArray ansi = QByteArray("\xE9t\xE9;").repeated(100000) + "\r\n";
   ASSERT_EQ(file.write(ansi), ansi.size());
-  const qint64 size = rewriteAnsiAsMarkedUtf8(file, ansi.size(), 4096);
-  ASSERT_EQ(size, 3 + 6 * 100000 + 2);
+  const Result<qint64> size = rewriteAnsiAsMarkedUtf8(file, ansi.size(), 4096);
+  ASSERT_TRUE(size);
+  ASSERT_EQ(*size, 3 + 6 * 100000 + 2);
   ASSERT_EQ(file.write("next\r\n"), 6);
   file.close();
   EXPECT_EQ(readFile(file.fileName()), QByteArray("\xEF\xBB\xBF") +
@@ -585,6 +632,8 @@ TEST(TextFileRewrite, ADeviceThatCannotBeReadBackIsLeftAsItIs) {
   QBuffer writeOnly;
   ASSERT_TRUE(writeOnly.open(QIODevice::WriteOnly));
   writeOnly.write("caf\xE9\r\n");
-  EXPECT_EQ(rewriteAnsiAsMarkedUtf8(writeOnly, 6), -1);
+  const Result<qint64> size = rewriteAnsiAsMarkedUtf8(writeOnly, 6);
+  ASSERT_FALSE(size);
+  EXPECT_EQ(size.error().code, TextFileError::cannotCreate);
   EXPECT_EQ(writeOnly.data(), QByteArray("caf\xE9\r\n"));
 }
