@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What an operation that can fail gives back: its value, or an error with a code and a text.
 //
 // Every operation below the windows that can fail returns a Result<T> (Result<> when there is
