@@ -26,7 +26,7 @@ ArgumentError refused(const QString& message) {
 
 }  // namespace
 
-std::variant<ScanOptions, ArgumentError> parseScanOptions(const QStringList& arguments) {
+Expected<ScanOptions, ArgumentError> parseScanOptions(const QStringList& arguments) {
   QCommandLineParser parser;
   parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
   const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")}, QString());

@@ -9,10 +9,10 @@
 #include <QStringList>
 
 #include <optional>
-#include <variant>
 
 #include "records/ExportFormats.h"
 #include "scan/VisitRange.h"
+#include "text/Result.h"
 
 namespace norvik {
 
@@ -46,6 +46,6 @@ struct ArgumentError {
 
 // The options of `arguments` (the program's name first, as the system gives them, each
 // decoded as a file name). Reads the profile file that --profile names.
-std::variant<ScanOptions, ArgumentError> parseScanOptions(const QStringList& arguments);
+Expected<ScanOptions, ArgumentError> parseScanOptions(const QStringList& arguments);
 
 }  // namespace norvik

@@ -16,7 +16,6 @@
 #include <new>
 #include <optional>
 #include <utility>
-#include <variant>
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -240,12 +239,12 @@ int main(int argc, char* argv[]) try {
   for (int i = 0; i < argc; ++i) arguments << norvik::decodeFileName(QByteArray(argv[i]));
 #endif
   auto parsed = norvik::parseScanOptions(arguments);
-  if (const auto* refused = std::get_if<norvik::ArgumentError>(&parsed)) {
-    printError(refused->message);
+  if (!parsed) {
+    printError(parsed.error().message);
     std::fputs("Try 'norvik-scan --help' for more information.\n", stderr);
-    return refused->exitCode;
+    return parsed.error().exitCode;
   }
-  norvik::ScanOptions& options = *std::get_if<norvik::ScanOptions>(&parsed);  // no error: options
+  norvik::ScanOptions& options = *parsed;
   using Action = norvik::ScanOptions::Action;
   if (options.action == Action::help) {
     std::fputs(helpText, stdout);

@@ -7,8 +7,6 @@
 #include <QDateTime>
 #include <QTemporaryDir>
 
-#include <variant>
-
 #include "cli/ScanOptions.h"
 #include "scan/KeywordMatcher.h"
 #include "support/TestSupport.h"
@@ -16,7 +14,7 @@
 namespace norvik {
 namespace {
 
-std::variant<ScanOptions, ArgumentError> parse(const QStringList& args) {
+Expected<ScanOptions, ArgumentError> parse(const QStringList& args) {
   return parseScanOptions(QStringList{QStringLiteral("norvik-scan")} + args);
 }
 
@@ -88,7 +86,7 @@ TEST_F(ScanOptionsTest, EveryRefusalHasItsMessageAndExitStatusTwo) {
   for (const auto& c : cases) {
     const QString args = c.args.join(u' ').left(80);
     const auto parsed = parse(c.args);
-    const auto* error = std::get_if<ArgumentError>(&parsed);
+    const ArgumentError* error = parsed ? nullptr : &parsed.error();
     ASSERT_NE(error, nullptr) << args.toStdString();
     EXPECT_EQ(error->exitCode, 2) << args.toStdString();
     if (c.whole)
@@ -103,24 +101,24 @@ TEST_F(ScanOptionsTest, WhatARunIsAskedToDo) {
   {
     // Help and version go before any other rule, save that of the parser itself.
     const auto help = parse({"--help", "--format", "xml"});
-    ASSERT_TRUE(std::holds_alternative<ScanOptions>(help));
-    EXPECT_EQ(std::get<ScanOptions>(help).action, ScanOptions::Action::help);
+    ASSERT_TRUE(help.ok());
+    EXPECT_EQ(help.value().action, ScanOptions::Action::help);
     const auto version = parse({"-version"});
-    ASSERT_TRUE(std::holds_alternative<ScanOptions>(version));
-    EXPECT_EQ(std::get<ScanOptions>(version).action, ScanOptions::Action::version);
+    ASSERT_TRUE(version.ok());
+    EXPECT_EQ(version.value().action, ScanOptions::Action::version);
   }
   {
     const auto parsed = parse({"--home", "/a", "--home", "/b", "--list-sources"});
-    ASSERT_TRUE(std::holds_alternative<ScanOptions>(parsed));
-    const ScanOptions& o = std::get<ScanOptions>(parsed);
+    ASSERT_TRUE(parsed.ok());
+    const ScanOptions& o = parsed.value();
     EXPECT_EQ(o.action, ScanOptions::Action::listSources);
     EXPECT_EQ(o.homes, QStringList({"/a", "/b"}));
   }
   {
     // The defaults: the dump lines on standard output, every visit, every line.
     const auto parsed = parse({"--", "--radio", "tv"});
-    ASSERT_TRUE(std::holds_alternative<ScanOptions>(parsed));
-    const ScanOptions& o = std::get<ScanOptions>(parsed);
+    ASSERT_TRUE(parsed.ok());
+    const ScanOptions& o = parsed.value();
     EXPECT_EQ(o.action, ScanOptions::Action::scan);
     EXPECT_EQ(o.keywords, QStringList({"--radio", "tv"}));
     EXPECT_EQ(o.format, OutputFormat::dump);
@@ -135,8 +133,8 @@ TEST_F(ScanOptionsTest, WhatARunIsAskedToDo) {
     const auto parsed =
         parse({"--profile", profile, "--format", "jsonl", "--since", "2026-01-01", "--until",
                "2026-01-31", "--output", "out.jsonl", "--database", "", "--remove-duplicates"});
-    ASSERT_TRUE(std::holds_alternative<ScanOptions>(parsed));
-    const ScanOptions& o = std::get<ScanOptions>(parsed);
+    ASSERT_TRUE(parsed.ok());
+    const ScanOptions& o = parsed.value();
     EXPECT_EQ(o.profileFile, profile);
     EXPECT_EQ(o.keywords, QStringList({"weather", "", "sport"}));  // the profile's lines
     EXPECT_EQ(o.format, OutputFormat::jsonl);
