@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # scripts/check-names over small trees of one file each: a T-class or Unt unit outside the
 # legacy names fails, printed with its place; the legacy names, T-names in comments and
 # strings, and names that merely begin with T or Unt pass.
