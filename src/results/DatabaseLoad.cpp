@@ -19,12 +19,12 @@ QString scanChoiceText(const ScanSummary& scan) {
   return text;
 }
 
-TLoadDatabaseThread::TLoadDatabaseThread(TScanTarget* target, const QString& path, qint64 scanId)
+LoadDatabaseThread::LoadDatabaseThread(ScanTarget* target, const QString& path, qint64 scanId)
     : TScanThread(target), path_(path), scanId_(scanId) {
   setLoadOnly(true);
 }
 
-Result<> TLoadDatabaseThread::load() {
+Result<> LoadDatabaseThread::load() {
   const auto db = ScanDatabase::openToRead(path_);
   if (!db) return db.error();
   const auto matches = (*db)->matches(scanId_);
@@ -51,7 +51,7 @@ Result<> TLoadDatabaseThread::load() {
   return {};
 }
 
-void TLoadDatabaseThread::run() {
+void LoadDatabaseThread::run() {
   try {
     if (const Result<> loaded = load(); !loaded) emit readFailed(loaded.error().text);
   } catch (const std::bad_alloc&) {

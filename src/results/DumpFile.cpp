@@ -31,14 +31,14 @@ FileResult<> writeDumpFile(const QString& path, const ResultRows& rows) {
   return writeTextFile(path, encodeText(dumpText(rows)));
 }
 
-TLoadFileThread::TLoadFileThread(TScanTarget* target, const QString& path)
+LoadFileThread::LoadFileThread(ScanTarget* target, const QString& path)
     : TScanThread(target), path_(path) {
   dataFile = path;
 }
 
-TLoadFileThread::~TLoadFileThread() = default;
+LoadFileThread::~LoadFileThread() = default;
 
-FileResult<> TLoadFileThread::readData() {
+FileResult<> LoadFileThread::readData() {
   try {
     file_ = std::make_unique<QFile>();
     auto opened = openRegularFile(*file_, path_);
@@ -67,7 +67,7 @@ qint64 lineBreaks(QStringView text) {
 
 }  // namespace
 
-void TLoadFileThread::displayLoad() {
+void LoadFileThread::displayLoad() {
   if (!file_) return;
   QFile& file = *file_;
   const qint64 size = file.size();
@@ -141,7 +141,7 @@ void TLoadFileThread::displayLoad() {
   endLines();
 }
 
-void TLoadFileThread::run() {
+void LoadFileThread::run() {
   outOfMemory_ = false;
   if (const FileResult<> read = readData(); !read) {
     emit readFailed(outOfMemory_ ? outOfMemoryMessage(QStringLiteral("The load of"), path_)
@@ -151,7 +151,7 @@ void TLoadFileThread::run() {
   TScanThread::run();
 }
 
-void TLoadFileThread::ranOutOfMemory() {
+void LoadFileThread::ranOutOfMemory() {
   // The file and the text are let go before the box is asked for.
   file_.reset();
   data = QString();

@@ -461,7 +461,7 @@ TEST_F(ConsoleScanner, OutputWritesTheDumpFileTheWindowLoads) {
   // Loaded as the window loads a file, and written again as the window exports the rows:
   // the same bytes.
   FakeTarget target;
-  TLoadFileThread job(&target, path);
+  LoadFileThread job(&target, path);
   job.setLoadOnly(true);
   const FileResult<> read = job.readData();
   ASSERT_TRUE(read) << read.error().message().toStdString();
