@@ -25,9 +25,8 @@ constexpr std::size_t ownPagesBytes = std::size_t(2) << 20;
 
 // Zeroed slots, pages that no line reaches never touched (so never resident).
 std::uint64_t* allocateSlots(std::size_t count) {
-  const std::size_t bytes = count * sizeof(std::uint64_t);
 #ifdef __linux__
-  if (bytes >= ownPagesBytes) {
+  if (const std::size_t bytes = count * sizeof(std::uint64_t); bytes >= ownPagesBytes) {
     void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) throw std::bad_alloc();
     ::madvise(p, bytes, MADV_HUGEPAGE);  // a hint: small pages if refused
