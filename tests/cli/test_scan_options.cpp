@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include "cli/ScanOptions.h"
@@ -63,7 +64,9 @@ TEST_F(ScanOptionsTest, EveryRefusalHasItsMessageAndExitStatusTwo) {
       {{"--profile", tv, "--profile", tv}, "--profile may be given once only", true},
       {{"--profile", tv, "radio"}, "give either --profile or keywords, not both", true},
       {{"--profile", ""}, "--profile needs a file name", true},
-      {{"--profile", missing}, QStringLiteral("Cannot open file \"%1\"").arg(missing), false},
+      {{"--profile", missing},
+       QStringLiteral("Cannot open file \"%1\"").arg(QDir::toNativeSeparators(missing)),
+       false},
       {{"--profile", empty},
        QStringLiteral("the profile \"%1\" holds no keywords").arg(empty),
        true},

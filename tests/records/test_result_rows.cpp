@@ -4,6 +4,7 @@
 // displayed from it, duplicates removed or not.
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QRandomGenerator>
 #include <QSet>
 
@@ -502,7 +503,7 @@ TEST(ResultRows, DuplicatesReadInParallelKeepTheFirstRowFound) {
     ASSERT_EQ(target.compact.size(), duplicates ? 1500 : 120000);
     if (!duplicates) continue;
     // The profiles' folders are read in the order of their names.
-    const QString firstStore = chrome + "Default/History";
+    const QString firstStore = QDir::toNativeSeparators(chrome + "Default/History");
     for (qsizetype i = 0; i < target.compact.size(); ++i) {
       const CompactRow& r = target.compact.at(i);
       SCOPED_TRACE(i);
