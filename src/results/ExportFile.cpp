@@ -67,7 +67,7 @@ QString exportDoneText(ExportFormat format) {
   return QStringLiteral("Result list dump was successfully save to \r\n");
 }
 
-TExportThread::TExportThread(const QString& path, ExportFormat format, ResultRows rows,
+TExportThread::TExportThread(const QString& path, ExportFormat format, RowsToWrite rows,
                              QObject* parent)
     : QThread(parent), path_(path), format_(format), rows_(std::move(rows)) {
   setObjectName(QStringLiteral("norvik-export"));
@@ -88,7 +88,7 @@ void TExportThread::run() {
   const ExportEnd end = exportRows(path_, outputFormatOf(format_), exportByteOrderMark(format_),
                                    rows_, going, &error, &outOfMemory);
   // The rows' bytes are given back here, not on the window's thread.
-  rows_ = ResultRows();
+  rows_ = RowsToWrite(ResultRows());
   QString message;
   if (end == ExportEnd::failed)
     message =

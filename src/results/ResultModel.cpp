@@ -196,10 +196,14 @@ QString TResultModel::filterText() const {
 }
 
 ResultRows TResultModel::exportRows() const {
+  return rowsToWrite().toRows();
+}
+
+RowsToWrite TResultModel::rowsToWrite() const {
   if (sortColumn_ < 0 && !filter_) return records_;
   std::vector<int> places = shownRecords();
   if (sortColumn_ < 0) std::sort(places.begin(), places.end());
-  return records_.picked(places);
+  return {records_, std::move(places)};
 }
 
 std::vector<int> TResultModel::shownRecords() const {
