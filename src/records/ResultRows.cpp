@@ -163,6 +163,16 @@ void formEntryUtf8(std::string& out, const char* title, qsizetype titleSize, con
 }
 
 void RowTable::push_back(const CompactRow& row) {
+  // Most rows go into the last block's room, which this table holds alone.
+  if (!blocks_.empty()) {
+    Block& last = *blocks_.back();
+    if (last.size() < last.capacity() && last.size() < blockRows &&
+        blocks_.back().use_count() == 1) {
+      last.push_back(row);
+      ++size_;
+      return;
+    }
+  }
   lastWithRoom(1).push_back(row);
   ++size_;
 }
