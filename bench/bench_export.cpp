@@ -110,7 +110,7 @@ int main(int argc, char* argv[]) {
       places.resize(size_t(n));
       for (int i = 0; i < n; ++i) places[size_t(i)] = n - 1 - i;
     }
-    auto* job = new norvik::TExportThread(
+    auto* job = new norvik::ExportThread(
         path, f.format,
         f.sorted ? norvik::RowsToWrite(rows, std::move(places)) : norvik::RowsToWrite(rows));
     QElapsedTimer tick, total;
@@ -120,7 +120,7 @@ int main(int argc, char* argv[]) {
     QObject::connect(&timer, &QTimer::timeout,
                      [&] { longest = std::max(longest, tick.restart()); });
     bool ok = false;
-    QObject::connect(job, &norvik::TExportThread::ended,
+    QObject::connect(job, &norvik::ExportThread::ended,
                      [&](norvik::ExportEnd end, const QString& message, bool) {
                        ok = end == norvik::ExportEnd::written;
                        if (!ok) std::fprintf(stderr, "%s\n", qPrintable(message));

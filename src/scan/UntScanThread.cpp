@@ -37,36 +37,36 @@ class TScanThread::JobEvents : public ScanEvents {
   explicit JobEvents(TScanThread& job) : job_(job) {}
 
   void storeStarted(int number, int total, int group, const QString& path) override {
-    job_.callTarget([=](TScanTarget& t) { t.storeStarted(number, total, group, path); });
+    job_.callTarget([=](ScanTarget& t) { t.storeStarted(number, total, group, path); });
   }
   void progressSetMax(int max) override {
-    job_.callTarget([max](TScanTarget& t) { t.progressSetMax(max); });
+    job_.callTarget([max](ScanTarget& t) { t.progressSetMax(max); });
   }
   void progressStep() override { job_.queueStep(); }
   void progressReset() override {
-    job_.callTarget([](TScanTarget& t) { t.progressReset(); });
+    job_.callTarget([](ScanTarget& t) { t.progressReset(); });
   }
   void storeNotCopied(const QString& path, const QString& reason) override {
-    job_.callTarget([=](TScanTarget& t) { t.storeNotCopied(path, reason); });
+    job_.callTarget([=](ScanTarget& t) { t.storeNotCopied(path, reason); });
   }
   void storeChangedWhileRead(const QString& path) override {
-    job_.callTarget([=](TScanTarget& t) { t.storeChangedWhileRead(path); });
+    job_.callTarget([=](ScanTarget& t) { t.storeChangedWhileRead(path); });
   }
   void storeCutShort(const QString& path, const QString& reason, bool outOfMemory) override {
-    job_.callTarget([=](TScanTarget& t) { t.storeCutShort(path, reason, outOfMemory); });
+    job_.callTarget([=](ScanTarget& t) { t.storeCutShort(path, reason, outOfMemory); });
   }
   void noStoreCopied(const QString& temporaryFolder, const QString& reason) override {
-    job_.callTarget([=](TScanTarget& t) { t.noStoreCopied(temporaryFolder, reason); });
+    job_.callTarget([=](ScanTarget& t) { t.noStoreCopied(temporaryFolder, reason); });
   }
   void folderNotListed(const QString& path, const QString& reason) override {
-    job_.callTarget([=](TScanTarget& t) { t.folderNotListed(path, reason); });
+    job_.callTarget([=](ScanTarget& t) { t.folderNotListed(path, reason); });
   }
 
  private:
   TScanThread& job_;
 };
 
-TScanThread::TScanThread(TScanTarget* target)
+TScanThread::TScanThread(ScanTarget* target)
     : target_(target), queue_(std::make_unique<TargetQueue>(target)) {}
 
 TScanThread::~TScanThread() = default;
@@ -118,7 +118,7 @@ void TScanThread::run() {
     if (loadonly) dropDelivered();
     if (!doneSent_) {
       const bool load = loadonly;
-      callTarget([load](TScanTarget& t) { load ? t.progressReset() : t.scanDone(); });
+      callTarget([load](ScanTarget& t) { load ? t.progressReset() : t.scanDone(); });
     }
     if (outOfMemory) ranOutOfMemory();
   }
@@ -146,10 +146,10 @@ void TScanThread::takePending(std::vector<TargetQueue::Call>& batch) {
     delivered_ += pendingRows_.size();
     auto rows = std::make_shared<const ResultRows>(std::move(pendingRows_));
     pendingRows_.clear();
-    batch.emplace_back([rows](TScanTarget& t) { t.appendRows(*rows); });
+    batch.emplace_back([rows](ScanTarget& t) { t.appendRows(*rows); });
   }
   if (pendingSteps_ > 0) {
-    batch.emplace_back([n = pendingSteps_](TScanTarget& t) { t.progressStep(n); });
+    batch.emplace_back([n = pendingSteps_](ScanTarget& t) { t.progressStep(n); });
     pendingSteps_ = 0;
   }
 }
@@ -181,7 +181,7 @@ void TScanThread::Execute() {
     // A file that holds something other than records is said to be loaded in part: the
     // display alone would show its statistics as if it were loaded whole.
     if (stopLine_ > 0 && !dataFile.isEmpty())
-      callTarget([file = dataFile, line = stopLine_, rows = rowsShown_](TScanTarget& t) {
+      callTarget([file = dataFile, line = stopLine_, rows = rowsShown_](ScanTarget& t) {
         t.loadStopped(file, line, rows);
       });
     strkey.clear();
@@ -217,7 +217,7 @@ void TScanThread::Execute() {
     DisplayRows(rowSink_->rows());
     rowSink_.reset();
   }
-  callTarget([](TScanTarget& t) { t.scanDone(); });
+  callTarget([](ScanTarget& t) { t.scanDone(); });
   doneSent_ = true;
   strkey.clear();
   strList.clear();
@@ -258,7 +258,7 @@ void TScanThread::beginLines(qint64 expectedLines, QList<QStringView>* whole) {
   if (whole) lines_->rows.reserve(size_t(whole->size()));
   const int max = lines_->max = clampToInt(expectedLines);
   const qint64 expected = std::max<qint64>(expectedLines, 0);
-  callTarget([max, expected](TScanTarget& t) {
+  callTarget([max, expected](ScanTarget& t) {
     t.expectRows(qsizetype(expected));
     t.progressSetMax(max);
   });
@@ -272,7 +272,7 @@ void TScanThread::expectLines(qint64 lines) {
   // A few calls a load: a new maximum only once it is off by more than a sixty-fourth.
   if (!lines_ || std::abs(qint64(max) - lines_->max) <= lines_->max / 64) return;
   lines_->max = max;
-  callTarget([max](TScanTarget& t) { t.progressSetMax(max); });
+  callTarget([max](ScanTarget& t) { t.progressSetMax(max); });
 }
 
 bool TScanThread::displayLine(QStringView line) {
@@ -319,9 +319,9 @@ void TScanThread::endLines() {
   // Every line shown, whatever the maximum said: the bar full before it goes back to rest.
   if (!d.ended && d.max != clampToInt(rowsShown_)) {
     const int max = clampToInt(rowsShown_);
-    callTarget([max](TScanTarget& t) { t.progressSetMax(max); });
+    callTarget([max](ScanTarget& t) { t.progressSetMax(max); });
   }
-  callTarget([counts = d.counts](TScanTarget& t) {
+  callTarget([counts = d.counts](ScanTarget& t) {
     t.progressReset();
     t.showStats(counts);
   });
@@ -334,14 +334,14 @@ void TScanThread::dropDelivered() {
   if (delivered_ == 0) return;
   const qsizetype n = delivered_;
   delivered_ = 0;
-  callTarget([n](TScanTarget& t) { t.dropLastRows(n); });
+  callTarget([n](ScanTarget& t) { t.dropLastRows(n); });
 }
 
 void TScanThread::abandonLines() {
   lines_.reset();
   dropDelivered();
   stopLine_ = rowsShown_ = 0;
-  callTarget([](TScanTarget& t) { t.progressReset(); });
+  callTarget([](ScanTarget& t) { t.progressReset(); });
 }
 
 void TScanThread::undoLines() {
@@ -355,7 +355,7 @@ void TScanThread::undoLines() {
   d.lineNumber = 0;
   d.ended = false;
   stopLine_ = rowsShown_ = 0;
-  callTarget([](TScanTarget& t) { t.progressReset(); });
+  callTarget([](ScanTarget& t) { t.progressReset(); });
 }
 
 void TScanThread::DisplayResult(const QString& text) {
@@ -374,7 +374,7 @@ void TScanThread::DisplayRows(ResultRows& rows) {
   GroupCounts counts = {};
   const int max = clampToInt(rows.size());
   const qsizetype expected = rows.size();
-  callTarget([max, expected](TScanTarget& t) {
+  callTarget([max, expected](ScanTarget& t) {
     t.expectRows(expected);
     t.progressSetMax(max);
   });
@@ -389,7 +389,7 @@ void TScanThread::DisplayRows(ResultRows& rows) {
     if (isBrowserGroup(code)) ++counts[code];
   }
   if (!pendingRows_.isEmpty()) flushPending();
-  callTarget([counts](TScanTarget& t) {
+  callTarget([counts](ScanTarget& t) {
     t.progressReset();
     t.showStats(counts);
   });
