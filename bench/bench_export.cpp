@@ -6,7 +6,9 @@
 // the main thread runs its event loop with a 1 ms timer. Printed for each form: the peak
 // memory over the resident size before the export (Linux: VmHWM after /proc/self/clear_refs
 // resets it), the longest gap between two timer ticks (target < 50 ms), and the export's time
-// against `cat` copying the file it wrote to another one on the same disk.
+// against `cat` copying the file it wrote to another one on the same disk. The last line is
+// the dump form of a sorted list: the rows in another order, their places taken in the span
+// measured, as the window takes them when Export is chosen.
 //
 // Usage: bench_export [ROWS]
 
@@ -25,8 +27,10 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "records/ResultRows.h"
+#include "records/RowExport.h"
 #include "results/ExportFile.h"
 
 namespace {
@@ -92,14 +96,23 @@ int main(int argc, char* argv[]) {
   const struct {
     norvik::ExportFormat format;
     const char* name;
-  } forms[] = {{norvik::ExportFormat::dump, "dump"},
-               {norvik::ExportFormat::csv, "csv"},
-               {norvik::ExportFormat::html, "html"}};
+    bool sorted;
+  } forms[] = {{norvik::ExportFormat::dump, "dump", false},
+               {norvik::ExportFormat::csv, "csv", false},
+               {norvik::ExportFormat::html, "html", false},
+               {norvik::ExportFormat::dump, "sorted", true}};
   for (const auto& f : forms) {
     const QString path = dir.path() + QStringLiteral("/out.") + QLatin1String(f.name);
     const bool peakReset = resetPeak();
     const long long before = statusBytes("VmRSS");
-    auto* job = new norvik::ExportThread(path, f.format, rows);
+    std::vector<int> places;
+    if (f.sorted) {
+      places.resize(size_t(n));
+      for (int i = 0; i < n; ++i) places[size_t(i)] = n - 1 - i;
+    }
+    auto* job = new norvik::ExportThread(
+        path, f.format,
+        f.sorted ? norvik::RowsToWrite(rows, std::move(places)) : norvik::RowsToWrite(rows));
     QElapsedTimer tick, total;
     qint64 longest = 0;
     QTimer timer;

@@ -1289,8 +1289,8 @@ void TFrmMain::Exportdatatofile1Click() {
 void TFrmMain::startExport(const QString& name, ExportFormat format) {
   if (exportThread_) return;
   // The rows shown (the filter applied), in the order the export writes them: they share
-  // the list's bytes, so the list may change while they are written.
-  auto* job = new ExportThread(name, format, resultModel->exportRows(), this);
+  // the list's rows and bytes, so the list may change while they are written.
+  auto* job = new ExportThread(name, format, resultModel->rowsToWrite(), this);
   exportThread_ = job;
   connect(job, &ExportThread::progress, this, [this](qsizetype done) {
     if (exportThread_) p->setPosition(int(std::min<qsizetype>(done, exportThread_->rowCount())));

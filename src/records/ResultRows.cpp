@@ -162,6 +162,88 @@ void formEntryUtf8(std::string& out, const char* title, qsizetype titleSize, con
   });
 }
 
+void RowTable::push_back(const CompactRow& row) {
+  // Most rows go into the last block's room, which this table holds alone.
+  if (!blocks_.empty()) {
+    Block& last = *blocks_.back();
+    if (last.size() < last.capacity() && last.size() < blockRows &&
+        blocks_.back().use_count() == 1) {
+      last.push_back(row);
+      ++size_;
+      return;
+    }
+  }
+  lastWithRoom(1).push_back(row);
+  ++size_;
+}
+
+void RowTable::append(const RowTable& other) {
+  for (const auto& block : other.blocks_) {
+    const Block& from = *block;
+    for (size_t done = 0; done < from.size();) {
+      Block& last = lastWithRoom(from.size() - done);
+      const size_t take = std::min(from.size() - done, blockRows - last.size());
+      last.insert(last.end(), from.begin() + std::ptrdiff_t(done),
+                  from.begin() + std::ptrdiff_t(done + take));
+      done += take;
+      size_ += take;
+    }
+  }
+}
+
+void RowTable::set(size_t i, const CompactRow& row) {
+  own(i >> blockShift)[i & (blockRows - 1)] = row;
+}
+
+void RowTable::shrink(size_t n) {
+  if (n >= size_) return;
+  const size_t blocks = (n + blockRows - 1) / blockRows;
+  blocks_.resize(blocks);
+  data_.resize(blocks);
+  if (blocks > 0) own(blocks - 1).resize(n - (blocks - 1) * blockRows);
+  size_ = n;
+}
+
+void RowTable::clear() {
+  blocks_.clear();
+  data_.clear();
+  size_ = 0;
+}
+
+void RowTable::reserve(size_t n) {
+  const size_t blocks = (n + blockRows - 1) / blockRows;
+  blocks_.reserve(blocks);
+  data_.reserve(blocks);
+}
+
+RowTable::Block& RowTable::own(size_t b) {
+  std::shared_ptr<Block>& block = blocks_[b];
+  // Held by another table as well (a copy being written meanwhile): this one takes a copy.
+  // A holder that lets go meanwhile only makes the copy needless.
+  if (block.use_count() > 1) {
+    auto copy = std::make_shared<Block>();
+    copy->reserve(block->capacity());
+    copy->assign(block->begin(), block->end());
+    block = std::move(copy);
+  }
+  data_[b] = block->data();
+  return *block;
+}
+
+RowTable::Block& RowTable::lastWithRoom(size_t more) {
+  if (blocks_.empty() || blocks_.back()->size() == blockRows) {
+    blocks_.push_back(std::make_shared<Block>());
+    data_.push_back(nullptr);
+  }
+  Block& last = own(blocks_.size() - 1);
+  const size_t want = std::min(blockRows, last.size() + more);
+  // A small table stays small; a large one grows a whole block at a time.
+  if (last.capacity() < want)
+    last.reserve(std::min(blockRows, std::max({want, last.capacity() * 2, size_t(16)})));
+  data_.back() = last.data();
+  return last;
+}
+
 ResultRows ResultRows::fromRows(const QList<ResultRow>& rows) {
   ResultRows out;
   out.reserve(size_t(rows.size()));
@@ -188,12 +270,14 @@ QList<ResultRow> ResultRows::toList() const {
 
 QString ResultRows::dumpText() const {
   qsizetype size = 0;
-  for (const CompactRow& r : rows_)
+  rows_.forEach([&size](const CompactRow& r) {
     size += r.keyword->field.size() + qsizetype(r.titleSize()) + r.urlSize() + 16;
+  });
   QString text;
   text.reserve(size);
-  for (const CompactRow& r : rows_)
+  rows_.forEach([&text](const CompactRow& r) {
     joinRecord(text, r.keyword->field, fieldText(r.title()), fieldText(r.url()), r.group());
+  });
   return text;
 }
 
@@ -208,7 +292,7 @@ void ResultRows::clear() {
 
 void ResultRows::keepFirst(qsizetype n) {
   if (n >= size()) return;
-  rows_.resize(size_t(std::max<qsizetype>(n, 0)));
+  rows_.shrink(size_t(std::max<qsizetype>(n, 0)));
   // The pieces by where they begin; a piece is kept when a kept row points into it.
   std::vector<std::pair<const char*, size_t>> starts;
   starts.reserve(chunks_.size());
@@ -217,14 +301,14 @@ void ResultRows::keepFirst(qsizetype n) {
     return std::less<const char*>()(a.first, b.first);
   });
   std::vector<bool> used(chunks_.size(), false);
-  for (const CompactRow& r : rows_) {
+  rows_.forEach([&](const CompactRow& r) {
     auto it = std::upper_bound(
         starts.begin(), starts.end(), r.entry,
         [](const char* p, const auto& s) { return std::less<const char*>()(p, s.first); });
-    if (it == starts.begin()) continue;
+    if (it == starts.begin()) return;
     --it;
     if (chunks_[it->second]->holds(r.entry)) used[it->second] = true;
-  }
+  });
   size_t kept = 0;
   for (size_t c = 0; c < chunks_.size(); ++c)
     if (used[c] || chunks_[c] == open_) chunks_[kept++] = chunks_[c];
@@ -242,10 +326,7 @@ void ResultRows::hold(const std::shared_ptr<const RowKeywords>& table) {
 }
 
 void ResultRows::append(const ResultRows& other) {
-  // Grows by half at least, so that a list taking batch after batch is copied seldom.
-  if (rows_.capacity() < rows_.size() + other.rows_.size())
-    rows_.reserve(std::max(rows_.size() + other.rows_.size(), rows_.capacity() * 3 / 2));
-  rows_.insert(rows_.end(), other.rows_.begin(), other.rows_.end());
+  rows_.append(other.rows_);
   for (const auto& c : other.chunks_) hold(c);
   for (const auto& t : other.tables_) hold(t);
 }
@@ -307,7 +388,9 @@ void ResultRows::removeDuplicates() {
   size_t kept = 0;
   const char* entry = nullptr;
   std::uint64_t entryHash = 0;
-  for (const CompactRow r : rows_) {
+  const size_t n = rows_.size();
+  for (size_t i = 0; i < n; ++i) {
+    const CompactRow r = rows_[i];
     // An entry's rows mostly follow each other: its bytes are hashed once for them all.
     if (r.entry != entry) {
       entry = r.entry;
@@ -316,9 +399,10 @@ void ResultRows::removeDuplicates() {
     if (!lines.insert(RowLines::lineHash(entryHash, *r.keyword), r.keyword, r.entryBytes(), *this,
                       kept))
       continue;
-    rows_[kept++] = r;
+    if (kept != i) rows_.set(kept, r);
+    ++kept;
   }
-  rows_.resize(kept);
+  rows_.shrink(kept);
 }
 
 void RowSink::begin(const QStringList& keywords) {

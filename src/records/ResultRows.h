@@ -157,9 +157,70 @@ struct CompactRow {
   }
 };
 
+// The rows of a ResultRows, in blocks of a fixed number of rows that copies of the table
+// share: a copy costs a pointer a block, not the rows, so a job may write a copy of the list
+// while the list goes on growing, is sorted or cleared. A block is written only while no
+// other table holds it; one that is held is copied first (a block at most, for a write).
+class RowTable {
+ public:
+  static constexpr size_t blockShift = 16;
+  static constexpr size_t blockRows = size_t(1) << blockShift;
+
+  size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  const CompactRow& operator[](size_t i) const {
+    return data_[i >> blockShift][i & (blockRows - 1)];
+  }
+  void push_back(const CompactRow& row);
+  void append(const RowTable& other);  // another table
+  // Row `i` becomes `row`.
+  void set(size_t i, const CompactRow& row);
+  // Keeps the first `n` rows alone (no more than there are).
+  void shrink(size_t n);
+  void clear();
+  // Room for that many rows in the list of blocks (the blocks are made as rows come).
+  void reserve(size_t n);
+  // Rows in order, for a range for.
+  class Iterator {
+   public:
+    Iterator(const RowTable* table, size_t i) : table_(table), i_(i) {}
+    const CompactRow& operator*() const { return (*table_)[i_]; }
+    Iterator& operator++() {
+      ++i_;
+      return *this;
+    }
+    bool operator!=(const Iterator& other) const { return i_ != other.i_; }
+
+   private:
+    const RowTable* table_;
+    size_t i_;
+  };
+  Iterator begin() const { return {this, 0}; }
+  Iterator end() const { return {this, size_}; }
+  // Calls f(row) for every row, in order.
+  template <typename F>
+  void forEach(F&& f) const {
+    for (size_t b = 0; b < blocks_.size(); ++b) {
+      const size_t n = b + 1 < blocks_.size() ? blockRows : size_ - b * blockRows;
+      for (size_t i = 0; i < n; ++i) f(data_[b][i]);
+    }
+  }
+
+ private:
+  using Block = std::vector<CompactRow>;
+  // The last block with room for a row at least and for `more` where the block has it; a
+  // new one where the last is full. Its own, not shared.
+  Block& lastWithRoom(size_t more);
+  Block& own(size_t b);
+
+  std::vector<std::shared_ptr<Block>> blocks_;
+  std::vector<const CompactRow*> data_;  // each block's rows
+  size_t size_ = 0;
+};
+
 // Rows with what they point into. The job's rows, a batch of them on its way to the list,
 // and the list's rows are all of this kind: a batch shares the arena's pieces, it copies
-// no bytes.
+// no bytes; a copy shares the table of rows as well.
 class ResultRows {
  public:
   ResultRows() = default;
@@ -169,14 +230,14 @@ class ResultRows {
   qsizetype size() const { return qsizetype(rows_.size()); }
   bool isEmpty() const { return rows_.empty(); }
   const CompactRow& at(qsizetype i) const { return rows_[size_t(i)]; }
-  const std::vector<CompactRow>& rows() const { return rows_; }
+  const RowTable& rows() const { return rows_; }
   // The four texts of a row.
   ResultRow row(qsizetype i) const;
   QList<ResultRow> toList() const;
   // The rows as record lines, each ended by CR LF: what a dump file holds.
   QString dumpText() const;
 
-  // Empties it, keeping the room for rows (assign an empty one to give that back).
+  // Empties it.
   void clear();
   void reserve(size_t n) { rows_.reserve(n); }
   // Appends every row of `other`, and holds what they point into.
@@ -203,7 +264,7 @@ class ResultRows {
   void hold(const std::shared_ptr<const RowChunk>& chunk);
   void hold(const std::shared_ptr<const RowKeywords>& table);
 
-  std::vector<CompactRow> rows_;
+  RowTable rows_;
   std::vector<std::shared_ptr<const RowChunk>> chunks_;
   std::vector<std::shared_ptr<const RowKeywords>> tables_;
   // What this one builds into, when it builds.

@@ -17,7 +17,7 @@ constexpr qsizetype progressRows = 4096;
 
 }  // namespace
 
-bool writeRows(RecordWriter& writer, const ResultRows& rows, const ExportProgress& progress) {
+bool writeRows(RecordWriter& writer, const RowsToWrite& rows, const ExportProgress& progress) {
   const qsizetype n = rows.size();
   const bool details = writer.wantsDetails();
   for (qsizetype i = 0; i < n; ++i) {
@@ -36,7 +36,7 @@ bool writeRows(RecordWriter& writer, const ResultRows& rows, const ExportProgres
 }
 
 FileResult<ExportEnd> exportRows(const QString& path, OutputFormat format, bool byteOrderMark,
-                                 const ResultRows& rows, const ExportProgress& progress) {
+                                 const RowsToWrite& rows, const ExportProgress& progress) {
   OutputFile file;
   if (FileResult<> opened = file.open(path); !opened) return opened.error();
   try {

@@ -67,7 +67,7 @@ QString exportDoneText(ExportFormat format) {
   return QStringLiteral("Result list dump was successfully save to \r\n");
 }
 
-ExportThread::ExportThread(const QString& path, ExportFormat format, ResultRows rows,
+ExportThread::ExportThread(const QString& path, ExportFormat format, RowsToWrite rows,
                            QObject* parent)
     : QThread(parent), path_(path), format_(format), rows_(std::move(rows)) {
   setObjectName(QStringLiteral("norvik-export"));
@@ -86,7 +86,7 @@ void ExportThread::run() {
   const FileResult<ExportEnd> exported =
       exportRows(path_, outputFormatOf(format_), exportByteOrderMark(format_), rows_, going);
   // The rows' bytes are given back here, not on the window's thread.
-  rows_ = ResultRows();
+  rows_ = RowsToWrite(ResultRows());
   const ExportEnd end = exported ? *exported : ExportEnd::failed;
   const bool outOfMemory = !exported && exported.error().code == TextFileError::outOfMemory;
   QString message;

@@ -40,14 +40,14 @@ bool exportByteOrderMark(ExportFormat format);
 // The success box's line for a file written in that form, before its name.
 QString exportDoneText(ExportFormat format);
 
-// Writes the rows (a copy that shares the list's bytes: the list may change meanwhile) in a
-// form to a file on a thread of its own. progress() comes a few dozen times a second at
-// most; ended() once, with how it ended. A stop leaves the old file as it was.
+// Writes the rows (a copy that shares the list's rows and bytes: the list may change
+// meanwhile) in a form to a file on a thread of its own. progress() comes a few dozen times a
+// second at most; ended() once, with how it ended. A stop leaves the old file as it was.
 class ExportThread : public QThread {
   Q_OBJECT
 
  public:
-  ExportThread(const QString& path, ExportFormat format, ResultRows rows,
+  ExportThread(const QString& path, ExportFormat format, RowsToWrite rows,
                QObject* parent = nullptr);
   const QString& path() const { return path_; }
   ExportFormat format() const { return format_; }
@@ -66,7 +66,7 @@ class ExportThread : public QThread {
  private:
   QString path_;
   ExportFormat format_;
-  ResultRows rows_;
+  RowsToWrite rows_;
   std::atomic<bool> stop_{false};
 };
 

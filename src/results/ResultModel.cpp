@@ -195,10 +195,14 @@ QString ResultModel::filterText() const {
 }
 
 ResultRows ResultModel::exportRows() const {
+  return rowsToWrite().toRows();
+}
+
+RowsToWrite ResultModel::rowsToWrite() const {
   if (sortColumn_ < 0 && !filter_) return records_;
   std::vector<int> places = shownRecords();
   if (sortColumn_ < 0) std::sort(places.begin(), places.end());
-  return records_.picked(places);
+  return {records_, std::move(places)};
 }
 
 std::vector<int> ResultModel::shownRecords() const {

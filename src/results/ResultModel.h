@@ -20,6 +20,7 @@
 #include <memory>
 #include <vector>
 
+#include "records/RowExport.h"
 #include "scan/ScanTarget.h"
 #include "scan/VisitRange.h"
 #include "sources/UntCore.h"
@@ -107,6 +108,10 @@ class ResultModel : public QAbstractTableModel {
   // in append order while it lists the rows in the order found, so that a file written of
   // an unsorted list loads back into the same list, "the selected row" included.
   ResultRows exportRows() const;
+  // The same rows for a job that writes them while the list goes on: they share the list's
+  // table of rows, and only the places of the rows shown are copied where the list is sorted
+  // or filtered (four bytes a row).
+  RowsToWrite rowsToWrite() const;
 
   // The rows in append order.
   const ResultRows& rows() const { return records_; }

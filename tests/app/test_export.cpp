@@ -237,6 +237,45 @@ TEST(ExportFile, CsvHoldsTheConsolesRowsOfTheRowsInTheOrderGiven) {
 // The report: one page with nothing from elsewhere, a table per browser under the list's group
 // header, in the list's group order (each with its rows in the order given), every text
 // escaped, addresses as text.
+// The export writes the list as it was when it began, whatever the list does meanwhile:
+// rows appended, another sort, another filter, the list cleared. Sorted or filtered, the
+// rows shown are written in the list's order; otherwise every row in the order found.
+TEST(ExportFile, WritesTheListAsItWasWhenItBegan) {
+  QTemporaryDir dir;
+  const ResultRows rows = scannedRows(someEntries + sortEntries);
+  const ResultRows later = scannedRows(sortEntries);
+  const struct {
+    const char* name;
+    int sortColumn;
+    QString filter;
+  } lists[] = {{"as found", -1, {}},
+               {"sorted", ResultModel::titleColumn, {}},
+               {"filtered", -1, "t"},
+               {"sorted, filtered", ResultModel::visitsColumn, "e"}};
+  for (const auto& l : lists) {
+    SCOPED_TRACE(l.name);
+    ResultModel model;
+    model.appendRows(rows);
+    model.sort(l.sortColumn, Qt::DescendingOrder);
+    model.setFilterText(l.filter);
+    const QByteArray expected =
+        exported(model.exportRows(), allOf(model.exportRows()), OutputFormat::csv, true);
+    const QString path = dir.path() + "/out.csv";
+    ExportThread job(path, ExportFormat::csv, model.rowsToWrite());
+    model.appendRows(later);
+    model.sort(ResultModel::urlColumn);
+    model.setFilterText("u");
+    job.start();  // the list changes as well while the job writes
+    model.appendRows(later);
+    model.clear();
+    model.appendRows(later);
+    ASSERT_TRUE(job.wait(60000));
+    EXPECT_EQ(readFile(path), expected);
+    EXPECT_NE(exported(model.exportRows(), allOf(model.exportRows()), OutputFormat::csv, true),
+              expected);
+  }
+}
+
 TEST(ExportFile, HtmlHasATablePerBrowserAndEscapesEveryText) {
   const IndiaTime zone;
   const ResultRows rows = scannedRows(someEntries);

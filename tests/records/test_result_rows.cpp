@@ -8,6 +8,7 @@
 #include <QRandomGenerator>
 #include <QSet>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -192,6 +193,52 @@ TEST(ResultRows, RemovingDuplicatesKeepsTheFirstOfEveryLine) {
   EXPECT_EQ(compact.dumpText(), kept);
   EXPECT_LT(compact.size(), rows.size());
   EXPECT_GT(compact.size(), 100);
+}
+
+// A copy of the rows (what an export writes) shares their table, and keeps the rows as they
+// were while the rows it was taken of change: rows appended into the block it shares, rows
+// moved down by removing duplicates, rows cut off, all of them cleared. The rows changed end
+// as the same change leaves rows that share nothing.
+TEST(ResultRows, ACopySharesTheTableAndKeepsItsRowsWhileTheOriginalChanges) {
+  const qsizetype n = qsizetype(RowTable::blockRows) * 2 + 100;
+  QList<ResultRow> list;
+  for (qsizetype i = 0; i < n; ++i)  // every row twice: removing duplicates moves nearly all
+    list.append({"kw", QString("t%1").arg(i / 2), QString("u%1").arg(i / 2), int(i / 2 % 3)});
+  const ResultRows base = ResultRows::fromRows(list);
+  const ResultRows more = ResultRows::fromRows({{"kw2", "more", "m", 1}, {"kw", "t0", "u0", 0}});
+  const QString baseText = base.dumpText();
+  const struct {
+    const char* name;
+    std::function<void(ResultRows&)> change;
+  } changes[] = {
+      {"append", [&](ResultRows& r) { r.append(more); }},
+      {"remove duplicates", [](ResultRows& r) { r.removeDuplicates(); }},
+      {"keep first", [](ResultRows& r) { r.keepFirst(qsizetype(RowTable::blockRows) + 5); }},
+      {"keep first, append",
+       [&](ResultRows& r) {
+         r.keepFirst(7);
+         r.append(more);
+       }},
+      {"clear, append",
+       [&](ResultRows& r) {
+         r.clear();
+         r.append(more);
+       }},
+  };
+  for (const auto& c : changes) {
+    SCOPED_TRACE(c.name);
+    ResultRows rows = base;
+    const ResultRows copy = rows;
+    EXPECT_EQ(&copy.at(0), &base.at(0));  // shared, not copied
+    EXPECT_EQ(&copy.at(n - 1), &base.at(n - 1));
+    ResultRows alone = ResultRows::fromRows(list);  // shares nothing
+    c.change(rows);
+    c.change(alone);
+    EXPECT_EQ(rows.dumpText(), alone.dumpText());
+    EXPECT_NE(rows.dumpText(), baseText);
+    EXPECT_EQ(copy.dumpText(), baseText);
+    EXPECT_EQ(base.dumpText(), baseText);
+  }
 }
 
 TEST(ResultRows, ABatchKeepsWhatItsRowsPointIntoWhenTheirJobHasGone) {
