@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string_view>
 
 #include "BenchWindow.h"
@@ -68,7 +69,7 @@ QString formDirectly(const norvik::ResultModel& model, const QList<int>& columns
 
 }  // namespace
 
-int main(int argc, char* argv[]) {
+int main(int argc, char* argv[]) try {
   norvik::bench::Windows windows(argc, argv);
   norvik::TFrmMain* FrmMain = windows.FrmMain.get();
 
@@ -115,4 +116,8 @@ int main(int argc, char* argv[]) {
   std::printf("forming the same text from the rows alone: %.0f ms\n", floorMs);
   std::printf("ratio copy / direct: %.2f\n", floorMs > 0 ? copyMs / floorMs : 0.0);
   return same && floorSize == copied ? 0 : 1;
+} catch (const std::exception& e) {
+  // A control the bench looks for by name is missing: said, not thrown out of main.
+  std::fprintf(stderr, "bench_copy: %s\n", e.what());
+  return 1;
 }
