@@ -20,6 +20,8 @@
 #include <QSvgGenerator>
 #endif
 
+#include <utility>
+
 #include "sources/ScanSources.h"
 #include "sources/UntCore.h"
 #include "widgets/BarChart.h"
@@ -228,9 +230,8 @@ void TFrmStats::showStats(const GroupCounts& counts) {
   spbtn->setFocus();
 }
 
-void TFrmStats::setRows(const ResultRows& rows,
-                        const QHash<QString, QStringList>& keywordProfiles) {
-  rows_ = rows;
+void TFrmStats::setRows(ResultRows rows, const QHash<QString, QStringList>& keywordProfiles) {
+  rows_ = std::move(rows);  // the list's copy is taken over, not copied again
   keywordProfiles_ = keywordProfiles;
   ++generation_;
   // Counted at once where a page of them is shown, else when one is.

@@ -59,7 +59,7 @@ class TFrmStats : public QDialog {
   void showStats(const GroupCounts& counts);
   // The rows the other pages count (those listed, the filter applied) and the profiles each
   // keyword came from. The pages follow once counted.
-  void setRows(const ResultRows& rows, const QHash<QString, QStringList>& keywordProfiles);
+  void setRows(ResultRows rows, const QHash<QString, QStringList>& keywordProfiles);
   // Whether the pages show the rows last given (false while they are counted).
   bool pagesReady() const { return shownGeneration_ == generation_; }
   const StatsPages& pages() const { return pages_; }
