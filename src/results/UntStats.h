@@ -112,7 +112,8 @@ class TFrmStats : public QDialog {
   void showPages(const StatsPages& pages);
   void fillTimeChart();
 
-  ResultRows rows_;
+  // The rows last given, shared with a count on the pool: never copied, never changed.
+  std::shared_ptr<const ResultRows> rows_ = std::make_shared<const ResultRows>();
   QHash<QString, QStringList> keywordProfiles_;
   StatsPages pages_;
   quint64 generation_ = 0;       // of the rows last given
