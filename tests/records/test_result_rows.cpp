@@ -534,3 +534,42 @@ TEST(ResultRows, DuplicatesReadInParallelKeepTheFirstRowFound) {
     }
   }
 }
+
+TEST(ResultRows, TheRowArrayKeepsItsRowsAsItGrowsIsCopiedAndMoved) {
+  // Rows of distinct made-up pointers (never followed): appended one by one and in ranges,
+  // across many growths, then copied, moved, cut and emptied.
+  static char bytes[1];
+  auto rowAt = [](size_t i) {
+    return CompactRow{bytes + i, reinterpret_cast<const RowKeyword*>(i * 2 + 1)};
+  };
+  auto holdsRows = [&](const RowArray& a, size_t n) {
+    if (a.size() != n) return false;
+    for (size_t i = 0; i < n; ++i)
+      if (a[i].entry != rowAt(i).entry || a[i].keyword != rowAt(i).keyword) return false;
+    return true;
+  };
+  RowArray a;
+  std::vector<CompactRow> range;
+  for (size_t i = 0; i < 100000; ++i) a.push_back(rowAt(i));
+  for (size_t i = 100000; i < 300000; ++i) range.push_back(rowAt(i));
+  a.append(range.data(), range.data() + range.size());
+  a.append(range.data(), range.data());  // nothing
+  EXPECT_TRUE(holdsRows(a, 300000));
+
+  RowArray copy = a;
+  copy.resize(10);
+  EXPECT_TRUE(holdsRows(copy, 10));
+  EXPECT_TRUE(holdsRows(a, 300000));
+  copy = a;
+  EXPECT_TRUE(holdsRows(copy, 300000));
+
+  RowArray moved = std::move(copy);
+  EXPECT_TRUE(holdsRows(moved, 300000));
+  EXPECT_TRUE(copy.empty());  // NOLINT(bugprone-use-after-move): moved from is empty
+  const size_t room = moved.capacity();
+  moved.clear();
+  EXPECT_TRUE(moved.empty());
+  EXPECT_EQ(moved.capacity(), room);
+  moved = RowArray();
+  EXPECT_EQ(moved.capacity(), 0U);
+}
