@@ -536,12 +536,11 @@ TEST(ResultRows, DuplicatesReadInParallelKeepTheFirstRowFound) {
 }
 
 TEST(ResultRows, TheRowArrayKeepsItsRowsAsItGrowsIsCopiedAndMoved) {
-  // Rows of distinct made-up pointers (never followed): appended one by one and in ranges,
-  // across many growths, then copied, moved, cut and emptied.
-  static char bytes[1];
-  auto rowAt = [](size_t i) {
-    return CompactRow{bytes + i, reinterpret_cast<const RowKeyword*>(i * 2 + 1)};
-  };
+  // Rows of distinct pointers (never followed): appended one by one and in ranges, across
+  // many growths, then copied, moved, cut and emptied.
+  const std::vector<char> bytes(300000);
+  const RowKeyword keys[7];
+  auto rowAt = [&](size_t i) { return CompactRow{bytes.data() + i, &keys[i % 7]}; };
   auto holdsRows = [&](const RowArray& a, size_t n) {
     if (a.size() != n) return false;
     for (size_t i = 0; i < n; ++i)
