@@ -117,6 +117,9 @@ void TScanThread::run() {
     // A load that cannot be finished leaves the list as it was before it.
     lines_.reset();
     if (loadonly) dropDelivered();
+    // A scan that fails before its display lists none of the rows it handed over meanwhile.
+    if (const qsizetype found = std::exchange(rowsAhead_, 0); found > 0)
+      callTarget([found](TScanTarget& t) { t.dropLastRows(found); });
     if (!doneSent_) {
       const bool load = loadonly;
       callTarget([load](TScanTarget& t) { load ? t.progressReset() : t.scanDone(); });

@@ -274,3 +274,21 @@ TEST(ScanJob, AStopAfterRowsWentOverTakesThemBack) {
   EXPECT_EQ(target.log.mid(target.log.size() - 3),
             QStringList({"reset", "stats 0 0 0 0 0 0", "done"}));
 }
+
+// A scan that throws once rows went over while the stores were read takes them back: the
+// list is as a scan that throws before its display always left it.
+TEST_F(ThreadedJobs, AScanThatThrowsTakesBackTheRowsFoundWhileReading) {
+  const int entries = 2 * TScanThread::maxBatchRows;
+  test::makeNumberedChromiumHistory(
+      test::storePlaces(home.path(), home.configPath()).chrome + "Default/History", entries);
+  QPointer<TestJob> job = makeJob(false);
+  job->setStrKey("page\r\n");
+  job->displayThrows = true;
+  runToEnd(job);
+  ASSERT_TRUE(job.isNull());
+  const int found = logged(target.log, "found").first;
+  EXPECT_GE(found, TScanThread::maxBatchRows);
+  EXPECT_TRUE(target.rows.isEmpty());
+  EXPECT_EQ(target.log.mid(target.log.size() - 2),
+            QStringList({QString("drop %1").arg(found), "done"}));
+}
