@@ -4,9 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
-#include <limits>
 #include <new>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -139,31 +137,6 @@ EntryDetails CompactRow::details() const {
   return d;
 }
 
-static_assert(std::is_trivially_copyable_v<CompactRow>, "rows are moved as bytes");
-
-void RowArray::reserve(size_t n) {
-  if (n <= capacity_) return;
-  if (n > std::numeric_limits<size_t>::max() / sizeof(CompactRow)) throw std::bad_alloc();
-  void* grown = std::realloc(static_cast<void*>(data_), n * sizeof(CompactRow));
-  if (!grown) throw std::bad_alloc();
-  data_ = static_cast<CompactRow*>(grown);
-  capacity_ = n;
-}
-
-void RowArray::append(const CompactRow* first, const CompactRow* last) {
-  const auto n = size_t(last - first);
-  if (n == 0) return;
-  if (size_ + n > capacity_) reserve(std::max(size_ + n, capacity_ * 2));
-  std::memcpy(static_cast<void*>(data_ + size_), first, n * sizeof(CompactRow));
-  size_ += n;
-}
-
-void RowArray::resize(size_t n) {
-  reserve(n);
-  for (size_t i = size_; i < n; ++i) data_[i] = CompactRow{nullptr, nullptr};
-  size_ = n;
-}
-
 bool RowChunk::holds(const char* p) const {
   const char* begin = bytes.get();
   return std::less_equal<const char*>()(begin, p) && std::less<const char*>()(p, begin + capacity);
@@ -272,7 +245,7 @@ void ResultRows::append(const ResultRows& other) {
   // Grows by half at least, so that a list taking batch after batch is copied seldom.
   if (rows_.capacity() < rows_.size() + other.rows_.size())
     rows_.reserve(std::max(rows_.size() + other.rows_.size(), rows_.capacity() * 3 / 2));
-  rows_.append(other.rows_.begin(), other.rows_.end());
+  rows_.insert(rows_.end(), other.rows_.begin(), other.rows_.end());
   for (const auto& c : other.chunks_) hold(c);
   for (const auto& t : other.tables_) hold(t);
 }
@@ -310,7 +283,7 @@ void ResultRows::appendRange(const ResultRows& from, qsizetype begin, qsizetype 
   for (size_t c = chunk; c < from.chunks_.size() && c <= lastChunk; ++c) hold(from.chunks_[c]);
   chunk = std::min(lastChunk, from.chunks_.size());
   for (const auto& t : from.tables_) hold(t);
-  rows_.append(first, last);
+  rows_.insert(rows_.end(), first, last);
 }
 
 RowKeywords& ResultRows::keywords() {

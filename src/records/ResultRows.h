@@ -16,10 +16,8 @@
 #include <QStringList>
 #include <QStringView>
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <limits>
@@ -27,7 +25,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "records/RecordSink.h"
@@ -160,58 +157,6 @@ struct CompactRow {
   }
 };
 
-// Rows in one block of memory that grows with realloc: a block of millions of rows is then
-// moved by the system's page tables where it can be (as glibc does for a large block), not
-// copied row by row whenever it grows, as a std::vector copies it. A row is two pointers.
-class RowArray {
- public:
-  RowArray() = default;
-  RowArray(const RowArray& other) { append(other.begin(), other.end()); }
-  RowArray(RowArray&& other) noexcept { swap(other); }
-  RowArray& operator=(const RowArray& other) {
-    if (this != &other) {
-      size_ = 0;
-      append(other.begin(), other.end());
-    }
-    return *this;
-  }
-  RowArray& operator=(RowArray&& other) noexcept {
-    RowArray(std::move(other)).swap(*this);
-    return *this;
-  }
-  ~RowArray() { std::free(data_); }
-  void swap(RowArray& other) noexcept {
-    std::swap(data_, other.data_);
-    std::swap(size_, other.size_);
-    std::swap(capacity_, other.capacity_);
-  }
-
-  size_t size() const { return size_; }
-  bool empty() const { return size_ == 0; }
-  size_t capacity() const { return capacity_; }
-  const CompactRow* begin() const { return data_; }
-  const CompactRow* end() const { return data_ + size_; }
-  CompactRow* begin() { return data_; }
-  CompactRow* end() { return data_ + size_; }
-  const CompactRow& operator[](size_t i) const { return data_[i]; }
-  CompactRow& operator[](size_t i) { return data_[i]; }
-
-  // Room for `n` rows at least; throws std::bad_alloc when there is none.
-  void reserve(size_t n);
-  void push_back(const CompactRow& row) {
-    if (size_ == capacity_) reserve(std::max<size_t>(64, capacity_ * 2));
-    data_[size_++] = row;
-  }
-  void append(const CompactRow* first, const CompactRow* last);
-  // The first `n` rows kept; rows added at the end point at nothing.
-  void resize(size_t n);
-  void clear() { size_ = 0; }
-
- private:
-  CompactRow* data_ = nullptr;
-  size_t size_ = 0, capacity_ = 0;
-};
-
 // Rows with what they point into. The job's rows, a batch of them on its way to the list,
 // and the list's rows are all of this kind: a batch shares the arena's pieces, it copies
 // no bytes.
@@ -224,7 +169,7 @@ class ResultRows {
   qsizetype size() const { return qsizetype(rows_.size()); }
   bool isEmpty() const { return rows_.empty(); }
   const CompactRow& at(qsizetype i) const { return rows_[size_t(i)]; }
-  const RowArray& rows() const { return rows_; }
+  const std::vector<CompactRow>& rows() const { return rows_; }
   // The four texts of a row.
   ResultRow row(qsizetype i) const;
   QList<ResultRow> toList() const;
@@ -260,7 +205,7 @@ class ResultRows {
   void hold(const std::shared_ptr<const RowChunk>& chunk);
   void hold(const std::shared_ptr<const RowKeywords>& table);
 
-  RowArray rows_;
+  std::vector<CompactRow> rows_;
   std::vector<std::shared_ptr<const RowChunk>> chunks_;
   std::vector<std::shared_ptr<const RowKeywords>> tables_;
   // What this one builds into, when it builds.

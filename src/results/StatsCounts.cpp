@@ -196,7 +196,7 @@ QString siteName(std::string_view bytes) {
 
 DayCounts countDays(const ResultRows& rows) {
   DayCounts out;
-  const RowArray& all = rows.rows();
+  const std::vector<CompactRow>& all = rows.rows();
   qint64 first = std::numeric_limits<qint64>::max(), last = std::numeric_limits<qint64>::min();
   for (const CompactRow& row : all) {
     if (const std::optional<qint64> visit = row.lastVisit()) {
@@ -355,7 +355,7 @@ QString siteOf(std::string_view url) {
 QList<NamedCount> countSites(const ResultRows& rows, int top) {
   // By the host's bytes first, the rows of one entry (side by side) at once; then by the
   // name, which folds letter case and decodes international names.
-  const RowArray& list = rows.rows();
+  const std::vector<CompactRow>& list = rows.rows();
   std::vector<ByteCounts> maps(runCount(list.size()));
   inRuns(list.size(), perThread, [&](size_t run, size_t from, size_t to) {
     ByteCounts& byBytes = maps[run];
