@@ -33,10 +33,10 @@ double nowMs();
 
 // Finds no process: notes when the window asked the browsers to close and when its wait
 // for them ended.
-class TimingCloser : public TBrowserCloser {
+class TimingCloser : public BrowserCloser {
  public:
   Wait poll(qint64 elapsed) override {
-    const Wait state = TBrowserCloser::poll(elapsed);
+    const Wait state = BrowserCloser::poll(elapsed);
     if (state == Wait::over) survivorsAt = nowMs();
     return state;
   }

@@ -38,7 +38,7 @@ QString own(std::string_view bytes) {
 // The floor: the same text from the rows alone, group by group in append order, with the
 // columns the view shows. The rows are loaded ones: their last visit, visits and profile cells
 // are empty.
-QString formDirectly(const norvik::TResultModel& model, const QList<int>& columns) {
+QString formDirectly(const norvik::ResultModel& model, const QList<int>& columns) {
   QString out;
   for (const int c : columns) {
     if (!out.isEmpty()) out += QLatin1Char('\t');
@@ -46,7 +46,7 @@ QString formDirectly(const norvik::TResultModel& model, const QList<int>& column
   }
   out += QLatin1Char('\n');
   out.reserve(qsizetype(rowCount) * 80);
-  for (int slot = 0; slot < norvik::TResultModel::slotCount; ++slot)
+  for (int slot = 0; slot < norvik::ResultModel::slotCount; ++slot)
     for (int n = 0; n < model.groupRowCount(slot); ++n) {
       const int ordinal = model.ordinalOf(model.groupRowIndex(slot, n));
       const norvik::CompactRow& row = model.rows().at(ordinal);
@@ -54,11 +54,11 @@ QString formDirectly(const norvik::TResultModel& model, const QList<int>& column
       for (const int c : columns) {
         if (!first) out += QLatin1Char('\t');
         first = false;
-        if (c == norvik::TResultModel::typeColumn)
+        if (c == norvik::ResultModel::typeColumn)
           out += norvik::unescapeField(row.keyword->field);
-        else if (c == norvik::TResultModel::titleColumn)
+        else if (c == norvik::ResultModel::titleColumn)
           out += own(row.title());
-        else if (c == norvik::TResultModel::urlColumn)
+        else if (c == norvik::ResultModel::urlColumn)
           out += own(row.url());
       }
       out += QLatin1Char('\n');
@@ -82,7 +82,7 @@ int main(int argc, char* argv[]) {
                  i % 4 == 0 ? 1 : 0});
   FrmMain->appendRows(rows);
   rows.clear();
-  auto* view = widget<norvik::TResultView>(*FrmMain, "lstresult");
+  auto* view = widget<norvik::ResultView>(*FrmMain, "lstresult");
   view->selectAll();
   const QList<int> shown = view->visibleColumns();
   QApplication::processEvents();
@@ -102,7 +102,7 @@ int main(int argc, char* argv[]) {
 
     clock.restart();
     const QString direct =
-        formDirectly(*widget<norvik::TResultModel>(*FrmMain, "resultModel"), shown);
+        formDirectly(*widget<norvik::ResultModel>(*FrmMain, "resultModel"), shown);
     const double floor = clock.nsecsElapsed() / 1e6;
     floorSize = direct.size();
     if (round == 0 || floor < floorMs) floorMs = floor;

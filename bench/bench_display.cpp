@@ -102,15 +102,15 @@ int loadChild(int argc, char** argv) {
   const QString text = norvik::bench::makeRecords(norvik::bench::recordCount);
   const auto load = norvik::bench::runJob(
       windows.app, [&] { return FrmMain->startLoadJob(text); }, 200);
-  const int loaded = widget<norvik::TResultModel>(*FrmMain, "resultModel")->recordCount();
+  const int loaded = widget<norvik::ResultModel>(*FrmMain, "resultModel")->recordCount();
   printRun("load", load, loaded);
 
   // Emptying the full list, as a new scan or "Clean list" does, and painting the result.
   QElapsedTimer clearing;
   clearing.start();
-  widget<norvik::TResultModel>(*FrmMain, "resultModel")->clear();
+  widget<norvik::ResultModel>(*FrmMain, "resultModel")->clear();
   QCoreApplication::processEvents();
-  widget<norvik::TResultView>(*FrmMain, "lstresult")->viewport()->repaint();
+  widget<norvik::ResultView>(*FrmMain, "lstresult")->viewport()->repaint();
   std::printf("emptying the list of %d rows: %.1f ms\n", loaded, clearing.nsecsElapsed() / 1e6);
   return loaded == norvik::bench::recordCount ? 0 : 1;
 }
@@ -156,7 +156,7 @@ int scanChild(int argc, char** argv, const QString& home, int keywords, int prof
   FrmMain->statsWindow()->installEventFilter(&stats);
   // The first row ends the reading of the stores and begins the display.
   double firstRowAt = -1;
-  QObject::connect(widget<norvik::TResultModel>(*FrmMain, "resultModel"),
+  QObject::connect(widget<norvik::ResultModel>(*FrmMain, "resultModel"),
                    &QAbstractItemModel::rowsInserted, [&] {
                      if (firstRowAt < 0) firstRowAt = nowMs();
                    });
@@ -171,7 +171,7 @@ int scanChild(int argc, char** argv, const QString& home, int keywords, int prof
         return FrmMain->scanThread;
       },
       200, widget<norvik::TVistaProBar>(*FrmMain, "p"));
-  const int rows = widget<norvik::TResultModel>(*FrmMain, "resultModel")->recordCount();
+  const int rows = widget<norvik::ResultModel>(*FrmMain, "resultModel")->recordCount();
   const double wait = windows.closer->survivorsAt - windows.closer->askedAt;
   const auto afterWait =
       norvik::bench::longestWithin(scan.ticks, windows.closer->survivorsAt, 1e300);
@@ -251,7 +251,7 @@ norvik::ResultRows historyRows(int from, int n) {
 
 // The window as a job's target, every call passed on to it, its appending timed. Without
 // room, the list is not told how many rows are coming: it grows as the batches come.
-class TimingTarget : public norvik::TScanTarget {
+class TimingTarget : public norvik::ScanTarget {
  public:
   TimingTarget(norvik::TFrmMain& window, bool room) : window_(window), room_(room) {}
 
@@ -268,7 +268,7 @@ class TimingTarget : public norvik::TScanTarget {
     const double end = nowMs();
     appendMs += end - start;
     longestAppend = std::max(longestAppend, end - start);
-    shown.push_back({end, widget<norvik::TResultModel>(window_, "resultModel")->recordCount()});
+    shown.push_back({end, widget<norvik::ResultModel>(window_, "resultModel")->recordCount()});
   }
   void showStats(int chromec, int ffc, int opc, int iec, int rmc, int cdc) override {
     window_.showStats(chromec, ffc, opc, iec, rmc, cdc);
@@ -294,7 +294,7 @@ class TimingTarget : public norvik::TScanTarget {
 // A job that displays rows made beforehand, as a scan's display does once the stores are read.
 class RowsJob : public norvik::TScanThread {
  public:
-  RowsJob(norvik::TScanTarget* target, norvik::ResultRows rows)
+  RowsJob(norvik::ScanTarget* target, norvik::ResultRows rows)
       : TScanThread(target), rows_(std::move(rows)) {}
 
  protected:
@@ -327,7 +327,7 @@ int displayChild(int argc, char** argv, int total, bool room) {
         return job;
       },
       200);
-  if (widget<norvik::TResultModel>(*FrmMain, "resultModel")->recordCount() != total) return 1;
+  if (widget<norvik::ResultModel>(*FrmMain, "resultModel")->recordCount() != total) return 1;
   double longest[gapSizeCount];
   std::fill(std::begin(longest), std::end(longest), -1.0);
   // The gaps of the appending alone, from its first batch to the end of its last (the
@@ -354,8 +354,8 @@ int displayChild(int argc, char** argv, int total, bool room) {
 int batchChild(int argc, char** argv, int shown, int size) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  norvik::TResultModel model;
-  norvik::TResultView view(&model);
+  norvik::ResultModel model;
+  norvik::ResultView view(&model);
   view.resize(623, 302);
   view.show();
   auto rowsOf = [](int from, int n) {
@@ -393,8 +393,8 @@ int batchChild(int argc, char** argv, int shown, int size) {
 int orderChild(int argc, char** argv, int total) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
-  norvik::TResultModel model;
-  norvik::TResultView view(&model);
+  norvik::ResultModel model;
+  norvik::ResultView view(&model);
   view.resize(1200, 700);
   view.show();
   for (int done = 0; done < total; done += 65536)

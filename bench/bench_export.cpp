@@ -99,7 +99,7 @@ int main(int argc, char* argv[]) {
     const QString path = dir.path() + QStringLiteral("/out.") + QLatin1String(f.name);
     const bool peakReset = resetPeak();
     const long long before = statusBytes("VmRSS");
-    auto* job = new norvik::TExportThread(path, f.format, rows);
+    auto* job = new norvik::ExportThread(path, f.format, rows);
     QElapsedTimer tick, total;
     qint64 longest = 0;
     QTimer timer;
@@ -107,7 +107,7 @@ int main(int argc, char* argv[]) {
     QObject::connect(&timer, &QTimer::timeout,
                      [&] { longest = std::max(longest, tick.restart()); });
     bool ok = false;
-    QObject::connect(job, &norvik::TExportThread::ended,
+    QObject::connect(job, &norvik::ExportThread::ended,
                      [&](norvik::ExportEnd end, const QString& message, bool) {
                        ok = end == norvik::ExportEnd::written;
                        if (!ok) std::fprintf(stderr, "%s\n", qPrintable(message));

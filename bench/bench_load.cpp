@@ -51,11 +51,11 @@ int main(int argc, char* argv[]) {
   bool complete = true;
   for (int round = 0; round < rounds; ++round) {
     for (bool fromFile : {false, true}) {
-      widget<norvik::TResultModel>(*FrmMain, "resultModel")->clear();
+      widget<norvik::ResultModel>(*FrmMain, "resultModel")->clear();
       const auto run = norvik::bench::runJob(app, [&] {
         return fromFile ? FrmMain->startFileLoadJob(path) : FrmMain->startLoadJob(text);
       });
-      complete = complete && widget<norvik::TResultModel>(*FrmMain, "resultModel")->recordCount() ==
+      complete = complete && widget<norvik::ResultModel>(*FrmMain, "resultModel")->recordCount() ==
                                  norvik::bench::recordCount;
       double& ms = fromFile ? loadMs : displayMs;
       double& gap = fromFile ? loadGap : displayGap;

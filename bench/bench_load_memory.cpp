@@ -72,7 +72,7 @@ bool writeDumpFile(const QString& path, qint64 bytes) {
 }
 
 // The list's side of a load: the rows it holds, as the window's list holds them.
-class ListTarget : public norvik::TScanTarget {
+class ListTarget : public norvik::ScanTarget {
  public:
   void progressSetMax(int) override {}
   void progressStep(int) override {}
@@ -109,7 +109,7 @@ double measure(const QString& path, bool duplicates, bool whole, qsizetype* rows
       job.setData(*text);
       job.Execute();
     } else {
-      norvik::TLoadFileThread job(&target, path);
+      norvik::LoadFileThread job(&target, path);
       job.setLoadOnly(true);
       job.setRemoveDuplicates(duplicates);
       norvik::TextFileError error;

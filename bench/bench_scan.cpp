@@ -117,7 +117,7 @@ struct Times {
 };
 
 // A window that takes everything and shows nothing.
-class NullTarget : public TScanTarget {
+class NullTarget : public ScanTarget {
  public:
   void progressSetMax(int) override {}
   void progressStep(int) override {}

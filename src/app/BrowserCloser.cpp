@@ -131,7 +131,7 @@ bool liesUnder(const QString& store, const QString& folder) {
   return s.startsWith(f, cs);
 }
 
-bool TBrowserCloser::readsAnyOf(Closing& c, const QStringList& stores) {
+bool BrowserCloser::readsAnyOf(Closing& c, const QStringList& stores) {
   QString working;
   QStringList folders;
   if (commandLine(c.process, c.args, working)) {
@@ -153,7 +153,7 @@ bool TBrowserCloser::readsAnyOf(Closing& c, const QStringList& stores) {
   });
 }
 
-int TBrowserCloser::askToClose(const QStringList& imageNames, const QStringList& stores) {
+int BrowserCloser::askToClose(const QStringList& imageNames, const QStringList& stores) {
   closing_.clear();
   deadline_ = 0;
   // "opera.exe" and "opera" both name the current Opera on Linux: it is asked once, as a
@@ -236,7 +236,7 @@ int TBrowserCloser::askToClose(const QStringList& imageNames, const QStringList&
   return int(closing_.size());
 }
 
-TBrowserCloser::Wait TBrowserCloser::poll(qint64 elapsed) {
+BrowserCloser::Wait BrowserCloser::poll(qint64 elapsed) {
   for (Closing& c : closing_)
     if (!c.gone && !isRunning(c.process)) c.gone = true;
   for (Closing& c : closing_) {
@@ -254,7 +254,7 @@ TBrowserCloser::Wait TBrowserCloser::poll(qint64 elapsed) {
   return unsignalled && elapsed >= deadline_ ? Wait::askUser : Wait::going;
 }
 
-QStringList TBrowserCloser::stillOpen() {
+QStringList BrowserCloser::stillOpen() {
   QStringList names;
   for (Closing& c : closing_) {
     if (!c.gone && !isRunning(c.process)) c.gone = true;
@@ -264,15 +264,15 @@ QStringList TBrowserCloser::stillOpen() {
   return names;
 }
 
-int TBrowserCloser::secondsLeft(qint64 elapsed) const {
+int BrowserCloser::secondsLeft(qint64 elapsed) const {
   return elapsed >= deadline_ ? 0 : int((deadline_ - elapsed + 999) / 1000);
 }
 
-void TBrowserCloser::waitLonger(qint64 elapsed) {
+void BrowserCloser::waitLonger(qint64 elapsed) {
   deadline_ = elapsed + windowWait;
 }
 
-void TBrowserCloser::endStillOpen(qint64 elapsed) {
+void BrowserCloser::endStillOpen(qint64 elapsed) {
   for (Closing& c : closing_) {
     if (!c.open() || c.signalledAt >= 0) continue;
     terminateProcess(c.process);
@@ -280,33 +280,33 @@ void TBrowserCloser::endStillOpen(qint64 elapsed) {
   }
 }
 
-std::vector<platform::EndingProcess> TBrowserCloser::findProcesses(const QString& imageName) {
+std::vector<platform::EndingProcess> BrowserCloser::findProcesses(const QString& imageName) {
   return platform::findProcesses(imageName.toStdU16String());
 }
 
-bool TBrowserCloser::askToQuit(const platform::EndingProcess& process) {
+bool BrowserCloser::askToQuit(const platform::EndingProcess& process) {
   return platform::askToQuit(process);
 }
 
-std::vector<bool> TBrowserCloser::askWindowsToClose(
+std::vector<bool> BrowserCloser::askWindowsToClose(
     const std::vector<platform::EndingProcess>& list) {
   return platform::askToClose(list);
 }
 
-bool TBrowserCloser::isRunning(const platform::EndingProcess& process) {
+bool BrowserCloser::isRunning(const platform::EndingProcess& process) {
   return platform::isRunning(process);
 }
 
-void TBrowserCloser::terminateProcess(const platform::EndingProcess& process) {
+void BrowserCloser::terminateProcess(const platform::EndingProcess& process) {
   platform::terminateProcess(process);
 }
 
-void TBrowserCloser::killProcess(const platform::EndingProcess& process) {
+void BrowserCloser::killProcess(const platform::EndingProcess& process) {
   platform::killProcess(process);
 }
 
-bool TBrowserCloser::commandLine(const platform::EndingProcess& process, QStringList& args,
-                                 QString& workingFolder) {
+bool BrowserCloser::commandLine(const platform::EndingProcess& process, QStringList& args,
+                                QString& workingFolder) {
   std::vector<platform::Text> list;
   platform::Text folder;
   if (!platform::processCommandLine(process, list, folder)) return false;
@@ -316,7 +316,7 @@ bool TBrowserCloser::commandLine(const platform::EndingProcess& process, QString
   return true;
 }
 
-QStringList TBrowserCloser::defaultFolders(int group) {
+QStringList BrowserCloser::defaultFolders(int group) {
   QStringList folders;
   for (const ScanSource& source : scanSources())
     if (source.group == group) folders << source.roots;

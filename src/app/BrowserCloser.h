@@ -38,7 +38,7 @@ bool liesUnder(const QString& store, const QString& folder);
 // no window of reaches, is reported, and the window asks whether to wait longer, to end it,
 // to scan without closing or to cancel. Tests put a recorder in the place of the process
 // operations, so that no test ever ends a real browser of the machine it runs on.
-class TBrowserCloser {
+class BrowserCloser {
  public:
   // The schedule, in milliseconds.
   static constexpr int minimumWait = 1000;  // after asking anything, the wait lasts this long
@@ -52,7 +52,7 @@ class TBrowserCloser {
     askUser,  // one is still open after the wait, or cannot be reached: the user decides
   };
 
-  virtual ~TBrowserCloser() = default;
+  virtual ~BrowserCloser() = default;
 
   // Finds every running process that one of the image names names, each once however many
   // names match it, keeps those whose profile folder holds one of `stores` (the helpers of a

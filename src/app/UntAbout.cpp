@@ -38,7 +38,7 @@ QImage resourcePicture(const QString& path) {
 }
 
 // A panel whose flat bevel is a two-pixel frame: a grey line outside, a light one inside.
-class TBevelPanel : public QWidget {
+class BevelPanel : public QWidget {
  public:
   using QWidget::QWidget;
 
@@ -90,11 +90,11 @@ QImage aboutBarBackground() {
   return resourcePicture(QStringLiteral(":/about/bar.png"));
 }
 
-// --- TImage ---------------------------------------------------------------------------
+// --- Image ----------------------------------------------------------------------------
 
-TImage::TImage(QWidget* parent) : QWidget(parent) {}
+Image::Image(QWidget* parent) : QWidget(parent) {}
 
-void TImage::paintEvent(QPaintEvent*) {
+void Image::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   if (stretch) {
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
@@ -104,7 +104,7 @@ void TImage::paintEvent(QPaintEvent*) {
   }
 }
 
-void TImage::mouseMoveEvent(QMouseEvent* event) {
+void Image::mouseMoveEvent(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();
   emit mouseMoved(at.x(), at.y());
 }
@@ -119,17 +119,17 @@ TFrmAbout::TFrmAbout(QWidget* parent)
   setFont(norvikFont());
   resize(317, 307);
 
-  Image3 = named(new TImage(this), "Image3");
+  Image3 = named(new Image(this), "Image3");
   Image3->stretch = true;
   Image3->picture = aboutBackground();
 
-  Panel1 = named(new TBevelPanel(this), "Panel1");
+  Panel1 = named(new BevelPanel(this), "Panel1");
   Panel1->setGeometry(8, 8, 300, 97);
-  img = named(new TImage(Panel1), "img");
+  img = named(new Image(Panel1), "img");
   img->setGeometry(2, 2, 296, 93);
   img->setMouseTracking(true);  // every pointer move over the logo stirs the water
   img->picture = aboutLogo();
-  connect(img, &TImage::mouseMoved, this, &TFrmAbout::imgMouseMove);
+  connect(img, &Image::mouseMoved, this, &TFrmAbout::imgMouseMove);
 
   Memo1 = named(new QPlainTextEdit(this), "Memo1");
   Memo1->setGeometry(8, 111, 301, 154);
@@ -138,8 +138,8 @@ TFrmAbout::TFrmAbout(QWidget* parent)
   Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   Memo1->setPlainText(aboutText());
 
-  pbottom = named(new TPanel(this), "pbottom");
-  Image2 = named(new TImage(pbottom), "Image2");
+  pbottom = named(new Panel(this), "pbottom");
+  Image2 = named(new Image(pbottom), "Image2");
   Image2->stretch = true;
   Image2->picture = aboutBarBackground();
   SpeedButton2 = named(makeFlatButton(QStringLiteral("Close me ;-("), buttonIcon("close"), pbottom),
@@ -147,8 +147,8 @@ TFrmAbout::TFrmAbout(QWidget* parent)
   SpeedButton2->setGeometry(8, 5, 105, 30);
   connect(SpeedButton2, &QToolButton::clicked, this, &TFrmAbout::SpeedButton2Click);
 
-  Panel3 = named(new TPanel(pbottom), "Panel3");
-  Image1 = named(new TImage(Panel3), "Image1");
+  Panel3 = named(new Panel(pbottom), "Panel3");
+  Image1 = named(new Image(Panel3), "Image1");
   Image1->stretch = true;
   Image1->picture = Image2->picture;
   SpeedButton1 =

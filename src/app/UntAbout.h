@@ -15,15 +15,15 @@ class QToolButton;
 
 namespace norvik {
 
-class TPanel;
+class Panel;
 
 // A picture control: shows its picture from the top-left corner, or stretched over the
 // whole control, and reports pointer moves in its own coordinates.
-class TImage : public QWidget {
+class Image : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TImage(QWidget* parent = nullptr);
+  explicit Image(QWidget* parent = nullptr);
   QImage picture;
   bool stretch = false;
 
@@ -51,15 +51,15 @@ class TFrmAbout : public QDialog {
  private:
   // The box's own controls and timers: from outside it they are found by their object
   // names, each its field's name.
-  TImage* Image3;  // the background of the whole box
+  Image* Image3;  // the background of the whole box
   QWidget* Panel1;
-  TImage* img;  // the logo, under the water
+  Image* img;  // the logo, under the water
   QPlainTextEdit* Memo1;
-  TPanel* pbottom;
-  TImage* Image2;
+  Panel* pbottom;
+  Image* Image2;
   QToolButton* SpeedButton2;  // "Close me ;-("
-  TPanel* Panel3;
-  TImage* Image1;
+  Panel* Panel3;
+  Image* Image1;
   QToolButton* SpeedButton1;  // "Open websites"
   QTimer* Timer1;             // the ripple, every 70 ms from creation on
   QTimer* timebye;            // the fade, every 40 ms while it runs

@@ -102,7 +102,7 @@ QTreeWidget* makeKeywordList(const char* name, const QString& column, QWidget* p
 
 TFrmMain::TFrmMain(QWidget* parent)
     : QWidget(parent),
-      browserCloser(std::make_unique<TBrowserCloser>()),
+      browserCloser(std::make_unique<BrowserCloser>()),
       keywordsHeight_(keywordsStartHeight),
       profilesWidth_(profilesStartWidth) {
   setObjectName(QStringLiteral("FrmMain"));
@@ -189,16 +189,16 @@ void TFrmMain::restoreSettings(QSettings& settings) {
 
   QHeaderView* columns = lstresult->horizontalHeader();
   const QStringList widths = settings.value(QLatin1String(keyColumnWidths)).toStringList();
-  for (int c = 0; c < TResultModel::columnCount_ && c < widths.size(); ++c)
-    if (auto w = keptNumber(widths[c], 8, 10000); w && c != TResultModel::urlColumn)
+  for (int c = 0; c < ResultModel::columnCount_ && c < widths.size(); ++c)
+    if (auto w = keptNumber(widths[c], 8, 10000); w && c != ResultModel::urlColumn)
       columns->resizeSection(c, *w);
   QList<int> hidden;
   for (const QString& c : settings.value(QLatin1String(keyHiddenColumns)).toStringList())
-    if (auto n = keptNumber(c, 0, TResultModel::columnCount_ - 1)) hidden.append(*n);
-  if (hidden.size() < TResultModel::columnCount_)  // never every column hidden
+    if (auto n = keptNumber(c, 0, ResultModel::columnCount_ - 1)) hidden.append(*n);
+  if (hidden.size() < ResultModel::columnCount_)  // never every column hidden
     for (int c : hidden) columns->setSectionHidden(c, true);
   const auto sortColumn =
-      keptNumber(settings.value(QLatin1String(keySortColumn)), -1, TResultModel::columnCount_ - 1);
+      keptNumber(settings.value(QLatin1String(keySortColumn)), -1, ResultModel::columnCount_ - 1);
   const auto sortOrder = keptNumber(settings.value(QLatin1String(keySortOrder)), 0, 1);
   if (sortColumn && sortOrder) resultModel->sort(*sortColumn, Qt::SortOrder(*sortOrder));
 
@@ -226,7 +226,7 @@ void TFrmMain::saveSettings(QSettings& settings) const {
 
   const QHeaderView* columns = lstresult->horizontalHeader();
   QStringList widths, hidden;
-  for (int c = 0; c < TResultModel::columnCount_; ++c) {
+  for (int c = 0; c < ResultModel::columnCount_; ++c) {
     widths << QString::number(columns->sectionSize(c));
     if (columns->isSectionHidden(c)) hidden << QString::number(c);
   }
@@ -294,7 +294,7 @@ void TFrmMain::setProfilesFolder(const ProfilesFolder& found) {
 }
 
 void TFrmMain::createTopBar() {
-  ptop = named(new TPanel(this), "ptop");
+  ptop = named(new Panel(this), "ptop");
   Image4 = named(topBarImage(ptop), "Image4");
   SpeedButton2 = named(
       makeFlatButton(QStringLiteral("Create a new keyword category"), buttonIcon("create"), ptop),
@@ -332,12 +332,12 @@ void TFrmMain::changeEvent(QEvent* event) {
 }
 
 void TFrmMain::createResultList() {
-  resultModel = named(new TResultModel(&img, this), "resultModel");
-  lstresult = named(new TResultView(resultModel, this), "lstresult");
-  edtfilter = named(new TFilterBox(this), "edtfilter");
-  connect(edtfilter, &TFilterBox::filterChanged, resultModel, &TResultModel::setFilterText);
+  resultModel = named(new ResultModel(&img, this), "resultModel");
+  lstresult = named(new ResultView(resultModel, this), "lstresult");
+  edtfilter = named(new FilterBox(this), "edtfilter");
+  connect(edtfilter, &FilterBox::filterChanged, resultModel, &ResultModel::setFilterText);
   // An open statistics window follows the rows listed.
-  connect(edtfilter, &TFilterBox::filterChanged, this, [this] {
+  connect(edtfilter, &FilterBox::filterChanged, this, [this] {
     if (frmStats_ && frmStats_->isVisible()) giveStatsRows();
   });
   // Ctrl+F anywhere in the window goes to the filter box, its text selected to be typed over.
@@ -349,15 +349,15 @@ void TFrmMain::createResultList() {
     edtfilter->setFocus(Qt::ShortcutFocusReason);
     edtfilter->selectAll();
   });
-  cbvisited = named(new TVisitedBox(this), "pvisited");
-  connect(cbvisited, &TVisitedBox::rangeChanged, this, [this] {
+  cbvisited = named(new VisitedBox(this), "pvisited");
+  connect(cbvisited, &VisitedBox::rangeChanged, this, [this] {
     resultModel->setVisitRange(cbvisited->range());
     alignControls();
     updateRowCounts();
     if (frmStats_ && frmStats_->isVisible()) giveStatsRows();
   });
-  connect(lstresult, &TResultView::recordActivated, this, &TFrmMain::openRecord);
-  lblstatus = named(new TStatusLine(this), "lblstatus");
+  connect(lstresult, &ResultView::recordActivated, this, &TFrmMain::openRecord);
+  lblstatus = named(new StatusLine(this), "lblstatus");
   // The counts come from the groups alone, so a batch of rows costs the line nothing per row.
   connect(resultModel, &QAbstractItemModel::rowsInserted, this, &TFrmMain::updateRowCounts);
   connect(resultModel, &QAbstractItemModel::rowsRemoved, this, &TFrmMain::updateRowCounts);
@@ -376,35 +376,35 @@ void TFrmMain::updateRowCounts() {
 }
 
 void TFrmMain::createKeywordPanel() {
-  Panel5 = named(new TPanel(this), "Panel5");
+  Panel5 = named(new Panel(this), "Panel5");
   Panel5->setFlatBevel(true);
   Panel5->setAccessibleName(QStringLiteral("Keywords"));  // its caption lies under the picture
   Image3 = named(headerBarImage(Panel5), "Image3");
-  lblkey = named(new TGlowLabel(QStringLiteral("Keywords categories"), Panel5), "lblkey");
+  lblkey = named(new GlowLabel(QStringLiteral("Keywords categories"), Panel5), "lblkey");
   lblkey->setGeometry(0, lblkeyTop, lblkeyWidth, lblkeyHeight);
 
-  Splitter1 = named(new TSplitter(Qt::Vertical, this), "Splitter1");
+  Splitter1 = named(new Splitter(Qt::Vertical, this), "Splitter1");
   // A drag starts from the size shown, which a small window may have made smaller.
-  connect(Splitter1, &TSplitter::dragStarted, this,
+  connect(Splitter1, &Splitter::dragStarted, this,
           [this] { dragStartSize_ = pkeywords->height(); });
-  connect(Splitter1, &TSplitter::dragged, this, [this](int delta) {
+  connect(Splitter1, &Splitter::dragged, this, [this](int delta) {
     // Dragging upward (negative delta) enlarges the keyword panel.
     keywordsHeight_ = clampKeywordsHeight(dragStartSize_ - delta, height());
     alignControls();
   });
 
-  pkeywords = named(new TPanel(this), "pkeywords");
+  pkeywords = named(new Panel(this), "pkeywords");
   lstprof = makeKeywordList("lstprof", QStringLiteral("Profiles type"), pkeywords);
-  Splitter2 = named(new TSplitter(Qt::Horizontal, pkeywords), "Splitter2");
-  connect(Splitter2, &TSplitter::dragStarted, this, [this] { dragStartSize_ = lstprof->width(); });
-  connect(Splitter2, &TSplitter::dragged, this, [this](int delta) {
+  Splitter2 = named(new Splitter(Qt::Horizontal, pkeywords), "Splitter2");
+  connect(Splitter2, &Splitter::dragStarted, this, [this] { dragStartSize_ = lstprof->width(); });
+  connect(Splitter2, &Splitter::dragged, this, [this](int delta) {
     profilesWidth_ = clampProfilesWidth(dragStartSize_ + delta, pkeywords->width());
     alignControls();
   });
   lstkeys = makeKeywordList("lstkeys", QStringLiteral("Keywords"), pkeywords);
-  lstprof->setItemDelegate(new TListRowDelegate(
+  lstprof->setItemDelegate(new ListRowDelegate(
       [this](const QModelIndex& index) { return lstprofAdvancedCustomDrawItem(index); }, lstprof));
-  lstkeys->setItemDelegate(new TListRowDelegate(
+  lstkeys->setItemDelegate(new ListRowDelegate(
       [this](const QModelIndex& index) { return lstkeysAdvancedCustomDrawItem(index); }, lstkeys));
   // The keywords follow the current row of the profiles list, moved by the arrow keys as
   // well as by the mouse. A row made current otherwise than by a press is selected with it:
@@ -430,11 +430,11 @@ void TFrmMain::createKeywordPanel() {
 }
 
 void TFrmMain::createBottomBar() {
-  pbottom = named(new TPanel(this), "pbottom");
+  pbottom = named(new Panel(this), "pbottom");
   Image2 = named(bottomBarImage(pbottom), "Image2");
   p = named(new TVistaProBar(pbottom), "p");
   p->setGeometry(4, 6, 0, 27);
-  Panel3 = named(new TPanel(pbottom), "Panel3");
+  Panel3 = named(new Panel(pbottom), "Panel3");
   Image1 = named(bottomBarImage(Panel3), "Image1");
   btnabout =
       named(makeFlatButton(QStringLiteral("About"), buttonIcon("about"), Panel3), "btnabout");
@@ -1016,7 +1016,7 @@ void TFrmMain::startScan(bool askToClose, const QString& home) {
   giveStatsRows();  // none: the pages hold no rows the list has let go
   scannedHome_ = home.isEmpty() ? QString() : QDir::cleanPath(QDir(home).absolutePath());
   updateRowCounts();
-  auto* job = new TScanThread(static_cast<TScanTarget*>(this));
+  auto* job = new TScanThread(static_cast<ScanTarget*>(this));
   scanThread = job;
   job->setStrKey(keywordText(keywordRows()));
   job->setLoadOnly(false);
@@ -1051,13 +1051,13 @@ TFrmMain::CloseResult TFrmMain::closeBrowsers() {
   showWaiting();
   CloseResult result = CloseResult::closed;
   for (;;) {
-    TBrowserCloser::Wait state = TBrowserCloser::Wait::going;
+    BrowserCloser::Wait state = BrowserCloser::Wait::going;
     waitWithoutInput([&] {
       state = browserCloser->poll(clock.elapsed());
-      if (state == TBrowserCloser::Wait::going) showWaiting();
-      return state != TBrowserCloser::Wait::going;
+      if (state == BrowserCloser::Wait::going) showWaiting();
+      return state != BrowserCloser::Wait::going;
     });
-    if (state == TBrowserCloser::Wait::over) break;
+    if (state == BrowserCloser::Wait::over) break;
     const StillOpenAnswer answer = askStillOpen(browserCloser->stillOpen());
     if (answer == StillOpenAnswer::wait) {
       browserCloser->waitLonger(clock.elapsed());
@@ -1147,19 +1147,19 @@ void TFrmMain::startJob(TScanThread* job) {
   connect(job, &QThread::finished, job, &QObject::deleteLater);
   // A sorted list takes the job's rows after its own and sorts them in once the job is over.
   resultModel->holdOrder();
-  connect(job, &QThread::finished, resultModel, &TResultModel::releaseOrder);
+  connect(job, &QThread::finished, resultModel, &ResultModel::releaseOrder);
   job->setRemoveDuplicates(duplicatesChecked());
   job->start(QThread::HighestPriority);
 }
 
 TScanThread* TFrmMain::startLoadJob(const QString& text) {
-  return startLoad(new TScanThread(static_cast<TScanTarget*>(this)), text);
+  return startLoad(new TScanThread(static_cast<ScanTarget*>(this)), text);
 }
 
 TScanThread* TFrmMain::startFileLoadJob(const QString& path) {
-  auto* job = new TLoadFileThread(static_cast<TScanTarget*>(this), path);
+  auto* job = new LoadFileThread(static_cast<ScanTarget*>(this), path);
   // Sent from the job's thread: the box opens on this one.
-  connect(job, &TLoadFileThread::readFailed, this,
+  connect(job, &LoadFileThread::readFailed, this,
           [this](const QString& message) { showFileError(this, message); });
   return startLoad(job, QString());
 }
@@ -1290,12 +1290,12 @@ void TFrmMain::startExport(const QString& name, ExportFormat format) {
   if (exportThread_) return;
   // The rows shown (the filter applied), in the order the export writes them: they share
   // the list's bytes, so the list may change while they are written.
-  auto* job = new TExportThread(name, format, resultModel->exportRows(), this);
+  auto* job = new ExportThread(name, format, resultModel->exportRows(), this);
   exportThread_ = job;
-  connect(job, &TExportThread::progress, this, [this](qsizetype done) {
+  connect(job, &ExportThread::progress, this, [this](qsizetype done) {
     if (exportThread_) p->setPosition(int(std::min<qsizetype>(done, exportThread_->rowCount())));
   });
-  connect(job, &TExportThread::ended, this,
+  connect(job, &ExportThread::ended, this,
           [this](ExportEnd end, const QString& message, bool) { exportEnded(end, message); });
   connect(job, &QThread::finished, job, &QObject::deleteLater);
   p->setPosition(0);
@@ -1356,9 +1356,9 @@ TScanThread* TFrmMain::startDatabaseLoadJob(const QString& path) {
       QStringLiteral("Scans kept in %1, newest first:").arg(QFileInfo(path).fileName()), items, 0,
       false, &ok);
   if (!ok) return nullptr;
-  auto* job = new TLoadDatabaseThread(static_cast<TScanTarget*>(this), path,
-                                      scans->at(items.indexOf(chosen)).id);
-  connect(job, &TLoadDatabaseThread::readFailed, this,
+  auto* job = new LoadDatabaseThread(static_cast<ScanTarget*>(this), path,
+                                     scans->at(items.indexOf(chosen)).id);
+  connect(job, &LoadDatabaseThread::readFailed, this,
           [this](const QString& message) { showFileError(this, message); });
   loadThread = job;
   startJob(job);
@@ -1376,7 +1376,7 @@ void TFrmMain::Cleanlist1Click() {
   giveStatsRows();
 }
 
-// --- TScanTarget ----------------------------------------------------------------------
+// --- ScanTarget -----------------------------------------------------------------------
 
 void TFrmMain::progressSetMax(int max) {
   p->setMax(max);

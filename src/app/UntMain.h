@@ -35,22 +35,22 @@ namespace norvik {
 class TFrmAbout;
 class TFrmKey;
 class TFrmStats;
-class TGlowLabel;
-class TGradientImage;
-class TPanel;
-class TResultModel;
-class TFilterBox;
-class TResultView;
+class GlowLabel;
+class GradientImage;
+class Panel;
+class ResultModel;
+class FilterBox;
+class ResultView;
 class TScanThread;
-class TVisitedBox;
-class TSplitter;
-class TStatusLine;
+class VisitedBox;
+class Splitter;
+class StatusLine;
 class TVistaProBar;
-class TExportThread;
+class ExportThread;
 enum class ExportEnd;
 enum class ExportFormat;
 
-class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
+class TFrmMain : public QWidget, public ScanTarget, public ProfileLists {
   Q_OBJECT
 
  public:
@@ -65,9 +65,9 @@ class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
   const ProfileStore& profileStore() const override { return profiles_; }
 
   // How the window ends the browsers before a scan. Tests put a recorder here.
-  std::unique_ptr<TBrowserCloser> browserCloser;
+  std::unique_ptr<BrowserCloser> browserCloser;
   // How long the window waits at least after asking the browsers to close, in milliseconds.
-  static constexpr int browserWait = TBrowserCloser::minimumWait;
+  static constexpr int browserWait = BrowserCloser::minimumWait;
   // The answer of "Close browsers", and of the box about a browser still open, that scans
   // with the browsers running; and what the status line says after such a scan.
   static inline const QString scanWithoutClosingCaption = QStringLiteral("Scan without closing");
@@ -125,7 +125,7 @@ class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
   // does once its dialog is answered.
   void startExport(const QString& name, ExportFormat format);
 
-  // TScanTarget: what a job sees of this window. Runs on the main thread.
+  // ScanTarget: what a job sees of this window. Runs on the main thread.
   void progressSetMax(int max) override;
   void progressStep(int count) override;
   void progressReset() override;
@@ -158,7 +158,7 @@ class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
   QObject* targetContext() override { return this; }
 
   // The shared image list.
-  TImageList img;
+  ImageList img;
 
  private:
   // The window's own controls, actions, dialogs and keys: from outside it they are found by
@@ -166,8 +166,8 @@ class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
   // "cbvisited").
 
   // Top bar.
-  TPanel* ptop;
-  TGradientImage* Image4;
+  Panel* ptop;
+  GradientImage* Image4;
   QToolButton* SpeedButton2;
   QLabel* Label1;
   QCheckBox* checkdoublons;
@@ -175,29 +175,29 @@ class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
   // Result list, its filter box above it (Ctrl+F goes to it, Escape in it clears it) and, under
   // it, the status line: the rows of each browser and in all, and while a scan runs the store
   // it reads.
-  TFilterBox* edtfilter;
+  FilterBox* edtfilter;
   QAction* Filter1;
   // The "Visited" choice right of the filter box: the range of last visits of the next scan
   // and of the rows listed.
-  TVisitedBox* cbvisited;
-  TResultModel* resultModel;
-  TResultView* lstresult;
-  TStatusLine* lblstatus;
+  VisitedBox* cbvisited;
+  ResultModel* resultModel;
+  ResultView* lstresult;
+  StatusLine* lblstatus;
   // Keyword header, splitter and keyword panel.
-  TPanel* Panel5;
-  TGradientImage* Image3;
-  TGlowLabel* lblkey;
-  TSplitter* Splitter1;
-  TPanel* pkeywords;
+  Panel* Panel5;
+  GradientImage* Image3;
+  GlowLabel* lblkey;
+  Splitter* Splitter1;
+  Panel* pkeywords;
   QTreeWidget* lstprof;
-  TSplitter* Splitter2;
+  Splitter* Splitter2;
   QTreeWidget* lstkeys;
   // Bottom bar.
-  TPanel* pbottom;
-  TGradientImage* Image2;
+  Panel* pbottom;
+  GradientImage* Image2;
   TVistaProBar* p;
-  TPanel* Panel3;
-  TGradientImage* Image1;
+  Panel* Panel3;
+  GradientImage* Image1;
   QToolButton* btnabout;
   QToolButton* btnscan;
   QToolButton* btnstop;
@@ -333,8 +333,8 @@ class TFrmMain : public QWidget, public TScanTarget, public TProfileLists {
   // when `askToClose`; the sources of `home`, or this user's when it is empty.
   void startScan(bool askToClose, const QString& home);
 
-  QList<QPointer<TScanThread>> jobs_;      // every job started, until it is gone
-  TExportThread* exportThread_ = nullptr;  // the export under way
+  QList<QPointer<TScanThread>> jobs_;     // every job started, until it is gone
+  ExportThread* exportThread_ = nullptr;  // the export under way
   // Its end: the progress bar and the buttons as before, then the box that says how it ended.
   void exportEnded(ExportEnd end, const QString& message);
   int keywordsHeight_;

@@ -11,7 +11,7 @@
 
 namespace norvik {
 
-class ConsoleTarget : public TScanTarget {
+class ConsoleTarget : public ScanTarget {
  public:
   // `records` receives the rows; `progress`, when not null, a progress line; `messages` the
   // stores passed over for lack of a private copy, and those cut short.

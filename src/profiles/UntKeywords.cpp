@@ -43,7 +43,7 @@ RowColours keywordRowColours(int row, const QPalette& palette) {
   return {readableOn(Qt::black, background, palette.color(QPalette::Text)), background};
 }
 
-TFrmKey::TFrmKey(const TImageList* img, QWidget* parent)
+TFrmKey::TFrmKey(const ImageList* img, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       img_(img) {
@@ -52,7 +52,7 @@ TFrmKey::TFrmKey(const TImageList* img, QWidget* parent)
   setFont(norvikFont());
   setFixedSize(clientWidth, clientHeight);
 
-  Panel2 = named(new TPanel(this), "Panel2");
+  Panel2 = named(new Panel(this), "Panel2");
   Panel2->setGeometry(0, 0, clientWidth, topHeight);
   Image2 = named(topBarImage(Panel2), "Image2");
   Image2->setGeometry(Panel2->clientRect());
@@ -76,10 +76,10 @@ TFrmKey::TFrmKey(const TImageList* img, QWidget* parent)
   lstkeys->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
   lstkeys->setFrameShape(QFrame::NoFrame);
   lstkeys->setIconSize(QSize(16, 16));
-  lstkeys->setItemDelegate(new TListRowDelegate(
+  lstkeys->setItemDelegate(new ListRowDelegate(
       [this](const QModelIndex& index) { return lstkeysAdvancedCustomDrawItem(index); }, lstkeys));
 
-  Panel1 = named(new TPanel(this), "Panel1");
+  Panel1 = named(new Panel(this), "Panel1");
   Panel1->setGeometry(0, clientHeight - bottomHeight, clientWidth, bottomHeight);
   Panel1->setBevelEdges(true, false);
   Image1 = named(bottomBarImage(Panel1), "Image1");
@@ -136,7 +136,7 @@ TFrmKey::TFrmKey(const TImageList* img, QWidget* parent)
   connect(SpeedButton4, &QToolButton::clicked, this, &TFrmKey::SpeedButton4Click);
 }
 
-void TFrmKey::setMainWindow(TProfileLists* lists) {
+void TFrmKey::setMainWindow(ProfileLists* lists) {
   lists_ = lists;
 }
 

@@ -21,15 +21,15 @@ class QTreeWidgetItem;
 namespace norvik {
 
 class ProfileStore;
-class TGradientImage;
-class TImageList;
-class TPanel;
+class GradientImage;
+class ImageList;
+class Panel;
 
 // What the editor needs of the main window: the profile store it lists and the rebuild of
 // its lists after a save.
-class TProfileLists {
+class ProfileLists {
  public:
-  virtual ~TProfileLists() = default;
+  virtual ~ProfileLists() = default;
   virtual const ProfileStore& profileStore() const = 0;
   virtual void refreshProfiles() = 0;
 };
@@ -44,10 +44,10 @@ class TFrmKey : public QDialog {
 
  public:
   // The pictures come from the main window's image list, which outlives the dialog.
-  TFrmKey(const TImageList* img, QWidget* parent);
+  TFrmKey(const ImageList* img, QWidget* parent);
 
   // The main window; set once, at start-up.
-  void setMainWindow(TProfileLists* lists);
+  void setMainWindow(ProfileLists* lists);
 
   // Modify mode (true): the name box disabled, "Modify"; create mode (false): the name box
   // enabled, "Create". The rows and the name stay as they are.
@@ -74,14 +74,14 @@ class TFrmKey : public QDialog {
  private:
   // The editor's other controls: from outside it they are found by their object names,
   // each its field's name.
-  TPanel* Panel2;
-  TGradientImage* Image2;
+  Panel* Panel2;
+  GradientImage* Image2;
   QToolButton* SpeedButton2;
   QToolButton* SpeedButton3;
   QToolButton* SpeedButton4;
   QTreeWidget* lstkeys;
-  TPanel* Panel1;
-  TGradientImage* Image1;
+  Panel* Panel1;
+  GradientImage* Image1;
   QLabel* Label1;
   QToolButton* SpeedButton1;
   QToolButton* spbtn;
@@ -106,8 +106,8 @@ class TFrmKey : public QDialog {
   // The selected row; with none, the error box with this title and text, and null.
   QTreeWidgetItem* selectedRowOrSay(const QString& title, const QString& text);
 
-  const TImageList* img_;
-  TProfileLists* lists_ = nullptr;
+  const ImageList* img_;
+  ProfileLists* lists_ = nullptr;
   QString profileFile_;
   QString shownName_;
   QStringList shownRows_;

@@ -19,12 +19,12 @@ QString scanChoiceText(const ScanSummary& scan) {
   return text;
 }
 
-TLoadDatabaseThread::TLoadDatabaseThread(TScanTarget* target, const QString& path, qint64 scanId)
+LoadDatabaseThread::LoadDatabaseThread(ScanTarget* target, const QString& path, qint64 scanId)
     : TScanThread(target), path_(path), scanId_(scanId) {
   setLoadOnly(true);
 }
 
-bool TLoadDatabaseThread::load(QString* error) {
+bool LoadDatabaseThread::load(QString* error) {
   const auto db = ScanDatabase::openToRead(path_, error);
   if (!db) return false;
   const auto matches = db->matches(scanId_, error);
@@ -51,7 +51,7 @@ bool TLoadDatabaseThread::load(QString* error) {
   return true;
 }
 
-void TLoadDatabaseThread::run() {
+void LoadDatabaseThread::run() {
   QString error;
   try {
     if (!load(&error)) emit readFailed(error);

@@ -18,11 +18,11 @@ QString scanChoiceText(const ScanSummary& scan);
 // A load-only job that reads the matches of one scan of a database file on its own thread
 // and displays them as the rows of a scan, details included. A file that cannot be read
 // displays nothing: the job only sends readFailed and ends.
-class TLoadDatabaseThread : public TScanThread {
+class LoadDatabaseThread : public TScanThread {
   Q_OBJECT
 
  public:
-  TLoadDatabaseThread(TScanTarget* target, const QString& path, qint64 scanId);
+  LoadDatabaseThread(ScanTarget* target, const QString& path, qint64 scanId);
 
   // Reads the scan's matches and displays them; false (and the reason) when they cannot be
   // read. run() calls it; tests call it on their own thread.

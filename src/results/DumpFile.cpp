@@ -31,14 +31,14 @@ bool writeDumpFile(const QString& path, const ResultRows& rows, TextFileError* e
   return writeTextFile(path, encodeText(dumpText(rows)), error);
 }
 
-TLoadFileThread::TLoadFileThread(TScanTarget* target, const QString& path)
+LoadFileThread::LoadFileThread(ScanTarget* target, const QString& path)
     : TScanThread(target), path_(path) {
   dataFile = path;
 }
 
-TLoadFileThread::~TLoadFileThread() = default;
+LoadFileThread::~LoadFileThread() = default;
 
-bool TLoadFileThread::readData(TextFileError* error) {
+bool LoadFileThread::readData(TextFileError* error) {
   try {
     file_ = std::make_unique<QFile>();
     if (openRegularFile(*file_, path_, error)) return true;
@@ -64,7 +64,7 @@ qint64 lineBreaks(QStringView text) {
 
 }  // namespace
 
-void TLoadFileThread::displayLoad() {
+void LoadFileThread::displayLoad() {
   if (!file_) return;
   QFile& file = *file_;
   const qint64 size = file.size();
@@ -139,7 +139,7 @@ void TLoadFileThread::displayLoad() {
   endLines();
 }
 
-void TLoadFileThread::run() {
+void LoadFileThread::run() {
   TextFileError error;
   outOfMemory_ = false;
   if (!readData(&error)) {
@@ -150,7 +150,7 @@ void TLoadFileThread::run() {
   TScanThread::run();
 }
 
-void TLoadFileThread::ranOutOfMemory() {
+void LoadFileThread::ranOutOfMemory() {
   // The file and the text are let go before the box is asked for.
   file_.reset();
   data = QString();

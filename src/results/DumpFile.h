@@ -36,12 +36,12 @@ bool writeDumpFile(const QString& path, const ResultRows& rows, TextFileError* e
 // fails part-way, or memory that runs out while the rows are made, takes back the rows the
 // job handed over (the list is as it was before the load) and ends the job alone with
 // readFailed (the system's reason, or "… could not be finished: out of memory").
-class TLoadFileThread : public TScanThread {
+class LoadFileThread : public TScanThread {
   Q_OBJECT
 
  public:
-  TLoadFileThread(TScanTarget* target, const QString& path);
-  ~TLoadFileThread() override;
+  LoadFileThread(ScanTarget* target, const QString& path);
+  ~LoadFileThread() override;
 
   const QString& fileName() const { return path_; }
 

@@ -67,13 +67,13 @@ QString exportDoneText(ExportFormat format) {
   return QStringLiteral("Result list dump was successfully save to \r\n");
 }
 
-TExportThread::TExportThread(const QString& path, ExportFormat format, ResultRows rows,
-                             QObject* parent)
+ExportThread::ExportThread(const QString& path, ExportFormat format, ResultRows rows,
+                           QObject* parent)
     : QThread(parent), path_(path), format_(format), rows_(std::move(rows)) {
   setObjectName(QStringLiteral("norvik-export"));
 }
 
-void TExportThread::run() {
+void ExportThread::run() {
   QElapsedTimer sent;
   sent.start();
   const ExportProgress going = [this, &sent](qsizetype done) {

@@ -43,12 +43,12 @@ QString exportDoneText(ExportFormat format);
 // Writes the rows (a copy that shares the list's bytes: the list may change meanwhile) in a
 // form to a file on a thread of its own. progress() comes a few dozen times a second at
 // most; ended() once, with how it ended. A stop leaves the old file as it was.
-class TExportThread : public QThread {
+class ExportThread : public QThread {
   Q_OBJECT
 
  public:
-  TExportThread(const QString& path, ExportFormat format, ResultRows rows,
-                QObject* parent = nullptr);
+  ExportThread(const QString& path, ExportFormat format, ResultRows rows,
+               QObject* parent = nullptr);
   const QString& path() const { return path_; }
   ExportFormat format() const { return format_; }
   qsizetype rowCount() const { return rows_.size(); }

@@ -5,16 +5,16 @@
 
 namespace norvik {
 
-TFilterBox::TFilterBox(QWidget* parent) : QLineEdit(parent) {
+FilterBox::FilterBox(QWidget* parent) : QLineEdit(parent) {
   setPlaceholderText(QStringLiteral("Filter"));
   setClearButtonEnabled(true);
   settle_.setSingleShot(true);
   settle_.setInterval(settleTime);
-  connect(&settle_, &QTimer::timeout, this, &TFilterBox::handOn);
+  connect(&settle_, &QTimer::timeout, this, &FilterBox::handOn);
   connect(this, &QLineEdit::textChanged, this, [this] { settle_.start(); });
 }
 
-bool TFilterBox::event(QEvent* event) {
+bool FilterBox::event(QEvent* event) {
   // Escape with a filter set is the box's own, before any shortcut of the window; with none
   // set, it is left to the window.
   if (event->type() == QEvent::ShortcutOverride) {
@@ -27,7 +27,7 @@ bool TFilterBox::event(QEvent* event) {
   return QLineEdit::event(event);
 }
 
-void TFilterBox::keyPressEvent(QKeyEvent* event) {
+void FilterBox::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
     if (!escapeClears()) {
       QLineEdit::keyPressEvent(event);
@@ -41,7 +41,7 @@ void TFilterBox::keyPressEvent(QKeyEvent* event) {
   QLineEdit::keyPressEvent(event);
 }
 
-void TFilterBox::handOn() {
+void FilterBox::handOn() {
   settle_.stop();
   if (text() == handed_) return;
   handed_ = text();

@@ -9,14 +9,14 @@
 
 namespace norvik {
 
-class TFilterBox : public QLineEdit {
+class FilterBox : public QLineEdit {
   Q_OBJECT
 
  public:
   // How long the box waits after a key before it hands the text on, in milliseconds.
   static constexpr int settleTime = 150;
 
-  explicit TFilterBox(QWidget* parent = nullptr);
+  explicit FilterBox(QWidget* parent = nullptr);
 
   // The timer that hands the text on; running while a change waits.
   QTimer* settleTimer() { return &settle_; }

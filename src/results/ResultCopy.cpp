@@ -25,7 +25,7 @@ void appendCell(QString& out, const QString& cell) {
 }
 
 QString cellText(const QModelIndex& index) {
-  const QVariant entry = index.data(TResultModel::EntryTextRole);
+  const QVariant entry = index.data(ResultModel::EntryTextRole);
   return entry.isValid() ? entry.toString() : index.data(Qt::DisplayRole).toString();
 }
 

@@ -17,7 +17,7 @@ namespace norvik {
 // A header line of the columns' header texts, then one line per selected row of `model`, in
 // the model's row order, which is the order a view over it shows; rows that cannot be
 // selected (the group headers) are left out, however the selection was made. A cell is the
-// model's TResultModel::EntryTextRole, the entry's own text (";", not "\comma\"), or its
+// model's ResultModel::EntryTextRole, the entry's own text (";", not "\comma\"), or its
 // display text where a column has none. Cells are joined by tabs and lines end with "\n";
 // a tab, CR or LF inside a cell becomes a space, so that every row stays one line of cells.
 // `columns` are the model's columns to copy, in the order they are shown; `rows`, when

@@ -32,7 +32,7 @@ QString entryText(std::string_view bytes) {
 // The internal id of a model index: its slot + 1 for a row, and slotCount more for the
 // header of its group (0 is no slot at all). Widened before it is summed.
 quintptr indexId(int slot, bool header) {
-  return quintptr(slot) + 1 + (header ? quintptr(TResultModel::slotCount) : 0);
+  return quintptr(slot) + 1 + (header ? quintptr(ResultModel::slotCount) : 0);
 }
 
 }  // namespace
@@ -40,21 +40,20 @@ quintptr indexId(int slot, bool header) {
 // internalId of an index: a row of a group carries the group's slot + 1, the group's header
 // slot + 1 + slotCount.
 
-TResultModel::TResultModel(const TImageList* images, QObject* parent)
-    : QAbstractTableModel(parent) {
+ResultModel::ResultModel(const ImageList* images, QObject* parent) : QAbstractTableModel(parent) {
   if (!images) return;
   for (int slot = 0; slot < slotCount; ++slot) groupIcons_[slot] = images->icon(groupImage(slot));
   recordIcon_ = images->icon(recordImage);
 }
 
-TResultModel::~TResultModel() = default;
+ResultModel::~ResultModel() = default;
 
-const std::vector<int>& TResultModel::listed(int slot) const {
+const std::vector<int>& ResultModel::listed(int slot) const {
   if (filter_) return filtered_[slot];
   return sortColumn_ >= 0 ? sorted_[slot] : members_[slot];
 }
 
-void TResultModel::listGroup(int slot) {
+void ResultModel::listGroup(int slot) {
   placesValid_ = false;
   if (!filter_) {
     std::vector<int>().swap(filtered_[slot]);
@@ -68,7 +67,7 @@ void TResultModel::listGroup(int slot) {
 }
 
 template <class Change>
-void TResultModel::relayout(Change&& change) {
+void ResultModel::relayout(Change&& change) {
   emit orderAboutToChange();
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
   // Every index kept elsewhere goes on pointing at its row, or at its group's header; a row
@@ -99,7 +98,7 @@ void TResultModel::relayout(Change&& change) {
   emit orderChanged();
 }
 
-const std::vector<int>& TResultModel::placesInList() const {
+const std::vector<int>& ResultModel::placesInList() const {
   if (placesValid_) return places_;
   places_.assign(size_t(recordCount()), -1);
   for (int slot = 0; slot < slotCount; ++slot) {
@@ -110,7 +109,7 @@ const std::vector<int>& TResultModel::placesInList() const {
   return places_;
 }
 
-void TResultModel::sort(int column, Qt::SortOrder order) {
+void ResultModel::sort(int column, Qt::SortOrder order) {
   if (column < 0 || column >= columnCount_) column = -1;
   if (column == sortColumn_ && (column < 0 || order == sortOrder_)) return;
   relayout([&] {
@@ -120,7 +119,7 @@ void TResultModel::sort(int column, Qt::SortOrder order) {
   });
 }
 
-void TResultModel::sortGroups() {
+void ResultModel::sortGroups() {
   for (int slot = 0; slot < slotCount; ++slot) {
     if (sortColumn_ < 0) {
       std::vector<int>().swap(sorted_[slot]);
@@ -133,25 +132,25 @@ void TResultModel::sortGroups() {
   unsortedTail_ = false;
 }
 
-void TResultModel::holdOrder() {
+void ResultModel::holdOrder() {
   ++orderHolds_;
 }
 
-void TResultModel::releaseOrder() {
+void ResultModel::releaseOrder() {
   if (orderHolds_ == 0 || --orderHolds_ > 0) return;
   if (unsortedTail_ && sortColumn_ >= 0) relayout([&] { sortGroups(); });
   unsortedTail_ = false;
 }
 
-void TResultModel::setFilterText(const QString& text) {
+void ResultModel::setFilterText(const QString& text) {
   setFilter(text, range_);
 }
 
-void TResultModel::setVisitRange(VisitRange range) {
+void ResultModel::setVisitRange(VisitRange range) {
   setFilter(filterText(), range);
 }
 
-void TResultModel::setFilter(const QString& text, VisitRange range) {
+void ResultModel::setFilter(const QString& text, VisitRange range) {
   const bool sameRange = range.from == range_.from && range.to == range_.to;
   if (text == filterText() && sameRange) return;
   // What the filters before let through was with the range before: of no use with another.
@@ -191,18 +190,18 @@ void TResultModel::setFilter(const QString& text, VisitRange range) {
   });
 }
 
-QString TResultModel::filterText() const {
+QString ResultModel::filterText() const {
   return filter_ ? filter_->text() : QString();
 }
 
-ResultRows TResultModel::exportRows() const {
+ResultRows ResultModel::exportRows() const {
   if (sortColumn_ < 0 && !filter_) return records_;
   std::vector<int> places = shownRecords();
   if (sortColumn_ < 0) std::sort(places.begin(), places.end());
   return records_.picked(places);
 }
 
-std::vector<int> TResultModel::shownRecords() const {
+std::vector<int> ResultModel::shownRecords() const {
   std::vector<int> out;
   size_t total = 0;
   for (int slot = 0; slot < slotCount; ++slot) total += listed(slot).size();
@@ -212,36 +211,36 @@ std::vector<int> TResultModel::shownRecords() const {
   return out;
 }
 
-QString TResultModel::lastVisitText(qint64 msSince1970) {
+QString ResultModel::lastVisitText(qint64 msSince1970) {
   return localVisitText(msSince1970);
 }
 
-int TResultModel::slotOf(int groupId) {
+int ResultModel::slotOf(int groupId) {
   return isBrowserGroup(groupId) ? groupId : otherSlot;
 }
 
-QString TResultModel::groupHeader(int slot) {
+QString ResultModel::groupHeader(int slot) {
   if (slot == otherSlot) return QStringLiteral("Other");
   return QString::fromLatin1(browserGroup(slot).header);
 }
 
-QString TResultModel::groupSubtitle(int slot) {
+QString ResultModel::groupSubtitle(int slot) {
   if (slot == otherSlot) return QStringLiteral("Result found with an unknown browser code");
   return QString::fromLatin1(browserGroup(slot).subtitle);
 }
 
-int TResultModel::groupImage(int slot) {
+int ResultModel::groupImage(int slot) {
   return slot == otherSlot ? otherImage : browserGroup(slot).imageIndex;
 }
 
-void TResultModel::reserveRows(qsizetype more) {
+void ResultModel::reserveRows(qsizetype more) {
   if (more <= 0) return;
   const size_t total = size_t(records_.size()) + size_t(more);
   records_.reserve(total);
   if (filter_) pass_.reserve(total);
 }
 
-void TResultModel::appendRows(const ResultRows& rows) {
+void ResultModel::appendRows(const ResultRows& rows) {
   if (rows.isEmpty()) return;
   // One insertion per group and batch, at the end of the group's block: the rows already in
   // the list keep their places, only the blocks after it move down. A group that had no rows
@@ -332,8 +331,8 @@ void TResultModel::appendRows(const ResultRows& rows) {
   }
 }
 
-void TResultModel::appendSorted(size_t first, const std::vector<std::uint8_t>& slotOfRow,
-                                const size_t* counts) {
+void ResultModel::appendSorted(size_t first, const std::vector<std::uint8_t>& slotOfRow,
+                               const size_t* counts) {
   // Rows appended into a sorted list go to their sorted places, among the rows listed
   // already: one change of layout for the batch, not an insertion per place.
   relayout([&] {
@@ -368,7 +367,7 @@ void TResultModel::appendSorted(size_t first, const std::vector<std::uint8_t>& s
   });
 }
 
-void TResultModel::clear() {
+void ResultModel::clear() {
   beginResetModel();
   records_ = ResultRows();
   for (std::vector<int>& members : members_) std::vector<int>().swap(members);
@@ -384,7 +383,7 @@ void TResultModel::clear() {
   endResetModel();
 }
 
-void TResultModel::keepFirst(int count) {
+void ResultModel::keepFirst(int count) {
   if (count >= recordCount()) return;
   count = std::max(count, 0);
   beginResetModel();
@@ -411,7 +410,7 @@ void TResultModel::keepFirst(int count) {
   endResetModel();
 }
 
-void TResultModel::placeBlocks() {
+void ResultModel::placeBlocks() {
   starts_.resize(shown_.size());
   int row = 0;
   for (size_t b = 0; b < shown_.size(); ++b) {
@@ -422,22 +421,22 @@ void TResultModel::placeBlocks() {
   rowTotal_ = row;
 }
 
-int TResultModel::headerRow(int slot) const {
+int ResultModel::headerRow(int slot) const {
   const auto it = std::lower_bound(shown_.begin(), shown_.end(), slot);
   if (it == shown_.end() || *it != slot) return -1;
   return starts_[size_t(it - shown_.begin())];
 }
 
-int TResultModel::blockOf(int row) const {
+int ResultModel::blockOf(int row) const {
   if (row < 0 || row >= rowTotal_) return -1;
   return int(std::upper_bound(starts_.begin(), starts_.end(), row) - starts_.begin()) - 1;
 }
 
-bool TResultModel::isFolded(int slot) const {
+bool ResultModel::isFolded(int slot) const {
   return slot >= 0 && slot < slotCount && folded_[slot];
 }
 
-void TResultModel::setFolded(int slot, bool folded) {
+void ResultModel::setFolded(int slot, bool folded) {
   if (!isGroupShown(slot) || folded_[slot] == folded) return;
   if (listed(slot).empty()) {  // nothing to take out or put back: only the mark changes
     folded_[slot] = folded;
@@ -462,36 +461,36 @@ void TResultModel::setFolded(int slot, bool folded) {
   emit dataChanged(head, head.siblingAtColumn(columnCount_ - 1));
 }
 
-QModelIndex TResultModel::groupIndex(int slot) const {
+QModelIndex ResultModel::groupIndex(int slot) const {
   if (slot < 0 || slot >= slotCount || members_[slot].empty()) return {};
   return createIndex(headerRow(slot), 0, indexId(slot, true));
 }
 
-bool TResultModel::isGroup(const QModelIndex& index) const {
+bool ResultModel::isGroup(const QModelIndex& index) const {
   return index.isValid() && index.model() == this && index.internalId() > quintptr(slotCount);
 }
 
-int TResultModel::slotOfIndex(const QModelIndex& index) const {
+int ResultModel::slotOfIndex(const QModelIndex& index) const {
   if (!index.isValid() || index.model() != this) return -1;
   const int id = int(index.internalId());
   return id > slotCount ? id - 1 - slotCount : id - 1;
 }
 
-int TResultModel::groupRowCount(int slot) const {
+int ResultModel::groupRowCount(int slot) const {
   return slot >= 0 && slot < slotCount ? int(listed(slot).size()) : 0;
 }
 
-int TResultModel::groupTotalCount(int slot) const {
+int ResultModel::groupTotalCount(int slot) const {
   return slot >= 0 && slot < slotCount ? int(members_[slot].size()) : 0;
 }
 
-QModelIndex TResultModel::groupRowIndex(int slot, int n, int column) const {
+QModelIndex ResultModel::groupRowIndex(int slot, int n, int column) const {
   if (n < 0 || n >= groupRowCount(slot) || folded_[slot]) return {};
   if (column < 0 || column >= columnCount_) return {};
   return createIndex(headerRow(slot) + 1 + n, column, indexId(slot, false));
 }
 
-int TResultModel::ordinalOf(const QModelIndex& index) const {
+int ResultModel::ordinalOf(const QModelIndex& index) const {
   if (!index.isValid() || index.model() != this || isGroup(index)) return -1;
   const int slot = slotOfIndex(index);
   const int n = index.row() - headerRow(slot) - 1;
@@ -499,7 +498,7 @@ int TResultModel::ordinalOf(const QModelIndex& index) const {
   return n >= 0 && size_t(n) < list.size() && !folded_[slot] ? list[size_t(n)] : -1;
 }
 
-QModelIndex TResultModel::indexOfRecord(int ordinal, int column) const {
+QModelIndex ResultModel::indexOfRecord(int ordinal, int column) const {
   if (ordinal < 0 || ordinal >= recordCount()) return {};
   const int slot = slotOf(records_.at(ordinal).group());
   if (sortColumn_ >= 0) return groupRowIndex(slot, placesInList()[size_t(ordinal)], column);
@@ -510,7 +509,7 @@ QModelIndex TResultModel::indexOfRecord(int ordinal, int column) const {
   return groupRowIndex(slot, int(it - list.begin()), column);
 }
 
-int TResultModel::firstOrdinalIn(int top, int bottom) const {
+int ResultModel::firstOrdinalIn(int top, int bottom) const {
   // Within a group's block the rows are in append order: the first row of each block that
   // the range meets is that block's earliest, so a range costs one look per group.
   top = std::max(top, 0);
@@ -537,7 +536,7 @@ int TResultModel::firstOrdinalIn(int top, int bottom) const {
   return first;
 }
 
-QModelIndex TResultModel::index(int row, int column, const QModelIndex& parent) const {
+QModelIndex ResultModel::index(int row, int column, const QModelIndex& parent) const {
   if (parent.isValid() || column < 0 || column >= columnCount_) return {};
   const int block = blockOf(row);
   if (block < 0) return {};
@@ -546,15 +545,15 @@ QModelIndex TResultModel::index(int row, int column, const QModelIndex& parent) 
   return createIndex(row, column, indexId(slot, header));
 }
 
-int TResultModel::rowCount(const QModelIndex& parent) const {
+int ResultModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : rowTotal_;
 }
 
-int TResultModel::columnCount(const QModelIndex& parent) const {
+int ResultModel::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : columnCount_;
 }
 
-QVariant TResultModel::data(const QModelIndex& index, int role) const {
+QVariant ResultModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.model() != this) return {};
   if (isGroup(index)) {
     const int slot = slotOfIndex(index);
@@ -641,7 +640,7 @@ QVariant TResultModel::data(const QModelIndex& index, int role) const {
   }
 }
 
-QVariant TResultModel::headerData(int section, Qt::Orientation orientation, int role) const {
+QVariant ResultModel::headerData(int section, Qt::Orientation orientation, int role) const {
   if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
   switch (section) {
     case typeColumn:
@@ -661,7 +660,7 @@ QVariant TResultModel::headerData(int section, Qt::Orientation orientation, int 
   }
 }
 
-Qt::ItemFlags TResultModel::flags(const QModelIndex& index) const {
+Qt::ItemFlags ResultModel::flags(const QModelIndex& index) const {
   if (!index.isValid()) return Qt::NoItemFlags;
   // Groups are headers: they fold and unfold, but are never part of a selection.
   if (isGroup(index)) return Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;

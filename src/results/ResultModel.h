@@ -26,10 +26,10 @@
 
 namespace norvik {
 
-class TImageList;
+class ImageList;
 class RowFilter;
 
-class TResultModel : public QAbstractTableModel {
+class ResultModel : public QAbstractTableModel {
   Q_OBJECT
 
  public:
@@ -62,8 +62,8 @@ class TResultModel : public QAbstractTableModel {
   // A last visit as the list shows it: local time, "yyyy-MM-dd HH:mm".
   static QString lastVisitText(qint64 msSince1970);
 
-  explicit TResultModel(const TImageList* images = nullptr, QObject* parent = nullptr);
-  ~TResultModel() override;
+  explicit ResultModel(const ImageList* images = nullptr, QObject* parent = nullptr);
+  ~ResultModel() override;
 
   // Appends the rows after those already there, in order: one insertion per group, at the
   // end of that group's block. A group that gets rows is unfolded (its folded rows come back

@@ -15,7 +15,7 @@ QString separator() {
 
 }  // namespace
 
-QString rowCountsText(const TResultModel& model) {
+QString rowCountsText(const ResultModel& model) {
   // While a filter is set, each count says how many of the group's rows it lets through.
   const bool filtered = model.isFiltered();
   auto count = [filtered](qsizetype shown, qsizetype all) {
@@ -23,13 +23,13 @@ QString rowCountsText(const TResultModel& model) {
   };
   QString text;
   qsizetype shownTotal = 0, allTotal = 0;
-  for (int slot = 0; slot < TResultModel::slotCount; ++slot) {
+  for (int slot = 0; slot < ResultModel::slotCount; ++slot) {
     const int all = model.groupTotalCount(slot);
     if (all == 0) continue;
     const int shown = model.groupRowCount(slot);
     allTotal += all;
     shownTotal += shown;
-    text += TResultModel::groupHeader(slot) + QLatin1Char(' ') + count(shown, all) + separator();
+    text += ResultModel::groupHeader(slot) + QLatin1Char(' ') + count(shown, all) + separator();
   }
   text += count(shownTotal, allTotal) +
           (allTotal == 1 ? QStringLiteral(" row") : QStringLiteral(" rows"));
@@ -38,7 +38,7 @@ QString rowCountsText(const TResultModel& model) {
 
 QString storeReadingText(int number, int total, int group, const QString& path) {
   return QStringLiteral("File %1 of %2").arg(number).arg(total) + separator() +
-         TResultModel::groupHeader(TResultModel::slotOf(group)) + separator() +
+         ResultModel::groupHeader(ResultModel::slotOf(group)) + separator() +
          QDir::toNativeSeparators(path);
 }
 

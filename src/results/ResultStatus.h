@@ -6,12 +6,12 @@
 
 namespace norvik {
 
-class TResultModel;
+class ResultModel;
 
 // The rows of every browser group that holds rows, by the caption its header shows, in the
 // list's order of groups, then the rows in all: "Google chrome 120 · FireFox 30 · 150 rows".
 // A folded group counts its rows all the same. Made from the groups' counts alone.
-QString rowCountsText(const TResultModel& model);
+QString rowCountsText(const ResultModel& model);
 
 // What a scan is reading: "File 3 of 7 · FireFox · PATH", with the caption of the store's
 // browser group and its path in native separators.

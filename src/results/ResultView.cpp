@@ -22,9 +22,9 @@ namespace {
 
 // Draws the rows as the list's default does, and the group headers over the whole width of
 // the list: from its left edge to its right edge, past the last column.
-class TRowDelegate : public QStyledItemDelegate {
+class RowDelegate : public QStyledItemDelegate {
  public:
-  explicit TRowDelegate(TResultView* view) : QStyledItemDelegate(view), view_(view) {}
+  explicit RowDelegate(ResultView* view) : QStyledItemDelegate(view), view_(view) {}
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override {
     if (!view_->resultModel()->isGroup(index)) {
@@ -36,13 +36,13 @@ class TRowDelegate : public QStyledItemDelegate {
   }
 
  private:
-  TResultView* view_;
+  ResultView* view_;
 };
 
 }  // namespace
 
-TResultView::TResultView(TResultModel* model, QWidget* parent) : QTableView(parent), model_(model) {
-  setItemDelegate(new TRowDelegate(this));
+ResultView::ResultView(ResultModel* model, QWidget* parent) : QTableView(parent), model_(model) {
+  setItemDelegate(new RowDelegate(this));
   setModel(model);
   setShowGrid(false);
   setWordWrap(false);
@@ -72,24 +72,24 @@ TResultView::TResultView(TResultModel* model, QWidget* parent) : QTableView(pare
   columns->setSectionsMovable(false);
   columns->setStretchLastSection(false);
   columns->setSectionResizeMode(QHeaderView::Interactive);
-  columns->resizeSection(TResultModel::typeColumn, 100);
-  columns->resizeSection(TResultModel::titleColumn, 200);
-  columns->resizeSection(TResultModel::urlColumn, 300);
-  columns->resizeSection(TResultModel::lastVisitColumn, 110);
-  columns->resizeSection(TResultModel::visitsColumn, 50);
-  columns->resizeSection(TResultModel::profileColumn, 110);
+  columns->resizeSection(ResultModel::typeColumn, 100);
+  columns->resizeSection(ResultModel::titleColumn, 200);
+  columns->resizeSection(ResultModel::urlColumn, 300);
+  columns->resizeSection(ResultModel::lastVisitColumn, 110);
+  columns->resizeSection(ResultModel::visitsColumn, 50);
+  columns->resizeSection(ResultModel::profileColumn, 110);
   // Title and URL share the width the other columns leave; a column the user widens or
   // narrows gives or takes it from them, and a Title set by hand sets the share it keeps.
   connect(columns, &QHeaderView::sectionResized, this, [this](int section, int, int size) {
     if (fitting_) return;
-    if (section == TResultModel::titleColumn) {
+    if (section == ResultModel::titleColumn) {
       const int left = leftOverWidth();
       if (left > 0) titleShare_ = std::clamp(double(size) / left, 0.05, 0.95);
       fitting_ = true;
-      horizontalHeader()->resizeSection(TResultModel::urlColumn,
+      horizontalHeader()->resizeSection(ResultModel::urlColumn,
                                         std::max(leastUrlWidth, left - size));
       fitting_ = false;
-    } else if (section != TResultModel::urlColumn) {
+    } else if (section != ResultModel::urlColumn) {
       fitTextColumns();
     }
   });
@@ -97,9 +97,9 @@ TResultView::TResultView(TResultModel* model, QWidget* parent) : QTableView(pare
   setTabKeyNavigation(false);
 
   showSortMark();
-  connect(columns, &QHeaderView::sectionClicked, this, &TResultView::sortClicked);
-  connect(model, &TResultModel::orderAboutToChange, this, &TResultView::saveSelection);
-  connect(model, &TResultModel::orderChanged, this, [this] {
+  connect(columns, &QHeaderView::sectionClicked, this, &ResultView::sortClicked);
+  connect(model, &ResultModel::orderAboutToChange, this, &ResultView::saveSelection);
+  connect(model, &ResultModel::orderChanged, this, [this] {
     spanHeaders();
     showSortMark();
     restoreSelection();
@@ -111,12 +111,12 @@ TResultView::TResultView(TResultModel* model, QWidget* parent) : QTableView(pare
             // Only a new group's block starts with a header: the spans of the headers after it
             // move down with their rows.
             if (model_->isGroup(model_->index(first, 0)))
-              setSpan(first, 0, 1, TResultModel::columnCount_);
+              setSpan(first, 0, 1, ResultModel::columnCount_);
           });
-  connect(model, &QAbstractItemModel::modelReset, this, &TResultView::spanHeaders);
-  connect(this, &QAbstractItemView::clicked, this, &TResultView::toggleGroup);
+  connect(model, &QAbstractItemModel::modelReset, this, &ResultView::spanHeaders);
+  connect(this, &QAbstractItemView::clicked, this, &ResultView::toggleGroup);
   connect(this, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
-    const int ordinal = index.data(TResultModel::OrdinalRole).toInt();
+    const int ordinal = index.data(ResultModel::OrdinalRole).toInt();
     if (index.isValid() && ordinal >= 0) emit recordActivated(ordinal);
   });
 
@@ -126,11 +126,11 @@ TResultView::TResultView(TResultModel* model, QWidget* parent) : QTableView(pare
           [this](const QPoint& at) { columnsMenu()->popup(horizontalHeader()->mapToGlobal(at)); });
 }
 
-QMenu* TResultView::columnsMenu() {
+QMenu* ResultView::columnsMenu() {
   if (!columnsMenu_) {
     columnsMenu_ = new QMenu(this);
     columnsMenu_->setObjectName(QStringLiteral("popcolumns"));
-    for (int c = 0; c < TResultModel::columnCount_; ++c) {
+    for (int c = 0; c < ResultModel::columnCount_; ++c) {
       QAction* item = columnsMenu_->addAction(model_->headerData(c, Qt::Horizontal).toString());
       item->setCheckable(true);
       connect(item, &QAction::toggled, this, [this, c](bool shown) { setColumnShown(c, shown); });
@@ -147,19 +147,19 @@ QMenu* TResultView::columnsMenu() {
   return columnsMenu_;
 }
 
-void TResultView::setColumnShown(int column, bool shown) {
+void ResultView::setColumnShown(int column, bool shown) {
   if (!shown && visibleColumns().size() <= 1) return;
   horizontalHeader()->setSectionHidden(column, !shown);
   fitTextColumns();
 }
 
-void TResultView::toggleGroup(const QModelIndex& index) {
+void ResultView::toggleGroup(const QModelIndex& index) {
   if (!model_->isGroup(index)) return;
   const int slot = model_->slotOfIndex(index);
   model_->setFolded(slot, !model_->isFolded(slot));
 }
 
-QList<int> TResultView::visibleColumns() const {
+QList<int> ResultView::visibleColumns() const {
   const QHeaderView* header = horizontalHeader();
   QList<int> columns;
   for (int visual = 0; visual < header->count(); ++visual) {
@@ -169,15 +169,15 @@ QList<int> TResultView::visibleColumns() const {
   return columns;
 }
 
-QString TResultView::selectedRowsText(qsizetype* rows) const {
+QString ResultView::selectedRowsText(qsizetype* rows) const {
   return norvik::selectedRowsText(*model(), selectionModel()->selection(), visibleColumns(), rows);
 }
 
-void TResultView::spanHeaders() {
+void ResultView::spanHeaders() {
   clearSpans();
-  for (int slot = 0; slot < TResultModel::slotCount; ++slot)
+  for (int slot = 0; slot < ResultModel::slotCount; ++slot)
     if (model_->isGroupShown(slot))
-      setSpan(model_->groupIndex(slot).row(), 0, 1, TResultModel::columnCount_);
+      setSpan(model_->groupIndex(slot).row(), 0, 1, ResultModel::columnCount_);
 }
 
 namespace {
@@ -188,7 +188,7 @@ constexpr int selectionKeptAtMost = 10000;
 
 }  // namespace
 
-void TResultView::sortClicked(int column) {
+void ResultView::sortClicked(int column) {
   if (model_->sortColumn() != column)
     model_->sort(column, Qt::AscendingOrder);
   else if (model_->sortOrder() == Qt::AscendingOrder)
@@ -198,7 +198,7 @@ void TResultView::sortClicked(int column) {
   showSortMark();
 }
 
-void TResultView::showSortMark() {
+void ResultView::showSortMark() {
   // The header flips its mark on a click by itself: it is set again from the model's order.
   QHeaderView* columns = horizontalHeader();
   const QSignalBlocker quiet(columns);
@@ -208,7 +208,7 @@ void TResultView::showSortMark() {
     columns->setSortIndicator(model_->sortColumn(), model_->sortOrder());
 }
 
-void TResultView::saveSelection() {
+void ResultView::saveSelection() {
   savedSelection_.clear();
   const QItemSelection selection = selectionModel()->selection();
   qsizetype rows = 0;
@@ -226,7 +226,7 @@ void TResultView::saveSelection() {
   selectionModel()->clearSelection();
 }
 
-void TResultView::restoreSelection() {
+void ResultView::restoreSelection() {
   std::vector<int> rows;
   rows.reserve(savedSelection_.size());
   for (const int ordinal : savedSelection_) {
@@ -246,11 +246,11 @@ void TResultView::restoreSelection() {
   if (!selection.isEmpty()) selectionModel()->select(selection, QItemSelectionModel::Select);
 }
 
-bool TResultView::isGroupShown(int slot) const {
+bool ResultView::isGroupShown(int slot) const {
   return model_->isGroupShown(slot);
 }
 
-int TResultView::selectedRecord() const {
+int ResultView::selectedRecord() const {
   // A range may cover the rows of several groups; within each group the rows are in append
   // order, so the ranges alone are looked at, not every selected row.
   int first = -1;
@@ -262,43 +262,43 @@ int TResultView::selectedRecord() const {
   return first;
 }
 
-void TResultView::resizeEvent(QResizeEvent* event) {
+void ResultView::resizeEvent(QResizeEvent* event) {
   QTableView::resizeEvent(event);
   fitTextColumns();
 }
 
-int TResultView::leftOverWidth() const {
+int ResultView::leftOverWidth() const {
   const QHeaderView* columns = horizontalHeader();
   int others = 0;
-  for (int c = 0; c < TResultModel::columnCount_; ++c)
-    if (c != TResultModel::urlColumn && c != TResultModel::titleColumn &&
+  for (int c = 0; c < ResultModel::columnCount_; ++c)
+    if (c != ResultModel::urlColumn && c != ResultModel::titleColumn &&
         !columns->isSectionHidden(c))
       others += columns->sectionSize(c);
   return viewport()->width() - others;
 }
 
-void TResultView::fitTextColumns() {
+void ResultView::fitTextColumns() {
   if (fitting_) return;
   fitting_ = true;
   QHeaderView* columns = horizontalHeader();
   const int left = leftOverWidth();
   const int title = std::clamp(int(left * titleShare_), leastTitleWidth,
                                std::max(leastTitleWidth, left - leastUrlWidth));
-  if (!columns->isSectionHidden(TResultModel::titleColumn))
-    columns->resizeSection(TResultModel::titleColumn, title);
-  const int titleShown = columns->isSectionHidden(TResultModel::titleColumn) ? 0 : title;
-  columns->resizeSection(TResultModel::urlColumn, std::max(leastUrlWidth, left - titleShown));
+  if (!columns->isSectionHidden(ResultModel::titleColumn))
+    columns->resizeSection(ResultModel::titleColumn, title);
+  const int titleShown = columns->isSectionHidden(ResultModel::titleColumn) ? 0 : title;
+  columns->resizeSection(ResultModel::urlColumn, std::max(leastUrlWidth, left - titleShown));
   fitting_ = false;
 }
 
-void TResultView::keyPressEvent(QKeyEvent* event) {
+void ResultView::keyPressEvent(QKeyEvent* event) {
   // Enter or Return opens a row, as a double-click does, and folds or unfolds a group
   // header, as a click does.
   const QModelIndex current = currentIndex();
   const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
   if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && current.isValid()) {
     event->accept();
-    const int ordinal = current.data(TResultModel::OrdinalRole).toInt();
+    const int ordinal = current.data(ResultModel::OrdinalRole).toInt();
     if (ordinal >= 0)
       emit recordActivated(ordinal);
     else
@@ -338,17 +338,17 @@ void TResultView::keyPressEvent(QKeyEvent* event) {
   QTableView::keyPressEvent(event);
 }
 
-QColor TResultView::groupCaptionColour(const QPalette& palette) {
+QColor ResultView::groupCaptionColour(const QPalette& palette) {
   return readableOn(QColor(0x1E, 0x39, 0x91), palette.color(QPalette::Base),
                     palette.color(QPalette::Link));
 }
 
-QColor TResultView::groupSubtitleColour(const QPalette& palette) {
+QColor ResultView::groupSubtitleColour(const QPalette& palette) {
   return readableOn(QColor(0x6E, 0x6E, 0x6E), palette.color(QPalette::Base),
                     palette.color(QPalette::PlaceholderText));
 }
 
-void TResultView::paintGroup(QPainter* painter, const QRect& row, const QModelIndex& index) const {
+void ResultView::paintGroup(QPainter* painter, const QRect& row, const QModelIndex& index) const {
   painter->save();
   painter->fillRect(row, palette().base());
   painter->setRenderHint(QPainter::Antialiasing);
@@ -384,7 +384,7 @@ void TResultView::paintGroup(QPainter* painter, const QRect& row, const QModelIn
   x += QFontMetrics(bold).horizontalAdvance(header) + 8;
 
   // While a filter is set: how many of the group's rows it lists.
-  const QString count = index.data(TResultModel::CountRole).toString();
+  const QString count = index.data(ResultModel::CountRole).toString();
   if (!count.isEmpty()) {
     painter->setPen(caption);
     painter->drawText(QRect(x, row.top(), std::max(0, row.right() - x), row.height()),
@@ -392,7 +392,7 @@ void TResultView::paintGroup(QPainter* painter, const QRect& row, const QModelIn
     x += QFontMetrics(bold).horizontalAdvance(count) + 8;
   }
 
-  const QString subtitle = index.data(TResultModel::SubtitleRole).toString();
+  const QString subtitle = index.data(ResultModel::SubtitleRole).toString();
   painter->setFont(font());
   painter->setPen(groupSubtitleColour(colours));
   painter->drawText(QRect(x, row.top(), std::max(0, row.right() - x), row.height()),

@@ -19,13 +19,13 @@ class QMenu;
 
 namespace norvik {
 
-class TResultView : public QTableView {
+class ResultView : public QTableView {
   Q_OBJECT
 
  public:
-  explicit TResultView(TResultModel* model, QWidget* parent = nullptr);
+  explicit ResultView(ResultModel* model, QWidget* parent = nullptr);
 
-  TResultModel* resultModel() const { return model_; }
+  ResultModel* resultModel() const { return model_; }
   bool isGroupShown(int slot) const;
   bool isGroupFolded(int slot) const { return model_->isFolded(slot); }
   void setGroupFolded(int slot, bool folded) { model_->setFolded(slot, folded); }
@@ -84,7 +84,7 @@ class TResultView : public QTableView {
   // A click on a group header, or Enter on it: the group folds or unfolds.
   void toggleGroup(const QModelIndex& index);
 
-  TResultModel* model_;
+  ResultModel* model_;
   QMenu* columnsMenu_ = nullptr;
 };
 

@@ -43,8 +43,8 @@ QString noProfileCaption() {
   return QStringLiteral("(no profile)");
 }
 
-QList<TBar> namedBars(const QList<NamedCount>& counts) {
-  QList<TBar> bars;
+QList<Bar> namedBars(const QList<NamedCount>& counts) {
+  QList<Bar> bars;
   for (const NamedCount& c : counts) bars.append({c.name, {{double(c.count), QColor()}}});
   return bars;
 }
@@ -113,17 +113,17 @@ TFrmStats::TFrmStats(QWidget* parent)
     if (page != piePage) countPages();
   });
 
-  Series1 = new TPieSeries(this);
+  Series1 = new PieSeries(this);
   Series1->setObjectName(QStringLiteral("Series1"));
   // No border; the legend right of the pie shows each slice's value and share, then its label.
-  chart = new TPieChart(Series1);
+  chart = new PieChart(Series1);
   chart->setObjectName(QStringLiteral("chart"));
   chart->setTitle(QStringLiteral("Browsers Matchs Chart"));
   stack->addWidget(chart);
 
   timeBox = new QWidget;
   timeBox->setObjectName(QStringLiteral("timeBox"));
-  timeChart = new TBarChart(TBarChart::Layout::columns, timeBox);
+  timeChart = new BarChart(BarChart::Layout::columns, timeBox);
   timeChart->setObjectName(QStringLiteral("timeChart"));
   timeChart->setTitle(QStringLiteral("Matches by their last visit"));
   timeChart->setEmptyText(QStringLiteral("No match has a visit time"));
@@ -139,19 +139,19 @@ TFrmStats::TFrmStats(QWidget* parent)
   auto* column = new QVBoxLayout(keywordsBox);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  keywordChart = new TBarChart(TBarChart::Layout::rows);
+  keywordChart = new BarChart(BarChart::Layout::rows);
   keywordChart->setObjectName(QStringLiteral("keywordChart"));
   keywordChart->setTitle(QStringLiteral("Matches per keyword"));
-  profileChart = new TBarChart(TBarChart::Layout::rows);
+  profileChart = new BarChart(BarChart::Layout::rows);
   profileChart->setObjectName(QStringLiteral("profileChart"));
   profileChart->setTitle(QStringLiteral("Matches per profile"));
-  for (TBarChart* c : {keywordChart, profileChart}) {
+  for (BarChart* c : {keywordChart, profileChart}) {
     c->setEmptyText(QStringLiteral("No matches"));
     column->addWidget(c);
   }
   stack->addWidget(keywordsBox);
 
-  siteChart = new TBarChart(TBarChart::Layout::rows);
+  siteChart = new BarChart(BarChart::Layout::rows);
   siteChart->setObjectName(QStringLiteral("siteChart"));
   siteChart->setTitle(QStringLiteral("Matches per site"));
   siteChart->setEmptyText(QStringLiteral("No matches"));
@@ -291,17 +291,17 @@ void TFrmStats::showPages(const StatsPages& pages) {
 
 void TFrmStats::fillTimeChart() {
   const TimeUnit unit = TimeUnit(cbunit->currentData().toInt());
-  QList<TBar> bars;
+  QList<Bar> bars;
   GroupCounts seen = {};
   for (const TimeBar& bar : timeBars(pages_.days, unit)) {
-    TBar column{timeBarCaption(bar, unit), {}};
+    Bar column{timeBarCaption(bar, unit), {}};
     for (int code = 0; code < browserGroupCount; ++code) {
       column.parts.append({double(bar.counts[size_t(code)]), sliceColor(code)});
       seen[size_t(code)] += bar.counts[size_t(code)];
     }
     bars.append(column);
   }
-  QList<TBarLegendEntry> legend;
+  QList<BarLegendEntry> legend;
   for (int code = 0; code < browserGroupCount; ++code)
     if (seen[size_t(code)] > 0)
       legend.append({QString::fromLatin1(browserGroup(code).chartLabel), sliceColor(code)});

@@ -25,10 +25,10 @@ class QToolButton;
 
 namespace norvik {
 
-class TBarChart;
-class TGradientImage;
-class TPieChart;
-class TPieSeries;
+class BarChart;
+class GradientImage;
+class PieChart;
+class PieSeries;
 
 // What the pages show, counted off the main thread for many rows.
 struct StatsPages {
@@ -79,17 +79,17 @@ class TFrmStats : public QDialog {
   // its field's name.
   QTabBar* tabs;
   QStackedWidget* stack;
-  TPieChart* chart;
-  TPieSeries* Series1;
+  PieChart* chart;
+  PieSeries* Series1;
   QWidget* timeBox;
   QComboBox* cbunit;  // days, weeks or months
-  TBarChart* timeChart;
+  BarChart* timeChart;
   QWidget* keywordsBox;
-  TBarChart* keywordChart;
-  TBarChart* profileChart;
-  TBarChart* siteChart;
+  BarChart* keywordChart;
+  BarChart* profileChart;
+  BarChart* siteChart;
   QWidget* pbottom;
-  TGradientImage* Image2;
+  GradientImage* Image2;
   QToolButton* spbtnsave;
   QToolButton* spbtn;
   QFileDialog* PD = nullptr;

@@ -26,7 +26,7 @@ QString isoDay(QDate day) {
 
 }  // namespace
 
-QString TVisitedBox::presetCaption(VisitPreset preset) {
+QString VisitedBox::presetCaption(VisitPreset preset) {
   switch (preset) {
     case VisitPreset::anyTime:
       return QStringLiteral("Any time");
@@ -57,10 +57,10 @@ QString visitRangeText(VisitPreset preset, QDate today, QDate first, QDate last)
       break;
   }
   return QStringLiteral("visited %1 (since %2)")
-      .arg(TVisitedBox::presetCaption(preset).toLower(), isoDay(presetFirstDay(preset, today)));
+      .arg(VisitedBox::presetCaption(preset).toLower(), isoDay(presetFirstDay(preset, today)));
 }
 
-TVisitedBox::TVisitedBox(QWidget* parent)
+VisitedBox::VisitedBox(QWidget* parent)
     : QWidget(parent), today_([] { return QDate::currentDate(); }) {
   label = new QLabel(QStringLiteral("Visited"), this);
   label->setObjectName(QStringLiteral("lblvisited"));
@@ -93,7 +93,7 @@ TVisitedBox::TVisitedBox(QWidget* parent)
   const QDate today = today_();
   fromDate->setDate(today.addDays(-29));
   toDate->setDate(today);
-  connect(choice, &QComboBox::currentIndexChanged, this, &TVisitedBox::presetChosen);
+  connect(choice, &QComboBox::currentIndexChanged, this, &VisitedBox::presetChosen);
   connect(fromDate, &QDateEdit::dateChanged, this, [this](QDate day) {
     if (toDate->date() < day) toDate->setDate(day);
     if (preset() == VisitPreset::between) emit rangeChanged();
@@ -105,40 +105,40 @@ TVisitedBox::TVisitedBox(QWidget* parent)
   layOut();
 }
 
-VisitPreset TVisitedBox::preset() const {
+VisitPreset VisitedBox::preset() const {
   return VisitPreset(choice->currentData().toInt());
 }
 
-void TVisitedBox::setPreset(VisitPreset preset) {
+void VisitedBox::setPreset(VisitPreset preset) {
   choice->setCurrentIndex(choice->findData(int(preset)));
 }
 
-QDate TVisitedBox::firstDay() const {
+QDate VisitedBox::firstDay() const {
   return fromDate->date();
 }
 
-QDate TVisitedBox::lastDay() const {
+QDate VisitedBox::lastDay() const {
   return toDate->date();
 }
 
-void TVisitedBox::setDays(QDate first, QDate last) {
+void VisitedBox::setDays(QDate first, QDate last) {
   toDate->setDate(std::max(first, last));
   fromDate->setDate(first);
 }
 
-VisitRange TVisitedBox::range() const {
+VisitRange VisitedBox::range() const {
   return presetRange(preset(), today_(), firstDay(), lastDay()).value_or(VisitRange{});
 }
 
-QString TVisitedBox::rangeText() const {
+QString VisitedBox::rangeText() const {
   return visitRangeText(preset(), today_(), firstDay(), lastDay());
 }
 
-void TVisitedBox::setClock(std::function<QDate()> today) {
+void VisitedBox::setClock(std::function<QDate()> today) {
   today_ = std::move(today);
 }
 
-int TVisitedBox::neededWidth() const {
+int VisitedBox::neededWidth() const {
   // As layOut() places them: a gap before each part and after the last.
   int width = gap + label->sizeHint().width() + gap + choice->sizeHint().width() + gap;
   if (preset() == VisitPreset::between)
@@ -146,7 +146,7 @@ int TVisitedBox::neededWidth() const {
   return width;
 }
 
-void TVisitedBox::presetChosen() {
+void VisitedBox::presetChosen() {
   const bool between = preset() == VisitPreset::between;
   fromDate->setVisible(between);
   toDate->setVisible(between);
@@ -154,12 +154,12 @@ void TVisitedBox::presetChosen() {
   emit rangeChanged();
 }
 
-void TVisitedBox::resizeEvent(QResizeEvent* event) {
+void VisitedBox::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   layOut();
 }
 
-void TVisitedBox::layOut() {
+void VisitedBox::layOut() {
   const int h = height();
   int x = gap;
   const auto place = [&](QWidget* w) {

@@ -17,11 +17,11 @@ class QLabel;
 
 namespace norvik {
 
-class TVisitedBox : public QWidget {
+class VisitedBox : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TVisitedBox(QWidget* parent = nullptr);
+  explicit VisitedBox(QWidget* parent = nullptr);
 
   // The presets, in the order the choice lists them, and their captions.
   static QString presetCaption(VisitPreset preset);

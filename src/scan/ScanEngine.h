@@ -23,7 +23,7 @@ class SourceSearch;
 // What a scan tells as it goes, on the thread that runs it. The progress of a SQLite store:
 // its maximum once its rows are counted (none for a store without rows), a step for every
 // row, a reset after the store. The stores it passes over or cannot read to their end are
-// told as TScanTarget tells them; nothing is told after a stop request.
+// told as ScanTarget tells them; nothing is told after a stop request.
 class ScanEvents {
  public:
   virtual ~ScanEvents() = default;

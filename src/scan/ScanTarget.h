@@ -17,9 +17,9 @@ namespace norvik {
 // progressStep(1)) and what a display adds to them. Every method runs on the thread of
 // targetContext() (the main thread); the job hands its calls over in batches, in order,
 // and never waits for one to run (TargetQueue).
-class TScanTarget : public ScanEvents {
+class ScanTarget : public ScanEvents {
  public:
-  ~TScanTarget() override = default;
+  ~ScanTarget() override = default;
 
   void progressStep() override { progressStep(1); }
   virtual void progressStep(int count) = 0;  // position += count (rows are coalesced)

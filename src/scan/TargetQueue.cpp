@@ -16,7 +16,7 @@
 namespace norvik {
 
 struct TargetQueue::State {
-  TScanTarget* target = nullptr;
+  ScanTarget* target = nullptr;
   mutable std::mutex mutex;
   std::condition_variable read;  // a batch was read
   std::deque<std::vector<Call>> batches;
@@ -90,7 +90,7 @@ class TargetQueue::Reader : public QObject {
   std::shared_ptr<State> state_;
 };
 
-TargetQueue::TargetQueue(TScanTarget* target) : state_(std::make_shared<State>()) {
+TargetQueue::TargetQueue(ScanTarget* target) : state_(std::make_shared<State>()) {
   state_->target = target;
   QObject* context = target ? target->targetContext() : nullptr;
   if (!context) return;

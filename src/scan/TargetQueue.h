@@ -9,7 +9,7 @@
 
 namespace norvik {
 
-class TScanTarget;
+class ScanTarget;
 
 // One per job. The job sends batches of calls from its own thread; they run in order on the
 // thread of the target's context (targetContext()), each batch in one go, between that
@@ -20,13 +20,13 @@ class TScanTarget;
 // hand-over whole.
 class TargetQueue {
  public:
-  using Call = std::function<void(TScanTarget&)>;
+  using Call = std::function<void(ScanTarget&)>;
   using StopCheck = std::function<bool()>;
 
   static constexpr int maxUnread = 4;
 
   // Made on the thread that owns `target` (or any thread, for a target without a context).
-  explicit TargetQueue(TScanTarget* target);
+  explicit TargetQueue(ScanTarget* target);
   // Batches still unread run now when this is the target's thread (a job freed once its
   // thread has ended); elsewhere they are dropped.
   ~TargetQueue();

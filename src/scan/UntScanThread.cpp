@@ -38,36 +38,36 @@ class TScanThread::JobEvents : public ScanEvents {
   explicit JobEvents(TScanThread& job) : job_(job) {}
 
   void storeStarted(int number, int total, int group, const QString& path) override {
-    job_.callTarget([=](TScanTarget& t) { t.storeStarted(number, total, group, path); });
+    job_.callTarget([=](ScanTarget& t) { t.storeStarted(number, total, group, path); });
   }
   void progressSetMax(int max) override {
-    job_.callTarget([max](TScanTarget& t) { t.progressSetMax(max); });
+    job_.callTarget([max](ScanTarget& t) { t.progressSetMax(max); });
   }
   void progressStep() override { job_.queueStep(); }
   void progressReset() override {
-    job_.callTarget([](TScanTarget& t) { t.progressReset(); });
+    job_.callTarget([](ScanTarget& t) { t.progressReset(); });
   }
   void storeNotCopied(const QString& path, const QString& reason) override {
-    job_.callTarget([=](TScanTarget& t) { t.storeNotCopied(path, reason); });
+    job_.callTarget([=](ScanTarget& t) { t.storeNotCopied(path, reason); });
   }
   void storeChangedWhileRead(const QString& path) override {
-    job_.callTarget([=](TScanTarget& t) { t.storeChangedWhileRead(path); });
+    job_.callTarget([=](ScanTarget& t) { t.storeChangedWhileRead(path); });
   }
   void storeCutShort(const QString& path, const QString& reason, bool outOfMemory) override {
-    job_.callTarget([=](TScanTarget& t) { t.storeCutShort(path, reason, outOfMemory); });
+    job_.callTarget([=](ScanTarget& t) { t.storeCutShort(path, reason, outOfMemory); });
   }
   void noStoreCopied(const QString& temporaryFolder, const QString& reason) override {
-    job_.callTarget([=](TScanTarget& t) { t.noStoreCopied(temporaryFolder, reason); });
+    job_.callTarget([=](ScanTarget& t) { t.noStoreCopied(temporaryFolder, reason); });
   }
   void folderNotListed(const QString& path, const QString& reason) override {
-    job_.callTarget([=](TScanTarget& t) { t.folderNotListed(path, reason); });
+    job_.callTarget([=](ScanTarget& t) { t.folderNotListed(path, reason); });
   }
 
  private:
   TScanThread& job_;
 };
 
-TScanThread::TScanThread(TScanTarget* target)
+TScanThread::TScanThread(ScanTarget* target)
     : target_(target), queue_(std::make_unique<TargetQueue>(target)) {}
 
 TScanThread::~TScanThread() = default;
@@ -119,10 +119,10 @@ void TScanThread::run() {
     if (loadonly) dropDelivered();
     // A scan that fails before its display lists none of the rows it handed over meanwhile.
     if (const qsizetype found = std::exchange(rowsAhead_, 0); found > 0)
-      callTarget([found](TScanTarget& t) { t.dropLastRows(found); });
+      callTarget([found](ScanTarget& t) { t.dropLastRows(found); });
     if (!doneSent_) {
       const bool load = loadonly;
-      callTarget([load](TScanTarget& t) { load ? t.progressReset() : t.scanDone(); });
+      callTarget([load](ScanTarget& t) { load ? t.progressReset() : t.scanDone(); });
     }
     if (outOfMemory) ranOutOfMemory();
   }
@@ -150,10 +150,10 @@ void TScanThread::takePending(std::vector<TargetQueue::Call>& batch) {
     delivered_ += pendingRows_.size();
     auto rows = std::make_shared<const ResultRows>(std::move(pendingRows_));
     pendingRows_.clear();
-    batch.emplace_back([rows](TScanTarget& t) { t.appendRows(*rows); });
+    batch.emplace_back([rows](ScanTarget& t) { t.appendRows(*rows); });
   }
   if (pendingSteps_ > 0) {
-    batch.emplace_back([n = pendingSteps_](TScanTarget& t) { t.progressStep(n); });
+    batch.emplace_back([n = pendingSteps_](ScanTarget& t) { t.progressStep(n); });
     pendingSteps_ = 0;
   }
 }
@@ -182,7 +182,7 @@ void TScanThread::showFound() {
   batch->appendRange(rows, rowsAhead_, rows.size(), aheadChunk_);
   rowsAhead_ = rows.size();
   // After the steps pending, in the same hand-over.
-  callTarget([batch = std::shared_ptr<const ResultRows>(std::move(batch))](TScanTarget& t) {
+  callTarget([batch = std::shared_ptr<const ResultRows>(std::move(batch))](ScanTarget& t) {
     t.appendRowsFound(*batch);
   });
 }
@@ -199,7 +199,7 @@ void TScanThread::Execute() {
     // A file that holds something other than records is said to be loaded in part: the
     // display alone would show its statistics as if it were loaded whole.
     if (stopLine_ > 0 && !dataFile.isEmpty())
-      callTarget([file = dataFile, line = stopLine_, rows = rowsShown_](TScanTarget& t) {
+      callTarget([file = dataFile, line = stopLine_, rows = rowsShown_](ScanTarget& t) {
         t.loadStopped(file, line, rows);
       });
     strkey.clear();
@@ -237,7 +237,7 @@ void TScanThread::Execute() {
     DisplayRows(rowSink_->rows());
     rowSink_.reset();
   }
-  callTarget([](TScanTarget& t) { t.scanDone(); });
+  callTarget([](ScanTarget& t) { t.scanDone(); });
   doneSent_ = true;
   strkey.clear();
   strList.clear();
@@ -278,7 +278,7 @@ void TScanThread::beginLines(qint64 expectedLines, QList<QStringView>* whole) {
   if (whole) lines_->rows.reserve(size_t(whole->size()));
   const int max = lines_->max = clampToInt(expectedLines);
   const qint64 expected = std::max<qint64>(expectedLines, 0);
-  callTarget([max, expected](TScanTarget& t) {
+  callTarget([max, expected](ScanTarget& t) {
     t.expectRows(qsizetype(expected));
     t.progressSetMax(max);
   });
@@ -292,7 +292,7 @@ void TScanThread::expectLines(qint64 lines) {
   // A few calls a load: a new maximum only once it is off by more than a sixty-fourth.
   if (!lines_ || std::abs(qint64(max) - lines_->max) <= lines_->max / 64) return;
   lines_->max = max;
-  callTarget([max](TScanTarget& t) { t.progressSetMax(max); });
+  callTarget([max](ScanTarget& t) { t.progressSetMax(max); });
 }
 
 bool TScanThread::displayLine(QStringView line) {
@@ -339,9 +339,9 @@ void TScanThread::endLines() {
   // Every line shown, whatever the maximum said: the bar full before it goes back to rest.
   if (!d.ended && d.max != clampToInt(rowsShown_)) {
     const int max = clampToInt(rowsShown_);
-    callTarget([max](TScanTarget& t) { t.progressSetMax(max); });
+    callTarget([max](ScanTarget& t) { t.progressSetMax(max); });
   }
-  callTarget([counts = d.counts](TScanTarget& t) {
+  callTarget([counts = d.counts](ScanTarget& t) {
     t.progressReset();
     t.showStats(counts);
   });
@@ -354,14 +354,14 @@ void TScanThread::dropDelivered() {
   if (delivered_ == 0) return;
   const qsizetype n = delivered_;
   delivered_ = 0;
-  callTarget([n](TScanTarget& t) { t.dropLastRows(n); });
+  callTarget([n](ScanTarget& t) { t.dropLastRows(n); });
 }
 
 void TScanThread::abandonLines() {
   lines_.reset();
   dropDelivered();
   stopLine_ = rowsShown_ = 0;
-  callTarget([](TScanTarget& t) { t.progressReset(); });
+  callTarget([](ScanTarget& t) { t.progressReset(); });
 }
 
 void TScanThread::undoLines() {
@@ -375,7 +375,7 @@ void TScanThread::undoLines() {
   d.lineNumber = 0;
   d.ended = false;
   stopLine_ = rowsShown_ = 0;
-  callTarget([](TScanTarget& t) { t.progressReset(); });
+  callTarget([](ScanTarget& t) { t.progressReset(); });
 }
 
 void TScanThread::DisplayResult(const QString& text) {
@@ -396,16 +396,16 @@ void TScanThread::DisplayRows(ResultRows& rows) {
   // a stopped scan lists none; else the bar starts past them and the statistics count them.
   qsizetype ahead = std::min(std::exchange(rowsAhead_, 0), rows.size());
   if (ahead > 0 && Terminated()) {
-    callTarget([ahead](TScanTarget& t) { t.dropLastRows(ahead); });
+    callTarget([ahead](ScanTarget& t) { t.dropLastRows(ahead); });
     ahead = 0;
   }
   const int max = clampToInt(rows.size());
   const qsizetype expected = rows.size() - ahead;
-  callTarget([max, expected](TScanTarget& t) {
+  callTarget([max, expected](ScanTarget& t) {
     t.expectRows(expected);
     t.progressSetMax(max);
   });
-  if (ahead > 0) callTarget([n = clampToInt(ahead)](TScanTarget& t) { t.progressStep(n); });
+  if (ahead > 0) callTarget([n = clampToInt(ahead)](ScanTarget& t) { t.progressStep(n); });
   stopLine_ = 0;
   rowsShown_ = ahead;
   for (qsizetype i = 0; i < ahead; ++i) {
@@ -422,7 +422,7 @@ void TScanThread::DisplayRows(ResultRows& rows) {
     if (isBrowserGroup(code)) ++counts[code];
   }
   if (!pendingRows_.isEmpty()) flushPending();
-  callTarget([counts](TScanTarget& t) {
+  callTarget([counts](ScanTarget& t) {
     t.progressReset();
     t.showStats(counts);
   });

@@ -41,7 +41,7 @@ class TScanThread : public QThread {
 
  public:
   // The job shows its results on `target`; it has no parent object and frees itself.
-  explicit TScanThread(TScanTarget* target);
+  explicit TScanThread(ScanTarget* target);
   ~TScanThread() override;
 
   // The keyword list, from text split into lines (CR LF, CR, LF; no final empty entry).
@@ -161,7 +161,7 @@ class TScanThread : public QThread {
 
   RecordSink& records();
 
-  TScanTarget* target_;
+  ScanTarget* target_;
   std::unique_ptr<TargetQueue> queue_;
   bool removeDuplicates_ = false;
   std::atomic<bool> stop_{false};

@@ -22,9 +22,9 @@ QFont boldOf(QFont font) {
 
 }  // namespace
 
-double TBar::total() const {
+double Bar::total() const {
   double sum = 0;
-  for (const TBarPart& part : parts) sum += std::max(0.0, part.value);
+  for (const BarPart& part : parts) sum += std::max(0.0, part.value);
   return sum;
 }
 
@@ -33,79 +33,79 @@ QString barValueText(double value, double whole) {
   return QStringLiteral("%1 (%2 %)").arg(std::llround(value)).arg(share, 0, 'f', 1);
 }
 
-TBarChart::TBarChart(Layout layout, QWidget* parent) : QWidget(parent), layout_(layout) {
+BarChart::BarChart(Layout layout, QWidget* parent) : QWidget(parent), layout_(layout) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMinimumSize(200, 120);
 }
 
-void TBarChart::setTitle(const QString& title) {
+void BarChart::setTitle(const QString& title) {
   title_ = title;
   update();
 }
 
-void TBarChart::setNote(const QString& note) {
+void BarChart::setNote(const QString& note) {
   note_ = note;
   update();
 }
 
-void TBarChart::setBars(const QList<TBar>& bars) {
+void BarChart::setBars(const QList<Bar>& bars) {
   bars_ = bars;
   update();
 }
 
-void TBarChart::setWhole(double whole) {
+void BarChart::setWhole(double whole) {
   whole_ = whole;
   update();
 }
 
-double TBarChart::whole() const {
+double BarChart::whole() const {
   if (whole_ >= 0) return whole_;
   double sum = 0;
-  for (const TBar& bar : bars_) sum += bar.total();
+  for (const Bar& bar : bars_) sum += bar.total();
   return sum;
 }
 
-void TBarChart::setLegend(const QList<TBarLegendEntry>& legend) {
+void BarChart::setLegend(const QList<BarLegendEntry>& legend) {
   legend_ = legend;
   update();
 }
 
-void TBarChart::setEmptyText(const QString& text) {
+void BarChart::setEmptyText(const QString& text) {
   emptyText_ = text;
   update();
 }
 
-double TBarChart::maxTotal() const {
+double BarChart::maxTotal() const {
   double most = 0;
-  for (const TBar& bar : bars_) most = std::max(most, bar.total());
+  for (const Bar& bar : bars_) most = std::max(most, bar.total());
   return most;
 }
 
-double TBarChart::rowHeight() const {
+double BarChart::rowHeight() const {
   return std::ceil(QFontMetricsF(font()).height()) + 4;
 }
 
-double TBarChart::labelWidth() const {
+double BarChart::labelWidth() const {
   const QFontMetricsF metrics(font());
   double widest = 0;
-  for (const TBar& bar : bars_) widest = std::max(widest, metrics.horizontalAdvance(bar.label));
+  for (const Bar& bar : bars_) widest = std::max(widest, metrics.horizontalAdvance(bar.label));
   // A long caption takes at most a third of the width; it is cut with an ellipsis.
   return std::min(widest, width() / 3.0);
 }
 
-double TBarChart::valueWidth() const {
+double BarChart::valueWidth() const {
   const QFontMetricsF metrics(font());
   double widest = 0;
-  for (const TBar& bar : bars_)
+  for (const Bar& bar : bars_)
     widest = std::max(widest, metrics.horizontalAdvance(barValueText(bar.total(), whole())));
   return widest;
 }
 
-double TBarChart::legendHeight() const {
+double BarChart::legendHeight() const {
   return legend_.isEmpty() ? 0 : rowHeight() + gap;
 }
 
-QRectF TBarChart::plotRect() const {
+QRectF BarChart::plotRect() const {
   const QFontMetricsF metrics(font());
   double top = margin;
   if (!title_.isEmpty()) top += QFontMetricsF(boldOf(font())).height() + gap;
@@ -122,7 +122,7 @@ QRectF TBarChart::plotRect() const {
   return QRectF(QPointF(left, top), QPointF(std::max(left, right), std::max(top, bottom)));
 }
 
-QRectF TBarChart::barRect(int index) const {
+QRectF BarChart::barRect(int index) const {
   if (index < 0 || index >= bars_.size()) return {};
   const QRectF plot = plotRect();
   const double most = maxTotal();
@@ -140,21 +140,21 @@ QRectF TBarChart::barRect(int index) const {
   return {plot.left() + step * index + (step - thick) / 2, plot.bottom() - tall, thick, tall};
 }
 
-int TBarChart::columnCaptionStep() const {
+int BarChart::columnCaptionStep() const {
   if (bars_.isEmpty()) return 1;
   const QFontMetricsF metrics(font());
   double widest = 0;
-  for (const TBar& bar : bars_) widest = std::max(widest, metrics.horizontalAdvance(bar.label));
+  for (const Bar& bar : bars_) widest = std::max(widest, metrics.horizontalAdvance(bar.label));
   const double step = plotRect().width() / double(bars_.size());
   return std::max(1, int(std::ceil((widest + gap) / std::max(1.0, step))));
 }
 
-void TBarChart::changeEvent(QEvent* event) {
+void BarChart::changeEvent(QEvent* event) {
   if (event->type() == QEvent::FontChange || event->type() == QEvent::PaletteChange) update();
   QWidget::changeEvent(event);
 }
 
-void TBarChart::paintEvent(QPaintEvent*) {
+void BarChart::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   const QPalette& colours = palette();
   painter.fillRect(rect(), colours.base());
@@ -204,12 +204,12 @@ void TBarChart::paintEvent(QPaintEvent*) {
                      Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("0"));
   }
   for (int i = 0; i < bars_.size(); ++i) {
-    const TBar& bar = bars_[i];
+    const Bar& bar = bars_[i];
     const QRectF whole = barRect(i);
     const double total = bar.total();
     // The parts one after another: left to right in a row, bottom to top in a column.
     double done = 0;
-    for (const TBarPart& part : bar.parts) {
+    for (const BarPart& part : bar.parts) {
       if (part.value <= 0 || total <= 0) continue;
       const double share = part.value / total;
       QRectF piece = whole;
@@ -241,11 +241,11 @@ void TBarChart::paintEvent(QPaintEvent*) {
   if (!legend_.isEmpty()) {
     // One row of markers and captions, centred under the chart.
     double wide = 0;
-    for (const TBarLegendEntry& e : legend_)
+    for (const BarLegendEntry& e : legend_)
       wide += markerSide + 4 + metrics.horizontalAdvance(e.label) + 2 * gap;
     double x = std::max(double(margin), (width() - wide) / 2);
     const double top = height() - margin - rowHeight();
-    for (const TBarLegendEntry& e : legend_) {
+    for (const BarLegendEntry& e : legend_) {
       painter.fillRect(QRectF(x, top + (rowHeight() - markerSide) / 2, markerSide, markerSide),
                        e.color);
       x += markerSide + 4;

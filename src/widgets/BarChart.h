@@ -13,18 +13,18 @@
 
 namespace norvik {
 
-struct TBarPart {
+struct BarPart {
   double value = 0;
   QColor color;  // invalid: the palette's highlight colour
 };
 
-struct TBar {
+struct Bar {
   QString label;
-  QList<TBarPart> parts;
+  QList<BarPart> parts;
   double total() const;
 };
 
-struct TBarLegendEntry {
+struct BarLegendEntry {
   QString label;
   QColor color;
 };
@@ -32,7 +32,7 @@ struct TBarLegendEntry {
 // The text right of a horizontal bar: its value and its share of the whole, "12 (3.4 %)".
 QString barValueText(double value, double whole);
 
-class TBarChart : public QWidget {
+class BarChart : public QWidget {
   Q_OBJECT
 
  public:
@@ -40,7 +40,7 @@ class TBarChart : public QWidget {
 
   static constexpr int margin = 12;
 
-  explicit TBarChart(Layout layout, QWidget* parent = nullptr);
+  explicit BarChart(Layout layout, QWidget* parent = nullptr);
 
   Layout layout() const { return layout_; }
   QString title() const { return title_; }
@@ -49,13 +49,13 @@ class TBarChart : public QWidget {
   QString note() const { return note_; }
   void setNote(const QString& note);
   // The bars, in order: top to bottom, or left to right.
-  const QList<TBar>& bars() const { return bars_; }
-  void setBars(const QList<TBar>& bars);
+  const QList<Bar>& bars() const { return bars_; }
+  void setBars(const QList<Bar>& bars);
   // What a bar's share is of; by default the sum of the bars.
   void setWhole(double whole);
   double whole() const;
-  void setLegend(const QList<TBarLegendEntry>& legend);
-  const QList<TBarLegendEntry>& legend() const { return legend_; }
+  void setLegend(const QList<BarLegendEntry>& legend);
+  const QList<BarLegendEntry>& legend() const { return legend_; }
   // The text shown where there are no bars.
   void setEmptyText(const QString& text);
 
@@ -78,8 +78,8 @@ class TBarChart : public QWidget {
 
   Layout layout_;
   QString title_, note_, emptyText_;
-  QList<TBar> bars_;
-  QList<TBarLegendEntry> legend_;
+  QList<Bar> bars_;
+  QList<BarLegendEntry> legend_;
   double whole_ = -1;
 };
 

@@ -91,17 +91,17 @@ QIcon buttonIcon(const char* name) {
   return resourceIcon(QStringLiteral(":/buttons/%1.png").arg(QLatin1String(name)));
 }
 
-TImageList::TImageList() {
+ImageList::ImageList() {
   icons_.reserve(count);
   for (int i = 0; i < count; ++i)
     icons_.append(resourceIcon(QStringLiteral(":/img/%1.png").arg(i, 2, 10, QLatin1Char('0'))));
 }
 
-QIcon TImageList::icon(int index) const {
+QIcon ImageList::icon(int index) const {
   return index >= 0 && index < icons_.size() ? icons_.at(index) : QIcon();
 }
 
-QPixmap TImageList::pixmap(int index) const {
+QPixmap ImageList::pixmap(int index) const {
   return icon(index).pixmap(16, 16);
 }
 

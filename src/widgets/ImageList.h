@@ -66,11 +66,11 @@ enum ImageIndex : int {
   imgArc = 49,
 };
 
-class TImageList {
+class ImageList {
  public:
   static constexpr int count = 50;
 
-  TImageList();
+  ImageList();
 
   // The picture at that index; a null icon outside 0..count-1.
   QIcon icon(int index) const;

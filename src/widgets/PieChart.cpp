@@ -25,30 +25,30 @@ constexpr double markerSide = 8;
 constexpr double markerGap = 5;
 constexpr double rowSpacing = 8;
 // Above the title, and between the title and the pie's area.
-constexpr double titleTop = TPieChart::margin + 1;
+constexpr double titleTop = PieChart::margin + 1;
 constexpr double titleGap = 2;
 
 }  // namespace
 
-// --- TPieSeries -------------------------------------------------------------------------
+// --- PieSeries --------------------------------------------------------------------------
 
-void TPieSeries::clear() {
+void PieSeries::clear() {
   slices_.clear();
   emit changed();
 }
 
-void TPieSeries::append(const QString& label, double value, const QColor& color) {
+void PieSeries::append(const QString& label, double value, const QColor& color) {
   slices_.append({label, value, color});
   emit changed();
 }
 
 // --- geometry ---------------------------------------------------------------------------
 
-QList<TPieArc> pieArcs(const QList<double>& values) {
+QList<PieArc> pieArcs(const QList<double>& values) {
   double total = 0;
   for (double value : values)
     if (value > 0) total += value;
-  QList<TPieArc> arcs;
+  QList<PieArc> arcs;
   arcs.reserve(values.size());
   double start = 0;
   for (double value : values) {
@@ -59,7 +59,7 @@ QList<TPieArc> pieArcs(const QList<double>& values) {
   return arcs;
 }
 
-int pieSliceAt(const QList<TPieArc>& arcs, QPointF centre, double radius, QPointF point) {
+int pieSliceAt(const QList<PieArc>& arcs, QPointF centre, double radius, QPointF point) {
   const double dx = point.x() - centre.x();
   const double dy = point.y() - centre.y();
   const double distance = std::hypot(dx, dy);
@@ -68,7 +68,7 @@ int pieSliceAt(const QList<TPieArc>& arcs, QPointF centre, double radius, QPoint
   double angle = std::atan2(dx, -dy) * 180.0 / std::numbers::pi;
   if (angle < 0) angle += 360.0;
   for (int i = 0; i < arcs.size(); ++i) {
-    const TPieArc& arc = arcs[i];
+    const PieArc& arc = arcs[i];
     if (arc.span > 0 && angle >= arc.start && angle < arc.start + arc.span) return i;
   }
   // Rounding may leave the last sliver of a full turn to no slice: it is the last one's.
@@ -77,48 +77,48 @@ int pieSliceAt(const QList<TPieArc>& arcs, QPointF centre, double radius, QPoint
   return -1;
 }
 
-QString pieLegendText(const TPieSlice& slice, double whole) {
+QString pieLegendText(const PieSlice& slice, double whole) {
   return barValueText(slice.value, whole) + QLatin1Char(' ') + slice.label;
 }
 
-double TPieSeries::total() const {
+double PieSeries::total() const {
   double sum = 0;
-  for (const TPieSlice& slice : slices_) sum += std::max(0.0, slice.value);
+  for (const PieSlice& slice : slices_) sum += std::max(0.0, slice.value);
   return sum;
 }
 
-// --- TPieChart --------------------------------------------------------------------------
+// --- PieChart ---------------------------------------------------------------------------
 
-TPieChart::TPieChart(TPieSeries* series, QWidget* parent) : QWidget(parent), series_(series) {
+PieChart::PieChart(PieSeries* series, QWidget* parent) : QWidget(parent), series_(series) {
   setMouseTracking(true);
   setAttribute(Qt::WA_OpaquePaintEvent);
-  connect(series_, &TPieSeries::changed, this, [this] {
+  connect(series_, &PieSeries::changed, this, [this] {
     setHovered(-1);
     update();
   });
 }
 
-void TPieChart::setTitle(const QString& title) {
+void PieChart::setTitle(const QString& title) {
   title_ = title;
   update();
 }
 
-QFont TPieChart::titleFont() const {
+QFont PieChart::titleFont() const {
   QFont bold = font();
   bold.setBold(true);
   return bold;
 }
 
-QRectF TPieChart::titleRect() const {
+QRectF PieChart::titleRect() const {
   const double height = title_.isEmpty() ? 0 : QFontMetricsF(titleFont()).height();
   return {0, titleTop, double(width()), height};
 }
 
-double TPieChart::legendRowHeight() const {
+double PieChart::legendRowHeight() const {
   return std::ceil(std::max(QFontMetricsF(font()).height(), markerSide)) + rowSpacing;
 }
 
-double TPieChart::legendTop() const {
+double PieChart::legendTop() const {
   // Between the margins while one column holds every entry; below the title when they go on
   // in columns, which fill the legend's height from the top.
   const double full = std::max(0.0, double(height()) - 2.0 * margin);
@@ -127,15 +127,15 @@ double TPieChart::legendTop() const {
   return title.height() > 0 ? std::ceil(title.bottom() + titleGap) : double(margin);
 }
 
-int TPieChart::legendRowsPerColumn() const {
+int PieChart::legendRowsPerColumn() const {
   const double height = std::max(0.0, double(this->height()) - margin - legendTop());
   return std::max(1, int(height / legendRowHeight()));
 }
 
-double TPieChart::columnWidthOf(bool withShares) const {
+double PieChart::columnWidthOf(bool withShares) const {
   const QFontMetricsF metrics(font());
   double text = 0;
-  for (const TPieSlice& slice : series_->slices())
+  for (const PieSlice& slice : series_->slices())
     text = std::max(
         text, metrics.horizontalAdvance(withShares ? pieLegendText(slice, series_->total())
                                                    : QString::number(std::llround(slice.value)) +
@@ -143,35 +143,35 @@ double TPieChart::columnWidthOf(bool withShares) const {
   return markerSide + markerGap + text + legendPadRight;
 }
 
-bool TPieChart::sharesFit() const {
+bool PieChart::sharesFit() const {
   if (series_->count() == 0) return true;
   const int columns = (series_->count() + legendRowsPerColumn() - 1) / legendRowsPerColumn();
   return legendPadLeft + columns * columnWidthOf(true) <= (width() - 2.0 * margin) * 2 / 3;
 }
 
-double TPieChart::legendColumnWidth() const {
+double PieChart::legendColumnWidth() const {
   return columnWidthOf(sharesFit());
 }
 
-QString TPieChart::legendText(int index) const {
-  const TPieSlice& slice = series_->slices()[index];
+QString PieChart::legendText(int index) const {
+  const PieSlice& slice = series_->slices()[index];
   if (sharesFit()) return pieLegendText(slice, series_->total());
   return QString::number(std::llround(slice.value)) + QLatin1Char(' ') + slice.label;
 }
 
-double TPieChart::legendWidth() const {
+double PieChart::legendWidth() const {
   if (series_->count() == 0) return 0;
   const int columns = (series_->count() + legendRowsPerColumn() - 1) / legendRowsPerColumn();
   return legendPadLeft + columns * legendColumnWidth();
 }
 
-QRectF TPieChart::legendRect() const {
+QRectF PieChart::legendRect() const {
   const double w = legendWidth();
   const double top = legendTop();
   return {width() - margin - w, top, w, std::max(0.0, height() - margin - top)};
 }
 
-QRectF TPieChart::legendEntryRect(int index) const {
+QRectF PieChart::legendEntryRect(int index) const {
   if (index < 0 || index >= series_->count()) return {};
   const QRectF box = legendRect();
   const double row = legendRowHeight();
@@ -184,13 +184,13 @@ QRectF TPieChart::legendEntryRect(int index) const {
           column, row};
 }
 
-QRectF TPieChart::legendMarkerRect(int index) const {
+QRectF PieChart::legendMarkerRect(int index) const {
   const QRectF entry = legendEntryRect(index);
   if (entry.isNull()) return {};
   return {entry.left(), std::floor(entry.center().y() - markerSide / 2), markerSide, markerSide};
 }
 
-QRectF TPieChart::pieRect() const {
+QRectF PieChart::pieRect() const {
   const QRectF title = titleRect();
   const double top = title.height() > 0 ? title.bottom() + titleGap : double(margin);
   const QRectF area(QPointF(margin, top), QPointF(legendRect().left(), height() - margin));
@@ -200,18 +200,18 @@ QRectF TPieChart::pieRect() const {
   return square;
 }
 
-QList<TPieArc> TPieChart::arcs() const {
+QList<PieArc> PieChart::arcs() const {
   QList<double> values;
-  for (const TPieSlice& slice : series_->slices()) values << slice.value;
+  for (const PieSlice& slice : series_->slices()) values << slice.value;
   return pieArcs(values);
 }
 
-int TPieChart::sliceAt(QPointF point) const {
+int PieChart::sliceAt(QPointF point) const {
   const QRectF pie = pieRect();
   return pieSliceAt(arcs(), pie.center(), pie.width() / 2, point);
 }
 
-void TPieChart::setHovered(int index) {
+void PieChart::setHovered(int index) {
   if (index == hovered_) return;
   const int left = hovered_;
   hovered_ = index;
@@ -219,31 +219,31 @@ void TPieChart::setHovered(int index) {
   if (index >= 0) emit hovered(index, true);
 }
 
-void TPieChart::mouseMoveEvent(QMouseEvent* event) {
+void PieChart::mouseMoveEvent(QMouseEvent* event) {
   setHovered(sliceAt(event->position()));
   QWidget::mouseMoveEvent(event);
 }
 
-void TPieChart::leaveEvent(QEvent* event) {
+void PieChart::leaveEvent(QEvent* event) {
   setHovered(-1);
   QWidget::leaveEvent(event);
 }
 
-QColor TPieChart::backgroundColour(const QPalette& palette) {
+QColor PieChart::backgroundColour(const QPalette& palette) {
   return lightOr(palette, Qt::white, palette.color(QPalette::Base));
 }
 
-QColor TPieChart::textColour(const QPalette& palette) {
+QColor PieChart::textColour(const QPalette& palette) {
   return readableOn(QColor(0x40, 0x40, 0x44), backgroundColour(palette),
                     palette.color(QPalette::Text));
 }
 
-void TPieChart::changeEvent(QEvent* event) {
+void PieChart::changeEvent(QEvent* event) {
   if (event->type() == QEvent::FontChange) update();
   QWidget::changeEvent(event);
 }
 
-void TPieChart::paintEvent(QPaintEvent*) {
+void PieChart::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(rect(), backgroundColour(palette()));
   const QColor textColor = textColour(palette());
@@ -260,10 +260,10 @@ void TPieChart::paintEvent(QPaintEvent*) {
   // draws nothing, so slices of 0 leave no line on the pie.
   // The edge's pen lies inside the pie's square.
   const QRectF pie = pieRect().adjusted(0.5, 0.5, -0.5, -0.5);
-  const QList<TPieArc> pieces = arcs();
-  const QList<TPieSlice>& slices = series_->slices();
+  const QList<PieArc> pieces = arcs();
+  const QList<PieSlice>& slices = series_->slices();
   for (int i = 0; i < pieces.size(); ++i) {
-    const TPieArc& arc = pieces[i];
+    const PieArc& arc = pieces[i];
     if (arc.span <= 0) continue;
     painter.setPen(QPen(slices[i].color, 1));
     painter.setBrush(slices[i].color);

@@ -15,14 +15,14 @@
 
 namespace norvik {
 
-struct TPieSlice {
+struct PieSlice {
   QString label;
   double value = 0;
   QColor color;
 };
 
 // The slices of one pie, in order. The chart that shows it repaints when it changes.
-class TPieSeries : public QObject {
+class PieSeries : public QObject {
   Q_OBJECT
 
  public:
@@ -32,17 +32,17 @@ class TPieSeries : public QObject {
   void append(const QString& label, double value, const QColor& color);
   int count() const { return int(slices_.size()); }
   double total() const;  // of the values above 0
-  const QList<TPieSlice>& slices() const { return slices_; }
+  const QList<PieSlice>& slices() const { return slices_; }
 
  signals:
   void changed();
 
  private:
-  QList<TPieSlice> slices_;
+  QList<PieSlice> slices_;
 };
 
 // Where a slice lies on the pie, in degrees clockwise from twelve o'clock.
-struct TPieArc {
+struct PieArc {
   double start = 0;
   double span = 0;
 };
@@ -50,17 +50,17 @@ struct TPieArc {
 // The arcs of slices with these values: each span is its value's share of 360 degrees, the
 // slices follow one another clockwise from twelve o'clock. A value of 0 (or below) gets a
 // span of 0; when no value is above 0 every span is 0.
-QList<TPieArc> pieArcs(const QList<double>& values);
+QList<PieArc> pieArcs(const QList<double>& values);
 
 // The slice under a point of a pie of that centre and radius, or -1 (outside the circle, on
 // the centre itself, or where no slice has a span).
-int pieSliceAt(const QList<TPieArc>& arcs, QPointF centre, double radius, QPointF point);
+int pieSliceAt(const QList<PieArc>& arcs, QPointF centre, double radius, QPointF point);
 
 // The text of a slice's legend entry: its value as a whole number and its share of the
 // whole (the sum of the slices), then its label: "3 (42.9 %) Chrome".
-QString pieLegendText(const TPieSlice& slice, double whole);
+QString pieLegendText(const PieSlice& slice, double whole);
 
-class TPieChart : public QWidget {
+class PieChart : public QWidget {
   Q_OBJECT
 
  public:
@@ -72,9 +72,9 @@ class TPieChart : public QWidget {
   static QColor textColour(const QPalette& palette);
   static constexpr double pieShare = 0.8;
 
-  explicit TPieChart(TPieSeries* series, QWidget* parent = nullptr);
+  explicit PieChart(PieSeries* series, QWidget* parent = nullptr);
 
-  TPieSeries* series() const { return series_; }
+  PieSeries* series() const { return series_; }
   QString title() const { return title_; }
   void setTitle(const QString& title);
   // The title is drawn in the widget's font, bold; the legend in the widget's font.
@@ -85,7 +85,7 @@ class TPieChart : public QWidget {
   QRectF legendEntryRect(int index) const;   // one entry: marker and text
   QRectF legendMarkerRect(int index) const;  // its colour square
   QRectF pieRect() const;                    // the square the pie's circle fills
-  QList<TPieArc> arcs() const;
+  QList<PieArc> arcs() const;
 
   // The slice under a point of the widget, or -1.
   int sliceAt(QPointF point) const;
@@ -116,7 +116,7 @@ class TPieChart : public QWidget {
   double columnWidthOf(bool withShares) const;
   void setHovered(int index);
 
-  TPieSeries* series_;
+  PieSeries* series_;
   QString title_;
   int hovered_ = -1;
 };

@@ -85,15 +85,15 @@ void TVistaProBar::paintEvent(QPaintEvent*) {
   paintBar(painter, rect());
 }
 
-// --- TGlowLabel -----------------------------------------------------------------------
+// --- GlowLabel ------------------------------------------------------------------------
 
-TGlowLabel::TGlowLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
+GlowLabel::GlowLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {
   setAlignment(Qt::AlignCenter);
   setAttribute(Qt::WA_TranslucentBackground);
   setAutoFillBackground(false);
 }
 
-void TGlowLabel::paintEvent(QPaintEvent*) {
+void GlowLabel::paintEvent(QPaintEvent*) {
   // The halo: the letters' outlines stroked in silver, widest and faintest first, so it
   // fades out from the letters; then the letters themselves.
   QPainter painter(this);
@@ -154,15 +154,15 @@ QColor lightOr(const QPalette& palette, const QColor& light, const QColor& dark)
   return isLightPalette(palette) ? light : dark;
 }
 
-// --- TGradientImage -------------------------------------------------------------------
+// --- GradientImage --------------------------------------------------------------------
 
-TGradientImage::TGradientImage(QColor top, QColor middle, QColor bottom, QWidget* parent)
+GradientImage::GradientImage(QColor top, QColor middle, QColor bottom, QWidget* parent)
     : QWidget(parent), top_(top), middle_(middle), bottom_(bottom) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   if (parent) parent->setPalette(barPalette(parent->palette(), *this));
 }
 
-QPalette barPalette(const QPalette& palette, const TGradientImage& bar) {
+QPalette barPalette(const QPalette& palette, const GradientImage& bar) {
   QPalette onBar = palette;
   for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
     for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText}) {
@@ -176,7 +176,7 @@ QPalette barPalette(const QPalette& palette, const TGradientImage& bar) {
   return onBar;
 }
 
-void TGradientImage::paintEvent(QPaintEvent*) {
+void GradientImage::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   QLinearGradient gradient(0, 0, 0, height());
   gradient.setColorAt(0.0, top_);
@@ -185,35 +185,35 @@ void TGradientImage::paintEvent(QPaintEvent*) {
   painter.fillRect(rect(), gradient);
 }
 
-TGradientImage* bottomBarImage(QWidget* parent) {
-  return new TGradientImage(QColor(0xB4B4B4), QColor(0xE5E5E5), QColor(0xD8D8D8), parent);
+GradientImage* bottomBarImage(QWidget* parent) {
+  return new GradientImage(QColor(0xB4B4B4), QColor(0xE5E5E5), QColor(0xD8D8D8), parent);
 }
 
-TGradientImage* topBarImage(QWidget* parent) {
-  return new TGradientImage(QColor(0xD8D8D8), QColor(0xE5E5E5), QColor(0xB4B4B4), parent);
+GradientImage* topBarImage(QWidget* parent) {
+  return new GradientImage(QColor(0xD8D8D8), QColor(0xE5E5E5), QColor(0xB4B4B4), parent);
 }
 
-TGradientImage* headerBarImage(QWidget* parent) {
-  return new TGradientImage(QColor(0xE1E1E1), QColor(0xEEEEEE), QColor(0xD7D7D7), parent);
+GradientImage* headerBarImage(QWidget* parent) {
+  return new GradientImage(QColor(0xE1E1E1), QColor(0xEEEEEE), QColor(0xD7D7D7), parent);
 }
 
-// --- TPanel ---------------------------------------------------------------------------
+// --- Panel ----------------------------------------------------------------------------
 
-TPanel::TPanel(QWidget* parent) : QWidget(parent) {
+Panel::Panel(QWidget* parent) : QWidget(parent) {
   setAutoFillBackground(true);
 }
 
-void TPanel::setBevelEdges(bool top, bool bottom) {
+void Panel::setBevelEdges(bool top, bool bottom) {
   top_ = top;
   bottom_ = bottom;
   update();
 }
 
-QRect TPanel::clientRect() const {
+QRect Panel::clientRect() const {
   return rect().adjusted(0, top_ ? 1 : 0, 0, bottom_ ? -1 : 0);
 }
 
-void TPanel::paintEvent(QPaintEvent*) {
+void Panel::paintEvent(QPaintEvent*) {
   if (!top_ && !bottom_) return;
   QPainter painter(this);
   painter.setPen(QColor(0xA0, 0xA0, 0xA0));
@@ -221,33 +221,33 @@ void TPanel::paintEvent(QPaintEvent*) {
   if (bottom_) painter.drawLine(0, height() - 1, width() - 1, height() - 1);
 }
 
-// --- TStatusLine ----------------------------------------------------------------------
+// --- StatusLine -----------------------------------------------------------------------
 
-TStatusLine::TStatusLine(QWidget* parent) : TPanel(parent) {
+StatusLine::StatusLine(QWidget* parent) : Panel(parent) {
   setBevelEdges(true, false);
 }
 
-void TStatusLine::setText(const QString& text) {
+void StatusLine::setText(const QString& text) {
   if (text == text_) return;
   text_ = text;
   update();
 }
 
-void TStatusLine::setActivity(const QString& activity) {
+void StatusLine::setActivity(const QString& activity) {
   if (activity == activity_) return;
   activity_ = activity;
   update();
 }
 
-QRect TStatusLine::textRect() const {
+QRect StatusLine::textRect() const {
   return clientRect().adjusted(4, 0, -4, 0);
 }
 
-QString TStatusLine::shownText() const {
+QString StatusLine::shownText() const {
   return fontMetrics().elidedText(text_, Qt::ElideRight, std::max(0, textRect().width()));
 }
 
-QString TStatusLine::shownActivity() const {
+QString StatusLine::shownActivity() const {
   if (activity_.isEmpty()) return {};
   const QString shown = shownText();
   const int room =
@@ -255,8 +255,8 @@ QString TStatusLine::shownActivity() const {
   return fontMetrics().elidedText(activity_, Qt::ElideMiddle, std::max(0, room));
 }
 
-void TStatusLine::paintEvent(QPaintEvent* event) {
-  TPanel::paintEvent(event);
+void StatusLine::paintEvent(QPaintEvent* event) {
+  Panel::paintEvent(event);
   QPainter painter(this);
   painter.setPen(palette().color(QPalette::WindowText));
   const QRect rect = textRect();
@@ -264,23 +264,23 @@ void TStatusLine::paintEvent(QPaintEvent* event) {
   painter.drawText(rect, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, shownActivity());
 }
 
-// --- TSplitter ------------------------------------------------------------------------
+// --- Splitter -------------------------------------------------------------------------
 
-TSplitter::TSplitter(Qt::Orientation orientation, QWidget* parent)
+Splitter::Splitter(Qt::Orientation orientation, QWidget* parent)
     : QWidget(parent), orientation_(orientation) {
   setCursor(orientation == Qt::Vertical ? Qt::SplitVCursor : Qt::SplitHCursor);
 }
 
-QColor TSplitter::lineColour(const QPalette& palette) {
+QColor Splitter::lineColour(const QPalette& palette) {
   return lightOr(palette, lineColour(), palette.color(QPalette::Mid));
 }
 
-QColor TSplitter::gripColour(const QPalette& palette) {
+QColor Splitter::gripColour(const QPalette& palette) {
   return readableOn(gripColour(), palette.color(QPalette::Window), palette.color(QPalette::Light),
                     markContrast);
 }
 
-void TSplitter::paintEvent(QPaintEvent*) {
+void Splitter::paintEvent(QPaintEvent*) {
   // Drawn along the splitter: a line over its middle, and at its centre a grip gripLength
   // pixels long of dark dots on every other pixel of the middle line and, between them, on
   // the lines beside it, where the splitter is thick enough.
@@ -308,22 +308,22 @@ void TSplitter::paintEvent(QPaintEvent*) {
   }
 }
 
-int TSplitter::along(const QPointF& globalPos) const {
+int Splitter::along(const QPointF& globalPos) const {
   return qRound(orientation_ == Qt::Vertical ? globalPos.y() : globalPos.x());
 }
 
-void TSplitter::mousePressEvent(QMouseEvent* event) {
+void Splitter::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   dragging_ = true;
   start_ = along(event->globalPosition());
   emit dragStarted();
 }
 
-void TSplitter::mouseMoveEvent(QMouseEvent* event) {
+void Splitter::mouseMoveEvent(QMouseEvent* event) {
   if (dragging_) emit dragged(along(event->globalPosition()) - start_);
 }
 
-void TSplitter::mouseReleaseEvent(QMouseEvent* event) {
+void Splitter::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton || !dragging_) return;
   emit dragged(along(event->globalPosition()) - start_);
   dragging_ = false;
@@ -331,7 +331,7 @@ void TSplitter::mouseReleaseEvent(QMouseEvent* event) {
 
 // --- flat buttons ---------------------------------------------------------------------
 
-TSpeedButton::TSpeedButton(QWidget* parent) : QToolButton(parent) {
+SpeedButton::SpeedButton(QWidget* parent) : QToolButton(parent) {
   setIconSize(QSize(16, 16));
   setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   setAutoRaise(true);
@@ -354,7 +354,7 @@ int flatButtonWidth(const QToolButton& button) {
   return contentWidth(button);
 }
 
-void TSpeedButton::paintEvent(QPaintEvent*) {
+void SpeedButton::paintEvent(QPaintEvent*) {
   // The style draws the button's face (only while the pointer is over it or it is down);
   // picture and caption are centred together with 4 pixels between them, without the
   // style's own margins, so a long caption still fits a narrow button.
@@ -399,7 +399,7 @@ void TSpeedButton::paintEvent(QPaintEvent*) {
                    Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, caption);
 }
 
-void TSpeedButton::keyPressEvent(QKeyEvent* event) {
+void SpeedButton::keyPressEvent(QKeyEvent* event) {
   // Space presses it as any button; Enter and Return as well, as on a dialog's buttons.
   const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
   if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier && isEnabled()) {
@@ -411,7 +411,7 @@ void TSpeedButton::keyPressEvent(QKeyEvent* event) {
 }
 
 QToolButton* makeFlatButton(const QString& caption, const QIcon& icon, QWidget* parent) {
-  auto* button = new TSpeedButton(parent);
+  auto* button = new SpeedButton(parent);
   button->setText(caption);
   button->setIcon(icon);
   return button;
@@ -419,15 +419,15 @@ QToolButton* makeFlatButton(const QString& caption, const QIcon& icon, QWidget* 
 
 // --- list rows ------------------------------------------------------------------------
 
-QColor TListRowDelegate::gridColour(const QPalette& palette) {
+QColor ListRowDelegate::gridColour(const QPalette& palette) {
   return lightOr(palette, gridColour(), palette.color(QPalette::Mid));
 }
 
-TListRowDelegate::TListRowDelegate(Colours colours, QObject* parent)
+ListRowDelegate::ListRowDelegate(Colours colours, QObject* parent)
     : QStyledItemDelegate(parent), colours_(std::move(colours)) {}
 
-void TListRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                             const QModelIndex& index) const {
+void ListRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                            const QModelIndex& index) const {
   QStyleOptionViewItem row = option;
   if (colours_) {
     const RowColours c = colours_(index);

@@ -69,11 +69,11 @@ class TVistaProBar : public QWidget {
 };
 
 // A label with a soft silver halo around its letters and no background of its own.
-class TGlowLabel : public QLabel {
+class GlowLabel : public QLabel {
   Q_OBJECT
 
  public:
-  explicit TGlowLabel(const QString& text, QWidget* parent = nullptr);
+  explicit GlowLabel(const QString& text, QWidget* parent = nullptr);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -82,11 +82,11 @@ class TGlowLabel : public QLabel {
 // A background picture one pixel wide stretched over its bar: a vertical gradient through
 // three colours (top row, middle row, bottom row). The picture is light in every palette, so
 // the bar it lies on takes text and button colours that read on it (barPalette).
-class TGradientImage : public QWidget {
+class GradientImage : public QWidget {
   Q_OBJECT
 
  public:
-  TGradientImage(QColor top, QColor middle, QColor bottom, QWidget* parent = nullptr);
+  GradientImage(QColor top, QColor middle, QColor bottom, QWidget* parent = nullptr);
   QColor top() const { return top_; }
   QColor middle() const { return middle_; }
   QColor bottom() const { return bottom_; }
@@ -100,19 +100,19 @@ class TGradientImage : public QWidget {
 
 // A palette for the controls on a light bar: the texts of `palette` where they read on each
 // of the bar's colours, else black, and button faces of the bar's middle colour.
-QPalette barPalette(const QPalette& palette, const TGradientImage& bar);
+QPalette barPalette(const QPalette& palette, const GradientImage& bar);
 
 // The two strips of the windows: the bottom bars and the top bar.
-TGradientImage* bottomBarImage(QWidget* parent);  // B4B4B4, E5E5E5, D8D8D8
-TGradientImage* topBarImage(QWidget* parent);     // D8D8D8, E5E5E5, B4B4B4
-TGradientImage* headerBarImage(QWidget* parent);  // E1E1E1, EEEEEE, D7D7D7
+GradientImage* bottomBarImage(QWidget* parent);  // B4B4B4, E5E5E5, D8D8D8
+GradientImage* topBarImage(QWidget* parent);     // D8D8D8, E5E5E5, B4B4B4
+GradientImage* headerBarImage(QWidget* parent);  // E1E1E1, EEEEEE, D7D7D7
 
 // A panel on the button-face colour, optionally with a flat bevel line on its top and bottom.
-class TPanel : public QWidget {
+class Panel : public QWidget {
   Q_OBJECT
 
  public:
-  explicit TPanel(QWidget* parent = nullptr);
+  explicit Panel(QWidget* parent = nullptr);
   void setFlatBevel(bool on) { setBevelEdges(on, on); }  // a line at the top and the bottom
   void setBevelEdges(bool top, bool bottom);
   bool flatBevel() const { return top_ && bottom_; }
@@ -129,11 +129,11 @@ class TPanel : public QWidget {
 // The status line: a text at its left (what a list holds) and one at its right (what is
 // under way), the right one cut short in its middle where the line is too narrow for both;
 // counts wider than the whole line are cut at their end with an ellipsis.
-class TStatusLine : public TPanel {
+class StatusLine : public Panel {
   Q_OBJECT
 
  public:
-  explicit TStatusLine(QWidget* parent = nullptr);
+  explicit StatusLine(QWidget* parent = nullptr);
   QString text() const { return text_; }
   void setText(const QString& text);
   QString activity() const { return activity_; }
@@ -154,11 +154,11 @@ class TStatusLine : public TPanel {
 // A splitter between two docked controls: dragging it reports how far the pointer has moved
 // since the button went down, so the owner can clamp the size it derives from it. It draws a
 // line along its middle and a grip of dots at its centre, so that it can be seen and found.
-class TSplitter : public QWidget {
+class Splitter : public QWidget {
   Q_OBJECT
 
  public:
-  TSplitter(Qt::Orientation orientation, QWidget* parent = nullptr);
+  Splitter(Qt::Orientation orientation, QWidget* parent = nullptr);
   Qt::Orientation orientation() const { return orientation_; }
   // Its line and grip in the light look; in a palette, the grip stands out from the window.
   static QColor lineColour() { return QColor(0xB4, 0xB4, 0xB4); }
@@ -189,11 +189,11 @@ class TSplitter : public QWidget {
 // it; it never takes the keyboard focus and reacts to a mouse click only, unless a window
 // gives it a focus policy: then Tab reaches it, it shows a focus frame while it has the
 // focus, and Space, Enter or Return press it.
-class TSpeedButton : public QToolButton {
+class SpeedButton : public QToolButton {
   Q_OBJECT
 
  public:
-  explicit TSpeedButton(QWidget* parent = nullptr);
+  explicit SpeedButton(QWidget* parent = nullptr);
   static QColor focusColour() { return QColor(0x22, 0x55, 0xBB); }  // reads on every bar
 
  protected:
@@ -216,12 +216,12 @@ struct RowColours {
 // Paints the rows of a report-style list in the colours that `colours` gives for each row,
 // with a grid line under every row. The colours are asked for whenever a row is painted, so
 // they follow rows that are added or removed. A selected row is painted as selected.
-class TListRowDelegate : public QStyledItemDelegate {
+class ListRowDelegate : public QStyledItemDelegate {
   Q_OBJECT
 
  public:
   using Colours = std::function<RowColours(const QModelIndex&)>;
-  TListRowDelegate(Colours colours, QObject* parent);
+  ListRowDelegate(Colours colours, QObject* parent);
   void paint(QPainter* painter, const QStyleOptionViewItem& option,
              const QModelIndex& index) const override;
 

@@ -53,7 +53,7 @@ QString recordText(const QList<ResultRow>& rows) {
   return text;
 }
 
-QStringList groupRows(const TResultModel& model, int slot) {
+QStringList groupRows(const ResultModel& model, int slot) {
   QStringList rows;
   // A group without rows is not in the list; a folded one shows none of its rows.
   for (int r = 0; r < model.groupRowCount(slot); ++r) {
@@ -66,8 +66,7 @@ QStringList groupRows(const TResultModel& model, int slot) {
 
 QList<double> sliceValues(const TFrmStats& stats) {
   QList<double> values;
-  for (const TPieSlice& slice : widget<TPieSeries>(stats, "Series1")->slices())
-    values << slice.value;
+  for (const PieSlice& slice : widget<PieSeries>(stats, "Series1")->slices()) values << slice.value;
   return values;
 }
 
@@ -261,10 +260,10 @@ void RecordingCloser::killProcess(const platform::EndingProcess& process) {
   states_[process.pid].ended = true;
 }
 
-TBrowserCloser::Wait RecordingCloser::poll(qint64 elapsed) {
+BrowserCloser::Wait RecordingCloser::poll(qint64 elapsed) {
   now_ = elapsed;
   if (duringWait) std::exchange(duringWait, nullptr)();
-  const Wait state = TBrowserCloser::poll(elapsed);
+  const Wait state = BrowserCloser::poll(elapsed);
   if (state != Wait::going && survivorsAt < 0) survivorsAt = clock.elapsed();
   return state;
 }
@@ -279,7 +278,7 @@ bool RecordingCloser::commandLine(const platform::EndingProcess& process, QStrin
 }
 
 QStringList RecordingCloser::defaultFolders(int group) {
-  return defaults ? *defaults : TBrowserCloser::defaultFolders(group);
+  return defaults ? *defaults : BrowserCloser::defaultFolders(group);
 }
 
 // --- ModalAnswers' steps ----------------------------------------------------------------

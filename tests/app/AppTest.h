@@ -47,7 +47,7 @@ void runQueuedWork();
 QString recordText(const QList<ResultRow>& rows);
 
 // The rows a group of the result list shows, top to bottom, as "keyword|title|url".
-QStringList groupRows(const TResultModel& model, int slot);
+QStringList groupRows(const ResultModel& model, int slot);
 // The values of the statistics window's slices, in order.
 QList<double> sliceValues(const TFrmStats& stats);
 // The captions of a list's rows, in order.
@@ -137,7 +137,7 @@ void expectBox(const ModalAnswers::Seen& box, const QString& title, const QStrin
 
 // Stands where the window reaches processes: knows only the made-up processes it is given,
 // and records what it was asked, and when. No real process is ever found or signalled.
-class RecordingCloser : public TBrowserCloser {
+class RecordingCloser : public BrowserCloser {
  public:
   // A made-up process and how it ends.
   struct Fake {

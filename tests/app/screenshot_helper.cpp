@@ -114,11 +114,11 @@ int main(int argc, char* argv[]) {
     widget<QTabBar>(*FrmMain->statsWindow(), "tabs")->setCurrentIndex(norvik::TFrmStats::piePage);
     // The image list, enlarged, with each picture's index.
     const int cell = 48;
-    const int columns = 9, rows = (norvik::TImageList::count + columns - 1) / columns;
+    const int columns = 9, rows = (norvik::ImageList::count + columns - 1) / columns;
     QPixmap sheet(cell * columns, cell * rows);
     sheet.fill(Qt::white);
     QPainter painter(&sheet);
-    for (int i = 0; i < norvik::TImageList::count; ++i) {
+    for (int i = 0; i < norvik::ImageList::count; ++i) {
       const QRect box((i % columns) * cell, (i / columns) * cell, cell, cell);
       painter.drawPixmap(box.x() + 8, box.y() + 2, FrmMain->img.icon(i).pixmap(32, 32));
       painter.drawText(box.adjusted(0, 34, 0, 0), Qt::AlignHCenter, QString::number(i));
@@ -136,10 +136,10 @@ int main(int argc, char* argv[]) {
     // Rows selected and the keyboard on Scan: its focus frame, at 1200 x 900.
     FrmMain->resize(1200, 900);
     FrmMain->activateWindow();
-    widget<norvik::TResultView>(*FrmMain, "lstresult")
+    widget<norvik::ResultView>(*FrmMain, "lstresult")
         ->selectionModel()
-        ->select(QItemSelection(widget<norvik::TResultModel>(*FrmMain, "resultModel")->index(1, 0),
-                                widget<norvik::TResultModel>(*FrmMain, "resultModel")->index(2, 0)),
+        ->select(QItemSelection(widget<norvik::ResultModel>(*FrmMain, "resultModel")->index(1, 0),
+                                widget<norvik::ResultModel>(*FrmMain, "resultModel")->index(2, 0)),
                  QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     widget<QToolButton>(*FrmMain, "btnscan")->setFocus();
     QApplication::processEvents();

@@ -62,8 +62,8 @@ TEST_F(AboutTest, HasItsControlsInPlace) {
   EXPECT_FALSE(about->windowFlags().testFlag(Qt::FramelessWindowHint));
 
   QWidget* Panel1 = widget<QWidget>(*about, "Panel1");
-  QWidget* pbottom = widget<TPanel>(*about, "pbottom");
-  QWidget* Panel3 = widget<TPanel>(*about, "Panel3");
+  QWidget* pbottom = widget<Panel>(*about, "pbottom");
+  QWidget* Panel3 = widget<Panel>(*about, "Panel3");
   const struct {
     const char* name;
     QWidget* parent;
@@ -81,9 +81,9 @@ TEST_F(AboutTest, HasItsControlsInPlace) {
     EXPECT_EQ(control->geometry(), c.geometry) << c.name;
   }
   // The background lies behind everything else.
-  EXPECT_EQ(about->childAt(3, 200), widget<TImage>(*about, "Image3"));
-  EXPECT_EQ(about->childAt(100, 50), widget<TImage>(*about, "img"));
-  EXPECT_TRUE(widget<TImage>(*about, "img")->hasMouseTracking());
+  EXPECT_EQ(about->childAt(3, 200), widget<Image>(*about, "Image3"));
+  EXPECT_EQ(about->childAt(100, 50), widget<Image>(*about, "img"));
+  EXPECT_TRUE(widget<Image>(*about, "img")->hasMouseTracking());
 
   EXPECT_EQ(widget<QToolButton>(*about, "SpeedButton2")->text(), QStringLiteral("Close me ;-("));
   EXPECT_EQ(widget<QToolButton>(*about, "SpeedButton1")->text(), QStringLiteral("Open websites"));
@@ -125,8 +125,8 @@ TEST_F(AboutTest, ShowsTheAboutText) {
 TEST_F(AboutTest, PicturesAreTwentyFourBitLogoAndGradients) {
   EXPECT_EQ(about->Bmp.size(), QSize(297, 94));
   EXPECT_EQ(about->Bmp.depth(), 24);
-  EXPECT_EQ(widget<TImage>(*about, "img")->picture.size(), QSize(297, 94));
-  EXPECT_EQ(widget<TImage>(*about, "img")->picture.depth(), 24);
+  EXPECT_EQ(widget<Image>(*about, "img")->picture.size(), QSize(297, 94));
+  EXPECT_EQ(widget<Image>(*about, "img")->picture.depth(), 24);
   EXPECT_EQ(about->Water.Width(), 297);
   EXPECT_EQ(about->Water.Height(), 94);
   std::set<QRgb> colours;
@@ -139,9 +139,9 @@ TEST_F(AboutTest, PicturesAreTwentyFourBitLogoAndGradients) {
     int rows;
     QRgb top, middle, bottom;
   } gradients[] = {
-      {widget<TImage>(*about, "Image3")->picture, 237, 0xE1E1E1, 0xEEEEEE, 0xD7D7D7},
-      {widget<TImage>(*about, "Image2")->picture, 43, 0xB4B4B4, 0xE5E5E5, 0xD8D8D8},
-      {widget<TImage>(*about, "Image1")->picture, 43, 0xB4B4B4, 0xE5E5E5, 0xD8D8D8},
+      {widget<Image>(*about, "Image3")->picture, 237, 0xE1E1E1, 0xEEEEEE, 0xD7D7D7},
+      {widget<Image>(*about, "Image2")->picture, 43, 0xB4B4B4, 0xE5E5E5, 0xD8D8D8},
+      {widget<Image>(*about, "Image1")->picture, 43, 0xB4B4B4, 0xE5E5E5, 0xD8D8D8},
   };
   for (const auto& g : gradients) {
     ASSERT_EQ(g.picture.size(), QSize(1, g.rows));
@@ -150,8 +150,8 @@ TEST_F(AboutTest, PicturesAreTwentyFourBitLogoAndGradients) {
     EXPECT_TRUE(near(g.picture.pixelColor(0, g.rows / 2), g.middle)) << g.rows;
     EXPECT_TRUE(near(g.picture.pixelColor(0, g.rows - 1), g.bottom)) << g.rows;
   }
-  EXPECT_TRUE(widget<TImage>(*about, "Image3")->stretch);
-  EXPECT_FALSE(widget<TImage>(*about, "img")->stretch);
+  EXPECT_TRUE(widget<Image>(*about, "Image3")->stretch);
+  EXPECT_FALSE(widget<Image>(*about, "img")->stretch);
 }
 
 TEST_F(AboutTest, ShownCentredOverTheMainWindow) {
@@ -169,10 +169,10 @@ TEST_F(AboutTest, ShownCentredOverTheMainWindow) {
 TEST_F(AboutTest, DocksWhenResized) {
   showAbout();
   about->resize(400, 350);
-  EXPECT_EQ(widget<TImage>(*about, "Image3")->geometry(), QRect(0, 0, 400, 350));
-  EXPECT_EQ(widget<TPanel>(*about, "pbottom")->geometry(), QRect(0, 313, 400, 37));
-  EXPECT_EQ(widget<TPanel>(*about, "Panel3")->geometry(), QRect(205, 0, 195, 37));
-  EXPECT_EQ(widget<TImage>(*about, "Image1")->geometry(), QRect(0, 0, 195, 37));
+  EXPECT_EQ(widget<Image>(*about, "Image3")->geometry(), QRect(0, 0, 400, 350));
+  EXPECT_EQ(widget<Panel>(*about, "pbottom")->geometry(), QRect(0, 313, 400, 37));
+  EXPECT_EQ(widget<Panel>(*about, "Panel3")->geometry(), QRect(205, 0, 195, 37));
+  EXPECT_EQ(widget<Image>(*about, "Image1")->geometry(), QRect(0, 0, 195, 37));
   EXPECT_EQ(widget<QWidget>(*about, "Panel1")->geometry(), QRect(8, 8, 300, 97));
 }
 
@@ -248,9 +248,9 @@ TEST_F(AboutTest, PointerMovesOverTheLogoDropWater) {
   about->Water.ClearWater();
   const auto move = [&](QPoint at) {
     QMouseEvent event(QEvent::MouseMove, QPointF(at),
-                      widget<TImage>(*about, "img")->mapToGlobal(QPointF(at)), Qt::NoButton,
+                      widget<Image>(*about, "img")->mapToGlobal(QPointF(at)), Qt::NoButton,
                       Qt::NoButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(widget<TImage>(*about, "img"), &event);
+    QCoreApplication::sendEvent(widget<Image>(*about, "img"), &event);
   };
   move({100, 40});
   EXPECT_EQ(about->Water.cell(100, 40), 500);
@@ -267,10 +267,10 @@ TEST_F(AboutTest, PointerMovesOverTheLogoDropWater) {
 TEST_F(AboutTest, RippleTickDrawsTheLogoThroughTheWater) {
   const QImage logo = about->Bmp.copy();
   about->Water.ClearWater();
-  widget<TImage>(*about, "img")->picture.fill(0);
+  widget<Image>(*about, "img")->picture.fill(0);
   about->Timer1Timer();
   // Still water but for at most one fresh random drop: nearly the logo itself.
-  EXPECT_LT(differingPixels(widget<TImage>(*about, "img")->picture, logo), 297 * 94 / 100);
+  EXPECT_LT(differingPixels(widget<Image>(*about, "img")->picture, logo), 297 * 94 / 100);
 
   // A drop in the middle disturbs the picture around it; the source stays undisturbed.
   about->Water.ClearWater();
@@ -280,17 +280,17 @@ TEST_F(AboutTest, RippleTickDrawsTheLogoThroughTheWater) {
   int near = 0;
   for (int y = 40; y < 55; ++y)
     for (int x = 143; x < 158; ++x)
-      near += widget<TImage>(*about, "img")->picture.pixel(x, y) != logo.pixel(x, y);
+      near += widget<Image>(*about, "img")->picture.pixel(x, y) != logo.pixel(x, y);
   EXPECT_GT(near, 20);
   EXPECT_EQ(about->Bmp, logo);
 
   // Frames are drawn into the same picture: painting it does not make the next frame copy.
   showAbout();
   about->Timer1Timer();
-  widget<TImage>(*about, "img")->repaint();
-  const uchar* frame = widget<TImage>(*about, "img")->picture.constBits();
+  widget<Image>(*about, "img")->repaint();
+  const uchar* frame = widget<Image>(*about, "img")->picture.constBits();
   about->Timer1Timer();
-  EXPECT_EQ(widget<TImage>(*about, "img")->picture.constBits(), frame);
+  EXPECT_EQ(widget<Image>(*about, "img")->picture.constBits(), frame);
 }
 
 // Each ripple tick makes one drop at most, about one tick in six: radius 1 (the centre and

@@ -36,9 +36,9 @@ namespace norvik::test {
 namespace {
 
 void selectRecord(TFrmMain& main, int ordinal) {
-  widget<TResultView>(main, "lstresult")
+  widget<ResultView>(main, "lstresult")
       ->selectionModel()
-      ->select(widget<TResultModel>(main, "resultModel")->indexOfRecord(ordinal),
+      ->select(widget<ResultModel>(main, "resultModel")->indexOfRecord(ordinal),
                QItemSelectionModel::Select | QItemSelectionModel::Rows);
 }
 
@@ -120,7 +120,7 @@ TEST_F(WindowsTest, TheFileDialogsAreMadeWhenExportAndLoadAreFirstUsed) {
 
 TEST_F(WindowsTest, CopyAndOpenTakeTheSelectedRowThatWasAppendedFirst) {
   auto* Openinbrowser1 = widget<QAction>(*main, "Openinbrowser1");
-  auto* lstresult = widget<TResultView>(*main, "lstresult");
+  auto* lstresult = widget<ResultView>(*main, "lstresult");
   // Appended as Firefox, Chrome, Chrome, Firefox: on screen the Chrome group comes first.
   displayText(recordText({{"a", "Title A", "http://a.example/", 1},
                           {"b", "Title B", "www.b.example/page", 0},
@@ -141,8 +141,8 @@ TEST_F(WindowsTest, CopyAndOpenTakeTheSelectedRowThatWasAppendedFirst) {
   for (int ordinal : {1, 2, 0}) selectRecord(*main, ordinal);
   ASSERT_EQ(lstresult->selectionModel()->selectedRows().size(), 3);
   ASSERT_LT(
-      lstresult->visualRect(widget<TResultModel>(*main, "resultModel")->indexOfRecord(1)).top(),
-      lstresult->visualRect(widget<TResultModel>(*main, "resultModel")->indexOfRecord(0)).top());
+      lstresult->visualRect(widget<ResultModel>(*main, "resultModel")->indexOfRecord(1)).top(),
+      lstresult->visualRect(widget<ResultModel>(*main, "resultModel")->indexOfRecord(0)).top());
   EXPECT_EQ(lstresult->selectedRecord(), 0);
   widget<QAction>(*main, "CopyURL1")->trigger();
   EXPECT_EQ(clipboard->text(), "http://a.example/");
@@ -165,7 +165,7 @@ TEST_F(WindowsTest, CopyAndOpenTakeTheSelectedRowThatWasAppendedFirst) {
 // The list shows a ";" of an entry as the stored escape "\comma\"; what is opened or copied
 // is the entry's own text, with ";" again.
 TEST_F(WindowsTest, OpenAndCopyHandOnTheEntrysOwnTextNotTheEscape) {
-  auto* resultModel = widget<TResultModel>(*main, "resultModel");
+  auto* resultModel = widget<ResultModel>(*main, "resultModel");
   const struct {
     const char* what;
     ResultRow entry;  // as the browser had it
@@ -212,7 +212,7 @@ TEST_F(WindowsTest, OpenAndCopyHandOnTheEntrysOwnTextNotTheEscape) {
 
 TEST_F(WindowsTest, CleanListAsksFirstAndOnlyYesEmptiesTheList) {
   auto* Cleanlist1 = widget<QAction>(*main, "Cleanlist1");
-  auto* resultModel = widget<TResultModel>(*main, "resultModel");
+  auto* resultModel = widget<ResultModel>(*main, "resultModel");
   // On an empty list it still asks.
   {
     ModalAnswers answers({ModalAnswers::click(QMessageBox::Yes)});
@@ -239,9 +239,9 @@ TEST_F(WindowsTest, CleanListAsksFirstAndOnlyYesEmptiesTheList) {
   EXPECT_EQ(resultModel->recordCount(), 0);
   // No group is left in the list; a group comes back with its rows.
   EXPECT_EQ(resultModel->rowCount(), 0);
-  for (int slot = 0; slot < TResultModel::slotCount; ++slot) {
+  for (int slot = 0; slot < ResultModel::slotCount; ++slot) {
     EXPECT_FALSE(resultModel->groupIndex(slot).isValid()) << slot;
-    EXPECT_FALSE(widget<TResultView>(*main, "lstresult")->isGroupShown(slot)) << slot;
+    EXPECT_FALSE(widget<ResultView>(*main, "lstresult")->isGroupShown(slot)) << slot;
   }
   EXPECT_EQ(sliceValues(*main->statsWindow()).value(0), 7);  // the chart keeps its last counts
   main->appendRows({{"c", "t", "http://c/", 2}});
@@ -249,7 +249,7 @@ TEST_F(WindowsTest, CleanListAsksFirstAndOnlyYesEmptiesTheList) {
 }
 
 TEST_F(WindowsTest, ExportCleanListAndLoadGiveTheSameRowsInTheSameOrderAndGroups) {
-  auto* resultModel = widget<TResultModel>(*main, "resultModel");
+  auto* resultModel = widget<ResultModel>(*main, "resultModel");
   QTemporaryDir dir;
   const QString path = dir.path() + "/results.csv";
   // Scan order, so the groups on screen are not the append order; one line twice, a code no
@@ -270,8 +270,8 @@ TEST_F(WindowsTest, ExportCleanListAndLoadGiveTheSameRowsInTheSameOrderAndGroups
   const QList<ResultRow> shown = resultModel->rows().toList();
   ASSERT_EQ(shown.size(), found.size());
   EXPECT_EQ(shown[0].title, "News\\comma\\ sport");
-  QStringList groupsShown[TResultModel::slotCount];
-  for (int slot = 0; slot < TResultModel::slotCount; ++slot)
+  QStringList groupsShown[ResultModel::slotCount];
+  for (int slot = 0; slot < ResultModel::slotCount; ++slot)
     groupsShown[slot] = groupRows(*resultModel, slot);
 
   {
@@ -315,7 +315,7 @@ TEST_F(WindowsTest, ExportCleanListAndLoadGiveTheSameRowsInTheSameOrderAndGroups
     EXPECT_EQ(answers.seen.size(), 1);  // no box after a load
   }
   EXPECT_EQ(resultModel->rows().toList(), shown);
-  for (int slot = 0; slot < TResultModel::slotCount; ++slot)
+  for (int slot = 0; slot < ResultModel::slotCount; ++slot)
     EXPECT_EQ(groupRows(*resultModel, slot), groupsShown[slot]) << slot;
   EXPECT_TRUE(main->statsWindow()->isVisible());
   EXPECT_EQ(sliceValues(*main->statsWindow()), QList<double>({2, 1, 1, 1, 1, 0, 1}));
@@ -357,7 +357,7 @@ TEST_F(WindowsTest, ALoadThatStopsAtALineWhichIsNoRecordSaysSoAfterTheStatistics
   QTemporaryDir dir;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    widget<TResultModel>(*main, "resultModel")->clear();
+    widget<ResultModel>(*main, "resultModel")->clear();
     main->statsWindow()->hide();
     widget<QCheckBox>(*main, "checkdoublons")->setChecked(c.duplicates);
     const QString path = dir.path() + "/load.csv";
@@ -373,7 +373,7 @@ TEST_F(WindowsTest, ALoadThatStopsAtALineWhichIsNoRecordSaysSoAfterTheStatistics
     widget<QAction>(*main, "Loaddatafromfile1")->trigger();
     waitForLoad(*main);
     EXPECT_EQ(answers.pending(), 0);
-    EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), c.rows);
+    EXPECT_EQ(widget<ResultModel>(*main, "resultModel")->recordCount(), c.rows);
     EXPECT_TRUE(main->statsWindow()->isVisible());
     if (c.line == 0) {
       EXPECT_EQ(answers.seen.size(), 1);  // the file dialog alone
@@ -447,7 +447,7 @@ TEST_F(WindowsTest, AnExportIntoAMissingFolderShowsTheErrorBox) {
   EXPECT_EQ(answers.seen[1].text, "Cannot create file \"" + QDir::toNativeSeparators(path) +
                                       "\". " + fileReason(ENOENT, win32::pathNotFound));
   EXPECT_FALSE(QFileInfo::exists(dir.path() + "/missing"));
-  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), 1);
+  EXPECT_EQ(widget<ResultModel>(*main, "resultModel")->recordCount(), 1);
 }
 
 TEST_F(WindowsTest, AnExportIntoAReadOnlyFolderShowsTheErrorBoxAndKeepsTheOldFile) {
@@ -475,7 +475,7 @@ TEST_F(WindowsTest, AnExportIntoAReadOnlyFolderShowsTheErrorBoxAndKeepsTheOldFil
   EXPECT_EQ(readFile(dir.path() + "/ro/out.csv"), "old;file;here;1\r\n");
   EXPECT_EQ(QDir(dir.path() + "/ro").entryList(QDir::Files | QDir::Hidden),
             QStringList({"out.csv"}));
-  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), 1);
+  EXPECT_EQ(widget<ResultModel>(*main, "resultModel")->recordCount(), 1);
 }
 
 // An existing file is replaced only after the save dialog's question: No returns to the
@@ -546,12 +546,12 @@ TEST_F(WindowsTest, ALoadThatCannotReadTheFileShowsTheErrorBoxAndChangesNothing)
   EXPECT_EQ(answers.seen[1].icon, QMessageBox::Critical);
   EXPECT_EQ(answers.seen[1].text, "Cannot open file \"" + QDir::toNativeSeparators(missing) +
                                       "\". " + fileReason(ENOENT, win32::fileNotFound));
-  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), 1);
+  EXPECT_EQ(widget<ResultModel>(*main, "resultModel")->recordCount(), 1);
   EXPECT_FALSE(main->statsWindow()->isVisible());
 }
 
 TEST_F(WindowsTest, AFileLoadRunsBesideAnotherJobWithoutWaitingForIt) {
-  auto* resultModel = widget<TResultModel>(*main, "resultModel");
+  auto* resultModel = widget<ResultModel>(*main, "resultModel");
   // A long display keeps one job busy while a file load runs beside it; the loaded rows
   // come at once, without waiting for the first job's end.
   QString big;

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Closing the browsers: which processes TBrowserCloser asks, in what order and on what
+// Closing the browsers: which processes BrowserCloser asks, in what order and on what
 // schedule, and what the user's answers do, on made-up processes (the recorder of AppTest.h)
 // and a clock the test turns itself.
 #include <gtest/gtest.h>
@@ -11,7 +11,7 @@ namespace norvik::test {
 namespace {
 
 using Fake = RecordingCloser::Fake;
-using Wait = TBrowserCloser::Wait;
+using Wait = BrowserCloser::Wait;
 
 // Every made-up browser reads its default folder here, and the scan reads one store in it.
 const QString defaultFolder = QStringLiteral("/home/u/.config/browser");

@@ -70,7 +70,7 @@ TEST_F(WindowsTest, ADatabaseLoadsTheChosenScanWithItsDetails) {
   EXPECT_TRUE(offered[0].endsWith("Gambling  1 match")) << offered[0].toStdString();
   EXPECT_TRUE(offered[1].endsWith("Gambling  3 matches")) << offered[1].toStdString();
 
-  TResultModel& model = *widget<TResultModel>(*main, "resultModel");
+  ResultModel& model = *widget<ResultModel>(*main, "resultModel");
   ASSERT_EQ(model.recordCount(), 3);
   // The rows keep the stored form of a record: ";" as "\comma\".
   EXPECT_EQ(groupRows(model, 0), QStringList({"poker|Title\\comma\\ of http://a.example/|"
@@ -94,7 +94,7 @@ TEST_F(WindowsTest, ADatabaseChooserCancelledLoadsNothing) {
   const QString path = makeDatabase(dir.filePath("scans.db"));
   boxes = std::make_unique<ModalAnswers>(QList<ModalAnswers::Step>{ModalAnswers::cancel()});
   EXPECT_FALSE(main->startDatabaseLoadJob(path));
-  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), 0);
+  EXPECT_EQ(widget<ResultModel>(*main, "resultModel")->recordCount(), 0);
 }
 
 }  // namespace norvik::test

@@ -60,12 +60,12 @@ TEST_F(EditorTest, ControlsCaptionsAndPlaces) {
     QWidget* control;
     QRect place;
   } places[] = {
-      {widget<TPanel>(*key, "Panel2"), {0, 0, 277, 35}},
+      {widget<Panel>(*key, "Panel2"), {0, 0, 277, 35}},
       {widget<QToolButton>(*key, "SpeedButton2"), {4, 7, 25, 22}},
       {widget<QToolButton>(*key, "SpeedButton3"), {35, 7, 25, 22}},
       {widget<QToolButton>(*key, "SpeedButton4"), {66, 7, 25, 22}},
       {widget<QTreeWidget>(*key, "lstkeys"), {0, 35, 277, 191}},
-      {widget<TPanel>(*key, "Panel1"), {0, 226, 277, 63}},
+      {widget<Panel>(*key, "Panel1"), {0, 226, 277, 63}},
       {key->edtprof, {83, 6, 182, 21}},
       {widget<QToolButton>(*key, "SpeedButton1"), {83, 33, 89, 22}},
       {widget<QToolButton>(*key, "spbtn"), {176, 33, 89, 22}},
@@ -244,7 +244,7 @@ TEST_F(EditorTest, AWriteThatFailsNamesTheFileAndKeepsTheDialogAndItsRowsForAnot
       ASSERT_TRUE(QDir(profilesFolder()).removeRecursively());
     }
     const QString path = profilesFolder() + "/Kept.nvk";
-    const int results = widget<TResultModel>(*main, "resultModel")->recordCount();
+    const int results = widget<ResultModel>(*main, "resultModel")->recordCount();
     const QStringList keys = captions(widget<QTreeWidget>(*main, "lstkeys"));
     boxes->seen.clear();
     boxes->then(ModalAnswers::click(QMessageBox::Ok));
@@ -261,7 +261,7 @@ TEST_F(EditorTest, AWriteThatFailsNamesTheFileAndKeepsTheDialogAndItsRowsForAnot
     EXPECT_EQ(key->keywordRows(), QStringList({"old", "new"}));
     EXPECT_EQ(key->edtprof->text(), "Kept");
     EXPECT_EQ(widget<QToolButton>(*key, "spbtn")->text(), c.modify ? "Modify" : "Create");
-    EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), results);
+    EXPECT_EQ(widget<ResultModel>(*main, "resultModel")->recordCount(), results);
     EXPECT_EQ(captions(widget<QTreeWidget>(*main, "lstkeys")), keys);
 
     // Once the cause is gone, the same click saves the rows.

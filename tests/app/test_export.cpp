@@ -92,10 +92,10 @@ std::vector<int> allOf(const ResultRows& rows) {
 }
 
 // "Last visit|Visits|Profile" of a row as the list shows it.
-QString shownDetails(const TResultModel& model, int ordinal) {
+QString shownDetails(const ResultModel& model, int ordinal) {
   QStringList cells;
   for (int column :
-       {TResultModel::lastVisitColumn, TResultModel::visitsColumn, TResultModel::profileColumn})
+       {ResultModel::lastVisitColumn, ResultModel::visitsColumn, ResultModel::profileColumn})
     cells << model.indexOfRecord(ordinal, column).data().toString();
   return cells.join(u'|');
 }
@@ -148,14 +148,14 @@ ModalAnswers::Step pickFileUnder(const QString& filter, const QString& path) {
 // any, is empty.
 TEST(ResultColumns, ShowTheLastVisitInLocalTimeTheVisitsAndTheProfile) {
   const IndiaTime zone;
-  TResultModel model;
+  ResultModel model;
   model.appendRows(scannedRows(someEntries));
   const QStringList expected = {"2026-12-21 02:42|7|Default", "||x.default",
                                 "1970-01-01 05:30||Opera", "||", "2026-12-21 02:43|0|Profile 1"};
   for (int i = 0; i < model.recordCount(); ++i) EXPECT_EQ(shownDetails(model, i), expected[i]) << i;
-  EXPECT_EQ(model.indexOfRecord(0, TResultModel::profileColumn).data(Qt::ToolTipRole).toString(),
+  EXPECT_EQ(model.indexOfRecord(0, ResultModel::profileColumn).data(Qt::ToolTipRole).toString(),
             QDir::toNativeSeparators("/home/u/.config/google-chrome/Default/History"));
-  EXPECT_EQ(model.indexOfRecord(0, TResultModel::visitsColumn).data(Qt::TextAlignmentRole),
+  EXPECT_EQ(model.indexOfRecord(0, ResultModel::visitsColumn).data(Qt::TextAlignmentRole),
             QVariant(Qt::AlignRight | Qt::AlignVCenter));
   // The accessor for what the columns show.
   const EntryDetails d = model.details(4);
@@ -166,9 +166,9 @@ TEST(ResultColumns, ShowTheLastVisitInLocalTimeTheVisitsAndTheProfile) {
   const EntryDetails none = model.details(3);
   EXPECT_FALSE(none.visits || none.lastVisit || !none.profile.isEmpty() || !none.store.isEmpty());
   // The first three columns as before; a group header shows none of the three.
-  EXPECT_EQ(model.indexOfRecord(1, TResultModel::titleColumn).data().toString(),
+  EXPECT_EQ(model.indexOfRecord(1, ResultModel::titleColumn).data().toString(),
             "Semi\\comma\\ colon, comma");
-  EXPECT_EQ(model.index(model.groupIndex(0).row(), TResultModel::lastVisitColumn).data(),
+  EXPECT_EQ(model.index(model.groupIndex(0).row(), ResultModel::lastVisitColumn).data(),
             QVariant());
 }
 
@@ -181,34 +181,34 @@ TEST(ResultColumns, SortByTheirValuesRowsWithoutOneFirst) {
     const char* urls;
   };
   const Case cases[] = {
-      {TResultModel::visitsColumn, Qt::AscendingOrder, "u2 u3 u1 u4 u0"},
-      {TResultModel::visitsColumn, Qt::DescendingOrder, "u0 u1 u4 u2 u3"},
-      {TResultModel::lastVisitColumn, Qt::AscendingOrder, "u2 u4 u1 u3 u0"},
-      {TResultModel::lastVisitColumn, Qt::DescendingOrder, "u0 u3 u1 u2 u4"},
-      {TResultModel::profileColumn, Qt::AscendingOrder, "u2 u1 u4 u3 u0"},
+      {ResultModel::visitsColumn, Qt::AscendingOrder, "u2 u3 u1 u4 u0"},
+      {ResultModel::visitsColumn, Qt::DescendingOrder, "u0 u1 u4 u2 u3"},
+      {ResultModel::lastVisitColumn, Qt::AscendingOrder, "u2 u4 u1 u3 u0"},
+      {ResultModel::lastVisitColumn, Qt::DescendingOrder, "u0 u3 u1 u2 u4"},
+      {ResultModel::profileColumn, Qt::AscendingOrder, "u2 u1 u4 u3 u0"},
   };
-  TResultModel model;
+  ResultModel model;
   model.appendRows(scannedRows(sortEntries));
   for (const Case& c : cases) {
     model.sort(c.column, c.order);
     QStringList urls;
     for (int r = 0; r < model.groupRowCount(0); ++r)
-      urls << model.groupRowIndex(0, r, TResultModel::urlColumn).data().toString();
+      urls << model.groupRowIndex(0, r, ResultModel::urlColumn).data().toString();
     EXPECT_EQ(urls.join(' '), QString::fromLatin1(c.urls)) << "column " << c.column;
   }
 }
 
 TEST_F(WindowsTest, RowsLoadedFromADumpFileLeaveTheVisitColumnsEmpty) {
   displayText(recordText({{"a", "t", "http://a/", 0}, {"b", "u", "http://b/", 1}}));
-  TResultModel& model = *widget<TResultModel>(*main, "resultModel");
+  ResultModel& model = *widget<ResultModel>(*main, "resultModel");
   ASSERT_EQ(model.recordCount(), 2);
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(shownDetails(model, i), "||") << i;
-    EXPECT_EQ(model.indexOfRecord(i, TResultModel::profileColumn).data(Qt::ToolTipRole).toString(),
+    EXPECT_EQ(model.indexOfRecord(i, ResultModel::profileColumn).data(Qt::ToolTipRole).toString(),
               "");
     EXPECT_FALSE(model.rows().at(i).hasDetails());
   }
-  EXPECT_EQ(model.headerData(TResultModel::lastVisitColumn, Qt::Horizontal).toString(),
+  EXPECT_EQ(model.headerData(ResultModel::lastVisitColumn, Qt::Horizontal).toString(),
             "Last visit");
 }
 
@@ -337,8 +337,8 @@ TEST(ExportFile, AReportsNameTypedLosesTheExtensionTheSystemsDialogAppended) {
 TEST_F(WindowsTest, ExportWritesTheFormOfTheFilterChosen) {
   QTemporaryDir dir;
   const IndiaTime zone;
-  widget<TResultModel>(*main, "resultModel")->appendRows(scannedRows(someEntries));
-  const ResultRows& rows = widget<TResultModel>(*main, "resultModel")->rows();
+  widget<ResultModel>(*main, "resultModel")->appendRows(scannedRows(someEntries));
+  const ResultRows& rows = widget<ResultModel>(*main, "resultModel")->rows();
   const std::vector<int> all = allOf(rows);
   const QStringList filters = exportFilters();
   EXPECT_EQ(main->saveDialog()->nameFilters(), filters);
@@ -376,7 +376,7 @@ TEST_F(WindowsTest, ExportWritesTheFormOfTheFilterChosen) {
 
 TEST_F(WindowsTest, ACsvOrHtmlExportThatCannotBeWrittenShowsTheErrorBox) {
   QTemporaryDir dir;
-  widget<TResultModel>(*main, "resultModel")->appendRows(scannedRows(someEntries));
+  widget<ResultModel>(*main, "resultModel")->appendRows(scannedRows(someEntries));
   for (int filter : {1, 2}) {
     const QString path = dir.path() + "/missing/out" + (filter == 1 ? ".csv" : ".html");
     ModalAnswers answers(
@@ -404,7 +404,7 @@ TEST_F(WindowsTest, StopEndsAnExportAndKeepsTheOldFile) {
     titles[size_t(i)] = "A page title " + std::to_string(i);
     many.append({"kw", titles[size_t(i)].c_str(), "http://u.example/", i % 3, std::nullopt});
   }
-  widget<TResultModel>(*main, "resultModel")->appendRows(scannedRows(many));
+  widget<ResultModel>(*main, "resultModel")->appendRows(scannedRows(many));
   for (int filter : {0, 1, 2}) {
     SCOPED_TRACE(filter);
     const QString path = dir.path() + (filter == 2 ? "/old.html" : "/old.csv");
@@ -445,15 +445,15 @@ TEST_F(WindowsTest, TheListShowsTheRealStoresOwnVisitsAndExportsTheConsolesCsv) 
   ASSERT_TRUE(widget<QCheckBox>(*main, "checkdoublons")
                   ->isChecked());  // as the window starts: rows deduplicated
   scan(nullptr);
-  TResultModel& model = *widget<TResultModel>(*main, "resultModel");
+  ResultModel& model = *widget<ResultModel>(*main, "resultModel");
   ASSERT_EQ(model.recordCount(), 6);
   for (int i = 0; i < model.recordCount(); ++i) {
     const ResultRow row = model.record(i);
     const QString store = row.group == 1 ? stores.firefox : stores.chromium;
     const auto [visits, last] = visitsOfUrl(store, row.url);
     ASSERT_TRUE(last) << i;
-    EXPECT_EQ(model.indexOfRecord(i, TResultModel::visitsColumn).data().toString(), visits) << i;
-    EXPECT_EQ(model.indexOfRecord(i, TResultModel::lastVisitColumn).data().toString(),
+    EXPECT_EQ(model.indexOfRecord(i, ResultModel::visitsColumn).data().toString(), visits) << i;
+    EXPECT_EQ(model.indexOfRecord(i, ResultModel::lastVisitColumn).data().toString(),
               QDateTime::fromMSecsSinceEpoch(*last, Qt::UTC)
                   .addSecs(5 * 3600 + 1800)
                   .toString("yyyy-MM-dd HH:mm"))
@@ -510,7 +510,7 @@ TEST_F(WindowsTest, TheListShowsTheMoreRealStoresOwnVisitsUnderTheirGroups) {
     ASSERT_TRUE(waitFor([&] { return job.isNull(); }, 60000)) << "the scan did not end";
   };
   scan(nullptr);
-  const TResultModel& model = *widget<TResultModel>(*main, "resultModel");
+  const ResultModel& model = *widget<ResultModel>(*main, "resultModel");
   const std::map<int, QString> storeOf = {{groupGnomeWeb, stores.gnomeWeb},
                                           {groupFalkon, stores.falkon},
                                           {groupQutebrowser, stores.qutebrowser}};
@@ -522,8 +522,8 @@ TEST_F(WindowsTest, TheListShowsTheMoreRealStoresOwnVisitsUnderTheirGroups) {
     const QString& store = storeOf.at(row.group);
     const auto [visits, last] = visitsOfUrl(store, row.url);
     ASSERT_TRUE(last) << i;
-    EXPECT_EQ(model.indexOfRecord(i, TResultModel::visitsColumn).data().toString(), visits) << i;
-    EXPECT_EQ(model.indexOfRecord(i, TResultModel::lastVisitColumn).data().toString(),
+    EXPECT_EQ(model.indexOfRecord(i, ResultModel::visitsColumn).data().toString(), visits) << i;
+    EXPECT_EQ(model.indexOfRecord(i, ResultModel::lastVisitColumn).data().toString(),
               QDateTime::fromMSecsSinceEpoch(*last, Qt::UTC)
                   .addSecs(5 * 3600 + 1800)
                   .toString("yyyy-MM-dd HH:mm"))
@@ -534,7 +534,7 @@ TEST_F(WindowsTest, TheListShowsTheMoreRealStoresOwnVisitsUnderTheirGroups) {
     if (store.isEmpty()) continue;  // GNOME Web on Windows
     SCOPED_TRACE(group);
     EXPECT_EQ(rowsOf[group], 3);
-    EXPECT_TRUE(widget<TResultView>(*main, "lstresult")->isGroupShown(group));
+    EXPECT_TRUE(widget<ResultView>(*main, "lstresult")->isGroupShown(group));
     EXPECT_EQ(model.groupIndex(group).data().toString(),
               QString::fromLatin1(browserGroup(group).header));
   }

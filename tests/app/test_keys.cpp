@@ -169,7 +169,7 @@ TEST_F(KeysTest, EveryKeyOfTheWindowDoesWhatItsButtonOrItemDoes) {
       {"Escape in the result list while Stop is shown: Stop's question",
        [&] {
          showStop();
-         widget<TResultView>(*main, "lstresult")->setFocus();
+         widget<ResultView>(*main, "lstresult")->setFocus();
        },
        Qt::Key_Escape,
        Qt::NoModifier,
@@ -245,7 +245,7 @@ TEST_F(KeysTest, EscapeInAControlThatTakesItIsThatControlsOwn) {
   EXPECT_TRUE(boxes->seen.isEmpty());
   EXPECT_TRUE(widget<QToolButton>(*main, "btnstop")->isVisible());
   // Out of it, Escape is Stop again.
-  widget<TResultView>(*main, "lstresult")->setFocus();
+  widget<ResultView>(*main, "lstresult")->setFocus();
   boxes->then(ModalAnswers::click(QMessageBox::No));
   type(Qt::Key_Escape);
   EXPECT_EQ(boxes->titles(), QStringList({"Warning"}));
@@ -279,12 +279,12 @@ TEST_F(KeysTest, EscapeStopsARunningScanAfterItsQuestion) {
   type(Qt::Key_Escape);
   EXPECT_TRUE(widget<QToolButton>(*main, "btnscan")->isVisible());
   ASSERT_TRUE(waitFor([&] { return job.isNull(); }, 30000)) << "the stopped scan did not end";
-  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), 0);
+  EXPECT_EQ(widget<ResultModel>(*main, "resultModel")->recordCount(), 0);
 }
 
 // Ctrl+A in the list selects every row; Ctrl+C there copies them all, as "Copy selected rows".
 TEST_F(KeysTest, CtrlAAndCtrlCInTheListSelectAndCopyEveryRow) {
-  auto* lstresult = widget<TResultView>(*main, "lstresult");
+  auto* lstresult = widget<ResultView>(*main, "lstresult");
   fillList();
   lstresult->setFocus();
   type(Qt::Key_A, Qt::ControlModifier);
@@ -344,14 +344,14 @@ TEST_F(KeysTest, AButtonWithTheFocusShowsAFocusFrame) {
        {widget<QToolButton>(*main, "SpeedButton2"), widget<QToolButton>(*main, "btnnet"),
         widget<QToolButton>(*main, "btnabout"), widget<QToolButton>(*main, "btnscan")}) {
     SCOPED_TRACE(button->objectName().toStdString());
-    widget<TResultView>(*main, "lstresult")->setFocus();
+    widget<ResultView>(*main, "lstresult")->setFocus();
     const QImage without = button->grab().toImage();
     button->setFocus();
     ASSERT_TRUE(button->hasFocus());
     const QImage with = button->grab().toImage();
     const QPoint edge(button->width() / 2, 1);  // the frame's top line, above the caption
-    EXPECT_EQ(with.pixelColor(edge), TSpeedButton::focusColour());
-    EXPECT_NE(without.pixelColor(edge), TSpeedButton::focusColour());
+    EXPECT_EQ(with.pixelColor(edge), SpeedButton::focusColour());
+    EXPECT_NE(without.pixelColor(edge), SpeedButton::focusColour());
   }
   // The tooltip names the key where the button has one.
   EXPECT_EQ(widget<QToolButton>(*main, "btnscan")->toolTip(), "Scan (F5)");
@@ -381,8 +381,8 @@ TEST_F(KeysTest, SpaceEnterAndReturnPressTheButtonThatHasTheFocus) {
 // does (the entry's own text); on a group header Enter folds and unfolds the group, as a click.
 TEST_F(KeysTest, EnterAndADoubleClickOpenARowAndEnterFoldsAGroup) {
   fillList();
-  TResultView& view = *widget<TResultView>(*main, "lstresult");
-  const TResultModel& model = *widget<TResultModel>(*main, "resultModel");
+  ResultView& view = *widget<ResultView>(*main, "lstresult");
+  const ResultModel& model = *widget<ResultModel>(*main, "resultModel");
   UrlCatcher catcher;
   view.setFocus();
   view.setCurrentIndex(model.indexOfRecord(0, 1));
@@ -436,7 +436,7 @@ TEST_F(KeysTest, TheKeywordsFollowTheArrowKeysAndScanUsesThem) {
   EXPECT_EQ(captions(lstkeys), QStringList({"beta", "b2"}));
 
   scanAndWait();
-  EXPECT_EQ(groupRows(*widget<TResultModel>(*main, "resultModel"), 0),
+  EXPECT_EQ(groupRows(*widget<ResultModel>(*main, "resultModel"), 0),
             QStringList({"beta|b|http://beta.example/"}));
 }
 

@@ -57,7 +57,7 @@ int closeDuringJob(QApplication& app) {
   FrmMain->showStats(1, 2, 3, 4, 5, 6);  // a secondary window open as well
   FrmMain->startLoadJob(text);
   return closeWhen(app, *FrmMain, [&] {
-    return widget<norvik::TResultModel>(*FrmMain, "resultModel")->recordCount() > 0;
+    return widget<norvik::ResultModel>(*FrmMain, "resultModel")->recordCount() > 0;
   });
 }
 

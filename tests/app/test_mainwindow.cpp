@@ -52,7 +52,7 @@ namespace norvik::test {
 
 namespace {
 
-void dragSplitter(TSplitter* splitter, QPoint from, QPoint to) {
+void dragSplitter(Splitter* splitter, QPoint from, QPoint to) {
   const QPointF fromGlobal = splitter->mapToGlobal(QPointF(from));
   const QPointF toGlobal = splitter->mapToGlobal(QPointF(to));
   QMouseEvent press(QEvent::MouseButtonPress, QPointF(from), fromGlobal, Qt::LeftButton,
@@ -101,8 +101,8 @@ TEST_F(WindowsTest, ItsPartsAreFoundByNameAndType) {
   EXPECT_EQ(widget<QShortcut>(*main, "scanKey")->key(), QKeySequence(Qt::Key_F5));
   EXPECT_EQ(widget<QShortcut>(*main, "stopKey")->key(), QKeySequence(Qt::Key_Escape));
   EXPECT_EQ(widget<QShortcut>(*main, "newKey")->key(), QKeySequence(Qt::CTRL | Qt::Key_N));
-  EXPECT_EQ(widget<TResultView>(*main, "lstresult")->resultModel(),
-            widget<TResultModel>(*main, "resultModel"));
+  EXPECT_EQ(widget<ResultView>(*main, "lstresult")->resultModel(),
+            widget<ResultModel>(*main, "resultModel"));
   // Names that the windows it owns use as well are its own controls'.
   for (const char* name : {"SpeedButton2", "lstkeys", "Label1", "Image1", "Image2", "pbottom"})
     EXPECT_EQ(widget<QWidget>(*main, name)->window(), main.get()) << name;
@@ -191,12 +191,12 @@ TEST_F(WindowsTest, OpensWithItsCaptionSizeAndEveryControl) {
   EXPECT_EQ(p->max(), 100);
   EXPECT_EQ(p->position(), 0);
   EXPECT_TRUE(widget<QCheckBox>(*main, "checkdoublons")->isChecked());
-  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), 0);
+  EXPECT_EQ(widget<ResultModel>(*main, "resultModel")->recordCount(), 0);
   EXPECT_EQ(widget<QTreeWidget>(*main, "lstprof")->topLevelItemCount(), 0);
   EXPECT_EQ(widget<QTreeWidget>(*main, "lstkeys")->topLevelItemCount(), 0);
   EXPECT_EQ(widget<QCheckBox>(*main, "checkdoublons")->text(),
             QStringLiteral("Remove duplicates entries"));
-  EXPECT_EQ(widget<TGlowLabel>(*main, "lblkey")->text(), QStringLiteral("Keywords categories"));
+  EXPECT_EQ(widget<GlowLabel>(*main, "lblkey")->text(), QStringLiteral("Keywords categories"));
 
   // The flat buttons show no border at rest; Tab reaches them, a click gives them no focus.
   for (QToolButton* b :
@@ -223,21 +223,21 @@ TEST_F(WindowsTest, OpensWithItsCaptionSizeAndEveryControl) {
 }
 
 TEST_F(WindowsTest, DockingAtTheStartSize) {
-  auto* edtfilter = widget<TFilterBox>(*main, "edtfilter");
-  auto* pvisited = widget<TVisitedBox>(*main, "pvisited");
+  auto* edtfilter = widget<FilterBox>(*main, "edtfilter");
+  auto* pvisited = widget<VisitedBox>(*main, "pvisited");
   const struct {
     QWidget* control;
     int top, bottom;
   } rows[] = {
       // The status line takes the bottom of the result list's place.
-      {widget<TPanel>(*main, "ptop"), 0, 30},
+      {widget<Panel>(*main, "ptop"), 0, 30},
       {edtfilter, 31, 54},
-      {widget<TResultView>(*main, "lstresult"), 55, 314},
-      {widget<TStatusLine>(*main, "lblstatus"), 315, 332},
-      {widget<TPanel>(*main, "Panel5"), 333, 351},
-      {widget<TSplitter>(*main, "Splitter1"), 352, 354},
-      {widget<TPanel>(*main, "pkeywords"), 355, 549},
-      {widget<TPanel>(*main, "pbottom"), 550, 586},
+      {widget<ResultView>(*main, "lstresult"), 55, 314},
+      {widget<StatusLine>(*main, "lblstatus"), 315, 332},
+      {widget<Panel>(*main, "Panel5"), 333, 351},
+      {widget<Splitter>(*main, "Splitter1"), 352, 354},
+      {widget<Panel>(*main, "pkeywords"), 355, 549},
+      {widget<Panel>(*main, "pbottom"), 550, 586},
   };
   for (const auto& r : rows) {
     EXPECT_EQ(rowsOf(r.control).top, r.top) << r.control->objectName().toStdString();
@@ -249,19 +249,19 @@ TEST_F(WindowsTest, DockingAtTheStartSize) {
   EXPECT_EQ(pvisited->geometry(), QRect(edtfilter->width(), 31, 623 - edtfilter->width(), 24));
   EXPECT_GT(pvisited->width(), 100);
   EXPECT_EQ(widget<TVistaProBar>(*main, "p")->geometry(), QRect(4, 6, 418, 27));
-  EXPECT_EQ(widget<TGlowLabel>(*main, "lblkey")->geometry(), QRect(247, -9, 128, 41));
+  EXPECT_EQ(widget<GlowLabel>(*main, "lblkey")->geometry(), QRect(247, -9, 128, 41));
   EXPECT_EQ(widget<QToolButton>(*main, "btnnet")->geometry(), QRect(535, 3, 84, 22));
-  EXPECT_EQ(widget<TPanel>(*main, "Panel3")->geometry(), QRect(428, 0, 195, 37));
+  EXPECT_EQ(widget<Panel>(*main, "Panel3")->geometry(), QRect(428, 0, 195, 37));
   EXPECT_EQ(widget<QToolButton>(*main, "btnabout")->geometry(), QRect(8, 7, 87, 26));
   EXPECT_EQ(widget<QTreeWidget>(*main, "lstprof")->geometry(), QRect(0, 0, 177, 195));
   EXPECT_EQ(widget<QTreeWidget>(*main, "lstkeys")->geometry().left(), 180);
   // The background pictures fill their bars.
-  EXPECT_EQ(widget<TGradientImage>(*main, "Image4")->geometry(),
-            widget<TPanel>(*main, "ptop")->rect());
-  EXPECT_EQ(widget<TGradientImage>(*main, "Image2")->geometry(),
-            widget<TPanel>(*main, "pbottom")->rect());
-  EXPECT_EQ(widget<TGradientImage>(*main, "Image1")->geometry(),
-            widget<TPanel>(*main, "Panel3")->rect());
+  EXPECT_EQ(widget<GradientImage>(*main, "Image4")->geometry(),
+            widget<Panel>(*main, "ptop")->rect());
+  EXPECT_EQ(widget<GradientImage>(*main, "Image2")->geometry(),
+            widget<Panel>(*main, "pbottom")->rect());
+  EXPECT_EQ(widget<GradientImage>(*main, "Image1")->geometry(),
+            widget<Panel>(*main, "Panel3")->rect());
 }
 
 TEST_F(WindowsTest, ResizeMovesTheThreeControlsAndGivesExtraHeightToTheList) {
@@ -269,16 +269,16 @@ TEST_F(WindowsTest, ResizeMovesTheThreeControlsAndGivesExtraHeightToTheList) {
   auto* btnnet = widget<QToolButton>(*main, "btnnet");
   main->resize(624, 687);
   EXPECT_EQ(p->width(), 419);
-  EXPECT_EQ(widget<TGlowLabel>(*main, "lblkey")->x(), 248);
+  EXPECT_EQ(widget<GlowLabel>(*main, "lblkey")->x(), 248);
   EXPECT_EQ(btnnet->x(), 536);
-  EXPECT_EQ(rowsOf(widget<TResultView>(*main, "lstresult")).bottom, 414);
-  EXPECT_EQ(rowsOf(widget<TStatusLine>(*main, "lblstatus")).bottom, 432);
-  EXPECT_EQ(widget<TPanel>(*main, "pkeywords")->height(), 195);
-  EXPECT_EQ(rowsOf(widget<TPanel>(*main, "pbottom")).bottom, 686);
-  EXPECT_EQ(widget<TPanel>(*main, "pkeywords")->width(), 624);
+  EXPECT_EQ(rowsOf(widget<ResultView>(*main, "lstresult")).bottom, 414);
+  EXPECT_EQ(rowsOf(widget<StatusLine>(*main, "lblstatus")).bottom, 432);
+  EXPECT_EQ(widget<Panel>(*main, "pkeywords")->height(), 195);
+  EXPECT_EQ(rowsOf(widget<Panel>(*main, "pbottom")).bottom, 686);
+  EXPECT_EQ(widget<Panel>(*main, "pkeywords")->width(), 624);
 
   main->resize(625, 587);
-  EXPECT_EQ(widget<TGlowLabel>(*main, "lblkey")->x(), 248);
+  EXPECT_EQ(widget<GlowLabel>(*main, "lblkey")->x(), 248);
   EXPECT_EQ(p->width(), 420);
 
   // Narrower than its minimum the window does not get: "Network" keeps 4 pixels from the
@@ -372,23 +372,23 @@ TEST(ProgressBar, DrawsNothingWithoutWidth) {
 }
 
 TEST_F(WindowsTest, DraggingTheSplitterResizesTheKeywordPanel) {
-  auto* Splitter1 = widget<TSplitter>(*main, "Splitter1");
-  auto* pkeywords = widget<TPanel>(*main, "pkeywords");
+  auto* Splitter1 = widget<Splitter>(*main, "Splitter1");
+  auto* pkeywords = widget<Panel>(*main, "pkeywords");
   dragSplitter(Splitter1, QPoint(50, 1), QPoint(50, -49));
   EXPECT_EQ(pkeywords->height(), 245);
-  EXPECT_EQ(rowsOf(widget<TStatusLine>(*main, "lblstatus")).bottom, 282);
-  EXPECT_EQ(rowsOf(widget<TResultView>(*main, "lstresult")).bottom + 1,
-            rowsOf(widget<TStatusLine>(*main, "lblstatus")).top);
-  EXPECT_EQ(rowsOf(widget<TPanel>(*main, "Panel5")).bottom + 1, rowsOf(Splitter1).top);
+  EXPECT_EQ(rowsOf(widget<StatusLine>(*main, "lblstatus")).bottom, 282);
+  EXPECT_EQ(rowsOf(widget<ResultView>(*main, "lstresult")).bottom + 1,
+            rowsOf(widget<StatusLine>(*main, "lblstatus")).top);
+  EXPECT_EQ(rowsOf(widget<Panel>(*main, "Panel5")).bottom + 1, rowsOf(Splitter1).top);
   EXPECT_EQ(rowsOf(Splitter1).bottom + 1, rowsOf(pkeywords).top);
 
   // Neither side gets smaller than 30 pixels.
   dragSplitter(Splitter1, QPoint(50, 1), QPoint(50, -1000));
-  EXPECT_EQ(widget<TResultView>(*main, "lstresult")->height(), 30);
+  EXPECT_EQ(widget<ResultView>(*main, "lstresult")->height(), 30);
   dragSplitter(Splitter1, QPoint(50, 1), QPoint(50, 1000));
   EXPECT_EQ(pkeywords->height(), 30);
 
-  dragSplitter(widget<TSplitter>(*main, "Splitter2"), QPoint(1, 20), QPoint(41, 20));
+  dragSplitter(widget<Splitter>(*main, "Splitter2"), QPoint(1, 20), QPoint(41, 20));
   EXPECT_EQ(widget<QTreeWidget>(*main, "lstprof")->width(), 217);
   EXPECT_EQ(widget<QTreeWidget>(*main, "lstkeys")->geometry().left(), 220);
 }
@@ -510,11 +510,11 @@ TEST_F(WindowsTest, AboutShowsTheOneAboutBox) {
 
 TEST(ImageList, HoldsFiftyPictures) {
   // The classic 27, then one for each added group in code order.
-  EXPECT_EQ(TImageList::count, 50);
+  EXPECT_EQ(ImageList::count, 50);
   for (int code = classicGroupCount; code < browserGroupCount; ++code)
     EXPECT_EQ(browserGroup(code).imageIndex, 27 + code - classicGroupCount) << code;
-  TImageList img;
-  for (int i = 0; i < TImageList::count; ++i) {
+  ImageList img;
+  for (int i = 0; i < ImageList::count; ++i) {
     const QImage picture = img.pixmap(i).toImage();
     ASSERT_EQ(picture.size(), QSize(16, 16)) << i;
     // Drawn, and transparent somewhere around the picture.
@@ -551,13 +551,13 @@ int differingPixels(const QImage& a, const QImage& b) {
 // Each picture comes in two sizes rendered from its drawing: 16 x 16, and 32 x 32 for
 // screens of twice the density, which an icon hands out for a device pixel ratio of 2.
 TEST(ImageList, IconsHaveASharpCopyForHighDensityScreens) {
-  TImageList img;
+  ImageList img;
   struct Picture {
     QIcon icon;
     QString path;
   };
   QList<Picture> pictures;
-  for (int i = 0; i < TImageList::count; ++i)
+  for (int i = 0; i < ImageList::count; ++i)
     pictures.append({img.icon(i), QStringLiteral(":/img/%1").arg(i, 2, 10, QLatin1Char('0'))});
   for (const char* name : {"create", "about", "stop", "fine", "plus", "minus", "close", "websites"})
     pictures.append({buttonIcon(name), QStringLiteral(":/buttons/") + QLatin1String(name)});
@@ -730,7 +730,7 @@ TEST_F(WindowsTest, EveryStoreReadInPartIsNamedWithItsReasonInOneBoxAndTheRestSt
   main->scanThread = job;
   main->startJob(job);
   ASSERT_TRUE(waitFor([&] { return job.isNull(); }, 60000));
-  const qsizetype found = widget<TResultModel>(*main, "resultModel")->recordCount();
+  const qsizetype found = widget<ResultModel>(*main, "resultModel")->recordCount();
   EXPECT_GT(found, 0);  // the rows before the damage
   EXPECT_LT(found, 3000);
   ASSERT_EQ(boxes->seen.size(), 1);
@@ -776,13 +776,13 @@ QList<Placed> placedControls(TFrmMain& main) {
   for (QWidget* w : std::initializer_list<QWidget*>{
            widget<QToolButton>(main, "SpeedButton2"), widget<QLabel>(main, "Label1"),
            widget<QCheckBox>(main, "checkdoublons"), widget<QToolButton>(main, "btnnet"),
-           widget<TResultView>(main, "lstresult"), widget<TStatusLine>(main, "lblstatus"),
-           widget<TPanel>(main, "Panel5"), widget<TSplitter>(main, "Splitter1"),
-           widget<TPanel>(main, "pkeywords"), widget<QTreeWidget>(main, "lstprof"),
-           widget<TSplitter>(main, "Splitter2"), widget<QTreeWidget>(main, "lstkeys"),
-           widget<TPanel>(main, "pbottom"), widget<TVistaProBar>(main, "p"),
-           widget<TPanel>(main, "Panel3"), widget<QToolButton>(main, "btnabout"),
-           widget<QToolButton>(main, "btnscan"), widget<TPanel>(main, "ptop")}) {
+           widget<ResultView>(main, "lstresult"), widget<StatusLine>(main, "lblstatus"),
+           widget<Panel>(main, "Panel5"), widget<Splitter>(main, "Splitter1"),
+           widget<Panel>(main, "pkeywords"), widget<QTreeWidget>(main, "lstprof"),
+           widget<Splitter>(main, "Splitter2"), widget<QTreeWidget>(main, "lstkeys"),
+           widget<Panel>(main, "pbottom"), widget<TVistaProBar>(main, "p"),
+           widget<Panel>(main, "Panel3"), widget<QToolButton>(main, "btnabout"),
+           widget<QToolButton>(main, "btnscan"), widget<Panel>(main, "ptop")}) {
     if (!w->isVisible()) continue;
     out.append({w->objectName(), QRect(w->mapTo(&main, QPoint(0, 0)), w->size())});
   }
@@ -837,8 +837,8 @@ TEST_F(WindowsTest, AtItsMinimumSizeNoControlCoversAnother) {
       EXPECT_GT(c.rect.width(), 0) << u8(c.name);
       EXPECT_GT(c.rect.height(), 0) << u8(c.name);
     }
-    EXPECT_GE(widget<TResultView>(*main, "lstresult")->height(), splitterMinSize);
-    EXPECT_GE(widget<TPanel>(*main, "pkeywords")->height(), splitterMinSize);
+    EXPECT_GE(widget<ResultView>(*main, "lstresult")->height(), splitterMinSize);
+    EXPECT_GE(widget<Panel>(*main, "pkeywords")->height(), splitterMinSize);
   }
   // One pixel less in either direction and "Network" would cover the check box, or the list
   // and the keyword panel would be less than their least.
@@ -849,26 +849,26 @@ TEST_F(WindowsTest, AtItsMinimumSizeNoControlCoversAnother) {
   EXPECT_LT(below.lstresult.height(), splitterMinSize);
   // The keyword panel's size is kept: it comes back when the window grows again.
   main->resize(623, 587);
-  EXPECT_EQ(widget<TPanel>(*main, "pkeywords")->height(), keywordsStartHeight);
+  EXPECT_EQ(widget<Panel>(*main, "pkeywords")->height(), keywordsStartHeight);
   EXPECT_EQ(overlaps(*main), QStringList());
 }
 
 // A keyword panel dragged tall keeps off the top bar when the window is made smaller.
 TEST_F(WindowsTest, ATallKeywordPanelGivesWayWhenTheWindowShrinks) {
   main->resize(623, 900);
-  dragSplitter(widget<TSplitter>(*main, "Splitter1"), QPoint(50, 1), QPoint(50, -500));
-  ASSERT_EQ(widget<TPanel>(*main, "pkeywords")->height(), 696);
+  dragSplitter(widget<Splitter>(*main, "Splitter1"), QPoint(50, 1), QPoint(50, -500));
+  ASSERT_EQ(widget<Panel>(*main, "pkeywords")->height(), 696);
   main->resize(623, 400);
   EXPECT_EQ(overlaps(*main), QStringList());
-  EXPECT_EQ(widget<TResultView>(*main, "lstresult")->height(), splitterMinSize);
+  EXPECT_EQ(widget<ResultView>(*main, "lstresult")->height(), splitterMinSize);
   main->resize(623, 900);
-  EXPECT_EQ(widget<TPanel>(*main, "pkeywords")->height(), 696);
+  EXPECT_EQ(widget<Panel>(*main, "pkeywords")->height(), 696);
 }
 
 // Title and URL share the width the other columns leave, in the proportion of their
 // starting 200 and 300 px, however wide the window; neither gets less than that.
 TEST_F(WindowsTest, TitleAndURLShareTheWidthLeftOver) {
-  auto* lstresult = widget<TResultView>(*main, "lstresult");
+  auto* lstresult = widget<ResultView>(*main, "lstresult");
   main->appendRows({{"k", "t", "http://a.example/", 0}});
   QHeaderView* header = lstresult->horizontalHeader();
   for (const int width : {1200, 623, 1, 900, 1400, 3800}) {
@@ -876,9 +876,9 @@ TEST_F(WindowsTest, TitleAndURLShareTheWidthLeftOver) {
     main->resize(width, 600);
     QApplication::processEvents();
     const int left = lstresult->viewport()->width() - 370;  // Type and the visit columns
-    const int title = header->sectionSize(TResultModel::titleColumn);
-    const int url = header->sectionSize(TResultModel::urlColumn);
-    EXPECT_EQ(header->sectionSize(TResultModel::typeColumn), 100);
+    const int title = header->sectionSize(ResultModel::titleColumn);
+    const int url = header->sectionSize(ResultModel::urlColumn);
+    EXPECT_EQ(header->sectionSize(ResultModel::typeColumn), 100);
     EXPECT_GE(title, 200);
     EXPECT_GE(url, 300);
     if (left >= 500) {
@@ -896,23 +896,23 @@ TEST_F(WindowsTest, TitleAndURLShareTheWidthLeftOver) {
   main->resize(1200, 600);
   QApplication::processEvents();
   const int left = lstresult->viewport()->width() - 370;
-  header->resizeSection(TResultModel::titleColumn, 260);
-  EXPECT_EQ(header->sectionSize(TResultModel::urlColumn), left - 260);
-  header->resizeSection(TResultModel::visitsColumn, 80);  // 30 more
+  header->resizeSection(ResultModel::titleColumn, 260);
+  EXPECT_EQ(header->sectionSize(ResultModel::urlColumn), left - 260);
+  header->resizeSection(ResultModel::visitsColumn, 80);  // 30 more
   EXPECT_EQ(
-      header->sectionSize(TResultModel::titleColumn) + header->sectionSize(TResultModel::urlColumn),
+      header->sectionSize(ResultModel::titleColumn) + header->sectionSize(ResultModel::urlColumn),
       left - 30);
   main->resize(2400, 600);
   QApplication::processEvents();
   const int wider = lstresult->viewport()->width() - 400;
-  EXPECT_NEAR(header->sectionSize(TResultModel::titleColumn), wider * 260.0 / left, 2.0);
+  EXPECT_NEAR(header->sectionSize(ResultModel::titleColumn), wider * 260.0 / left, 2.0);
 }
 
 // Each splitter draws a line along its middle and a grip at its centre, darker than the
 // window around it.
 TEST_F(WindowsTest, TheSplittersCanBeSeen) {
-  for (TSplitter* splitter :
-       {widget<TSplitter>(*main, "Splitter1"), widget<TSplitter>(*main, "Splitter2")}) {
+  for (Splitter* splitter :
+       {widget<Splitter>(*main, "Splitter1"), widget<Splitter>(*main, "Splitter2")}) {
     SCOPED_TRACE(splitter->objectName().toStdString());
     const QImage image = splitter->grab().toImage();
     const bool across = splitter->orientation() == Qt::Vertical;
@@ -921,8 +921,8 @@ TEST_F(WindowsTest, TheSplittersCanBeSeen) {
     auto at = [&](int along) {
       return across ? image.pixelColor(along, middle) : image.pixelColor(middle, along);
     };
-    EXPECT_EQ(at(3), TSplitter::lineColour());
-    EXPECT_EQ(at((length - TSplitter::gripLength) / 2), TSplitter::gripColour());
+    EXPECT_EQ(at(3), Splitter::lineColour());
+    EXPECT_EQ(at((length - Splitter::gripLength) / 2), Splitter::gripColour());
     const QColor face = main->palette().color(QPalette::Window);
     EXPECT_LT(at(3).lightness(), face.lightness());
   }

@@ -27,14 +27,14 @@ namespace norvik::test {
 namespace {
 
 // The addresses a group lists, top to bottom: each row's address names it.
-QStringList urls(const TResultModel& model, int slot) {
+QStringList urls(const ResultModel& model, int slot) {
   QStringList out;
   for (int r = 0; r < model.groupRowCount(slot); ++r)
     out << model.groupRowIndex(slot, r, 2).data().toString();
   return out;
 }
 
-void clickHeader(TResultView& view, int column) {
+void clickHeader(ResultView& view, int column) {
   QHeaderView* header = view.horizontalHeader();
   const QPoint at(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
                   header->height() / 2);
@@ -49,7 +49,7 @@ const QList<ResultRow> sortRows = {
     {"k", "Alpha", "u6", 0},
 };
 
-std::set<int> selectedOrdinals(const TResultView& view) {
+std::set<int> selectedOrdinals(const ResultView& view) {
   std::set<int> out;
   for (const QModelIndex& index : view.selectionModel()->selectedRows())
     out.insert(view.resultModel()->ordinalOf(index));
@@ -60,8 +60,8 @@ std::set<int> selectedOrdinals(const TResultView& view) {
 
 TEST_F(WindowsTest, HeaderClicksSortEachGroupAscendingDescendingAndBackToTheOrderFound) {
   main->appendRows(sortRows);
-  TResultModel& model = *widget<TResultModel>(*main, "resultModel");
-  TResultView& view = *widget<TResultView>(*main, "lstresult");
+  ResultModel& model = *widget<ResultModel>(*main, "resultModel");
+  ResultView& view = *widget<ResultView>(*main, "lstresult");
   QHeaderView* header = view.horizontalHeader();
   struct Step {
     int column;  // the header clicked
@@ -99,17 +99,17 @@ TEST_F(WindowsTest, HeaderClicksSortEachGroupAscendingDescendingAndBackToTheOrde
     }
     // The rows themselves stay in append order, and every header spans the row.
     EXPECT_EQ(model.rows().toList(), sortRows) << "step " << n;
-    EXPECT_EQ(view.columnSpan(model.groupIndex(1).row(), 0), TResultModel::columnCount_)
+    EXPECT_EQ(view.columnSpan(model.groupIndex(1).row(), 0), ResultModel::columnCount_)
         << "step " << n;
-    EXPECT_EQ(view.columnSpan(model.groupIndex(0).row(), 0), TResultModel::columnCount_)
+    EXPECT_EQ(view.columnSpan(model.groupIndex(0).row(), 0), ResultModel::columnCount_)
         << "step " << n;
     ++n;
   }
 }
 
 TEST_F(WindowsTest, RowsAppendedWhileSortedGoToTheirSortedPlaces) {
-  TResultModel& model = *widget<TResultModel>(*main, "resultModel");
-  TResultView& view = *widget<TResultView>(*main, "lstresult");
+  ResultModel& model = *widget<ResultModel>(*main, "resultModel");
+  ResultView& view = *widget<ResultView>(*main, "lstresult");
   main->appendRows(sortRows);
   clickHeader(view, 1);
   view.setGroupFolded(1, true);
@@ -121,7 +121,7 @@ TEST_F(WindowsTest, RowsAppendedWhileSortedGoToTheirSortedPlaces) {
   EXPECT_FALSE(view.isGroupFolded(1));
   EXPECT_EQ(urls(model, 1), QStringList({"u10", "u3", "u5"}));
   EXPECT_EQ(urls(model, 3), QStringList({"u9"}));
-  EXPECT_EQ(view.columnSpan(model.groupIndex(3).row(), 0), TResultModel::columnCount_);
+  EXPECT_EQ(view.columnSpan(model.groupIndex(3).row(), 0), ResultModel::columnCount_);
   // Descending: the new rows are placed by the same rule; ties keep their append order.
   clickHeader(view, 1);
   main->appendRows({{"k", "ALPHA", "u11", 0}, {"k", "alpha", "u12", 0}});
@@ -137,9 +137,9 @@ TEST_F(WindowsTest, RowsAppendedWhileSortedGoToTheirSortedPlaces) {
 // each batch into a large list would hold the window every time), and are sorted in at once
 // when the last job is over.
 TEST_F(WindowsTest, RowsOfAJobAreSortedInWhenTheJobIsOver) {
-  TResultModel& model = *widget<TResultModel>(*main, "resultModel");
+  ResultModel& model = *widget<ResultModel>(*main, "resultModel");
   main->appendRows(sortRows);
-  clickHeader(*widget<TResultView>(*main, "lstresult"), 1);
+  clickHeader(*widget<ResultView>(*main, "lstresult"), 1);
   model.setFilterText(QStringLiteral("a"));  // lists "beta", "Alpha", "alpha", "gamma", ...
   model.holdOrder();
   model.holdOrder();  // two jobs at once
@@ -161,8 +161,8 @@ TEST_F(WindowsTest, RowsOfAJobAreSortedInWhenTheJobIsOver) {
 }
 
 TEST_F(WindowsTest, FoldingWorksWhileSortedAndFiltered) {
-  TResultModel& model = *widget<TResultModel>(*main, "resultModel");
-  TResultView& view = *widget<TResultView>(*main, "lstresult");
+  ResultModel& model = *widget<ResultModel>(*main, "resultModel");
+  ResultView& view = *widget<ResultView>(*main, "lstresult");
   main->appendRows(sortRows);
   clickHeader(view, 1);
   view.setGroupFolded(0, true);
@@ -171,7 +171,7 @@ TEST_F(WindowsTest, FoldingWorksWhileSortedAndFiltered) {
   model.setFilterText(QStringLiteral("a"));  // alpha, Alpha, beta, gamma; not "b" or "École"
   EXPECT_TRUE(view.isGroupFolded(0));
   EXPECT_EQ(model.rowCount(), 1 + 1 + 0);
-  EXPECT_EQ(model.groupIndex(0).data(TResultModel::CountRole).toString(), "5 of 5");
+  EXPECT_EQ(model.groupIndex(0).data(ResultModel::CountRole).toString(), "5 of 5");
   view.setGroupFolded(0, false);
   EXPECT_EQ(urls(model, 0), QStringList({"u1", "u6", "u2", "u0", "u4"}));
   model.setFilterText(QStringLiteral("alp"));
@@ -184,8 +184,8 @@ TEST_F(WindowsTest, FoldingWorksWhileSortedAndFiltered) {
 }
 
 TEST_F(WindowsTest, TheSelectionAndTheCurrentRowFollowTheirRowsOverASortAndAFilter) {
-  TResultModel& model = *widget<TResultModel>(*main, "resultModel");
-  TResultView& view = *widget<TResultView>(*main, "lstresult");
+  ResultModel& model = *widget<ResultModel>(*main, "resultModel");
+  ResultView& view = *widget<ResultView>(*main, "lstresult");
   main->appendRows(sortRows);
   view.selectionModel()->select(model.indexOfRecord(2),
                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
@@ -221,7 +221,7 @@ TEST(ResultModelTest, KeepsTheModelRulesOverSortsFiltersAndFolds) {
         if (type != QtDebugMsg && type != QtInfoMsg) warnings << text;
       });
   {
-    TResultModel model;
+    ResultModel model;
     QAbstractItemModelTester tester(&model,
                                     QAbstractItemModelTester::FailureReportingMode::Warning);
     model.appendRows(sortRows);
@@ -244,7 +244,7 @@ TEST(ResultModelTest, KeepsTheModelRulesOverSortsFiltersAndFolds) {
 }
 
 TEST_F(WindowsTest, TheFilterListsRowsWhoseKeywordTitleOrAddressHoldsItAndCountsThem) {
-  TResultModel& model = *widget<TResultModel>(*main, "resultModel");
+  ResultModel& model = *widget<ResultModel>(*main, "resultModel");
   main->appendRows({
       {"news", "Morning paper", "http://a.example/", 0},
       {"tv", "Evening NEWS", "http://b.example/", 0},
@@ -286,19 +286,19 @@ TEST_F(WindowsTest, TheFilterListsRowsWhoseKeywordTitleOrAddressHoldsItAndCounts
     EXPECT_EQ(urls(model, 1), c.group1) << text.toStdString();
     // A group that lists none of its rows keeps its header, which says so.
     EXPECT_TRUE(model.isGroupShown(0) && model.isGroupShown(1));
-    EXPECT_EQ(model.groupIndex(0).data(TResultModel::CountRole).toString(), c.count0);
-    EXPECT_EQ(model.groupIndex(1).data(TResultModel::CountRole).toString(), c.count1);
+    EXPECT_EQ(model.groupIndex(0).data(ResultModel::CountRole).toString(), c.count0);
+    EXPECT_EQ(model.groupIndex(1).data(ResultModel::CountRole).toString(), c.count1);
     EXPECT_EQ(model.rowCount(), 2 + c.group0.size() + c.group1.size());
   }
   // Rows that arrive while a filter is set are listed when they pass, and counted either way.
   model.setFilterText(QStringLiteral("news"));
   main->appendRows({{"tv", "more news", "http://e.example/", 1}, {"tv", "x", "http://f/", 1}});
   EXPECT_EQ(urls(model, 1), QStringList({"http://e.example/"}));
-  EXPECT_EQ(model.groupIndex(1).data(TResultModel::CountRole).toString(), "1 of 4");
+  EXPECT_EQ(model.groupIndex(1).data(ResultModel::CountRole).toString(), "1 of 4");
 }
 
 TEST_F(WindowsTest, ALetterTakenBackListsWhatTheShorterTextListedWithRowsAppendedSince) {
-  TResultModel& model = *widget<TResultModel>(*main, "resultModel");
+  ResultModel& model = *widget<ResultModel>(*main, "resultModel");
   main->appendRows(sortRows);
   model.setFilterText(QStringLiteral("a"));
   EXPECT_EQ(urls(model, 0), QStringList({"u0", "u1", "u2", "u4", "u6"}));
@@ -314,7 +314,7 @@ TEST_F(WindowsTest, ALetterTakenBackListsWhatTheShorterTextListedWithRowsAppende
   EXPECT_EQ(urls(model, 0), QStringList({"u1", "u2", "u6", "u7"}));
   model.setFilterText(QStringLiteral("a"));
   EXPECT_EQ(urls(model, 0), QStringList({"u0", "u1", "u2", "u4", "u6", "u7", "u8", "u9"}));
-  EXPECT_EQ(model.groupIndex(0).data(TResultModel::CountRole).toString(), "8 of 8");
+  EXPECT_EQ(model.groupIndex(0).data(ResultModel::CountRole).toString(), "8 of 8");
   // Another text, then the same again: tested afresh, the same rows.
   model.setFilterText(QStringLiteral("t"));
   EXPECT_EQ(urls(model, 0), QStringList({"u0", "u7", "u9"}));
@@ -323,13 +323,13 @@ TEST_F(WindowsTest, ALetterTakenBackListsWhatTheShorterTextListedWithRowsAppende
 }
 
 TEST_F(WindowsTest, TheFilterBoxSitsAboveTheListAndCtrlFAndEscapeWork) {
-  auto* lstresult = widget<TResultView>(*main, "lstresult");
-  auto* resultModel = widget<TResultModel>(*main, "resultModel");
-  TFilterBox* box = widget<TFilterBox>(*main, "edtfilter");
+  auto* lstresult = widget<ResultView>(*main, "lstresult");
+  auto* resultModel = widget<ResultModel>(*main, "resultModel");
+  FilterBox* box = widget<FilterBox>(*main, "edtfilter");
   EXPECT_EQ(box->placeholderText(), "Filter");
   EXPECT_EQ(box->geometry().bottom() + 1, lstresult->geometry().top());
   // It shares the row with the "Visited" choice at its right end.
-  EXPECT_EQ(box->width() + widget<TVisitedBox>(*main, "pvisited")->width(), lstresult->width());
+  EXPECT_EQ(box->width() + widget<VisitedBox>(*main, "pvisited")->width(), lstresult->width());
   main->appendRows(sortRows);
   main->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(main.get()));
@@ -382,13 +382,13 @@ TEST_F(WindowsTest, TheFilterBoxSitsAboveTheListAndCtrlFAndEscapeWork) {
 }
 
 TEST_F(WindowsTest, TypingSeveralLettersFiltersOnceWhenTheTextHasSettled) {
-  auto* resultModel = widget<TResultModel>(*main, "resultModel");
-  TFilterBox* box = widget<TFilterBox>(*main, "edtfilter");
+  auto* resultModel = widget<ResultModel>(*main, "resultModel");
+  FilterBox* box = widget<FilterBox>(*main, "edtfilter");
   main->appendRows(sortRows);
-  QSignalSpy handed(box, &TFilterBox::filterChanged);
-  QSignalSpy reordered(resultModel, &TResultModel::orderChanged);
-  EXPECT_EQ(box->settleTimer()->interval(), TFilterBox::settleTime);
-  EXPECT_EQ(TFilterBox::settleTime, 150);
+  QSignalSpy handed(box, &FilterBox::filterChanged);
+  QSignalSpy reordered(resultModel, &ResultModel::orderChanged);
+  EXPECT_EQ(box->settleTimer()->interval(), FilterBox::settleTime);
+  EXPECT_EQ(FilterBox::settleTime, 150);
   for (const char letter : {'a', 'l', 'p'}) {
     QTest::keyClick(box, letter);
     // Each key starts the timer again; nothing is filtered yet.
@@ -408,7 +408,7 @@ TEST_F(WindowsTest, TypingSeveralLettersFiltersOnceWhenTheTextHasSettled) {
 }
 
 TEST_F(WindowsTest, ExportWritesTheRowsShownSortedInTheListsOrderUnsortedInAppendOrder) {
-  auto* resultModel = widget<TResultModel>(*main, "resultModel");
+  auto* resultModel = widget<ResultModel>(*main, "resultModel");
   QTemporaryDir dir;
   int files = 0;
   main->appendRows(sortRows);
@@ -428,8 +428,8 @@ TEST_F(WindowsTest, ExportWritesTheRowsShownSortedInTheListsOrderUnsortedInAppen
   resultModel->setFilterText(QStringLiteral("b"));
   EXPECT_EQ(exported(), "k;beta;u0;0\r\nk;b;u3;1\r\n");
   // Sorted: the list's order, group by group.
-  clickHeader(*widget<TResultView>(*main, "lstresult"), 1);
-  clickHeader(*widget<TResultView>(*main, "lstresult"), 1);
+  clickHeader(*widget<ResultView>(*main, "lstresult"), 1);
+  clickHeader(*widget<ResultView>(*main, "lstresult"), 1);
   resultModel->setFilterText(QStringLiteral("e"));
   EXPECT_EQ(exported(), "k;beta;u0;0\r\nk;\u00C9cole;u5;1\r\n");
   resultModel->setFilterText(QString());

@@ -62,23 +62,23 @@ TEST_F(WindowsTest, EveryColourReadsInALightAndInADarkPalette) {
     pairs.append({"All profiles", allRow.text, allRow.background, textContrast});
     pairs.append(
         {"a profile", main->lstprofAdvancedCustomDrawItem(other).text, base, textContrast});
-    pairs.append({"group caption", TResultView::groupCaptionColour(palette), base, textContrast});
-    pairs.append({"group subtitle", TResultView::groupSubtitleColour(palette), base, textContrast});
-    pairs.append({"chart title and legend", TPieChart::textColour(palette),
-                  TPieChart::backgroundColour(palette), textContrast});
+    pairs.append({"group caption", ResultView::groupCaptionColour(palette), base, textContrast});
+    pairs.append({"group subtitle", ResultView::groupSubtitleColour(palette), base, textContrast});
+    pairs.append({"chart title and legend", PieChart::textColour(palette),
+                  PieChart::backgroundColour(palette), textContrast});
     // The bars are light pictures in every palette: what lies on them reads on each of their
     // colours, and so does the focus frame.
-    for (const TGradientImage* bar :
-         {widget<TGradientImage>(*main, "Image4"), widget<TGradientImage>(*main, "Image2"),
-          widget<TGradientImage>(*main, "Image3")}) {
+    for (const GradientImage* bar :
+         {widget<GradientImage>(*main, "Image4"), widget<GradientImage>(*main, "Image2"),
+          widget<GradientImage>(*main, "Image3")}) {
       const QPalette onBar = barPalette(palette, *bar);
       for (const QColor& row : {bar->top(), bar->middle(), bar->bottom()}) {
         pairs.append({"text on a bar", onBar.color(QPalette::WindowText), row, textContrast});
         pairs.append({"button on a bar", onBar.color(QPalette::ButtonText), row, textContrast});
-        pairs.append({"focus frame", TSpeedButton::focusColour(), row, markContrast});
+        pairs.append({"focus frame", SpeedButton::focusColour(), row, markContrast});
       }
     }
-    pairs.append({"splitter grip", TSplitter::gripColour(palette), palette.color(QPalette::Window),
+    pairs.append({"splitter grip", Splitter::gripColour(palette), palette.color(QPalette::Window),
                   markContrast});
     for (const Pair& p : pairs)
       EXPECT_GE(contrastRatio(p.fore, p.back), p.least)
@@ -90,8 +90,8 @@ TEST_F(WindowsTest, EveryColourReadsInALightAndInADarkPalette) {
       EXPECT_EQ(keywordRowColours(1, palette).text, QColor(Qt::black));
       EXPECT_EQ(allRow.text, QColor(0, 0, 255));
       EXPECT_EQ(allRow.background, QColor(249, 247, 244));
-      EXPECT_EQ(TResultView::groupCaptionColour(palette), QColor(0x1E, 0x39, 0x91));
-      EXPECT_EQ(TPieChart::backgroundColour(palette), QColor(Qt::white));
+      EXPECT_EQ(ResultView::groupCaptionColour(palette), QColor(0x1E, 0x39, 0x91));
+      EXPECT_EQ(PieChart::backgroundColour(palette), QColor(Qt::white));
     } else {
       EXPECT_EQ(keywordRowColours(0, palette).background, base);
     }
@@ -107,8 +107,8 @@ TEST_F(WindowsTest, EveryControlHasAnAccessibleNameAndDescription) {
       const bool control = qobject_cast<QAbstractButton*>(w) ||
                            qobject_cast<QAbstractItemView*>(w) || qobject_cast<QLineEdit*>(w) ||
                            qobject_cast<QPlainTextEdit*>(w) || qobject_cast<TVistaProBar*>(w) ||
-                           qobject_cast<TPieChart*>(w) || qobject_cast<TSplitter*>(w) ||
-                           qobject_cast<TStatusLine*>(w);
+                           qobject_cast<PieChart*>(w) || qobject_cast<Splitter*>(w) ||
+                           qobject_cast<StatusLine*>(w);
       // The in-place editors of the lists and the views' own scroll bars are no controls of
       // the windows.
       if (!control || w->objectName().isEmpty()) continue;

@@ -37,7 +37,7 @@ QList<int> rowImages(const TFrmMain& main, const QTreeWidget* list) {
   for (int i = 0; i < list->topLevelItemCount(); ++i) {
     const qint64 key = list->topLevelItem(i)->icon(0).cacheKey();
     int index = -1;
-    for (int k = 0; k < TImageList::count; ++k)
+    for (int k = 0; k < ImageList::count; ++k)
       if (main.img.icon(k).cacheKey() == key) index = k;
     images << index;
   }
@@ -346,14 +346,14 @@ TEST_F(WindowsTest, DeleteAsksAndThenRebuildsTheLists) {
   EXPECT_EQ(boxes->seen[0].defaultButton, QMessageBox::No);  // Enter deletes nothing
   EXPECT_TRUE(QFileInfo::exists(profilesFolder() + "/B.nvk"));
   EXPECT_EQ(captions(widget<QTreeWidget>(*main, "lstkeys")), QStringList({"b"}));
-  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), 1);
+  EXPECT_EQ(widget<ResultModel>(*main, "resultModel")->recordCount(), 1);
 
   boxes->then(ModalAnswers::click(QMessageBox::Yes));
   Deleteprofile1->trigger();
   EXPECT_FALSE(QFileInfo::exists(profilesFolder() + "/B.nvk"));
   EXPECT_EQ(captions(lstprof), QStringList({"All profiles", "A"}));
   EXPECT_EQ(widget<QTreeWidget>(*main, "lstkeys")->topLevelItemCount(), 0);
-  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), 0);
+  EXPECT_EQ(widget<ResultModel>(*main, "resultModel")->recordCount(), 0);
   EXPECT_TRUE(lstprof->selectedItems().isEmpty());
 
   // The last profile gone, not even "All profiles" is left.
@@ -416,7 +416,7 @@ TEST_F(WindowsTest, ADeleteThatFailsRebuildsTheListsAllTheSame) {
     boxes->seen.clear();
     EXPECT_EQ(captions(lstprof), c.listedAfter);
     EXPECT_EQ(widget<QTreeWidget>(*main, "lstkeys")->topLevelItemCount(), 0);
-    EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), 0);
+    EXPECT_EQ(widget<ResultModel>(*main, "resultModel")->recordCount(), 0);
     EXPECT_TRUE(lstprof->selectedItems().isEmpty());
   }
 }

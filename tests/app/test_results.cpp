@@ -38,14 +38,14 @@ const char* const sliceLabels[] = {"Chrome", "FireFox", "Opera", "IExplorer", "R
 }  // namespace
 
 TEST_F(WindowsTest, RowsGoToTheirGroupsInAppendOrder) {
-  auto* lstresult = widget<TResultView>(*main, "lstresult");
+  auto* lstresult = widget<ResultView>(*main, "lstresult");
   const QList<ResultRow> rows = {
       {"k1", "t1", "u1", 1}, {"k2", "t2", "u2", 0}, {"k3", "t3", "u3", 1},
       {"k4", "t4", "u4", 5}, {"k5", "t5", "u5", 3},
   };
   main->progressSetMax(10);
   main->appendRows(rows);
-  const TResultModel& model = *widget<TResultModel>(*main, "resultModel");
+  const ResultModel& model = *widget<ResultModel>(*main, "resultModel");
 
   EXPECT_EQ(groupRows(model, 0), QStringList({"k2|t2|u2"}));
   EXPECT_EQ(groupRows(model, 1), QStringList({"k1|t1|u1", "k3|t3|u3"}));
@@ -56,9 +56,9 @@ TEST_F(WindowsTest, RowsGoToTheirGroupsInAppendOrder) {
 
   // Groups with rows are shown, unfolded, their headers over the three columns; empty groups
   // are not shown.
-  bool shown[TResultModel::slotCount] = {};
+  bool shown[ResultModel::slotCount] = {};
   for (int slot : {0, 1, 3, 5}) shown[slot] = true;
-  for (int slot = 0; slot < TResultModel::slotCount; ++slot) {
+  for (int slot = 0; slot < ResultModel::slotCount; ++slot) {
     EXPECT_EQ(lstresult->isGroupShown(slot), shown[slot]) << slot;
     if (shown[slot]) {
       EXPECT_FALSE(lstresult->isGroupFolded(slot)) << slot;
@@ -72,8 +72,8 @@ TEST_F(WindowsTest, RowsGoToTheirGroupsInAppendOrder) {
                                  "RockMelt",      "Comodo Dragon"};
   const int images[] = {5, 6, 7, 8, 25, 26};
   for (int slot = 0; slot < 6; ++slot) {
-    EXPECT_EQ(TResultModel::groupHeader(slot), QString::fromLatin1(headers[slot]));
-    EXPECT_EQ(TResultModel::groupImage(slot), images[slot]);
+    EXPECT_EQ(ResultModel::groupHeader(slot), QString::fromLatin1(headers[slot]));
+    EXPECT_EQ(ResultModel::groupImage(slot), images[slot]);
     const QModelIndex group = model.groupIndex(slot);
     if (!shown[slot]) {
       EXPECT_FALSE(group.isValid()) << slot;  // no row of the list stands for it
@@ -96,8 +96,8 @@ TEST_F(WindowsTest, RowsGoToTheirGroupsInAppendOrder) {
       EXPECT_EQ(model.index(h.row + r, 0), model.groupRowIndex(h.slot, r - 1));
     }
   }
-  EXPECT_EQ(TResultModel::groupSubtitle(2), QStringLiteral("Result found in opera history files"));
-  EXPECT_EQ(model.groupIndex(3).data(TResultModel::SubtitleRole).toString(),
+  EXPECT_EQ(ResultModel::groupSubtitle(2), QStringLiteral("Result found in opera history files"));
+  EXPECT_EQ(model.groupIndex(3).data(ResultModel::SubtitleRole).toString(),
             QStringLiteral("Result found in Internet Explorer history files"));
   const QModelIndex first = model.groupRowIndex(1, 0);
   EXPECT_EQ(qvariant_cast<QIcon>(first.data(Qt::DecorationRole)).cacheKey(),
@@ -110,7 +110,7 @@ TEST_F(WindowsTest, RowsGoToTheirGroupsInAppendOrder) {
   EXPECT_EQ(model.indexOfRecord(0, 2), model.index(3, 2));
 
   // The list's settings.
-  TResultView& view = *lstresult;
+  ResultView& view = *lstresult;
   EXPECT_EQ(view.selectionMode(), QAbstractItemView::ExtendedSelection);
   EXPECT_EQ(view.selectionBehavior(), QAbstractItemView::SelectRows);
   EXPECT_EQ(view.editTriggers(), QAbstractItemView::NoEditTriggers);
@@ -144,7 +144,7 @@ TEST(ResultModelTest, KeepsTheModelRulesWhileRowsArriveAndTheListIsEmptied) {
         if (type != QtDebugMsg && type != QtInfoMsg) warnings << text;
       });
   {
-    TResultModel model;
+    ResultModel model;
     QAbstractItemModelTester tester(&model,
                                     QAbstractItemModelTester::FailureReportingMode::Warning);
     model.appendRows({{"k1", "t1", "u1", 1}});
@@ -175,11 +175,11 @@ TEST(ResultModelTest, KeepFirstGivesTheListAsItWasBeforeTheLaterRows) {
       {"kw", "a2 news", "u4", 1}, {"kw", "z news", "u5", 42}, {"kw", "d news", "u6", 0}};
   for (const bool filtered : {false, true}) {
     SCOPED_TRACE(filtered);
-    TResultModel expected, model;
+    ResultModel expected, model;
     QAbstractItemModelTester tester(&model,
                                     QAbstractItemModelTester::FailureReportingMode::Warning);
-    for (TResultModel* m : {&expected, &model}) {
-      m->sort(TResultModel::titleColumn);
+    for (ResultModel* m : {&expected, &model}) {
+      m->sort(ResultModel::titleColumn);
       if (filtered) m->setFilterText("news");
       m->appendRows(before);
     }
@@ -190,7 +190,7 @@ TEST(ResultModelTest, KeepFirstGivesTheListAsItWasBeforeTheLaterRows) {
     EXPECT_EQ(model.rowCount(), expected.rowCount());
     EXPECT_EQ(model.shownRecords(), expected.shownRecords());
     EXPECT_EQ(model.exportRows().toList(), expected.exportRows().toList());
-    EXPECT_FALSE(model.isGroupShown(TResultModel::otherSlot));  // the load's group went
+    EXPECT_FALSE(model.isGroupShown(ResultModel::otherSlot));  // the load's group went
     for (int row = 0; row < expected.rowCount(); ++row)
       EXPECT_EQ(model.index(row, 1).data(), expected.index(row, 1).data()) << row;
     // Rows appended after it come as they would have.
@@ -212,8 +212,8 @@ TEST(ResultModelTest, KeepsTheModelRulesOverFoldsAndClears) {
         if (type != QtDebugMsg && type != QtInfoMsg) warnings << text;
       });
   {
-    TResultModel model;
-    TResultView view(&model);
+    ResultModel model;
+    ResultView view(&model);
     QAbstractItemModelTester tester(&model,
                                     QAbstractItemModelTester::FailureReportingMode::Warning);
     for (int round = 0; round < 3; ++round) {
@@ -223,11 +223,11 @@ TEST(ResultModelTest, KeepsTheModelRulesOverFoldsAndClears) {
           rows.append({QString("k%1").arg(b * 7 + i), "t", "u", (b + i * i) % 12});
         model.appendRows(rows);
         if (b % 5 == 1) model.setFolded(b % 3, true);
-        if (b % 5 == 3) model.setFolded(TResultModel::otherSlot, true);
+        if (b % 5 == 3) model.setFolded(ResultModel::otherSlot, true);
         if (b % 5 == 4) model.setFolded(b % 3, false);
       }
       int rows = 0;
-      for (int slot = 0; slot < TResultModel::slotCount; ++slot)
+      for (int slot = 0; slot < ResultModel::slotCount; ++slot)
         if (model.isGroupShown(slot))
           rows += 1 + (model.isFolded(slot) ? 0 : model.groupRowCount(slot));
       EXPECT_EQ(model.rowCount(), rows);
@@ -252,8 +252,8 @@ TEST(ResultModelTest, GroupsAppearWithTheirFirstRowsInCodeOrder) {
         if (type != QtDebugMsg && type != QtInfoMsg) warnings << text;
       });
   {
-    TResultModel model;
-    TResultView view(&model);
+    ResultModel model;
+    ResultView view(&model);
     QAbstractItemModelTester tester(&model,
                                     QAbstractItemModelTester::FailureReportingMode::Warning);
     const struct {
@@ -261,10 +261,10 @@ TEST(ResultModelTest, GroupsAppearWithTheirFirstRowsInCodeOrder) {
       QList<int> shown;  // the top-level rows after it, as slots
     } steps[] = {
         {{5}, {5}},
-        {{42, 5}, {5, TResultModel::otherSlot}},
-        {{0}, {0, 5, TResultModel::otherSlot}},
-        {{9, 3, 9}, {0, 3, 5, 9, TResultModel::otherSlot}},
-        {{1, 0, 7}, {0, 1, 3, 5, 7, 9, TResultModel::otherSlot}},
+        {{42, 5}, {5, ResultModel::otherSlot}},
+        {{0}, {0, 5, ResultModel::otherSlot}},
+        {{9, 3, 9}, {0, 3, 5, 9, ResultModel::otherSlot}},
+        {{1, 0, 7}, {0, 1, 3, 5, 7, 9, ResultModel::otherSlot}},
     };
     int n = 0;
     for (const auto& step : steps) {
@@ -288,7 +288,7 @@ TEST(ResultModelTest, GroupsAppearWithTheirFirstRowsInCodeOrder) {
         row += 1 + model.groupRowCount(slot);
       }
       EXPECT_EQ(shown, step.shown);
-      for (int slot = 0; slot < TResultModel::slotCount; ++slot)
+      for (int slot = 0; slot < ResultModel::slotCount; ++slot)
         EXPECT_EQ(view.isGroupShown(slot), step.shown.contains(slot)) << slot;
     }
     // The rows carry no children, and say so.
@@ -304,7 +304,7 @@ TEST(ResultModelTest, GroupsAppearWithTheirFirstRowsInCodeOrder) {
 // Batch after batch into the same groups, one row at a time: the lists grow by what they hold,
 // not by a part of their room every time (which runs out of memory within a few hundred).
 TEST(ResultModelTest, ManySmallBatchesKeepTheirRowsAndOrder) {
-  TResultModel model;
+  ResultModel model;
   QList<ResultRow> all;
   for (int i = 0; i < 2000; ++i) {
     const ResultRow row{QString("k%1").arg(i), "t", "u", i % 3};
@@ -320,7 +320,7 @@ TEST(ResultModelTest, ManySmallBatchesKeepTheirRowsAndOrder) {
 // in the group's append order; the rows already in the list keep their order. A group that
 // had no rows is inserted with its header first, in code order among the groups shown.
 TEST(ResultModelTest, ABatchIsOneInsertionPerGroup) {
-  TResultModel model;
+  ResultModel model;
   model.appendRows({{"k0", "t", "u", 2}});
   QSignalSpy inserts(&model, &QAbstractItemModel::rowsAboutToBeInserted);
   QList<int> rowsOnInsert;     // the list's rows once each insertion is there
@@ -348,17 +348,17 @@ TEST(ResultModelTest, ABatchIsOneInsertionPerGroup) {
   EXPECT_EQ(headerOnInsert, QList<bool>({true, false, true}));
   EXPECT_EQ(model.index(0, 0), model.groupIndex(1));
   EXPECT_EQ(model.index(4, 0), model.groupIndex(2));
-  EXPECT_EQ(model.index(8, 0), model.groupIndex(TResultModel::otherSlot));
+  EXPECT_EQ(model.index(8, 0), model.groupIndex(ResultModel::otherSlot));
   EXPECT_EQ(groupRows(model, 1), QStringList({"k1|t|u", "k3|t|u", "k6|t|u"}));
   EXPECT_EQ(groupRows(model, 2), QStringList({"k0|t|u", "k2|t|u", "k5|t|u"}));
-  EXPECT_EQ(groupRows(model, TResultModel::otherSlot), QStringList({"k4|t|u"}));
+  EXPECT_EQ(groupRows(model, ResultModel::otherSlot), QStringList({"k4|t|u"}));
 }
 
 // Folding takes a group's rows out of the list in one removal and keeps them counted;
 // unfolding puts them back in order in one insertion. Rows that arrive in a folded group
 // unfold it: its earlier rows and the new ones come back in one insertion.
 TEST(ResultModelTest, FoldingRemovesAGroupsRowsAndUnfoldingPutsThemBack) {
-  TResultModel model;
+  ResultModel model;
   model.appendRows(
       {{"a", "t", "u", 0}, {"b", "t", "u", 1}, {"c", "t", "u", 0}, {"d", "t", "u", 1}});
   ASSERT_EQ(model.rowCount(), 6);  // H0 a c H1 b d
@@ -373,7 +373,7 @@ TEST(ResultModelTest, FoldingRemovesAGroupsRowsAndUnfoldingPutsThemBack) {
   EXPECT_EQ(model.rowCount(), 4);
   EXPECT_TRUE(model.isFolded(0));
   EXPECT_EQ(model.groupRowCount(0), 2);  // still counted
-  EXPECT_TRUE(model.groupIndex(0).data(TResultModel::FoldedRole).toBool());
+  EXPECT_TRUE(model.groupIndex(0).data(ResultModel::FoldedRole).toBool());
   EXPECT_FALSE(model.indexOfRecord(0).isValid());  // not in the list while folded
   EXPECT_EQ(model.index(1, 0), model.groupIndex(1));
   EXPECT_EQ(model.ordinalOf(model.index(2, 0)), 1);
@@ -407,7 +407,7 @@ TEST(ResultModelTest, FoldingRemovesAGroupsRowsAndUnfoldingPutsThemBack) {
 // the rows in append order, each group's rows in that order, the chart's counts and the
 // exported file, duplicates removed or not. Qt's model tester watches the list all along.
 TEST_F(WindowsTest, RowsThatComeInManyBatchesShowAsOneByOne) {
-  auto* resultModel = widget<TResultModel>(*main, "resultModel");
+  auto* resultModel = widget<ResultModel>(*main, "resultModel");
   QRandomGenerator rng(5);
   const int codes[] = {0, 1, 2, 3, 4, 5, 42};
   QList<ResultRow> found;
@@ -442,7 +442,7 @@ TEST_F(WindowsTest, RowsThatComeInManyBatchesShowAsOneByOne) {
       QAbstractItemModelTester tester(resultModel,
                                       QAbstractItemModelTester::FailureReportingMode::Warning);
       QSignalSpy inserts(resultModel, &QAbstractItemModel::rowsInserted);
-      auto* job = new test::TestJob(static_cast<TScanTarget*>(main.get()));
+      auto* job = new test::TestJob(static_cast<ScanTarget*>(main.get()));
       job->loadonly = true;
       job->data = text;
       job->batchEvery = 2;  // a batch every 128 rows or so
@@ -453,10 +453,10 @@ TEST_F(WindowsTest, RowsThatComeInManyBatchesShowAsOneByOne) {
     }
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
     EXPECT_EQ(resultModel->rows().toList(), expected);
-    for (int slot = 0; slot < TResultModel::slotCount; ++slot) {
+    for (int slot = 0; slot < ResultModel::slotCount; ++slot) {
       QStringList group;
       for (const ResultRow& row : expected)
-        if (TResultModel::slotOf(row.group) == slot)
+        if (ResultModel::slotOf(row.group) == slot)
           group << row.keyword + "|" + row.title + "|" + row.url;
       EXPECT_EQ(groupRows(*resultModel, slot), group) << slot;
     }
@@ -471,9 +471,9 @@ TEST_F(WindowsTest, RowsThatComeInManyBatchesShowAsOneByOne) {
 }
 
 TEST_F(WindowsTest, GroupsFoldAndKeepTheirStateWhenEmptied) {
-  auto* resultModel = widget<TResultModel>(*main, "resultModel");
+  auto* resultModel = widget<ResultModel>(*main, "resultModel");
   main->appendRows({{"k", "t", "u", 2}});
-  TResultView& view = *widget<TResultView>(*main, "lstresult");
+  ResultView& view = *widget<ResultView>(*main, "lstresult");
   const QModelIndex opera = resultModel->groupIndex(2);
   const QRect header = view.visualRect(opera);
   ASSERT_TRUE(header.isValid());
@@ -502,13 +502,13 @@ TEST_F(WindowsTest, GroupsFoldAndKeepTheirStateWhenEmptied) {
 // A group the user folded is unfolded again when rows arrive in it, however they come:
 // a load after "Clean list", a new scan, a load added to the rows there.
 TEST_F(WindowsTest, AFoldedGroupIsUnfoldedWhenRowsArriveInIt) {
-  auto* resultModel = widget<TResultModel>(*main, "resultModel");
+  auto* resultModel = widget<ResultModel>(*main, "resultModel");
   writeProfile("P", {"kw"});
   main->refreshProfiles();
   clickProfile("P");
   writeFile(storePlaces(home->path(), home->configPath()).opera + "global_history.dat",
             "Opera kw\nhttp://o.example/kw\n1\n");
-  TResultView& view = *widget<TResultView>(*main, "lstresult");
+  ResultView& view = *widget<ResultView>(*main, "lstresult");
   const auto fold = [&](int slot) {
     const QModelIndex group = resultModel->groupIndex(slot);
     const QRect header = view.visualRect(group);
@@ -552,8 +552,8 @@ TEST_F(WindowsTest, AFoldedGroupIsUnfoldedWhenRowsArriveInIt) {
 
 TEST_F(WindowsTest, SelectionTakesWholeRowsOfSeveralGroups) {
   main->appendRows({{"a", "ta", "ua", 0}, {"b", "tb", "ub", 1}, {"c", "tc", "uc", 0}});
-  TResultView& view = *widget<TResultView>(*main, "lstresult");
-  const TResultModel& model = *widget<TResultModel>(*main, "resultModel");
+  ResultView& view = *widget<ResultView>(*main, "lstresult");
+  const ResultModel& model = *widget<ResultModel>(*main, "resultModel");
   view.selectionModel()->select(model.groupRowIndex(0, 1, 1),
                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
   view.selectionModel()->select(model.groupRowIndex(1, 0),
@@ -571,8 +571,8 @@ TEST_F(WindowsTest, SelectionTakesWholeRowsOfSeveralGroups) {
 // is still the one appended first, not the range's top row.
 TEST_F(WindowsTest, ARangeOverTwoGroupsSelectsRowsAndGivesTheFirstAppended) {
   main->appendRows({{"a", "ta", "ua", 0}, {"b", "tb", "ub", 1}, {"c", "tc", "uc", 0}});
-  TResultView& view = *widget<TResultView>(*main, "lstresult");
-  const TResultModel& model = *widget<TResultModel>(*main, "resultModel");  // H0 a c H1 b
+  ResultView& view = *widget<ResultView>(*main, "lstresult");
+  const ResultModel& model = *widget<ResultModel>(*main, "resultModel");  // H0 a c H1 b
   QApplication::processEvents();
   QTest::mouseClick(view.viewport(), Qt::LeftButton, {},
                     view.visualRect(model.indexOfRecord(2, 1)).center());
@@ -597,8 +597,8 @@ TEST_F(WindowsTest, ARangeOverTwoGroupsSelectsRowsAndGivesTheFirstAppended) {
 // On a header Left folds its group and Right unfolds it; on a row Left goes to its header.
 TEST_F(WindowsTest, LeftAndRightFoldAndUnfoldTheCurrentGroup) {
   main->appendRows({{"a", "ta", "ua", 0}, {"b", "tb", "ub", 1}, {"c", "tc", "uc", 1}});
-  TResultView& view = *widget<TResultView>(*main, "lstresult");
-  const TResultModel& model = *widget<TResultModel>(*main, "resultModel");  // H0 a H1 b c
+  ResultView& view = *widget<ResultView>(*main, "lstresult");
+  const ResultModel& model = *widget<ResultModel>(*main, "resultModel");  // H0 a H1 b c
   view.setFocus();
   view.setCurrentIndex(model.indexOfRecord(2));
   QTest::keyClick(&view, Qt::Key_Left);
@@ -625,29 +625,29 @@ TEST_F(WindowsTest, LeftAndRightFoldAndUnfoldTheCurrentGroup) {
 TEST_F(WindowsTest, ARowOfAnUnknownGroupIsShownInTheOtherGroup) {
   main->appendRows(
       {{"kw", "t", "u", browserGroupCount}, {"kw2", "t2", "u2", -1}, {"kw3", "t3", "u3", 0}});
-  const TResultModel& model = *widget<TResultModel>(*main, "resultModel");
-  EXPECT_TRUE(widget<TResultView>(*main, "lstresult")->isGroupShown(TResultModel::otherSlot));
-  EXPECT_EQ(model.groupIndex(TResultModel::otherSlot).data().toString(), QStringLiteral("Other"));
-  EXPECT_EQ(groupRows(model, TResultModel::otherSlot), QStringList({"kw|t|u", "kw2|t2|u2"}));
-  const QModelIndex row = model.groupRowIndex(TResultModel::otherSlot, 0);
+  const ResultModel& model = *widget<ResultModel>(*main, "resultModel");
+  EXPECT_TRUE(widget<ResultView>(*main, "lstresult")->isGroupShown(ResultModel::otherSlot));
+  EXPECT_EQ(model.groupIndex(ResultModel::otherSlot).data().toString(), QStringLiteral("Other"));
+  EXPECT_EQ(groupRows(model, ResultModel::otherSlot), QStringList({"kw|t|u", "kw2|t2|u2"}));
+  const QModelIndex row = model.groupRowIndex(ResultModel::otherSlot, 0);
   // The row keeps its own id.
-  EXPECT_EQ(row.data(TResultModel::GroupIdRole).toInt(), browserGroupCount);
+  EXPECT_EQ(row.data(ResultModel::GroupIdRole).toInt(), browserGroupCount);
   EXPECT_EQ(model.rows().toList()[1].group, -1);
   EXPECT_EQ(groupRows(model, 0), QStringList({"kw3|t3|u3"}));
 }
 
 TEST_F(WindowsTest, StatisticsShowSixSlicesInOrder) {
   TFrmStats& stats = *main->statsWindow();
-  EXPECT_EQ(widget<TPieSeries>(stats, "Series1")->count(), 0);  // no slices until the first display
+  EXPECT_EQ(widget<PieSeries>(stats, "Series1")->count(), 0);  // no slices until the first display
   main->showStats(1, 2, 3, 4, 5, 6);
-  ASSERT_EQ(widget<TPieSeries>(stats, "Series1")->count(), 6);
-  EXPECT_EQ(widget<TPieChart>(stats, "chart")->series(), widget<TPieSeries>(stats, "Series1"));
+  ASSERT_EQ(widget<PieSeries>(stats, "Series1")->count(), 6);
+  EXPECT_EQ(widget<PieChart>(stats, "chart")->series(), widget<PieSeries>(stats, "Series1"));
   for (int i = 0; i < 6; ++i) {
-    const TPieSlice& slice = widget<TPieSeries>(stats, "Series1")->slices()[i];
+    const PieSlice& slice = widget<PieSeries>(stats, "Series1")->slices()[i];
     EXPECT_EQ(slice.label, QString::fromLatin1(sliceLabels[i]));
     EXPECT_EQ(slice.value, i + 1);
     EXPECT_EQ(slice.color, TFrmStats::sliceColor(i));
-    EXPECT_EQ(pieLegendText(slice, widget<TPieSeries>(stats, "Series1")->total()),
+    EXPECT_EQ(pieLegendText(slice, widget<PieSeries>(stats, "Series1")->total()),
               QStringLiteral("%1 (%2 %) %3")
                   .arg(i + 1)
                   .arg(QString::number(100.0 * (i + 1) / 21, 'f', 1), sliceLabels[i]));
@@ -658,17 +658,17 @@ TEST_F(WindowsTest, StatisticsShowSixSlicesInOrder) {
   EXPECT_EQ(TFrmStats::sliceColor(3), QColor(0, 128, 255));
   EXPECT_EQ(TFrmStats::sliceColor(4), QColor(53, 53, 255));
   EXPECT_EQ(TFrmStats::sliceColor(5), QColor(255, 128, 128));
-  EXPECT_EQ(widget<TPieChart>(stats, "chart")->title(), QStringLiteral("Browsers Matchs Chart"));
-  EXPECT_EQ(widget<TPieChart>(stats, "chart")->font(), norvikFont());
-  EXPECT_GT(widget<TPieChart>(stats, "chart")->legendRect().left(),
-            widget<TPieChart>(stats, "chart")->pieRect().right());  // on its right
+  EXPECT_EQ(widget<PieChart>(stats, "chart")->title(), QStringLiteral("Browsers Matchs Chart"));
+  EXPECT_EQ(widget<PieChart>(stats, "chart")->font(), norvikFont());
+  EXPECT_GT(widget<PieChart>(stats, "chart")->legendRect().left(),
+            widget<PieChart>(stats, "chart")->pieRect().right());  // on its right
   // The pie is the first page, under the pages' tabs: the window is the tabs' height taller.
   EXPECT_EQ(stats.size(), QSize(480, 350 + 24));
   EXPECT_EQ(widget<QTabBar>(stats, "tabs")->geometry(), QRect(0, 0, 480, 24));
   EXPECT_EQ(widget<QStackedWidget>(stats, "stack")->currentWidget(),
-            widget<TPieChart>(stats, "chart"));
-  EXPECT_EQ(widget<TPieChart>(stats, "chart")->mapTo(&stats, QPoint(0, 0)), QPoint(0, 24));
-  EXPECT_EQ(widget<TPieChart>(stats, "chart")->size(), QSize(480, 313));
+            widget<PieChart>(stats, "chart"));
+  EXPECT_EQ(widget<PieChart>(stats, "chart")->mapTo(&stats, QPoint(0, 0)), QPoint(0, 24));
+  EXPECT_EQ(widget<PieChart>(stats, "chart")->size(), QSize(480, 313));
   EXPECT_EQ(widget<QToolButton>(stats, "spbtn")->geometry(), QRect(383, 8, 89, 22));
   EXPECT_TRUE(stats.isVisible());
   EXPECT_FALSE(stats.isModal());
@@ -681,10 +681,10 @@ TEST_F(WindowsTest, StatisticsShowSixSlicesInOrder) {
   main->showStats(0, 0, 7, 0, 0, 0);
   EXPECT_TRUE(stats.isVisible());
   EXPECT_EQ(sliceValues(stats), QList<double>({0, 0, 7, 0, 0, 0}));
-  ASSERT_EQ(widget<TPieSeries>(stats, "Series1")->count(), 6);
+  ASSERT_EQ(widget<PieSeries>(stats, "Series1")->count(), 6);
   for (int i = 0; i < 6; ++i)
-    EXPECT_EQ(pieLegendText(widget<TPieSeries>(stats, "Series1")->slices()[i],
-                            widget<TPieSeries>(stats, "Series1")->total()),
+    EXPECT_EQ(pieLegendText(widget<PieSeries>(stats, "Series1")->slices()[i],
+                            widget<PieSeries>(stats, "Series1")->total()),
               i == 2 ? QStringLiteral("7 (100.0 %) Opera")
                      : QStringLiteral("0 (0.0 %) %1").arg(sliceLabels[i]));
   // The close box hides it the same way.
@@ -694,14 +694,14 @@ TEST_F(WindowsTest, StatisticsShowSixSlicesInOrder) {
 }
 
 TEST_F(WindowsTest, AddedGroupsHaveTheirOwnHeadersIconsAndSlices) {
-  auto* lstresult = widget<TResultView>(*main, "lstresult");
+  auto* lstresult = widget<ResultView>(*main, "lstresult");
   const QList<ResultRow> rows = {
       {"a", "A", "http://a/", 9},  {"b", "B", "http://b/", 6},  {"c", "C", "http://c/", 0},
       {"d", "D", "http://d/", 6},  {"e", "E", "http://e/", 8},  {"f", "F", "http://f/", 28},
       {"g", "G", "http://g/", 12}, {"h", "H", "http://h/", 12},
   };
   displayText(recordText(rows));
-  const TResultModel& model = *widget<TResultModel>(*main, "resultModel");
+  const ResultModel& model = *widget<ResultModel>(*main, "resultModel");
   struct Group {
     int code;
     const char *header, *subtitle;
@@ -728,16 +728,16 @@ TEST_F(WindowsTest, AddedGroupsHaveTheirOwnHeadersIconsAndSlices) {
   for (const Group& g : groups) {
     SCOPED_TRACE(g.code);
     const QModelIndex group = model.groupIndex(g.code);
-    EXPECT_EQ(TResultModel::groupHeader(g.code), QString::fromLatin1(g.header));
-    EXPECT_EQ(TResultModel::groupSubtitle(g.code), QString::fromLatin1(g.subtitle));
-    EXPECT_EQ(TResultModel::groupImage(g.code), g.image);
+    EXPECT_EQ(ResultModel::groupHeader(g.code), QString::fromLatin1(g.header));
+    EXPECT_EQ(ResultModel::groupSubtitle(g.code), QString::fromLatin1(g.subtitle));
+    EXPECT_EQ(ResultModel::groupImage(g.code), g.image);
     EXPECT_EQ(lstresult->isGroupShown(g.code), !g.rows.isEmpty());
     if (g.rows.isEmpty()) {
       EXPECT_FALSE(group.isValid());
       continue;
     }
     EXPECT_EQ(group.data().toString(), QString::fromLatin1(g.header));
-    EXPECT_EQ(group.data(TResultModel::SubtitleRole).toString(), QString::fromLatin1(g.subtitle));
+    EXPECT_EQ(group.data(ResultModel::SubtitleRole).toString(), QString::fromLatin1(g.subtitle));
     EXPECT_EQ(qvariant_cast<QIcon>(group.data(Qt::DecorationRole)).cacheKey(),
               main->img.icon(g.image).cacheKey());
     EXPECT_EQ(groupRows(model, g.code), g.rows);
@@ -759,14 +759,14 @@ TEST_F(WindowsTest, AddedGroupsHaveTheirOwnHeadersIconsAndSlices) {
   const QStringList labels = {"Chrome",   "FireFox", "Opera",   "IExplorer",   "RockMelt", "Dragon",
                               "Chromium", "Brave",   "Vivaldi", "qutebrowser", "Arc"};
   const int codes[] = {0, 1, 2, 3, 4, 5, 6, 8, 9, 12, 28};
-  ASSERT_EQ(widget<TPieSeries>(stats, "Series1")->count(), labels.size());
+  ASSERT_EQ(widget<PieSeries>(stats, "Series1")->count(), labels.size());
   for (int i = 0; i < labels.size(); ++i) {
-    const TPieSlice& slice = widget<TPieSeries>(stats, "Series1")->slices()[i];
+    const PieSlice& slice = widget<PieSeries>(stats, "Series1")->slices()[i];
     EXPECT_EQ(slice.label, labels[i]);
     EXPECT_EQ(slice.color, TFrmStats::sliceColor(codes[i]));
-    EXPECT_TRUE(pieLegendText(slice, widget<TPieSeries>(stats, "Series1")->total())
+    EXPECT_TRUE(pieLegendText(slice, widget<PieSeries>(stats, "Series1")->total())
                     .startsWith(QStringLiteral("%1 (").arg(slice.value)));
-    EXPECT_TRUE(pieLegendText(slice, widget<TPieSeries>(stats, "Series1")->total())
+    EXPECT_TRUE(pieLegendText(slice, widget<PieSeries>(stats, "Series1")->total())
                     .endsWith(" %) " + labels[i]));
   }
   // Each added slice has a colour of its own.
@@ -778,7 +778,7 @@ TEST_F(WindowsTest, AddedGroupsHaveTheirOwnHeadersIconsAndSlices) {
   displayText(recordText({{"x", "X", "http://x/", 1}}));
   EXPECT_EQ(sliceValues(stats), QList<double>({0, 1, 0, 0, 0, 0}));
   main->showStats(0, 0, 0, 0, 0, 0);
-  EXPECT_EQ(widget<TPieSeries>(stats, "Series1")->count(), 6);
+  EXPECT_EQ(widget<PieSeries>(stats, "Series1")->count(), 6);
 }
 
 TEST_F(WindowsTest, ALoadJobDisplaysIntoTheWindow) {
@@ -791,12 +791,12 @@ TEST_F(WindowsTest, ALoadJobDisplaysIntoTheWindow) {
       {"news", "Dragon page", "http://d.example/", 5},
   };
   displayText(recordText(rows));
-  const TResultModel& model = *widget<TResultModel>(*main, "resultModel");
+  const ResultModel& model = *widget<ResultModel>(*main, "resultModel");
   EXPECT_EQ(model.recordCount(), 5);  // the duplicate removed
   EXPECT_EQ(groupRows(model, 0), QStringList({"news|Daily news|http://news.example/"}));
   EXPECT_EQ(groupRows(model, 1),
             QStringList({"news|Title with\\comma\\ escape|http://b.example/"}));
-  EXPECT_EQ(groupRows(model, TResultModel::otherSlot),
+  EXPECT_EQ(groupRows(model, ResultModel::otherSlot),
             QStringList({"odd|Unknown|http://c.example/"}));
   EXPECT_TRUE(main->statsWindow()->isVisible());
   EXPECT_EQ(sliceValues(*main->statsWindow()),

@@ -148,7 +148,7 @@ TEST_F(ScanTest, WithoutKeywordsScanShowsTheErrorBoxAndNothingElse) {
               QMessageBox::Critical, QMessageBox::Ok);
     EXPECT_TRUE(closer->calls.isEmpty());
     EXPECT_TRUE(main->scanThread.isNull());
-    EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), 1);
+    EXPECT_EQ(widget<ResultModel>(*main, "resultModel")->recordCount(), 1);
   }
 }
 
@@ -165,7 +165,7 @@ TEST_F(ScanTest, AnsweringNoEndsNoBrowserAndStartsNothing) {
             QMessageBox::Question);
   EXPECT_TRUE(closer->calls.isEmpty());
   EXPECT_TRUE(main->scanThread.isNull());
-  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), 1);
+  EXPECT_EQ(widget<ResultModel>(*main, "resultModel")->recordCount(), 1);
   EXPECT_TRUE(widget<QToolButton>(*main, "btnscan")->isVisible());
 }
 
@@ -173,7 +173,7 @@ TEST_F(ScanTest, AnsweringNoEndsNoBrowserAndStartsNothing) {
 // records written as a dump file (as the console writes them) and of that file loaded back,
 // duplicates removed or not.
 TEST_F(ScanTest, AScanShowsAndExportsWhatItsRecordsLoadedFromADumpFileShowAndExport) {
-  auto* resultModel = widget<TResultModel>(*main, "resultModel");
+  auto* resultModel = widget<ResultModel>(*main, "resultModel");
   makeStores();
   makeChromiumHistory(storePlaces(home->path(), home->configPath()).chrome + "Profile 1/History",
                       {{"https://news.example/today", "Today's news"},  // as in Default
@@ -209,8 +209,8 @@ TEST_F(ScanTest, AScanShowsAndExportsWhatItsRecordsLoadedFromADumpFileShowAndExp
     ASSERT_TRUE(writeDumpFile(exported, resultModel->rows()));
     EXPECT_EQ(readFile(exported), records.data());
     const QList<ResultRow> scanned = resultModel->rows().toList();
-    QStringList groups[TResultModel::slotCount];
-    for (int slot = 0; slot < TResultModel::slotCount; ++slot)
+    QStringList groups[ResultModel::slotCount];
+    for (int slot = 0; slot < ResultModel::slotCount; ++slot)
       groups[slot] = groupRows(*resultModel, slot);
     const QList<double> slices = sliceValues(*main->statsWindow());
 
@@ -218,7 +218,7 @@ TEST_F(ScanTest, AScanShowsAndExportsWhatItsRecordsLoadedFromADumpFileShowAndExp
     QPointer<TScanThread> load = main->startFileLoadJob(dumpFile);
     ASSERT_TRUE(waitFor([&] { return load.isNull(); }));
     EXPECT_EQ(resultModel->rows().toList(), scanned);
-    for (int slot = 0; slot < TResultModel::slotCount; ++slot)
+    for (int slot = 0; slot < ResultModel::slotCount; ++slot)
       EXPECT_EQ(groupRows(*resultModel, slot), groups[slot]) << slot;
     EXPECT_EQ(sliceValues(*main->statsWindow()), slices);
     ASSERT_TRUE(writeDumpFile(exported, resultModel->rows()));
@@ -262,10 +262,10 @@ TEST_F(ScanTest, YesEndsTheBrowsersWaitsASecondPaintingAndScansTheKeywords) {
       {"weather", "WEATHER", "https://x.example/", 1},
       {"news", "Opera news", "http://opera.example/news", 2},
   };
-  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->rows().toList(), expected);
+  EXPECT_EQ(widget<ResultModel>(*main, "resultModel")->rows().toList(), expected);
   for (int slot : {0, 1, 2})
-    EXPECT_TRUE(widget<TResultView>(*main, "lstresult")->isGroupShown(slot)) << slot;
-  EXPECT_FALSE(widget<TResultView>(*main, "lstresult")->isGroupShown(3));
+    EXPECT_TRUE(widget<ResultView>(*main, "lstresult")->isGroupShown(slot)) << slot;
+  EXPECT_FALSE(widget<ResultView>(*main, "lstresult")->isGroupShown(3));
   ASSERT_TRUE(main->statsWindow()->isVisible());
   EXPECT_EQ(sliceValues(*main->statsWindow()), QList<double>({4, 2, 1, 0, 0, 0}));
   EXPECT_TRUE(widget<QToolButton>(*main, "btnscan")->isVisible());
@@ -330,7 +330,7 @@ TEST_F(ScanTest, WithNoBrowserToCloseTheScanStartsAtOnce) {
   EXPECT_EQ(closer->calls, expectedImageNames);
   QPointer<TScanThread> job = main->scanThread;
   ASSERT_TRUE(waitFor([&] { return job.isNull(); }, 60000));
-  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), 4);
+  EXPECT_EQ(widget<ResultModel>(*main, "resultModel")->recordCount(), 4);
 }
 
 TEST_F(ScanTest, ScanWithoutClosingScansAtOnceAndSaysVisitsMayBeMissing) {
@@ -350,15 +350,15 @@ TEST_F(ScanTest, ScanWithoutClosingScansAtOnceAndSaysVisitsMayBeMissing) {
   ASSERT_FALSE(job.isNull());
   ASSERT_TRUE(waitFor([&] { return job.isNull(); }, 60000));
   EXPECT_TRUE(closer->calls.isEmpty()) << closer->calls.join(", ").toStdString();
-  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), 4);
-  EXPECT_EQ(widget<TStatusLine>(*main, "lblstatus")->activity(), TFrmMain::browsersLeftOpenNote);
+  EXPECT_EQ(widget<ResultModel>(*main, "resultModel")->recordCount(), 4);
+  EXPECT_EQ(widget<StatusLine>(*main, "lblstatus")->activity(), TFrmMain::browsersLeftOpenNote);
   // A scan after closing them says nothing of the kind.
   scanAndWait();
-  EXPECT_EQ(widget<TStatusLine>(*main, "lblstatus")->activity(), QString());
+  EXPECT_EQ(widget<StatusLine>(*main, "lblstatus")->activity(), QString());
 }
 
 TEST_F(ScanTest, ABrowserStillOpenIsEndedOnlyOnTheUsersWord) {
-  auto* resultModel = widget<TResultModel>(*main, "resultModel");
+  auto* resultModel = widget<ResultModel>(*main, "resultModel");
   makeStores();
   writeProfile("P", {"news"});
   main->refreshProfiles();
@@ -504,7 +504,7 @@ TEST_F(ScanTest, StopAsksAndShowsScanAtOnceAndTheStoppedScanListsNothing) {
   EXPECT_TRUE(btnscan->isVisible());
   EXPECT_FALSE(btnstop->isVisible());
   ASSERT_TRUE(waitFor([&] { return job.isNull(); }, 30000)) << "the stopped scan did not end";
-  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), 0);
+  EXPECT_EQ(widget<ResultModel>(*main, "resultModel")->recordCount(), 0);
   EXPECT_TRUE(main->statsWindow()->isVisible());
   EXPECT_EQ(sliceValues(*main->statsWindow()), QList<double>({0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(widget<TVistaProBar>(*main, "p")->position(), 0);
@@ -544,7 +544,7 @@ TEST_F(ScanTest, AScanThatCanCopyNoHistorySaysSoOnce) {
     QTest::mouseClick(widget<QToolButton>(*main, "btnscan"), Qt::LeftButton);
     QPointer<TScanThread> job = main->scanThread;
     ASSERT_TRUE(waitFor([&] { return job.isNull(); }, 60000)) << "the scan did not end";
-    EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->recordCount(), tempMissing ? 1 : 4);
+    EXPECT_EQ(widget<ResultModel>(*main, "resultModel")->recordCount(), tempMissing ? 1 : 4);
     if (!tempMissing) {
       EXPECT_EQ(boxes->titles(), QStringList({"Close browsers"}));
       continue;
@@ -561,7 +561,7 @@ TEST_F(ScanTest, AScanThatCanCopyNoHistorySaysSoOnce) {
 
 TEST_F(ScanTest, TheWholeJobInTheWindow) {
   auto* lstkeys = widget<QTreeWidget>(*main, "lstkeys");
-  auto* resultModel = widget<TResultModel>(*main, "resultModel");
+  auto* resultModel = widget<ResultModel>(*main, "resultModel");
   makeChromiumHistory(storePlaces(home->path(), home->configPath()).chrome + "Default/History",
                       {{"https://weather.example/oslo", "Oslo weather"},
                        {"https://news.example/", "News of the day"}});

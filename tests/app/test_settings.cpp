@@ -151,25 +151,25 @@ TEST_F(SettingsTest, WhatTheWindowKeepsComesBackAtTheNextStart) {
     first->move(screen.topLeft() + QPoint(20, 10));
     first->resize(700, 560);
     widget<QCheckBox>(*first, "checkdoublons")->setChecked(false);
-    widget<TResultView>(*first, "lstresult")
+    widget<ResultView>(*first, "lstresult")
         ->horizontalHeader()
-        ->resizeSection(TResultModel::typeColumn, 140);
-    widget<TResultView>(*first, "lstresult")
+        ->resizeSection(ResultModel::typeColumn, 140);
+    widget<ResultView>(*first, "lstresult")
         ->horizontalHeader()
-        ->resizeSection(TResultModel::visitsColumn, 70);
-    widget<TResultView>(*first, "lstresult")->sortClicked(TResultModel::titleColumn);
-    widget<TResultView>(*first, "lstresult")->sortClicked(TResultModel::titleColumn);  // descending
+        ->resizeSection(ResultModel::visitsColumn, 70);
+    widget<ResultView>(*first, "lstresult")->sortClicked(ResultModel::titleColumn);
+    widget<ResultView>(*first, "lstresult")->sortClicked(ResultModel::titleColumn);  // descending
     // A column hidden through the header's menu.
-    QAction* profileItem = widget<TResultView>(*first, "lstresult")
+    QAction* profileItem = widget<ResultView>(*first, "lstresult")
                                ->columnsMenu()
                                ->actions()
-                               .value(TResultModel::profileColumn);
+                               .value(ResultModel::profileColumn);
     ASSERT_NE(profileItem, nullptr);
     EXPECT_EQ(profileItem->text(), "Profile");
     profileItem->trigger();
-    ASSERT_TRUE(widget<TResultView>(*first, "lstresult")
+    ASSERT_TRUE(widget<ResultView>(*first, "lstresult")
                     ->horizontalHeader()
-                    ->isSectionHidden(TResultModel::profileColumn));
+                    ->isSectionHidden(ResultModel::profileColumn));
     QTreeWidgetItem* beta =
         widget<QTreeWidget>(*first, "lstprof")->findItems("Beta", Qt::MatchExactly).value(0);
     ASSERT_NE(beta, nullptr);
@@ -182,14 +182,14 @@ TEST_F(SettingsTest, WhatTheWindowKeepsComesBackAtTheNextStart) {
   EXPECT_EQ(second->size(), QSize(700, 560));
   EXPECT_EQ(second->frameGeometry().topLeft(), screen.topLeft() + QPoint(20, 10));
   EXPECT_FALSE(widget<QCheckBox>(*second, "checkdoublons")->isChecked());
-  const QHeaderView* header = widget<TResultView>(*second, "lstresult")->horizontalHeader();
-  EXPECT_EQ(header->sectionSize(TResultModel::typeColumn), 140);
-  EXPECT_EQ(header->sectionSize(TResultModel::visitsColumn), 70);
-  EXPECT_EQ(widget<TResultModel>(*second, "resultModel")->sortColumn(), TResultModel::titleColumn);
-  EXPECT_EQ(widget<TResultModel>(*second, "resultModel")->sortOrder(), Qt::DescendingOrder);
-  EXPECT_EQ(header->sortIndicatorSection(), TResultModel::titleColumn);
-  EXPECT_TRUE(header->isSectionHidden(TResultModel::profileColumn));
-  EXPECT_FALSE(header->isSectionHidden(TResultModel::visitsColumn));
+  const QHeaderView* header = widget<ResultView>(*second, "lstresult")->horizontalHeader();
+  EXPECT_EQ(header->sectionSize(ResultModel::typeColumn), 140);
+  EXPECT_EQ(header->sectionSize(ResultModel::visitsColumn), 70);
+  EXPECT_EQ(widget<ResultModel>(*second, "resultModel")->sortColumn(), ResultModel::titleColumn);
+  EXPECT_EQ(widget<ResultModel>(*second, "resultModel")->sortOrder(), Qt::DescendingOrder);
+  EXPECT_EQ(header->sortIndicatorSection(), ResultModel::titleColumn);
+  EXPECT_TRUE(header->isSectionHidden(ResultModel::profileColumn));
+  EXPECT_FALSE(header->isSectionHidden(ResultModel::visitsColumn));
   // The profile selected last is selected again, its keywords shown, ready for a scan.
   ASSERT_EQ(widget<QTreeWidget>(*second, "lstprof")->selectedItems().size(), 1);
   EXPECT_EQ(widget<QTreeWidget>(*second, "lstprof")->selectedItems().first()->text(0), "Beta");
@@ -197,21 +197,20 @@ TEST_F(SettingsTest, WhatTheWindowKeepsComesBackAtTheNextStart) {
 }
 
 TEST_F(WindowsTest, TheHeadersMenuShowsAndHidesColumnsButNeverTheLast) {
-  TResultView& view = *widget<TResultView>(*main, "lstresult");
-  for (int c = 0; c < TResultModel::columnCount_; ++c)
-    if (c != TResultModel::titleColumn) view.setColumnShown(c, false);
-  EXPECT_EQ(view.visibleColumns(), QList<int>({TResultModel::titleColumn}));
+  ResultView& view = *widget<ResultView>(*main, "lstresult");
+  for (int c = 0; c < ResultModel::columnCount_; ++c)
+    if (c != ResultModel::titleColumn) view.setColumnShown(c, false);
+  EXPECT_EQ(view.visibleColumns(), QList<int>({ResultModel::titleColumn}));
   QMenu* menu = view.columnsMenu();
-  QAction* title = menu->actions().value(TResultModel::titleColumn);
+  QAction* title = menu->actions().value(ResultModel::titleColumn);
   EXPECT_TRUE(title->isChecked());
   EXPECT_FALSE(title->isEnabled());  // the last column shown
-  view.setColumnShown(TResultModel::titleColumn, false);
-  EXPECT_EQ(view.visibleColumns(), QList<int>({TResultModel::titleColumn}));
-  menu->actions().value(TResultModel::urlColumn)->trigger();
-  EXPECT_EQ(view.visibleColumns(),
-            QList<int>({TResultModel::titleColumn, TResultModel::urlColumn}));
+  view.setColumnShown(ResultModel::titleColumn, false);
+  EXPECT_EQ(view.visibleColumns(), QList<int>({ResultModel::titleColumn}));
+  menu->actions().value(ResultModel::urlColumn)->trigger();
+  EXPECT_EQ(view.visibleColumns(), QList<int>({ResultModel::titleColumn, ResultModel::urlColumn}));
   // Title and URL share the width again.
-  EXPECT_GE(view.horizontalHeader()->sectionSize(TResultModel::urlColumn), 300);
+  EXPECT_GE(view.horizontalHeader()->sectionSize(ResultModel::urlColumn), 300);
 }
 
 TEST_F(SettingsTest, TheSplittersAndTheFoldersOfExportAndLoadAreKept) {
@@ -227,7 +226,7 @@ TEST_F(SettingsTest, TheSplittersAndTheFoldersOfExportAndLoadAreKept) {
   }
   auto window = startWindow();
   EXPECT_EQ(window->keywordsHeight(), 250);
-  EXPECT_EQ(widget<TPanel>(*window, "pkeywords")->height(), 250);
+  EXPECT_EQ(widget<Panel>(*window, "pkeywords")->height(), 250);
   EXPECT_EQ(widget<QTreeWidget>(*window, "lstprof")->width(), 220);
   EXPECT_EQ(QDir(window->saveDialog()->directory()).canonicalPath(),
             QDir(exports.path()).canonicalPath());
@@ -292,10 +291,10 @@ TEST_F(SettingsTest, SettingsThatNoLongerFitOrCannotBeReadGiveTheStartingLayout)
     c.write();
     auto window = startWindow();
     expectStartLayout(*window);
-    const QHeaderView* header = widget<TResultView>(*window, "lstresult")->horizontalHeader();
-    EXPECT_EQ(header->sectionSize(TResultModel::typeColumn), 100);
-    EXPECT_FALSE(header->isSectionHidden(TResultModel::urlColumn));
-    EXPECT_EQ(widget<TResultModel>(*window, "resultModel")->sortColumn(), -1);
+    const QHeaderView* header = widget<ResultView>(*window, "lstresult")->horizontalHeader();
+    EXPECT_EQ(header->sectionSize(ResultModel::typeColumn), 100);
+    EXPECT_FALSE(header->isSectionHidden(ResultModel::urlColumn));
+    EXPECT_EQ(widget<ResultModel>(*window, "resultModel")->sortColumn(), -1);
     EXPECT_TRUE(widget<QCheckBox>(*window, "checkdoublons")->isChecked());
   }
 }

@@ -32,14 +32,14 @@ constexpr qint64 chromiumEpochMs = 11644473600000;
 constexpr qint64 dayMs = 86400000;
 constexpr qint64 jan4 = 1799017200000;  // 2027-01-04T00:00 in CET-1
 
-QStringList barLabels(const TBarChart& chart) {
+QStringList barLabels(const BarChart& chart) {
   QStringList out;
-  for (const TBar& bar : chart.bars()) out.append(bar.label);
+  for (const Bar& bar : chart.bars()) out.append(bar.label);
   return out;
 }
-QList<double> barTotals(const TBarChart& chart) {
+QList<double> barTotals(const BarChart& chart) {
   QList<double> out;
-  for (const TBar& bar : chart.bars()) out.append(bar.total());
+  for (const Bar& bar : chart.bars()) out.append(bar.total());
   return out;
 }
 
@@ -107,42 +107,42 @@ TEST_F(StatsPagesTest, ThePagesCountTheRowsOfTheScan) {
   // Jan 3 to Jan 5, by day; the Firefox store's entry has no visit in this fixture's table
   // and the Chrome entry of time 0 neither.
   EXPECT_EQ(widget<QComboBox>(*stats, "cbunit")->currentText(), "By day");
-  EXPECT_EQ(barLabels(*widget<TBarChart>(*stats, "timeChart")),
+  EXPECT_EQ(barLabels(*widget<BarChart>(*stats, "timeChart")),
             QStringList({"2027-01-03", "2027-01-04", "2027-01-05"}));
-  EXPECT_EQ(barTotals(*widget<TBarChart>(*stats, "timeChart")), QList<double>({1, 1, 1}));
-  EXPECT_EQ(widget<TBarChart>(*stats, "timeChart")->bars()[0].parts[0].color,
+  EXPECT_EQ(barTotals(*widget<BarChart>(*stats, "timeChart")), QList<double>({1, 1, 1}));
+  EXPECT_EQ(widget<BarChart>(*stats, "timeChart")->bars()[0].parts[0].color,
             TFrmStats::sliceColor(0));
-  EXPECT_TRUE(widget<TBarChart>(*stats, "timeChart")->note().startsWith("no visit time: "))
-      << u8(widget<TBarChart>(*stats, "timeChart")->note());
+  EXPECT_TRUE(widget<BarChart>(*stats, "timeChart")->note().startsWith("no visit time: "))
+      << u8(widget<BarChart>(*stats, "timeChart")->note());
   // Switched to months: one bar.
   widget<QComboBox>(*stats, "cbunit")
       ->setCurrentIndex(widget<QComboBox>(*stats, "cbunit")->findText("By month"));
   emit widget<QComboBox>(*stats, "cbunit")
       ->activated(widget<QComboBox>(*stats, "cbunit")->currentIndex());
-  EXPECT_EQ(barLabels(*widget<TBarChart>(*stats, "timeChart")), QStringList({"2027-01"}));
+  EXPECT_EQ(barLabels(*widget<BarChart>(*stats, "timeChart")), QStringList({"2027-01"}));
 
   showPage(TFrmStats::keywordsPage);
   // "tv" in three rows, "radio" in two; "tv" came from both profiles.
-  EXPECT_EQ(barLabels(*widget<TBarChart>(*stats, "keywordChart")), QStringList({"tv", "radio"}));
-  EXPECT_EQ(barTotals(*widget<TBarChart>(*stats, "keywordChart")), QList<double>({3, 2}));
-  EXPECT_EQ(barLabels(*widget<TBarChart>(*stats, "profileChart")), QStringList({"Media", "Home"}));
-  EXPECT_EQ(barTotals(*widget<TBarChart>(*stats, "profileChart")), QList<double>({5, 3}));
-  EXPECT_EQ(widget<TBarChart>(*stats, "keywordChart")->whole(), 5);
+  EXPECT_EQ(barLabels(*widget<BarChart>(*stats, "keywordChart")), QStringList({"tv", "radio"}));
+  EXPECT_EQ(barTotals(*widget<BarChart>(*stats, "keywordChart")), QList<double>({3, 2}));
+  EXPECT_EQ(barLabels(*widget<BarChart>(*stats, "profileChart")), QStringList({"Media", "Home"}));
+  EXPECT_EQ(barTotals(*widget<BarChart>(*stats, "profileChart")), QList<double>({5, 3}));
+  EXPECT_EQ(widget<BarChart>(*stats, "keywordChart")->whole(), 5);
   EXPECT_EQ(barValueText(3, 5), "3 (60.0 %)");
 
   showPage(TFrmStats::sitesPage);
-  EXPECT_EQ(barLabels(*widget<TBarChart>(*stats, "siteChart")),
+  EXPECT_EQ(barLabels(*widget<BarChart>(*stats, "siteChart")),
             QStringList({"b\u00FCcher.de", "news.example", "file:"}));
-  EXPECT_EQ(barTotals(*widget<TBarChart>(*stats, "siteChart")), QList<double>({2, 2, 1}));
+  EXPECT_EQ(barTotals(*widget<BarChart>(*stats, "siteChart")), QList<double>({2, 2, 1}));
 }
 
 TEST_F(StatsPagesTest, ThePagesFollowTheFilterWhileTheWindowIsOpen) {
   scanStores();
   showPage(TFrmStats::sitesPage);
-  widget<TResultModel>(*main, "resultModel")->setFilterText("books");
-  emit widget<TFilterBox>(*main, "edtfilter")->filterChanged("books");
+  widget<ResultModel>(*main, "resultModel")->setFilterText("books");
+  emit widget<FilterBox>(*main, "edtfilter")->filterChanged("books");
   ASSERT_TRUE(waitFor([&] { return stats->pagesReady(); }));
-  EXPECT_EQ(barLabels(*widget<TBarChart>(*stats, "siteChart")), QStringList({"b\u00FCcher.de"}));
+  EXPECT_EQ(barLabels(*widget<BarChart>(*stats, "siteChart")), QStringList({"b\u00FCcher.de"}));
   // The pie keeps the display's counts.
   EXPECT_EQ(sliceValues(*stats), QList<double>({4, 1, 0, 0, 0, 0}));
 }
@@ -155,7 +155,7 @@ TEST_F(StatsPagesTest, CleanListLeavesThePieAndEmptiesThePagesWithTheList) {
   widget<QAction>(*main, "Cleanlist1")->trigger();
   ASSERT_TRUE(waitFor([&] { return stats->pagesReady(); }));
   EXPECT_EQ(stats->pages().rows, 0);  // nor are the rows held here any longer
-  EXPECT_TRUE(widget<TBarChart>(*stats, "keywordChart")->bars().isEmpty());
+  EXPECT_TRUE(widget<BarChart>(*stats, "keywordChart")->bars().isEmpty());
   EXPECT_EQ(sliceValues(*stats), QList<double>({4, 1, 0, 0, 0, 0}));
 }
 
@@ -175,26 +175,26 @@ TEST_F(StatsPagesTest, ManyRowsAreCountedOffTheMainThreadAndGiveWhatFewGive) {
   EXPECT_EQ(stats->pages().sites, direct.sites);
   EXPECT_EQ(stats->pages().keywords, direct.keywords);
   EXPECT_EQ(stats->pages().days.noTime, qint64(rows.size()));  // loaded rows have no time
-  EXPECT_EQ(barLabels(*widget<TBarChart>(*stats, "siteChart")).size(), 21);
-  EXPECT_EQ(barLabels(*widget<TBarChart>(*stats, "siteChart")).back(), "others");
+  EXPECT_EQ(barLabels(*widget<BarChart>(*stats, "siteChart")).size(), 21);
+  EXPECT_EQ(barLabels(*widget<BarChart>(*stats, "siteChart")).back(), "others");
 }
 
 TEST_F(StatsPagesTest, PagesScaleWithTheWindowAndUseItsPalette) {
   scanStores();
   showPage(TFrmStats::keywordsPage);
-  const QRectF small = widget<TBarChart>(*stats, "keywordChart")->barRect(0);
+  const QRectF small = widget<BarChart>(*stats, "keywordChart")->barRect(0);
   stats->resize(960, 700);
   QApplication::processEvents();
   EXPECT_EQ(widget<QStackedWidget>(*stats, "stack")->size(), QSize(960, 700 - 24 - 37));
   EXPECT_EQ(widget<QToolButton>(*stats, "spbtn")->geometry().right(), 960 - 9);
-  const QRectF large = widget<TBarChart>(*stats, "keywordChart")->barRect(0);
+  const QRectF large = widget<BarChart>(*stats, "keywordChart")->barRect(0);
   EXPECT_GT(large.width(), small.width() * 1.5);
 
   QPalette dark = stats->palette();
   dark.setColor(QPalette::Base, QColor(30, 30, 30));
   dark.setColor(QPalette::Text, QColor(230, 230, 230));
   stats->setPalette(dark);
-  const QImage picture = widget<TBarChart>(*stats, "keywordChart")->grab().toImage();
+  const QImage picture = widget<BarChart>(*stats, "keywordChart")->grab().toImage();
   EXPECT_EQ(picture.pixelColor(1, 1), QColor(30, 30, 30));
   bool light = false;  // the title's letters
   for (int x = 0; x < picture.width() && !light; ++x)

@@ -55,12 +55,12 @@ TEST(RowCountsText, NamesEachGroupThatHasRowsByItsCaptionThenTheTotal) {
        "Internet Explorer (bugplorer) 2 \u00B7 Vivaldi 1 \u00B7 Other 1 \u00B7 4 rows"},
   };
   for (const Case& c : cases) {
-    TResultModel model;
+    ResultModel model;
     model.appendRows(c.rows);
     EXPECT_EQ(rowCountsText(model), QString::fromUtf8(c.text));
   }
   // A folded group counts its rows all the same.
-  TResultModel model;
+  ResultModel model;
   model.appendRows(someRows);
   model.setFolded(0, true);
   EXPECT_EQ(rowCountsText(model),
@@ -84,7 +84,7 @@ TEST(StoreReadingText, SaysFileNOfMTheBrowserAndThePath) {
 }
 
 TEST(SelectedRowsText, AHeaderLineThenTheSelectedRowsInTheListsOrderWithTheirOwnTexts) {
-  TResultModel model;
+  ResultModel model;
   model.appendRows(someRows);
   const QList<int> columns = {0, 1, 2};
   // Every row, the headers' rows inside the selection: the group headers are no rows.
@@ -132,11 +132,11 @@ TEST(SelectedRowsText, AHeaderLineThenTheSelectedRowsInTheListsOrderWithTheirOwn
 
 // Through a model that sorts the list (or filters it), the rows come in that model's order.
 TEST(SelectedRowsText, FollowsTheOrderOfAModelThatSortsTheList) {
-  TResultModel model;
+  ResultModel model;
   model.appendRows(someRows);
   QSortFilterProxyModel sorted;
   sorted.setSourceModel(&model);
-  sorted.setSortRole(TResultModel::OrdinalRole);
+  sorted.setSortRole(ResultModel::OrdinalRole);
   sorted.sort(0, Qt::DescendingOrder);  // the last appended first; the headers (-1) last
   EXPECT_EQ(selectedRowsText(sorted, rowsOf(sorted, 0, sorted.rowCount() - 1), {0, 1, 2}),
             header +
@@ -148,7 +148,7 @@ TEST(SelectedRowsText, FollowsTheOrderOfAModelThatSortsTheList) {
 }
 
 TEST(SelectedRowsText, ALineBreakOrATabInsideAFieldIsASpace) {
-  TResultModel model;
+  ResultModel model;
   model.appendRows({{"k\tw", "line\none\r\ntwo", "http://x/\t", 0}});
   EXPECT_EQ(selectedRowsText(model, rowsOf(model, 1, 1), {0, 1, 2}),
             header + "k w\tline one  two\thttp://x/ \n");
@@ -156,14 +156,14 @@ TEST(SelectedRowsText, ALineBreakOrATabInsideAFieldIsASpace) {
 
 // The status line counts the rows as they arrive, when the list is emptied and after a load.
 TEST_F(WindowsTest, TheStatusLineCountsTheRowsOfEachBrowserAsTheyArrive) {
-  auto* lblstatus = widget<TStatusLine>(*main, "lblstatus");
+  auto* lblstatus = widget<StatusLine>(*main, "lblstatus");
   EXPECT_EQ(lblstatus->text(), "0 rows");
   EXPECT_TRUE(lblstatus->activity().isEmpty());
   main->appendRows({{"k", "t", "u", 0}});
   EXPECT_EQ(lblstatus->text(), QString::fromUtf8("Google chrome 1 \u00B7 1 row"));
   main->appendRows({{"k", "t", "u", 1}, {"k", "t", "u2", 0}});
   EXPECT_EQ(lblstatus->text(), QString::fromUtf8("Google chrome 2 \u00B7 FireFox 1 \u00B7 3 rows"));
-  widget<TResultView>(*main, "lstresult")->setGroupFolded(0, true);
+  widget<ResultView>(*main, "lstresult")->setGroupFolded(0, true);
   EXPECT_EQ(lblstatus->text(), QString::fromUtf8("Google chrome 2 \u00B7 FireFox 1 \u00B7 3 rows"));
   boxes->then(ModalAnswers::click(QMessageBox::Yes));
   widget<QAction>(*main, "Cleanlist1")->trigger();
@@ -173,14 +173,14 @@ TEST_F(WindowsTest, TheStatusLineCountsTheRowsOfEachBrowserAsTheyArrive) {
             QString::fromUtf8("Opera 2 \u00B7 2 rows"));  // duplicates out
   // The line lies under the list, across the window.
   EXPECT_EQ(lblstatus->geometry().top(),
-            widget<TResultView>(*main, "lstresult")->geometry().bottom() + 1);
+            widget<ResultView>(*main, "lstresult")->geometry().bottom() + 1);
   EXPECT_EQ(lblstatus->width(), main->width());
 }
 
 // While a scan reads a store the line names it, "file n of m" and its browser, beside the
 // counts; the scan's end takes it away.
 TEST_F(WindowsTest, TheStatusLineNamesTheStoreAScanReads) {
-  auto* lblstatus = widget<TStatusLine>(*main, "lblstatus");
+  auto* lblstatus = widget<StatusLine>(*main, "lblstatus");
   const QString store = storePlaces(home->path(), home->configPath()).chrome + "Default/History";
   makeLargeHistory(store, 1000000, "A page about kw");
   writeProfile("P", {"kw"});
@@ -216,7 +216,7 @@ TEST_F(WindowsTest, TheStatusLineNamesTheStoreAScanReads) {
 // Where the line is too narrow for both texts, the activity is cut short in its middle and
 // keeps its ends; the counts stay whole.
 TEST_F(WindowsTest, TheStatusLineCutsALongActivityShortInItsMiddle) {
-  TStatusLine& line = *widget<TStatusLine>(*main, "lblstatus");
+  StatusLine& line = *widget<StatusLine>(*main, "lblstatus");
   line.setText("Google chrome 12 \u00B7 12 rows");
   const QString reading = storeReadingText(
       2, 9, 0, "/home/someone/.config/google-chrome/" + QString(60, u'x') + "/History");
@@ -239,7 +239,7 @@ TEST_F(WindowsTest, TheStatusLineCutsALongActivityShortInItsMiddle) {
 // Counts wider than the line, as several groups give at the window's minimum width, end in
 // an ellipsis inside the line instead of running past its edge; a wide line shows them whole.
 TEST_F(WindowsTest, TheStatusLineCutsCountsWiderThanTheLineAtTheirEnd) {
-  TStatusLine& line = *widget<TStatusLine>(*main, "lblstatus");
+  StatusLine& line = *widget<StatusLine>(*main, "lblstatus");
   const QString counts =
       "Google chrome 3 \u00B7 FireFox 2 \u00B7 Opera 1 \u00B7 Internet Explorer (bugplorer) 1 "
       "\u00B7 Comodo Dragon 1 \u00B7 Chromium 4 \u00B7 Microsoft Edge 2 \u00B7 14 rows";
@@ -259,8 +259,8 @@ TEST_F(WindowsTest, TheStatusLineCutsCountsWiderThanTheLineAtTheirEnd) {
 // line; "Copy Title" and "Copy URL" still take the row appended first alone.
 TEST_F(WindowsTest, CopySelectedRowsCopiesEverySelectedRowAndCopyURLTheFirstAppended) {
   main->appendRows(someRows);
-  TResultView& view = *widget<TResultView>(*main, "lstresult");
-  const TResultModel& model = *widget<TResultModel>(*main, "resultModel");
+  ResultView& view = *widget<ResultView>(*main, "lstresult");
+  const ResultModel& model = *widget<ResultModel>(*main, "resultModel");
   for (int ordinal : {3, 1, 0})
     view.selectionModel()->select(model.indexOfRecord(ordinal),
                                   QItemSelectionModel::Select | QItemSelectionModel::Rows);
@@ -275,8 +275,8 @@ TEST_F(WindowsTest, CopySelectedRowsCopiesEverySelectedRowAndCopyURLTheFirstAppe
   widget<QAction>(*main, "CopyURL1")->trigger();
   EXPECT_EQ(clipboard->text(), "http://a.example/");
   // A column the header hides is not copied.
-  for (int column : {TResultModel::titleColumn, TResultModel::lastVisitColumn,
-                     TResultModel::visitsColumn, TResultModel::profileColumn})
+  for (int column : {ResultModel::titleColumn, ResultModel::lastVisitColumn,
+                     ResultModel::visitsColumn, ResultModel::profileColumn})
     view.horizontalHeader()->hideSection(column);
   widget<QAction>(*main, "Copyselectedrows1")->trigger();
   EXPECT_EQ(clipboard->text(),
@@ -293,7 +293,7 @@ TEST_F(WindowsTest, CopySelectedRowsTakesEveryOneOfManyRows) {
     rows.append({"kw", QStringLiteral("Title %1").arg(i),
                  QStringLiteral("http://x.example/%1").arg(i), i % 3 == 0 ? 1 : 0});
   main->appendRows(rows);
-  widget<TResultView>(*main, "lstresult")->selectAll();
+  widget<ResultView>(*main, "lstresult")->selectAll();
   widget<QAction>(*main, "Copyselectedrows1")->trigger();
   const QString text = QGuiApplication::clipboard()->text();
   const QStringList lines = text.split(u'\n');

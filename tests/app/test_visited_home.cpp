@@ -48,7 +48,7 @@ void makeVisitedHistory(const QString& path, const QList<std::pair<Entry, qint64
   }
 }
 
-QStringList titles(const TResultModel& model) {
+QStringList titles(const ResultModel& model) {
   QStringList out;
   for (const int ordinal : model.shownRecords()) out.append(model.record(ordinal).title);
   return out;
@@ -60,7 +60,7 @@ class VisitedTest : public WindowsTest {
     WindowsTest::SetUp();
     tz_.emplace("TZ", "CET-1");  // an hour ahead of UTC, no summer time
     tzset();
-    widget<TVisitedBox>(*main, "pvisited")->setClock([] { return QDate(2027, 1, 4); });
+    widget<VisitedBox>(*main, "pvisited")->setClock([] { return QDate(2027, 1, 4); });
     writeProfile("News", {"news"});
     main->refreshProfiles();
     clickProfile("News");
@@ -94,7 +94,7 @@ void scanHomeAndWait(TFrmMain& main, const QString& home) {
 }  // namespace
 
 TEST_F(VisitedTest, TheChoiceListsThePresetsAndBetweenShowsTwoDateFields) {
-  auto* pvisited = widget<TVisitedBox>(*main, "pvisited");
+  auto* pvisited = widget<VisitedBox>(*main, "pvisited");
   QStringList items;
   for (int i = 0; i < pvisited->choice->count(); ++i) items.append(pvisited->choice->itemText(i));
   EXPECT_EQ(items, QStringList({"Any time", "Today", "Last 7 days", "Last 30 days", "This year",
@@ -103,9 +103,9 @@ TEST_F(VisitedTest, TheChoiceListsThePresetsAndBetweenShowsTwoDateFields) {
   EXPECT_FALSE(pvisited->range().bounded());
   EXPECT_FALSE(pvisited->fromDate->isVisible());
   // Right of the filter box, on its row.
-  EXPECT_EQ(pvisited->geometry().top(), widget<TFilterBox>(*main, "edtfilter")->geometry().top());
+  EXPECT_EQ(pvisited->geometry().top(), widget<FilterBox>(*main, "edtfilter")->geometry().top());
   EXPECT_EQ(pvisited->geometry().left(),
-            widget<TFilterBox>(*main, "edtfilter")->geometry().right() + 1);
+            widget<FilterBox>(*main, "edtfilter")->geometry().right() + 1);
   const int narrow = pvisited->width();
 
   pvisited->setPreset(VisitPreset::between);
@@ -120,9 +120,9 @@ TEST_F(VisitedTest, TheChoiceListsThePresetsAndBetweenShowsTwoDateFields) {
 }
 
 TEST_F(VisitedTest, AScanOfTheLast30DaysListsWhatSinceItsFirstDayLists) {
-  auto* pvisited = widget<TVisitedBox>(*main, "pvisited");
-  auto* resultModel = widget<TResultModel>(*main, "resultModel");
-  auto* lblstatus = widget<TStatusLine>(*main, "lblstatus");
+  auto* pvisited = widget<VisitedBox>(*main, "pvisited");
+  auto* resultModel = widget<ResultModel>(*main, "resultModel");
+  auto* lblstatus = widget<StatusLine>(*main, "lblstatus");
   makeAges(storePlaces(home->path(), home->configPath()).chrome);
   pvisited->setPreset(VisitPreset::last30Days);
   EXPECT_EQ(pvisited->range().from, parseVisitBound("2026-12-06", false));
@@ -141,8 +141,8 @@ TEST_F(VisitedTest, AScanOfTheLast30DaysListsWhatSinceItsFirstDayLists) {
 }
 
 TEST_F(VisitedTest, TheRangeFiltersTheRowsListedAlreadyWithTheFilterText) {
-  auto* resultModel = widget<TResultModel>(*main, "resultModel");
-  auto* pvisited = widget<TVisitedBox>(*main, "pvisited");
+  auto* resultModel = widget<ResultModel>(*main, "resultModel");
+  auto* pvisited = widget<VisitedBox>(*main, "pvisited");
   makeAges(storePlaces(home->path(), home->configPath()).chrome);
   scanAndWait();
   ASSERT_EQ(resultModel->recordCount(), 5);
@@ -160,7 +160,7 @@ TEST_F(VisitedTest, TheRangeFiltersTheRowsListedAlreadyWithTheFilterText) {
   };
   for (const auto& c : cases) {
     pvisited->setPreset(c.preset);
-    EXPECT_EQ(titles(*resultModel), c.listed) << u8(TVisitedBox::presetCaption(c.preset));
+    EXPECT_EQ(titles(*resultModel), c.listed) << u8(VisitedBox::presetCaption(c.preset));
   }
   // With a text both must hold. The range's last day ends at its last millisecond.
   pvisited->setPreset(VisitPreset::between);
@@ -168,7 +168,7 @@ TEST_F(VisitedTest, TheRangeFiltersTheRowsListedAlreadyWithTheFilterText) {
   EXPECT_EQ(titles(*resultModel), QStringList({"news 30 days back", "news last year"}));
   resultModel->setFilterText("days");
   EXPECT_EQ(titles(*resultModel), QStringList({"news 30 days back"}));
-  EXPECT_EQ(widget<TStatusLine>(*main, "lblstatus")->text(),
+  EXPECT_EQ(widget<StatusLine>(*main, "lblstatus")->text(),
             "Google chrome 1 of 5 \u00B7 1 of 5 rows \u00B7 visited between 2026-11-01 and "
             "2026-12-05");
   resultModel->setFilterText("day");  // a letter taken back
@@ -183,8 +183,8 @@ TEST_F(VisitedTest, TheRangeFiltersTheRowsListedAlreadyWithTheFilterText) {
 }
 
 TEST_F(VisitedTest, AnotherHomeIsScannedAsTheConsolesHomeWithoutClosingABrowser) {
-  auto* resultModel = widget<TResultModel>(*main, "resultModel");
-  auto* lblstatus = widget<TStatusLine>(*main, "lblstatus");
+  auto* resultModel = widget<ResultModel>(*main, "resultModel");
+  auto* lblstatus = widget<StatusLine>(*main, "lblstatus");
   // A Linux home and a Windows user folder on a mounted disk, in the disk's letter case.
   QTemporaryDir disk;
   const QString linuxHome = disk.path() + "/home/bob";
@@ -241,7 +241,7 @@ TEST_F(VisitedTest, TheUsersOwnHomeAsksScansQuestionAndAFolderThatCannotBeReadIs
 TEST_F(VisitedTest, CtrlShiftOChoosesTheFolderAndTheRangeHoldsForTheHome) {
   QTemporaryDir other;
   makeAges(other.path() + "/.config/google-chrome/");
-  widget<TVisitedBox>(*main, "pvisited")->setPreset(VisitPreset::today);
+  widget<VisitedBox>(*main, "pvisited")->setPreset(VisitPreset::today);
   EXPECT_EQ(widget<QAction>(*main, "Scanahomefolder1")->text(), "Scan a home folder\u2026");
   EXPECT_TRUE(widget<QMenu>(*main, "popresult")
                   ->actions()
@@ -253,15 +253,15 @@ TEST_F(VisitedTest, CtrlShiftOChoosesTheFolderAndTheRangeHoldsForTheHome) {
   ASSERT_FALSE(main->scanThread.isNull()) << "no scan started";
   QPointer<TScanThread> job = main->scanThread;
   ASSERT_TRUE(waitFor([&] { return job.isNull(); }, 60000));
-  EXPECT_EQ(titles(*widget<TResultModel>(*main, "resultModel")), QStringList({"news today"}));
+  EXPECT_EQ(titles(*widget<ResultModel>(*main, "resultModel")), QStringList({"news today"}));
   EXPECT_TRUE(closer->calls.isEmpty());
 }
 
 // The browsers' own stores below another home: the window's rows are the console's, line for
 // line, with the range as --since and --until and without.
 TEST_F(VisitedTest, AHomeScanWithARangeListsWhatTheConsoleListsOfThatHome) {
-  auto* pvisited = widget<TVisitedBox>(*main, "pvisited");
-  auto* resultModel = widget<TResultModel>(*main, "resultModel");
+  auto* pvisited = widget<VisitedBox>(*main, "pvisited");
+  auto* resultModel = widget<ResultModel>(*main, "resultModel");
 #ifdef _WIN32
   // The stores are placed where this system's browsers keep them, which on Windows is no home
   // folder's layout; the Windows user folder has a test of its own below.
@@ -321,7 +321,7 @@ TEST_F(VisitedTest, AWindowsUserFolderScanListsWhatTheConsoleListsOfIt) {
   ASSERT_TRUE(scanner.waitForFinished(60000));
   const QString console = QString::fromUtf8(scanner.readAllStandardOutput());
   EXPECT_TRUE(console.contains(";6\r\n") && console.contains(";1\r\n")) << u8(console);
-  EXPECT_EQ(widget<TResultModel>(*main, "resultModel")->rows().dumpText(), console);
+  EXPECT_EQ(widget<ResultModel>(*main, "resultModel")->rows().dumpText(), console);
   EXPECT_TRUE(closer->calls.isEmpty());
 }
 

@@ -120,7 +120,7 @@ TEST_F(WindowKeysTest, TabReachesEveryButtonOfEachWindowWithTheFocusFrame) {
     button->setFocus();
     ASSERT_TRUE(button->hasFocus()) << QApplication::focusWidget();
     const QImage with = button->grab().toImage();
-    EXPECT_EQ(with.pixelColor(button->width() / 2, 1), TSpeedButton::focusColour());
+    EXPECT_EQ(with.pixelColor(button->width() / 2, 1), SpeedButton::focusColour());
   }
 }
 
@@ -270,7 +270,7 @@ TEST_F(WindowKeysTest, EnterAndEscapeAreFineAndEscapeClosesTheAboutBoxWithItsFad
     SCOPED_TRACE(k);
     main->showStats(1, 2, 3, 4, 5, 6);
     activate(&stats);
-    widget<TPieChart>(stats, "chart")->setFocus();  // wherever the focus is
+    widget<PieChart>(stats, "chart")->setFocus();  // wherever the focus is
     type(k);
     EXPECT_FALSE(stats.isVisible());
   }
@@ -291,7 +291,7 @@ TEST_F(WindowKeysTest, EnterAndEscapeAreFineAndEscapeClosesTheAboutBoxWithItsFad
 }
 
 TEST_F(WindowKeysTest, ShiftF10AndTheMenuKeyOpenTheListsMenus) {
-  auto* lstresult = widget<TResultView>(*main, "lstresult");
+  auto* lstresult = widget<ResultView>(*main, "lstresult");
   main->appendRows({{"kw", "T", "http://one.example/", 0}});
   writeProfile("P", {"p1"});
   main->refreshProfiles();
@@ -314,7 +314,7 @@ TEST_F(WindowKeysTest, ShiftF10AndTheMenuKeyOpenTheListsMenus) {
     activate(main.get());
     c.list->setFocus();
     if (c.list == lstresult)
-      c.list->setCurrentIndex(widget<TResultModel>(*main, "resultModel")->indexOfRecord(0));
+      c.list->setCurrentIndex(widget<ResultModel>(*main, "resultModel")->indexOfRecord(0));
     type(c.key, c.modifiers);
     ASSERT_TRUE(waitFor([&] { return c.menu->isVisible(); }, 2000));
     // The menu opens beside the current row, inside the list.
@@ -328,14 +328,14 @@ TEST_F(WindowsTest, OpenOnAnAddressThatIsNoWebPageSaysSoInTheStatusLine) {
   UrlCatcher catcher;
   main->appendRows({{"kw", "Local", "file:///home/user/notes.html", 0},
                     {"kw", "Web", "http://web.example/", 0}});
-  widget<TResultView>(*main, "lstresult")
+  widget<ResultView>(*main, "lstresult")
       ->selectionModel()
-      ->select(widget<TResultModel>(*main, "resultModel")->indexOfRecord(0),
+      ->select(widget<ResultModel>(*main, "resultModel")->indexOfRecord(0),
                QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-  ASSERT_EQ(widget<TResultView>(*main, "lstresult")->selectedRecord(), 0);
+  ASSERT_EQ(widget<ResultView>(*main, "lstresult")->selectedRecord(), 0);
   widget<QAction>(*main, "Openinbrowser1")->trigger();
   EXPECT_TRUE(catcher.opened.isEmpty());
-  EXPECT_EQ(widget<TStatusLine>(*main, "lblstatus")->activity(),
+  EXPECT_EQ(widget<StatusLine>(*main, "lblstatus")->activity(),
             "Only web addresses are opened: file:///home/user/notes.html");
 }
 

@@ -463,7 +463,7 @@ TEST_F(ConsoleScanner, OutputWritesTheDumpFileTheWindowLoads) {
   // Loaded as the window loads a file, and written again as the window exports the rows:
   // the same bytes.
   FakeTarget target;
-  TLoadFileThread job(&target, path);
+  LoadFileThread job(&target, path);
   job.setLoadOnly(true);
   TextFileError error;
   ASSERT_TRUE(job.readData(&error)) << error.message().toStdString();

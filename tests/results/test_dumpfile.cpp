@@ -69,7 +69,7 @@ class LoadTarget : public FakeTarget {
 // a time (0: the job's own size).
 Loaded load(const QString& path, bool duplicates = false, qsizetype pieceSize = 0) {
   LoadTarget target;
-  TLoadFileThread job(&target, path);
+  LoadFileThread job(&target, path);
   job.setRemoveDuplicates(duplicates);
   if (pieceSize > 0) job.setPieceSize(pieceSize);
   job.setStrKey(QString());
@@ -276,7 +276,7 @@ TEST(DumpFileRead, AStopPartWayKeepsTheRowsShownAndReadsNoFurther) {
   for (int i = 0; i < 5000; ++i) file += "kw;t" + QByteArray::number(i) + ";http://a/;1\r\n";
   writeFile(path, file);
   LoadTarget target;
-  TLoadFileThread job(&target, path);
+  LoadFileThread job(&target, path);
   job.setLoadOnly(true);
   job.setPieceSize(1000);
   target.onRows = [&] { job.Terminate(); };  // at the first batch
@@ -314,10 +314,10 @@ TEST(DumpFileRead, AFileThatCannotBeReadDisplaysNothingAndSaysWhy) {
   QTemporaryDir dir;
   const QString missing = dir.path() + "/missing.csv";
   FakeTarget target;
-  TLoadFileThread job(&target, missing);
+  LoadFileThread job(&target, missing);
   job.setLoadOnly(true);
   QString message;
-  QObject::connect(&job, &TLoadFileThread::readFailed, [&](const QString& m) { message = m; });
+  QObject::connect(&job, &LoadFileThread::readFailed, [&](const QString& m) { message = m; });
   job.start();
   ASSERT_TRUE(job.wait(10000));
   EXPECT_EQ(message, "Cannot open file \"" + QDir::toNativeSeparators(missing) + "\". " +
@@ -332,23 +332,23 @@ TEST(DumpFileRead, AFileThatCannotBeReadDisplaysNothingAndSaysWhy) {
 }
 
 // A load job whose rows run out of memory as they are made, after `linesBefore` lines.
-class RunsOutLoad : public TLoadFileThread {
+class RunsOutLoad : public LoadFileThread {
  public:
-  using TLoadFileThread::TLoadFileThread;
+  using LoadFileThread::LoadFileThread;
   int linesBefore = 0;
   // Taken at the end of run(): a test that takes it after wait() sees all that the job
   // did (Qt's own wait is not watched by the thread sanitizer).
   std::mutex ended;
 
   void run() override {
-    TLoadFileThread::run();
+    LoadFileThread::run();
     const std::lock_guard lock(ended);
   }
 
  protected:
   bool displayLine(QStringView line) override {
     if (linesBefore-- <= 0) throw std::bad_alloc();
-    return TLoadFileThread::displayLine(line);
+    return LoadFileThread::displayLine(line);
   }
 };
 
@@ -365,7 +365,7 @@ TEST(DumpFileRead, MemoryRunningOutEndsTheLoadWithItsBoxAndNoRows) {
   RunsOutLoad job(&target, path);
   job.setLoadOnly(true);
   QStringList messages;
-  QObject::connect(&job, &TLoadFileThread::readFailed,
+  QObject::connect(&job, &LoadFileThread::readFailed,
                    [&](const QString& m) { messages.append(m); });
   job.start();
   ASSERT_TRUE(job.wait(10000));
@@ -389,7 +389,7 @@ TEST(DumpFileRead, MemoryRunningOutAfterRowsWereShownLeavesTheListAsItWas) {
   job.setPieceSize(100);
   job.linesBefore = 30;
   QStringList messages;
-  QObject::connect(&job, &TLoadFileThread::readFailed,
+  QObject::connect(&job, &LoadFileThread::readFailed,
                    [&](const QString& m) { messages.append(m); });
   job.start();
   ASSERT_TRUE(job.wait(10000));
@@ -486,7 +486,7 @@ TEST(DumpFileRead, AnAddressSpaceLimitEndsTheLoadWithItsBoxAndNoRows) {
     job.linesBefore = INT_MAX;  // memory runs out of itself
     job.setLoadOnly(true);
     QString message;
-    QObject::connect(&job, &TLoadFileThread::readFailed, [&](const QString& m) { message = m; });
+    QObject::connect(&job, &LoadFileThread::readFailed, [&](const QString& m) { message = m; });
     job.run();  // on this thread: a new one would need room for its stack
     if (message.toUtf8() != expected) ::_exit(1);
     // Rows went over before the memory ran out; they were all taken back.

@@ -93,7 +93,7 @@ void FakeTarget::showStats(int chromec, int ffc, int opc, int iec, int rmc, int 
 }
 
 void FakeTarget::showStats(const GroupCounts& counts) {
-  TScanTarget::showStats(counts);  // the six, logged as above
+  ScanTarget::showStats(counts);  // the six, logged as above
   QStringList added;
   bool any = false;
   for (int code = classicGroupCount; code < browserGroupCount; ++code) {

@@ -29,7 +29,7 @@ namespace norvik::test {
 
 // Models what a window shows (maximum, position, rows) and logs every call. Runs of rows and
 // of steps are merged in the log, so it reads the same whatever the batch sizes were.
-class FakeTarget : public TScanTarget {
+class FakeTarget : public ScanTarget {
  public:
   void progressSetMax(int m) override;
   void progressStep(int count) override;

@@ -26,7 +26,7 @@ class TargetQueueTest : public ::testing::Test {
   // A batch of one call that the log names.
   static std::vector<TargetQueue::Call> batch(const QString& name) {
     std::vector<TargetQueue::Call> calls;
-    calls.emplace_back([name](TScanTarget& t) { t.storeChangedWhileRead(name); });
+    calls.emplace_back([name](ScanTarget& t) { t.storeChangedWhileRead(name); });
     return calls;
   }
   // Serves this thread's events until `done` holds or 10 s have passed.
@@ -123,8 +123,8 @@ TEST(TargetQueue, ATargetWithoutContextIsCalledAtOnce) {
   FakeTarget target;
   TargetQueue queue(&target);
   std::vector<TargetQueue::Call> calls;
-  calls.emplace_back([](TScanTarget& t) { t.progressSetMax(3); });
-  calls.emplace_back([](TScanTarget& t) { t.progressReset(); });
+  calls.emplace_back([](ScanTarget& t) { t.progressSetMax(3); });
+  calls.emplace_back([](ScanTarget& t) { t.progressReset(); });
   queue.send(std::move(calls), {});
   EXPECT_EQ(target.log, QStringList({"max 3", "reset"}));
   EXPECT_EQ(queue.unread(), 0);
@@ -135,7 +135,7 @@ TEST(TargetQueue, ATargetWithoutContextIsCalledAtOnce) {
 TEST_F(TargetQueueTest, TheEventLoopHasItsTurnBetweenTwoBatches) {
   TargetQueue queue(&target);
   std::vector<TargetQueue::Call> first;
-  first.emplace_back([this](TScanTarget& t) {
+  first.emplace_back([this](ScanTarget& t) {
     t.storeChangedWhileRead("0");
     QMetaObject::invokeMethod(
         &context, [this] { target.log << "between"; }, Qt::QueuedConnection);

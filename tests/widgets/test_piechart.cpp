@@ -49,7 +49,7 @@ TEST(PieArcs, SpansAreProportionalToTheValuesAndFollowClockwise) {
   };
   for (const ArcCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const QList<TPieArc> arcs = pieArcs(c.values);
+    const QList<PieArc> arcs = pieArcs(c.values);
     ASSERT_EQ(arcs.size(), c.spans.size());
     double start = 0;
     for (int i = 0; i < arcs.size(); ++i) {
@@ -63,12 +63,12 @@ TEST(PieArcs, SpansAreProportionalToTheValuesAndFollowClockwise) {
 TEST(PieArcs, TheHitTestFindsTheSliceUnderAPoint) {
   const QPointF centre(100, 100);
   const double radius = 50;
-  const QList<TPieArc> quarters = pieArcs({1, 1, 1, 1});
-  const QList<TPieArc> lone = pieArcs({0, 2, 0});
-  const QList<TPieArc> none = pieArcs({0, 0, 0});
+  const QList<PieArc> quarters = pieArcs({1, 1, 1, 1});
+  const QList<PieArc> lone = pieArcs({0, 2, 0});
+  const QList<PieArc> none = pieArcs({0, 0, 0});
   struct Case {
     const char* name;
-    const QList<TPieArc>& arcs;
+    const QList<PieArc>& arcs;
     QPointF point;
     int slice;
   } cases[] = {
@@ -115,8 +115,8 @@ class PieChartTest : public ::testing::Test {
   const QStringList labels = {"Chrome", "FireFox", "Opera", "IExplorer", "RockMelt", "Dragon"};
   const QList<QColor> colours = {QColor(240, 240, 0), QColor(255, 128, 64), QColor(255, 51, 51),
                                  QColor(0, 128, 255), QColor(53, 53, 255),  QColor(255, 128, 128)};
-  TPieSeries series;
-  TPieChart chart{&series};
+  PieSeries series;
+  PieChart chart{&series};
 };
 
 TEST_F(PieChartTest, ThePieIsACircleLeftOfTheLegendAndScalesWithTheWidget) {
@@ -185,7 +185,7 @@ TEST_F(PieChartTest, ALegendTooLongForItsHeightGoesOnInColumns) {
   EXPECT_GE(legend.left(), chart.pieRect().right());
   EXPECT_GE(legend.left(), 0);
   EXPECT_GE(legend.top(), chart.titleRect().bottom());  // clear of the title
-  EXPECT_LE(legend.right(), chart.width() - TPieChart::margin);
+  EXPECT_LE(legend.right(), chart.width() - PieChart::margin);
   EXPECT_GT(chart.pieRect().width(), 0);
   QList<QRectF> entries;
   for (int i = 0; i < series.count(); ++i) {
@@ -217,7 +217,7 @@ TEST_F(PieChartTest, EachSliceIsPaintedWhereItsArcLies) {
     fill(c.values);
     const QImage image = picture();
     const QRectF pie = chart.pieRect();
-    const QList<TPieArc> arcs = chart.arcs();
+    const QList<PieArc> arcs = chart.arcs();
     for (int i = 0; i < arcs.size(); ++i) {
       if (arcs[i].span < 2) continue;  // too thin to sample away from its edges
       const QPointF inside =
@@ -254,7 +254,7 @@ TEST_F(PieChartTest, HoverFollowsThePointerFromSliceToSlice) {
   fill({1, 1, 0, 2, 0, 0});
   chart.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
-  QSignalSpy spy(&chart, &TPieChart::hovered);
+  QSignalSpy spy(&chart, &PieChart::hovered);
   const QRectF pie = chart.pieRect();
   const double r = pie.width() / 2;
   const QPoint first = pointAt(pie.center(), r, 45, 0.5).toPoint();    // slice 0: 0..90
