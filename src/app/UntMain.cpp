@@ -1425,6 +1425,10 @@ void TFrmMain::appendRows(const ResultRows& rows) {
   progressStep(int(rows.size()));
 }
 
+void TFrmMain::appendRowsFound(const ResultRows& rows) {
+  resultModel->appendRows(rows);
+}
+
 void TFrmMain::dropLastRows(qsizetype count) {
   resultModel->keepFirst(resultModel->recordCount() - int(std::min<qsizetype>(count, INT_MAX)));
   updateRowCounts();

@@ -134,6 +134,7 @@ class TFrmMain : public QWidget, public ScanTarget, public ProfileLists {
   bool duplicatesChecked() const;
   void expectRows(qsizetype rows) override;
   void appendRows(const ResultRows& rows) override;
+  void appendRowsFound(const ResultRows& rows) override;
   void dropLastRows(qsizetype count) override;
   void appendRows(const QList<ResultRow>& rows) { appendRows(ResultRows::fromRows(rows)); }
   void showStats(int chromec, int ffc, int opc, int iec, int rmc, int cdc) override;

@@ -351,6 +351,24 @@ void ResultRows::appendFrom(const ResultRows& from, qsizetype i, size_t& chunk) 
   rows_.push_back(r);
 }
 
+void ResultRows::appendRange(const ResultRows& from, qsizetype begin, qsizetype end,
+                             size_t& chunk) {
+  if (begin >= end) return;
+  // The rows point into the pieces in the order they were written: those of the range are
+  // the pieces from the first row's to the last row's.
+  const CompactRow& first = from.rows_[size_t(begin)];
+  const CompactRow& last = from.rows_[size_t(end - 1)];
+  while (chunk < from.chunks_.size() && !from.chunks_[chunk]->holds(first.entry)) ++chunk;
+  size_t lastChunk = chunk;
+  while (lastChunk < from.chunks_.size() && !from.chunks_[lastChunk]->holds(last.entry))
+    ++lastChunk;
+  for (size_t c = chunk; c < from.chunks_.size() && c <= lastChunk; ++c) hold(from.chunks_[c]);
+  chunk = std::min(lastChunk, from.chunks_.size());
+  for (const auto& t : from.tables_) hold(t);
+  rows_.reserve(rows_.size() + size_t(end - begin));
+  for (qsizetype i = begin; i < end; ++i) rows_.push_back(from.rows_[size_t(i)]);
+}
+
 RowKeywords& ResultRows::keywords() {
   if (!ownKeywords_) {
     ownKeywords_ = std::make_shared<RowKeywords>();

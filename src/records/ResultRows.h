@@ -245,6 +245,8 @@ class ResultRows {
   // Appends row `i` of `from`, and holds what it points into. `chunk` is where the search for
   // its piece of the arena begins: rows taken in order of `from` pass each piece once.
   void appendFrom(const ResultRows& from, qsizetype i, size_t& chunk);
+  // The same for rows `begin` to `end` (not included) of `from`, at once.
+  void appendRange(const ResultRows& from, qsizetype begin, qsizetype end, size_t& chunk);
   // The rows at these places, in this order, holding all that these rows point into.
   ResultRows picked(const std::vector<int>& places) const;
   // Keeps the first `n` rows alone, and lets go of the pieces of the arena that only the

@@ -20,6 +20,8 @@
 #include <QSvgGenerator>
 #endif
 
+#include <utility>
+
 #include "sources/ScanSources.h"
 #include "sources/UntCore.h"
 #include "widgets/BarChart.h"
@@ -228,9 +230,8 @@ void TFrmStats::showStats(const GroupCounts& counts) {
   spbtn->setFocus();
 }
 
-void TFrmStats::setRows(const ResultRows& rows,
-                        const QHash<QString, QStringList>& keywordProfiles) {
-  rows_ = rows;
+void TFrmStats::setRows(ResultRows rows, const QHash<QString, QStringList>& keywordProfiles) {
+  rows_ = std::make_shared<const ResultRows>(std::move(rows));  // the list's copy, taken over
   keywordProfiles_ = keywordProfiles;
   ++generation_;
   // Counted at once where a page of them is shown, else when one is.
@@ -240,20 +241,21 @@ void TFrmStats::setRows(const ResultRows& rows,
 void TFrmStats::countPages() {
   if (pagesReady() || counting_) return;
   const quint64 generation = generation_;
-  if (rows_.size() < threadedRows) {
-    showPages(countStatsPages(rows_, keywordProfiles_));
+  if (rows_->size() < threadedRows) {
+    showPages(countStatsPages(*rows_, keywordProfiles_));
     shownGeneration_ = generation;
     emit pagesShown();
     return;
   }
-  // Many rows: counted on the pool's thread, from copies that share the rows' bytes; the
-  // window stays free. Rows given meanwhile are counted once this count is in.
+  // Many rows: counted on the pool's thread, from the rows shared (not copied: 16 bytes a
+  // row would hold the window up) and a copy of the profiles; the window stays free. Rows
+  // given meanwhile are counted once this count is in.
   counting_ = true;
   setCursor(Qt::BusyCursor);
-  const ResultRows rows = rows_;
+  const std::shared_ptr<const ResultRows> rows = rows_;
   const QHash<QString, QStringList> origin = keywordProfiles_;
   pool_.start([this, rows, origin, generation] {
-    StatsPages pages = countStatsPages(rows, origin);
+    StatsPages pages = countStatsPages(*rows, origin);
     QMetaObject::invokeMethod(
         this,
         [this, generation, pages = std::move(pages)] {

@@ -59,7 +59,7 @@ class TFrmStats : public QDialog {
   void showStats(const GroupCounts& counts);
   // The rows the other pages count (those listed, the filter applied) and the profiles each
   // keyword came from. The pages follow once counted.
-  void setRows(const ResultRows& rows, const QHash<QString, QStringList>& keywordProfiles);
+  void setRows(ResultRows rows, const QHash<QString, QStringList>& keywordProfiles);
   // Whether the pages show the rows last given (false while they are counted).
   bool pagesReady() const { return shownGeneration_ == generation_; }
   const StatsPages& pages() const { return pages_; }
@@ -112,7 +112,8 @@ class TFrmStats : public QDialog {
   void showPages(const StatsPages& pages);
   void fillTimeChart();
 
-  ResultRows rows_;
+  // The rows last given, shared with a count on the pool: never copied, never changed.
+  std::shared_ptr<const ResultRows> rows_ = std::make_shared<const ResultRows>();
   QHash<QString, QStringList> keywordProfiles_;
   StatsPages pages_;
   quint64 generation_ = 0;       // of the rows last given

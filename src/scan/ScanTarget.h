@@ -32,6 +32,12 @@ class ScanTarget : public ScanEvents {
   // Appends the rows to the result list in order, then position += rows.size(). The batch
   // shares the job's arena: what its rows point into lives as long as a copy of it.
   virtual void appendRows(const ResultRows& rows) = 0;
+  // The same for rows found while the stores are still read: the bar, which counts the
+  // stores' rows then, stays where it was.
+  virtual void appendRowsFound(const ResultRows& rows) {
+    appendRows(rows);
+    progressStep(-int(rows.size()));
+  }
 
   // Takes the last `count` rows appended back out of the list, so that it is as it was
   // before them: what a load that cannot be finished does with the rows it handed over. A

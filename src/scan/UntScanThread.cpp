@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <exception>
 #include <new>
+#include <utility>
 
 #include "records/LineSet.h"
 #include "records/RecordFormat.h"
@@ -116,6 +117,9 @@ void TScanThread::run() {
     // A load that cannot be finished leaves the list as it was before it.
     lines_.reset();
     if (loadonly) dropDelivered();
+    // A scan that fails before its display lists none of the rows it handed over meanwhile.
+    if (const qsizetype found = std::exchange(rowsAhead_, 0); found > 0)
+      callTarget([found](ScanTarget& t) { t.dropLastRows(found); });
     if (!doneSent_) {
       const bool load = loadonly;
       callTarget([load](ScanTarget& t) { load ? t.progressReset() : t.scanDone(); });
@@ -166,7 +170,21 @@ bool TScanThread::batchDue(qsizetype pending) {
 void TScanThread::queueStep() {
   if (!pendingRows_.isEmpty()) flushPending();
   ++pendingSteps_;
-  if (batchDue(pendingSteps_)) flushPending();
+  if (rowSink_ && rowSink_->rows().size() - rowsAhead_ >= maxBatchRows)
+    showFound();
+  else if (batchDue(pendingSteps_))
+    flushPending();
+}
+
+void TScanThread::showFound() {
+  const ResultRows& rows = rowSink_->rows();
+  auto batch = std::make_shared<ResultRows>();
+  batch->appendRange(rows, rowsAhead_, rows.size(), aheadChunk_);
+  rowsAhead_ = rows.size();
+  // After the steps pending, in the same hand-over.
+  callTarget([batch = std::shared_ptr<const ResultRows>(std::move(batch))](ScanTarget& t) {
+    t.appendRowsFound(*batch);
+  });
 }
 
 void TScanThread::queueRow(const ResultRows& from, qsizetype i, size_t& chunk) {
@@ -196,6 +214,8 @@ void TScanThread::Execute() {
     rowSink_ = std::make_unique<RowSink>();
     rowSink_->setRemoveDuplicates(duplicatesWanted());
   }
+  rowsAhead_ = 0;
+  aheadChunk_ = 0;
   strList.clear();
   doneSent_ = false;
   {
@@ -372,16 +392,29 @@ void TScanThread::DisplayResult(const QString& text) {
 
 void TScanThread::DisplayRows(ResultRows& rows) {
   GroupCounts counts = {};
+  // The rows the list took while the stores were read: after a stop they are taken back, as
+  // a stopped scan lists none; else the bar starts past them and the statistics count them.
+  qsizetype ahead = std::min(std::exchange(rowsAhead_, 0), rows.size());
+  if (ahead > 0 && Terminated()) {
+    callTarget([ahead](ScanTarget& t) { t.dropLastRows(ahead); });
+    ahead = 0;
+  }
   const int max = clampToInt(rows.size());
-  const qsizetype expected = rows.size();
+  const qsizetype expected = rows.size() - ahead;
   callTarget([max, expected](ScanTarget& t) {
     t.expectRows(expected);
     t.progressSetMax(max);
   });
-  stopLine_ = rowsShown_ = 0;
+  if (ahead > 0) callTarget([n = clampToInt(ahead)](ScanTarget& t) { t.progressStep(n); });
+  stopLine_ = 0;
+  rowsShown_ = ahead;
+  for (qsizetype i = 0; i < ahead; ++i) {
+    const int code = rows.at(i).group();
+    if (isBrowserGroup(code)) ++counts[code];
+  }
   sinceBatch_.invalidate();  // the first rows are shown at once
-  size_t chunk = 0;
-  for (qsizetype i = 0; i < rows.size(); ++i) {
+  size_t chunk = std::exchange(aheadChunk_, 0);
+  for (qsizetype i = ahead; i < rows.size(); ++i) {
     if (Terminated()) break;
     queueRow(rows, i, chunk);
     ++rowsShown_;

@@ -150,6 +150,10 @@ class TScanThread : public QThread {
   void flushPending();
   void takePending(std::vector<TargetQueue::Call>& batch);
   void queueStep();
+  // The rows the sink has kept since the last of them went over, as one batch onto the list
+  // while the stores are still read: what a scan that finds many rows does once a full batch
+  // of them is kept, so that the list fills as the stores are read and not after them.
+  void showFound();
   // Row `i` of `from`; `chunk` as ResultRows::appendFrom takes it.
   void queueRow(const ResultRows& from, qsizetype i, size_t& chunk);
   // Whether what is pending goes over now, with `pending` items counting the one just queued.
@@ -171,6 +175,10 @@ class TScanThread : public QThread {
   struct LineDisplay;
   std::unique_ptr<LineDisplay> lines_;
   qsizetype delivered_ = 0;  // rows of this job the list holds
+  // The first rows of the sink, handed to the list while the stores were read (showFound),
+  // and the piece of its arena where the next of them lie.
+  qsizetype rowsAhead_ = 0;
+  size_t aheadChunk_ = 0;
 
   // Where the last display ended at a line that is no record: its 1-based number in the
   // text (0: it did not) and the rows appended before it.

@@ -59,9 +59,24 @@ struct Shown {
   QStringList log;
 };
 
+// Rows that reached the list while the stores were read ("found N", before the display) count
+// as the display's own: the display then logs what a display of them all does.
 Shown displayPart(const FakeTarget& target) {
-  QStringList log = target.log.mid(test::displayStart(target.log));
+  const qsizetype start = test::displayStart(target.log);
+  int found = 0;
+  for (const QString& entry : target.log.mid(0, start))
+    if (entry.startsWith("found ")) found += entry.mid(6).toInt();
+  QStringList log = target.log.mid(start);
   log.removeAll("done");
+  if (found > 0 && log.size() > 2) {
+    EXPECT_EQ(log[2], QString("step %1").arg(found));  // the bar past the rows found
+    log.removeAt(2);
+    log[0] = QString("expect %1").arg(log[0].mid(7).toInt() + found);
+    if (log.value(2).startsWith("rows "))
+      log[2] = QString("rows %1").arg(log[2].mid(5).toInt() + found);
+    else
+      log.insert(2, QString("rows %1").arg(found));
+  }
   return {target.rows, log};
 }
 

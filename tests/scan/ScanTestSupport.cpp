@@ -71,6 +71,14 @@ void FakeTarget::appendRows(const ResultRows& r) {
   if (onRows) onRows();
 }
 
+void FakeTarget::appendRowsFound(const ResultRows& r) {
+  EXPECT_FALSE(r.isEmpty());
+  rows += r.toList();
+  compact.append(r);
+  merge("found", int(r.size()));
+  if (onRows) onRows();
+}
+
 void FakeTarget::dropLastRows(qsizetype count) {
   EXPECT_GT(count, 0);
   EXPECT_LE(count, rows.size());

@@ -37,6 +37,7 @@ class FakeTarget : public ScanTarget {
   void scanDone() override;
   void expectRows(qsizetype rows) override;
   void appendRows(const ResultRows& r) override;
+  void appendRowsFound(const ResultRows& r) override;  // logged as "found N"
   void dropLastRows(qsizetype count) override;
   void showStats(int chromec, int ffc, int opc, int iec, int rmc, int cdc) override;
   void showStats(const GroupCounts& counts) override;

@@ -197,3 +197,98 @@ TEST(ScanJob, EachStoreStartedReachesTheTargetBeforeItsProgress) {
                                                      "reset", "start 2/2 2 " + operaPath}));
 #endif
 }
+
+namespace {
+
+// The sum of the log's entries of that kind ("found 3", "rows 2": 5), and where the first is.
+std::pair<int, qsizetype> logged(const QStringList& log, const QString& kind) {
+  int sum = 0;
+  qsizetype first = -1;
+  for (qsizetype i = 0; i < log.size(); ++i)
+    if (log[i].startsWith(kind + ' ')) {
+      sum += log[i].mid(kind.size() + 1).toInt();
+      if (first < 0) first = i;
+    }
+  return {sum, first};
+}
+
+}  // namespace
+
+TEST(ScanJob, ManyRowsReachTheListWhileTheStoresAreRead) {
+  // More rows than two full batches: the first batches go over while the store is read, the
+  // rest after it; the list then holds the rows of the record text, in its order, with a
+  // keyword listed twice and with duplicates removed or not. The bar counts the store's rows
+  // while it is read and the rows shown after.
+  FakeHome home;
+  const int entries = 2 * TScanThread::maxBatchRows + 500;
+  test::makeNumberedChromiumHistory(
+      test::storePlaces(home.path(), home.configPath()).chrome + "Default/History", entries);
+  for (const bool duplicates : {false, true}) {
+    SCOPED_TRACE(duplicates);
+    FakeTarget target;
+    TestJob job(&target);
+    job.setRemoveDuplicates(duplicates);
+    job.setStrKey("page\r\npage\r\ntitle\r\n");
+    job.Execute();
+    ASSERT_EQ(job.displayed.size(), 1);
+    const int total = entries * (duplicates ? 2 : 3);
+    EXPECT_EQ(target.rows.size(), total);
+    EXPECT_EQ(target.compact.dumpText(), job.displayed[0]);
+    const auto [found, firstFound] = logged(target.log, "found");
+    const auto [shown, firstShown] = logged(target.log, "rows");
+    EXPECT_GE(found, 2 * TScanThread::maxBatchRows);
+    EXPECT_EQ(found + shown, total);
+    const qsizetype start = test::displayStart(target.log);
+    ASSERT_GT(start, 0);
+    EXPECT_LT(firstFound, start);
+    EXPECT_GT(firstShown, start);
+    EXPECT_EQ(target.log.mid(start, 3),
+              QStringList({QString("expect %1").arg(total - found), QString("max %1").arg(total),
+                           QString("step %1").arg(found)}));
+    EXPECT_EQ(target.log.mid(target.log.size() - 3),
+              QStringList({"reset", QString("stats %1 0 0 0 0 0").arg(total), "done"}));
+    EXPECT_EQ(target.position, 0);
+  }
+}
+
+TEST(ScanJob, AStopAfterRowsWentOverTakesThemBack) {
+  // A stopped scan lists none of its rows, those handed over while the store was read too.
+  FakeHome home;
+  const int entries = 3 * TScanThread::maxBatchRows;
+  test::makeNumberedChromiumHistory(
+      test::storePlaces(home.path(), home.configPath()).chrome + "Default/History", entries);
+  FakeTarget target;
+  TestJob job(&target);
+  target.onRows = [&] { job.Terminate(); };
+  job.setStrKey("page\r\n");
+  job.Execute();
+  const int found = logged(target.log, "found").first;
+  EXPECT_GE(found, TScanThread::maxBatchRows);
+  EXPECT_LT(found, entries);
+  EXPECT_TRUE(target.rows.isEmpty());
+  EXPECT_EQ(target.compact.size(), 0);
+  EXPECT_EQ(logged(target.log, "rows").first, 0);
+  const qsizetype drop = target.log.indexOf(QString("drop %1").arg(found));
+  EXPECT_GT(drop, logged(target.log, "found").second);
+  EXPECT_LT(drop, test::displayStart(target.log));
+  EXPECT_EQ(target.log.mid(target.log.size() - 3),
+            QStringList({"reset", "stats 0 0 0 0 0 0", "done"}));
+}
+
+// A scan that throws once rows went over while the stores were read takes them back: the
+// list is as a scan that throws before its display always left it.
+TEST_F(ThreadedJobs, AScanThatThrowsTakesBackTheRowsFoundWhileReading) {
+  const int entries = 2 * TScanThread::maxBatchRows;
+  test::makeNumberedChromiumHistory(
+      test::storePlaces(home.path(), home.configPath()).chrome + "Default/History", entries);
+  QPointer<TestJob> job = makeJob(false);
+  job->setStrKey("page\r\n");
+  job->displayThrows = true;
+  runToEnd(job);
+  ASSERT_TRUE(job.isNull());
+  const int found = logged(target.log, "found").first;
+  EXPECT_GE(found, TScanThread::maxBatchRows);
+  EXPECT_TRUE(target.rows.isEmpty());
+  EXPECT_EQ(target.log.mid(target.log.size() - 2),
+            QStringList({QString("drop %1").arg(found), "done"}));
+}
