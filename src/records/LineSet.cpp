@@ -29,15 +29,6 @@ inline std::uint64_t rotl(std::uint64_t x, int r) {
   return (x << r) | (x >> (64 - r));
 }
 
-inline std::uint64_t finish(std::uint64_t h) {
-  h ^= h >> 33;
-  h *= 0xFF51AFD7ED558CCDULL;
-  h ^= h >> 33;
-  h *= 0xC4CEB9FE1A85EC53ULL;
-  h ^= h >> 33;
-  return h;
-}
-
 // The length of a line before its bytes, seven bits a byte.
 void putLength(std::string& out, std::uint64_t n) {
   while (n >= 0x80) {
@@ -86,7 +77,7 @@ std::uint64_t LineSet::hashBytes(std::string_view bytes, std::uint64_t seed) {
     w *= c2;
     h ^= w;
   }
-  return finish(h);
+  return mixBits(h);
 }
 
 LineSet::LineSet() : LineSet(Options()) {}

@@ -78,6 +78,15 @@ class LineSet {
 
   // A 64-bit hash of the bytes, mixed with seed.
   static std::uint64_t hashBytes(std::string_view bytes, std::uint64_t seed);
+  // The 64-bit finalizer that hashBytes ends with: every bit of h moves every bit out.
+  static std::uint64_t mixBits(std::uint64_t h) {
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDULL;
+    h ^= h >> 33;
+    h *= 0xC4CEB9FE1A85EC53ULL;
+    h ^= h >> 33;
+    return h;
+  }
 
  private:
   // The top 32 bits of the line's hash, then its place in the arena in pieces of 16 bytes,

@@ -67,13 +67,7 @@ std::uint64_t RowLines::entryHash(std::string_view entry) {
 
 std::uint64_t RowLines::lineHash(std::uint64_t entryHash, const RowKeyword& keyword) {
   // Both are whole hashes already: one round of a 64-bit mix joins them.
-  std::uint64_t h = entryHash ^ ((keyword.hash << 23) | (keyword.hash >> 41));
-  h ^= h >> 33;
-  h *= 0xFF51AFD7ED558CCDULL;
-  h ^= h >> 33;
-  h *= 0xC4CEB9FE1A85EC53ULL;
-  h ^= h >> 33;
-  return h;
+  return LineSet::mixBits(entryHash ^ ((keyword.hash << 23) | (keyword.hash >> 41)));
 }
 
 void RowLines::formHashedEntryUtf8(std::string& out, const char* title, qsizetype titleSize,
